@@ -1,0 +1,134 @@
+#include "platform/db/DbConnection.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/OdbcEngine.h"
+#include "platform/db/SqliteEngine.h"
+
+namespace db {
+
+DbConnection::DbConnection(QString name) : m_name(std::move(name)) {}
+DbConnection::~DbConnection() {
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+bool DbConnection::isEmbedded(const QString& connector) {
+    return connector.trimmed().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+}
+
+ConnectSettings DbConnection::parseConnectString(const QString& cs) {
+    // Values hold no ";" of their own in the settings we build, except passwords: a password
+    // runs to the ";" that precedes the next known key.
+    ConnectSettings s;
+    static const QStringList keys = {"Provider Name", "Server", "Database", "User ID", "Password",
+                                     "Login Prompt", "Encrypt", "TrustServerCertificate",
+                                     "MultiSubnetFailover", "Authentication"};
+    auto keyAt = [&](qsizetype pos, QString* key) -> qsizetype {
+        for (const auto& k : keys) {
+            if (cs.mid(pos, k.size() + 1).compare(k + u'=', Qt::CaseInsensitive) == 0) {
+                *key = k;
+                return k.size() + 1;
+            }
+        }
+        return -1;
+    };
+    qsizetype pos = 0;
+    while (pos < cs.size()) {
+        QString key;
+        const qsizetype klen = keyAt(pos, &key);
+        qsizetype start = klen < 0 ? cs.indexOf(u'=', pos) + 1 : pos + klen;
+        if (start <= 0) break;
+        if (klen < 0) key = cs.mid(pos, start - pos - 1).trimmed();
+        // The value ends at the first ";" that is followed by a known key or the end.
+        qsizetype end = start;
+        for (;;) {
+            end = cs.indexOf(u';', end);
+            if (end < 0) { end = cs.size(); break; }
+            QString dummy;
+            if (end + 1 >= cs.size() || keyAt(end + 1, &dummy) >= 0) break;
+            ++end;
+        }
+        const QString value = cs.mid(start, end - start);
+        if (key.compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0) s.server = value;
+        else if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) s.database = value;
+        else if (key.compare(QLatin1String("User ID"), Qt::CaseInsensitive) == 0) s.user = value;
+        else if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0) s.password = value;
+        else if (key.compare(QLatin1String("Encrypt"), Qt::CaseInsensitive) == 0)
+            s.encrypt = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        else if (key.compare(QLatin1String("TrustServerCertificate"), Qt::CaseInsensitive) == 0)
+            s.trustServerCert = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        else if (key.compare(QLatin1String("MultiSubnetFailover"), Qt::CaseInsensitive) == 0)
+            s.multiSubnetFailover = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        else if (key.compare(QLatin1String("Authentication"), Qt::CaseInsensitive) == 0)
+            s.authentication = value;
+        pos = end + 1;
+    }
+    return s;
+}
+
+DbEngine& DbConnection::engine() {
+    if (!m_engine || !m_engine->connected())
+        throw EDatabaseError(QStringLiteral("Connection %1 is not open").arg(m_name));
+    return *m_engine;
+}
+
+void DbConnection::connect() {
+    disconnect();
+    ConnectSettings s = parseConnectString(m_connectString);
+    s.baseFolder = m_baseFolder;
+    s.loginTimeoutSeconds = m_loginTimeout;
+    std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
+    e->connect(s);
+    m_engine = std::move(e);
+}
+
+void DbConnection::disconnect() {
+    if (m_engine) {
+        if (m_inTransaction) {
+            try { m_engine->rollback(); } catch (...) {}
+        }
+        m_inTransaction = false;
+        m_engine->disconnect();
+        m_engine.reset();
+    }
+}
+
+bool DbConnection::connected() const { return m_engine && m_engine->connected(); }
+
+void DbConnection::startTransaction() {
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+    engine().begin();
+    m_inTransaction = true;
+}
+
+void DbConnection::commit() {
+    if (!m_inTransaction) return;
+    m_inTransaction = false;
+    engine().commit();
+}
+
+void DbConnection::rollback() {
+    if (!m_inTransaction) return;
+    m_inTransaction = false;
+    engine().rollback();
+}
+
+void DbConnection::execute(const QString& batch, const DbParams& params) {
+    if (m_inTransaction) {
+        engine().execute(batch, params);
+        return;
+    }
+    // A batch on its own is still all or nothing.
+    DbTransaction t(*this);
+    engine().execute(batch, params);
+    t.commit();
+}
+
+DbResult DbConnection::select(const QString& sql, const DbParams& params) {
+    return engine().select(sql, params);
+}
+
+}  // namespace db

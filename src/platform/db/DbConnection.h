@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/db/DbEngine.h"
+
+namespace db {
+
+// A database connection. The connector setting chooses the engine: "SQLite" (any case) is the
+// embedded engine, where Server names a folder and Database a file "<server>/<database>.db";
+// anything else is SQL Server through ODBC.
+class DbConnection {
+public:
+    explicit DbConnection(QString name = {});
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    const QString& name() const { return m_name; }
+    void setConnector(const QString& connector) { m_connector = connector; }
+    const QString& connector() const { return m_connector; }
+    // "Provider Name=SQL Server;Server=...;Database=...;User ID=...;Password=...;..."
+    void setConnectString(const QString& cs) { m_connectString = cs; }
+    const QString& connectString() const { return m_connectString; }
+    void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
+    void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+
+    void connect();  // throws EDatabaseError with the driver's text
+    void disconnect();
+    bool connected() const;
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
+    void execute(const QString& batch, const DbParams& params = {});
+    DbResult select(const QString& sql, const DbParams& params = {});
+
+    static bool isEmbedded(const QString& connector);
+    static ConnectSettings parseConnectString(const QString& cs);
+
+private:
+    DbEngine& engine();
+
+    QString m_name;
+    QString m_connector;
+    QString m_connectString;
+    QString m_baseFolder;
+    int m_loginTimeout = 15;
+    bool m_inTransaction = false;
+    std::unique_ptr<DbEngine> m_engine;
+};
+
+// Rolls back unless committed: for code that must leave nothing half-done.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection& c) : m_c(c) { m_c.startTransaction(); }
+    ~DbTransaction() {
+        if (!m_done && m_c.inTransaction()) {
+            try { m_c.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { m_c.commit(); m_done = true; }
+
+private:
+    DbConnection& m_c;
+    bool m_done = false;
+};
+
+}  // namespace db

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/db/DbValue.h"
+
+namespace db {
+
+// What a connection is opened with, after the connect string was parsed.
+struct ConnectSettings {
+    QString server;
+    QString database;
+    QString user;
+    QString password;
+    bool encrypt = false;          // Encrypt=True in the connect string
+    bool trustServerCert = false;  // TrustServerCertificate=True
+    bool multiSubnetFailover = false;
+    QString authentication;        // Authentication=...
+    QString baseFolder;            // embedded engine: where a relative server folder lies
+    int loginTimeoutSeconds = 15;
+    int busyTimeoutMs = 10000;     // embedded engine: wait for a locked database
+};
+
+// One database engine behind a DbConnection. Every method throws EDatabaseError with the
+// engine's own message on failure.
+class DbEngine {
+public:
+    virtual ~DbEngine() = default;
+    virtual void connect(const ConnectSettings& settings) = 0;
+    virtual void disconnect() = 0;
+    virtual bool connected() const = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Runs a read (possibly a batch whose last result is the rows) and returns every row.
+    virtual DbResult select(const QString& sql, const DbParams& params) = 0;
+    // Runs a batch of statements as one command; any failing statement fails the batch.
+    virtual void execute(const QString& batch, const DbParams& params) = 0;
+};
+
+}  // namespace db

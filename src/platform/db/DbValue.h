@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+namespace db {
+
+// One value of a result row or a statement parameter.
+struct DbValue {
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;      // Text (dates arrive as text "yyyy/mm/dd[ hh:mm:ss]")
+    QByteArray bytes;  // Blob
+
+    static DbValue null() { return {}; }
+    static DbValue fromInt(qint64 v) { DbValue d; d.kind = Kind::Integer; d.integer = v; return d; }
+    static DbValue fromReal(double v) { DbValue d; d.kind = Kind::Real; d.real = v; return d; }
+    static DbValue fromText(const QString& v) { DbValue d; d.kind = Kind::Text; d.text = v; return d; }
+    static DbValue fromBlob(const QByteArray& v) { DbValue d; d.kind = Kind::Blob; d.bytes = v; return d; }
+    bool isNull() const { return kind == Kind::Null; }
+};
+
+// Column of a result: its name and whether it is plain (non-Unicode) text.
+struct DbColumn {
+    QString name;
+    bool plainText = false;
+};
+
+// Every row of a read, held in memory.
+struct DbResult {
+    QVector<DbColumn> columns;
+    QVector<QVector<DbValue>> rows;
+};
+
+// Named statement parameters (":name" in the SQL text), in the order they were set.
+using DbParams = QList<QPair<QString, DbValue>>;
+
+// The general number format: "." as separator, at most 15 significant digits, no trailing
+// zeros, fixed notation from 0.00001 up to 15 integer digits, else "1.5E-6" / "1E20".
+QString generalNumber(double v);
+
+// Date text as the system reads it: "yyyy/mm/dd", with " hh:mm:ss" when not midnight.
+// Accepts "yyyy-mm-dd", "yyyy/mm/dd", an optional time part ("T" or blank), fractions dropped.
+// Anything else is returned unchanged.
+QString normalizeDateText(const QString& v);
+
+}  // namespace db
