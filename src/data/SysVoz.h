@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The server-wide globals and the shared batch and log routines of the branch server.
+namespace SysVoz {
+
+// ---- Server identity -------------------------------------------------------------------------
+extern QString sSvrName;        // "ZUZUZ"
+extern QString sSuite;          // "VORELAN"
+extern QString sExePath;        // program folder, with a trailing separator
+extern QString sExeName;
+extern QString sMacAddress;
+extern QString sMachineName;
+extern QString sProgramVersion;
+extern QString sSystemVersion;
+extern QString sConnector;      // "[Till] Connector": "SQLite" selects the embedded engine
+
+// ---- Connection settings ---------------------------------------------------------------------
+extern QString sCmnHost, sCmnDBName, sCmnUser, sCmnPswd;
+extern QString sLocDBConnector, sLocDBHost, sLocDBDBase, sLocDBUser, sLocDBPswd;
+extern QString sRemDBConnector, sRemDBHost, sRemDBDBase, sRemDBUser, sRemDBPswd;
+extern QString sLocVPNConnector, sLocVPNHost, sLocVPNDBase, sLocVPNUser, sLocVPNPswd;
+extern QString sRemVPNConnector, sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd;
+extern QString sTillHost, sTillDBName, sTillUser, sTillPswd;
+extern QString sCnfLocalHost, sCnfLocalDBName, sCnfLocalUser, sCnfLocalPswd;
+extern QString sCnfFolder;          // folder of the configuration file (embedded databases lie under it)
+extern QString sHostedSvcMarker;    // marker of the hosted SQL service; empty never matches
+
+// ---- Service settings ------------------------------------------------------------------------
+extern int sRunInterval0;  // seconds between main-loop ticks
+extern int sRunInterval1;  // seconds between statistics ticks
+extern QString sStartTime, sEndTime;
+extern QString sAppType, sAppName, sAppActive;
+extern int sAppID;
+extern QString sStoreURL, sOAuthConsumerKey, sOAuthConsumerSecret, sFileURL, sFileLocation;
+extern QString sFTPHost, sFTPUsername, sFTPPassword;
+extern int sFTPPort;
+
+// ---- Branch context --------------------------------------------------------------------------
+extern QString sCO, sBranch, sBrName, sOnline;
+extern QString sDefCO, sDefBranch;
+extern QString sShareCO, sShareBranch;
+extern QString sShareSTK, sShareDEB, sShareCRD, sShareGLG, sSharePUR, sShareVIP;
+
+// ---- Period context --------------------------------------------------------------------------
+extern QString sToday;
+extern int sCurAP;
+extern QString sCurAPFrom, sCurAPTo;
+
+// ---- Self-trigger state ----------------------------------------------------------------------
+extern QString sLastSTKBDT;  // date and time of the last STKBDT row, empty after start-up
+extern int sSTKBDTSecs;      // interval in seconds; 0 = no STKBDT rows
+
+// ---- Trigger row being dispatched ------------------------------------------------------------
+extern qint64 sTrigRecID;
+extern QString sTrigStatus, sTrigCO, sTrigBranch, sTrigTxTp, sTrigStockCode, sTrigLinkCode;
+extern QString sTrigDescription1, sTrigPriceCode, sTrigAccount, sTrigSubAccount, sTrigDocNo;
+extern QString sTrigText1, sTrigText2, sTrigText3;
+extern QString sTrigCreateDate, sTrigCreateTime, sTrigCreateUser, sTrigCreateMacID;
+
+// ---- Trigger outcome -------------------------------------------------------------------------
+extern QString sStatus;
+extern QString sErrorMsg;
+extern QString sReturnMsg;
+extern QString sMessage;
+
+// ---- Audit values ----------------------------------------------------------------------------
+extern QString sAudModCode, sAudFormCode, sAudAccount, sAudStockCode, sAudLinkCode;
+extern QString sAudDescription1, sAudFieldName, sAudFieldDesc;
+extern QString sAudOldText, sAudNewText, sAudOldValue, sAudNewValue;
+extern QString sAudDTODate, sAudDTOTime, sAudDTOUser, sAudDTOMacID;
+
+// ---- Work area -------------------------------------------------------------------------------
+extern QString sWorkStr1, sWorkStr2, sWorkStr3, sWorkStr4, sWorkStr5;
+extern int sWorkInt1, sWorkInt2, sWorkInt3, sWorkInt4, sWorkInt5;
+extern double sWorkDbl1, sWorkDbl2, sWorkDbl3, sWorkDbl4, sWorkDbl5;
+extern double sWorkDbl6, sWorkDbl7, sWorkDbl8, sWorkDbl9, sWorkDbl10;
+
+// ---- SQL buffers and collected errors --------------------------------------------------------
+extern QStringList SQLMemo1;  // buffer 1: one statement per line, each ended by " ;"
+extern QStringList SQLMemo2;  // buffer 2: the stock item's companion rows
+extern QStringList ErrorList; // errors collected over the run; written to LOGS on close
+
+// Resets every global above to its start value (tests call this between cases).
+void resetGlobals();
+
+// Appends one statement, trimmed and ended by " ;"; mode "NEW" empties the buffer first.
+bool sg_AddSQL(const QString& sql, const QString& mode = QString());
+bool sg_AddSQL2(const QString& sql, const QString& mode = QString());
+void sg_ClearSQL(int buffer);
+// Runs a buffer on the branch database as one batch in one transaction; empties it first.
+bool sg_ExecSQL(int buffer);
+// Runs buffer 1 on the common database; leaves the buffer as it is.
+bool sg_Exec_COmmonSQL();
+// Runs buffer 1 on the branch VPN database; leaves the buffer as it is.
+bool sg_LocalVPN_ExecSQL();
+
+// The columns whose values are blanked in the copy of a failed batch in "SQLError.TXT".
+const QStringList& secretColumns();
+// The batch with the quoted values of the secret columns emptied (INSERT lists, UPDATE SET).
+QString sg_BlankSecrets(const QString& batch);
+
+// Trims blanks and control characters at both ends (the suite's Trim).
+QString sg_Trim(const QString& s);
+
+// ---- The log ---------------------------------------------------------------------------------
+// "[mm/dd-hh:mm:ss] text": appended to the log, which is emptied above 2000 lines.
+void sg_WriteLog(const QString& text);
+// The lines the log holds now.
+const QStringList& logLines();
+// The window's log view: called with each new line; cleared = the log was emptied first.
+using LogSink = std::function<void(const QString& line, bool cleared)>;
+void setLogSink(LogSink sink);
+// Headless runs also write each log line to standard output, flushed at once.
+void setLogToStdout(bool on);
+
+}  // namespace SysVoz

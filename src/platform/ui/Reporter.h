@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace ui {
+
+// Every message box of the server goes through one reporter. With a display it shows boxes;
+// headless it writes to standard error and the log and never blocks; tests record.
+enum class BoxKind { Information, Warning, Error };
+
+class MessageReporter {
+public:
+    virtual ~MessageReporter() = default;
+    virtual void show(BoxKind kind, const QString& text) = 0;
+};
+
+MessageReporter& reporter();
+// Installs a reporter (nullptr restores the headless one). The caller keeps ownership.
+void setReporter(MessageReporter* r);
+
+void showMessage(const QString& text);  // information box
+void showWarning(const QString& text);
+void showError(const QString& text);
+
+// Lets the event loop serve pending events once (repaints, button clicks inside a long tick).
+void processMessages();
+
+// Writes to standard error, the log and nothing else; used without a display.
+class HeadlessReporter : public MessageReporter {
+public:
+    void show(BoxKind kind, const QString& text) override;
+};
+
+}  // namespace ui

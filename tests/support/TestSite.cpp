@@ -1,0 +1,157 @@
+#include "support/TestSite.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <stdexcept>
+
+#include "data/SysVoz.h"
+#include "platform/host/Clock.h"
+
+namespace testsupport {
+
+QString schemaFolder() { return QStringLiteral(BRANCH_SOURCE_DIR "/schema"); }
+
+void createDatabase(const QString& path, const QString& schemaRole) {
+    QFile::remove(path);
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot create " + path.toStdString());
+    sqlite3_close(h);
+    // The tables go in through the server's own engine, which knows the collation.
+    QFileInfo fi(path);
+    db::DbConnection c(QStringLiteral("schema"));
+    c.setConnector(QStringLiteral("SQLite"));
+    c.setConnectString(QStringLiteral("Provider Name=SQL Server;Server=%1;Database=%2;User ID=;Password=;Login Prompt=False;")
+                           .arg(fi.absolutePath(), fi.completeBaseName()));
+    c.connect();
+    QDir dir(schemaFolder() + u'/' + schemaRole);
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(f));
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read schema " + f.toStdString());
+        c.execute(QString::fromUtf8(file.readAll()));
+    }
+    c.disconnect();
+}
+
+QString TestSite::databaseName(Role r) {
+    switch (r) {
+        case Role::HQ: return QStringLiteral("VORHQ");
+        case Role::Branch: return QStringLiteral("VORBranch");
+        case Role::Common: return QStringLiteral("VORCommon");
+        case Role::BranchVPN: return QStringLiteral("VPNBranch");
+        case Role::HQVPN: return QStringLiteral("VPNHQ");
+    }
+    return {};
+}
+
+static QString schemaRoleOf(Role r) {
+    switch (r) {
+        case Role::HQ:
+        case Role::Branch: return QStringLiteral("vorelan");
+        case Role::Common: return QStringLiteral("common");
+        default: return QStringLiteral("vpn");
+    }
+}
+
+QString TestSite::configFolder() const {
+    return m_dir.path() + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+}
+
+QString TestSite::databasePath(Role r) const {
+    return configFolder() + QStringLiteral("/db/") + databaseName(r) + QStringLiteral(".db");
+}
+
+TestSite::TestSite() {
+    if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
+    QDir().mkpath(configFolder() + QStringLiteral("/db"));
+    for (Role r : {Role::HQ, Role::Branch, Role::Common, Role::BranchVPN, Role::HQVPN})
+        createDatabase(databasePath(r), schemaRoleOf(r));
+
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    m_oldProgramFiles = qgetenv("PROGRAMFILES");
+    qputenv("PROGRAMFILES", m_dir.path().toUtf8());
+
+    using namespace SysVoz;
+    resetGlobals();
+    sConnector = QStringLiteral("SQLite");
+    sCnfFolder = configFolder();
+    sCmnHost = sLocDBHost = sRemDBHost = sLocVPNHost = sRemVPNHost = QStringLiteral("db");
+    sCmnDBName = databaseName(Role::Common);
+    sLocDBDBase = databaseName(Role::Branch);
+    sRemDBDBase = databaseName(Role::HQ);
+    sLocVPNDBase = databaseName(Role::BranchVPN);
+    sRemVPNDBase = databaseName(Role::HQVPN);
+    sCO = sShareCO = QString::fromLatin1(kCO);
+    sBranch = sShareBranch = sShareSTK = sShareDEB = sShareCRD = QString::fromLatin1(kBranch);
+    sShareGLG = sSharePUR = sShareVIP = QString::fromLatin1(kBranch);
+    sMacAddress = QStringLiteral("00-11-22-33-44-55");
+    sMachineName = QStringLiteral("BRANCHPC");
+    sRunInterval0 = 1;
+    sStartTime = QStringLiteral("00:00:00");
+    sEndTime = QStringLiteral("23:59:59");
+    sExePath = m_dir.path() + u'/';
+    sExeName = QStringLiteral("vorDirodeDaz");
+
+    writeConfig(QStringLiteral("[Common]\nHost=db\nUser=\nPswd=\nDBName=%1\n[Local]\n[Till]\nConnector=SQLite\nCompany=01\n Branch=002\n")
+                    .arg(databaseName(Role::Common)));
+    setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));
+    vData = &data;
+    ui::setReporter(&reporter);
+}
+
+TestSite::~TestSite() {
+    ui::setReporter(nullptr);
+    data.CloseALLDatabases(QStringLiteral("N"));
+    vData = nullptr;
+    for (auto& c : m_conns) c.reset();
+    host::clearFixedNow();
+    SysVoz::setLogSink({});
+    SysVoz::setLogToStdout(false);
+    QDir::setCurrent(m_oldCwd);
+    if (m_oldProgramFiles.isNull()) qunsetenv("PROGRAMFILES");
+    else qputenv("PROGRAMFILES", m_oldProgramFiles);
+}
+
+db::DbConnection& TestSite::conn(Role r) {
+    auto& c = m_conns[int(r)];
+    if (!c) {
+        c = std::make_unique<db::DbConnection>(QStringLiteral("test-") + databaseName(r));
+        c->setConnector(QStringLiteral("SQLite"));
+        c->setBaseFolder(configFolder());
+        c->setConnectString(QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;")
+                                .arg(databaseName(r)));
+        c->connect();
+    }
+    return *c;
+}
+
+void TestSite::exec(Role r, const QString& sql) { conn(r).execute(sql); }
+db::DbResult TestSite::query(Role r, const QString& sql) { return conn(r).select(sql); }
+
+QString TestSite::scalar(Role r, const QString& sql) {
+    const db::DbResult res = query(r, sql);
+    if (res.rows.isEmpty() || res.columns.isEmpty()) return {};
+    db::DbField f(res.columns[0].name, res.rows[0][0], res.columns[0].plainText);
+    return f.asString();
+}
+
+int TestSite::count(Role r, const QString& table, const QString& where) {
+    return scalar(r, QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+        .toInt();
+}
+
+void TestSite::writeConfig(const QString& text) {
+    QFile f(configFolder() + QStringLiteral("/VORero16.cnf"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write config");
+    f.write(text.toUtf8());
+}
+
+void TestSite::setNow(const QDateTime& t) { host::setFixedNow(t); }
+
+}  // namespace testsupport

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/DataUMod.h"
+#include "platform/db/DbConnection.h"
+#include "platform/ui/Reporter.h"
+
+namespace testsupport {
+
+// Records every message box instead of showing it.
+class RecordingReporter : public ui::MessageReporter {
+public:
+    struct Box { ui::BoxKind kind; QString text; };
+    void show(ui::BoxKind kind, const QString& text) override { boxes.append({kind, text}); }
+    QVector<Box> boxes;
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& b : boxes) t << b.text;
+        return t;
+    }
+};
+
+enum class Role { HQ, Branch, Common, BranchVPN, HQVPN };
+
+// A whole site in a temporary folder: the five databases made from schema/, the configuration
+// file where the server looks for it, the session globals reset and pointed at the site, the
+// clock fixed, and a recording reporter. The working folder is the site's own.
+class TestSite {
+public:
+    static constexpr const char* kCO = "01";
+    static constexpr const char* kBranch = "002";
+
+    TestSite();
+    ~TestSite();
+
+    QString folder() const { return m_dir.path(); }
+    QString configFolder() const;  // where VORero16.cnf lies
+    QString databasePath(Role r) const;
+    static QString databaseName(Role r);
+
+    // The test's own connection to a database, for setting up rows and checking results.
+    db::DbConnection& conn(Role r);
+    void exec(Role r, const QString& sql);
+    db::DbResult query(Role r, const QString& sql);
+    // The first column of the first row as text ("" when there is no row).
+    QString scalar(Role r, const QString& sql);
+    int count(Role r, const QString& table, const QString& where = {});
+
+    void writeConfig(const QString& text);  // replaces VORero16.cnf
+    void setNow(const QDateTime& t);
+
+    TvData data;
+    RecordingReporter reporter;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    QByteArray m_oldProgramFiles;
+    std::unique_ptr<db::DbConnection> m_conns[5];
+};
+
+// Creates a database file of a role from the schema files (used by tests and the demo site).
+void createDatabase(const QString& path, const QString& schemaRole);
+QString schemaFolder();
+
+}  // namespace testsupport
