@@ -1,10 +1,447 @@
 #include "platform/db/OdbcEngine.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/db/DbError.h"
+#include "platform/db/OdbcSupport.h"
+
+// The engine works with the wide (UTF-16) calls; unixODBC's SQLWCHAR is two bytes.
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
 
 namespace db {
-// Placeholder until the ODBC engine lands.
-std::unique_ptr<DbEngine> makeOdbcEngine() {
-    throw EDatabaseError(QStringLiteral("ODBC engine not built"));
+namespace {
+
+bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
+
+QString fromWide(const SQLWCHAR* p, qsizetype chars) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars);
 }
+
+struct Diagnostics {
+    QString text;       // every record: message, then state and native code
+    QString firstState;
+};
+
+Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
+    Diagnostics d;
+    for (SQLSMALLINT rec = 1;; ++rec) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        std::vector<SQLWCHAR> msg(1024);
+        SQLSMALLINT len = 0;
+        SQLRETURN rc = SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()), &len);
+        if (rc == SQL_SUCCESS_WITH_INFO && len >= SQLSMALLINT(msg.size())) {
+            msg.resize(size_t(len) + 1);
+            rc = SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()), &len);
+        }
+        if (!ok(rc)) break;
+        const QString st = fromWide(state, 5);
+        if (d.firstState.isEmpty()) d.firstState = st;
+        if (!d.text.isEmpty()) d.text += u'\n';
+        d.text += QStringLiteral("%1 (SQLSTATE %2, native error %3)")
+                      .arg(fromWide(msg.data(), qMin<qsizetype>(len, qsizetype(msg.size()) - 1)), st)
+                      .arg(native);
+    }
+    return d;
+}
+
+[[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    QString text = h ? diagnostics(type, h).text : QString();
+    if (text.isEmpty()) text = QStringLiteral("ODBC call %1 failed").arg(QLatin1String(what));
+    throw EDatabaseError(text);
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (!ok(rc)) fail(type, h, what);
+}
+
+class Handle {
+public:
+    Handle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type) {
+        if (!ok(SQLAllocHandle(type, parent, &m_h))) {
+            m_h = SQL_NULL_HANDLE;
+            if (parent) fail(type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent, "SQLAllocHandle");
+            throw EDatabaseError(QStringLiteral("ODBC driver manager could not start"));
+        }
+    }
+    ~Handle() { if (m_h) SQLFreeHandle(m_type, m_h); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    SQLHANDLE get() const { return m_h; }
+
+private:
+    SQLSMALLINT m_type;
+    SQLHANDLE m_h = SQL_NULL_HANDLE;
+};
+
+// One bound parameter; it lives until the statement is done.
+struct ParamBuffer {
+    DbValue value;
+    qint64 integer = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+};
+
+enum class ColumnKind { Integer, Real, Text, Date, Blob };
+
+struct Column {
+    ColumnKind kind = ColumnKind::Text;
+    DbColumn info;
+};
+
+Column describe(SQLHSTMT st, SQLUSMALLINT index) {
+    std::vector<SQLWCHAR> name(256);
+    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLRETURN rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size,
+                                   &digits, &nullable);
+    if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= SQLSMALLINT(name.size())) {
+        name.resize(size_t(nameLen) + 1);
+        rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size, &digits,
+                             &nullable);
+    }
+    check(rc, SQL_HANDLE_STMT, st, "SQLDescribeCol");
+    Column c;
+    c.info.name = fromWide(name.data(), qMin<qsizetype>(nameLen, qsizetype(name.size()) - 1));
+    switch (type) {
+    case SQL_BIT: case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
+        c.kind = ColumnKind::Integer;
+        break;
+    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
+        c.kind = ColumnKind::Real;
+        break;
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+        c.kind = ColumnKind::Text;
+        c.info.plainText = true;
+        break;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+        c.kind = ColumnKind::Blob;
+        break;
+    case SQL_TYPE_DATE: case SQL_TYPE_TIMESTAMP: case SQL_DATETIME: case SQL_TIMESTAMP:
+        c.kind = ColumnKind::Date;
+        break;
+    default:  // wide text, GUIDs and anything else the driver can write as text
+        c.kind = ColumnKind::Text;
+        break;
+    }
+    return c;
+}
+
+// Reads a long value in pieces; returns false for NULL.
+template <typename Unit>
+bool readChunked(SQLHSTMT st, SQLUSMALLINT index, SQLSMALLINT cType, std::vector<Unit>* out) {
+    constexpr SQLLEN chunkBytes = 16384;
+    // Text pieces end with a terminator that the driver adds and that is not part of the value.
+    const SQLLEN terminator = cType == SQL_C_WCHAR ? SQLLEN(sizeof(Unit)) : 0;
+    std::vector<Unit> buf(size_t(chunkBytes / SQLLEN(sizeof(Unit))));
+    out->clear();
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(st, index, cType, buf.data(), chunkBytes, &ind);
+        if (rc == SQL_NO_DATA) return true;
+        check(rc, SQL_HANDLE_STMT, st, "SQLGetData");
+        if (ind == SQL_NULL_DATA) return false;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > chunkBytes - terminator);
+        const SQLLEN bytes = more ? chunkBytes - terminator : ind;
+        out->insert(out->end(), buf.begin(), buf.begin() + bytes / SQLLEN(sizeof(Unit)));
+        if (!more) return true;
+    }
+}
+
+DbValue readValue(SQLHSTMT st, SQLUSMALLINT index, ColumnKind kind) {
+    SQLLEN ind = 0;
+    switch (kind) {
+    case ColumnKind::Integer: {
+        qint64 v = 0;
+        check(SQLGetData(st, index, SQL_C_SBIGINT, &v, 0, &ind), SQL_HANDLE_STMT, st, "SQLGetData");
+        return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromInt(v);
+    }
+    case ColumnKind::Real: {
+        double v = 0;
+        check(SQLGetData(st, index, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, st, "SQLGetData");
+        return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromReal(v);
+    }
+    case ColumnKind::Blob: {
+        std::vector<char> bytes;
+        if (!readChunked(st, index, SQL_C_BINARY, &bytes)) return DbValue::null();
+        return DbValue::fromBlob(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Date: {
+        std::vector<SQLWCHAR> chars;
+        if (!readChunked(st, index, SQL_C_WCHAR, &chars)) return DbValue::null();
+        const QString text = fromWide(chars.data(), qsizetype(chars.size()));
+        return DbValue::fromText(kind == ColumnKind::Date ? normalizeDateText(text) : text);
+    }
+    }
+    return DbValue::null();
+}
+
+class OdbcEngine final : public DbEngine {
+public:
+    ~OdbcEngine() override { disconnect(); }
+
+    void connect(const ConnectSettings& settings) override {
+        disconnect();
+        auto env = std::make_unique<Handle>(SQL_HANDLE_ENV, nullptr);
+        check(SQLSetEnvAttr(env->get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_HANDLE_ENV, env->get(), "SQLSetEnvAttr");
+        auto dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, env->get());
+
+        // A server that takes the connection and never answers must not hold the branch up.
+        const int timeout = settings.loginTimeoutSeconds > 0 ? settings.loginTimeoutSeconds : 15;
+        const auto seconds = reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(timeout));
+        SQLSetConnectAttrW(dbc->get(), SQL_ATTR_LOGIN_TIMEOUT, seconds, SQL_IS_UINTEGER);
+        SQLSetConnectAttrW(dbc->get(), SQL_ATTR_CONNECTION_TIMEOUT, seconds, SQL_IS_UINTEGER);
+
+        const QString driver = odbcChooseDriver(registeredDrivers(env->get()));
+        const QString cs = odbcConnectString(settings, driver);
+        SQLWCHAR out[1024];
+        SQLSMALLINT outLen = 0;
+        // The connect string holds the password: it never goes into a message.
+        check(SQLDriverConnectW(dbc->get(), nullptr, const_cast<SQLWCHAR*>(wide(cs)), SQLSMALLINT(cs.size()), out,
+                                SQLSMALLINT(std::size(out)), &outLen, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, dbc->get(), "SQLDriverConnect");
+        m_env = std::move(env);
+        m_dbc = std::move(dbc);
+        m_connected = true;
+        try {
+            if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) == 0) {
+                // A failing statement ends the whole transaction, and row counts do not
+                // come back as results of their own.
+                execute(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {});
+            }
+        } catch (...) {
+            disconnect();
+            throw;
+        }
+    }
+
+    void disconnect() override {
+        if (m_dbc && m_connected) {
+            if (m_inTransaction) {
+                SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
+                m_inTransaction = false;
+            }
+            SQLDisconnect(m_dbc->get());
+        }
+        m_connected = false;
+        m_dbc.reset();
+        m_env.reset();
+    }
+
+    bool connected() const override { return m_connected; }
+
+    void begin() override {
+        setAutocommit(false);
+        m_inTransaction = true;
+    }
+
+    void commit() override { endTransaction(SQL_COMMIT); }
+    void rollback() override { endTransaction(SQL_ROLLBACK); }
+
+    DbResult select(const QString& sql, const DbParams& params) override {
+        DbResult result;
+        run(sql, params, &result);
+        return result;
+    }
+
+    void execute(const QString& batch, const DbParams& params) override { run(batch, params, nullptr); }
+
+private:
+    SQLHDBC dbc() const {
+        if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"));
+        return m_dbc->get();
+    }
+
+    static QStringList registeredDrivers(SQLHENV env) {
+        QStringList names;
+        SQLWCHAR name[256];
+        SQLWCHAR attrs[2048];
+        SQLSMALLINT nameLen = 0, attrLen = 0;
+        SQLUSMALLINT dir = SQL_FETCH_FIRST;
+        while (ok(SQLDriversW(env, dir, name, SQLSMALLINT(std::size(name)), &nameLen, attrs,
+                              SQLSMALLINT(std::size(attrs)), &attrLen))) {
+            names << fromWide(name, qMin<qsizetype>(nameLen, qsizetype(std::size(name)) - 1));
+            dir = SQL_FETCH_NEXT;
+        }
+        return names;
+    }
+
+    QString dbmsName() {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT len = 0;
+        check(SQLGetInfoW(dbc(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof(name)), &len), SQL_HANDLE_DBC, dbc(),
+              "SQLGetInfo");
+        return fromWide(name, qMin<qsizetype>(len / 2, qsizetype(std::size(name)) - 1));
+    }
+
+    void setAutocommit(bool on) {
+        const auto v = reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
+        check(SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, v, SQL_IS_UINTEGER), SQL_HANDLE_DBC, dbc(),
+              "SQLSetConnectAttr");
+    }
+
+    void endTransaction(SQLSMALLINT how) {
+        const SQLHDBC h = dbc();
+        m_inTransaction = false;
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h, how);
+        if (!ok(rc)) {
+            const QString text = diagnostics(SQL_HANDLE_DBC, h).text;
+            // A commit that failed must not leave the work pending for the next batch.
+            if (how == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
+            SQLSetConnectAttrW(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                               SQL_IS_UINTEGER);
+            throw EDatabaseError(text.isEmpty() ? QStringLiteral("ODBC call SQLEndTran failed") : text);
+        }
+        setAutocommit(true);
+    }
+
+    static void bind(SQLHSTMT st, std::vector<ParamBuffer>& buffers) {
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            ParamBuffer& p = buffers[i];
+            const auto n = SQLUSMALLINT(i + 1);
+            SQLRETURN rc = SQL_SUCCESS;
+            switch (p.value.kind) {
+            case DbValue::Kind::Null:
+                p.indicator = SQL_NULL_DATA;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator);
+                break;
+            case DbValue::Kind::Integer:
+                p.integer = p.value.integer;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0,
+                                      &p.indicator);
+                break;
+            case DbValue::Kind::Real:
+                p.real = p.value.real;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0,
+                                      &p.indicator);
+                break;
+            case DbValue::Kind::Text: {
+                const qsizetype chars = p.value.text.size();
+                p.indicator = SQLLEN(chars * 2);
+                // Beyond nvarchar(4000) the server wants the long type.
+                const SQLSMALLINT type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, type, SQLULEN(qMax<qsizetype>(chars, 1)), 0,
+                                      const_cast<SQLWCHAR*>(wide(p.value.text)), p.indicator, &p.indicator);
+                break;
+            }
+            case DbValue::Kind::Blob: {
+                const qsizetype bytes = p.value.bytes.size();
+                p.indicator = SQLLEN(bytes);
+                const SQLSMALLINT type = bytes > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, type, SQLULEN(qMax<qsizetype>(bytes, 1)), 0,
+                                      const_cast<char*>(p.value.bytes.constData()), p.indicator, &p.indicator);
+                break;
+            }
+            }
+            check(rc, SQL_HANDLE_STMT, st, "SQLBindParameter");
+        }
+    }
+
+    static DbResult fetchAll(SQLHSTMT st, SQLSMALLINT columnCount) {
+        DbResult r;
+        QVector<ColumnKind> kinds;
+        for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
+            const Column col = describe(st, SQLUSMALLINT(c));
+            r.columns << col.info;
+            kinds << col.kind;
+        }
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(st);
+            if (rc == SQL_NO_DATA) break;
+            check(rc, SQL_HANDLE_STMT, st, "SQLFetch");
+            QVector<DbValue> row;
+            row.reserve(columnCount);
+            for (SQLSMALLINT c = 1; c <= columnCount; ++c) row << readValue(st, SQLUSMALLINT(c), kinds[c - 1]);
+            r.rows << std::move(row);
+        }
+        return r;
+    }
+
+    static void discardRows(SQLHSTMT st) {
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(st);
+            if (rc == SQL_NO_DATA) return;
+            check(rc, SQL_HANDLE_STMT, st, "SQLFetch");
+        }
+    }
+
+    // Runs one command and works through every result it gives; the rows of the last result
+    // that has columns go to `rows` when asked for. Any error in any result fails the command.
+    void run(const QString& sql, const DbParams& params, DbResult* rows) {
+        QString text = sql;
+        std::vector<ParamBuffer> buffers;
+        if (!params.isEmpty()) {
+            QStringList names;
+            text = odbcPositionalSql(sql, &names);
+            buffers.reserve(size_t(names.size()));
+            for (const QString& name : names) {
+                const auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) {
+                    return p.first.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (it == params.end()) throw EDatabaseError(QStringLiteral("Parameter :%1 has no value").arg(name));
+                buffers.push_back(ParamBuffer{it->second});
+            }
+        }
+        Handle stmt(SQL_HANDLE_STMT, dbc());
+        const SQLHSTMT st = stmt.get();
+        bind(st, buffers);
+
+        QStringList errors;
+        QString lastError;
+        SQLRETURN rc = SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
+        for (;;) {
+            if (rc == SQL_ERROR) {
+                const Diagnostics d = diagnostics(SQL_HANDLE_STMT, st);
+                // Once a result failed, the driver may refuse to go on; that is not news.
+                if (!errors.isEmpty() && (d.firstState == QLatin1String("HY010") || d.text.isEmpty()
+                                                   || d.text == lastError))
+                    break;
+                lastError = d.text.isEmpty() ? QStringLiteral("ODBC call SQLExecDirect failed") : d.text;
+                errors << lastError;
+                if (d.text.isEmpty()) break;
+            } else if (ok(rc)) {
+                try {
+                    SQLSMALLINT cols = 0;
+                    check(SQLNumResultCols(st, &cols), SQL_HANDLE_STMT, st, "SQLNumResultCols");
+                    if (cols > 0) {
+                        if (rows) *rows = fetchAll(st, cols);
+                        else discardRows(st);
+                    }
+                } catch (const EDatabaseError& e) {
+                    lastError = e.message();
+                    errors << lastError;
+                }
+            } else if (rc != SQL_NO_DATA) {
+                // SQL_NEED_DATA and the like: nothing this engine asks for.
+                errors << QStringLiteral("ODBC call returned %1").arg(rc);
+                break;
+            }
+            rc = SQLMoreResults(st);
+            if (rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE) break;
+        }
+        if (!errors.isEmpty()) {
+            SQLFreeStmt(st, SQL_CLOSE);
+            throw EDatabaseError(errors.join(u'\n'));
+        }
+    }
+
+    std::unique_ptr<Handle> m_env;
+    std::unique_ptr<Handle> m_dbc;
+    bool m_connected = false;
+    bool m_inTransaction = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DbEngine> makeOdbcEngine() { return std::make_unique<OdbcEngine>(); }
+
 }  // namespace db

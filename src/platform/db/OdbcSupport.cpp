@@ -1,0 +1,156 @@
+#include "platform/db/OdbcSupport.h"
+
+#include <QDir>
+
+#include "platform/db/DbError.h"
+
+namespace db {
+
+OdbcDriverKind odbcDriverKind(const QString& driver) {
+    const QString d = driver.toLower();
+    if (d.contains(QLatin1String("sqlite"))) return OdbcDriverKind::Sqlite;
+    if (d.contains(QLatin1String("freetds")) || d.contains(QLatin1String("tdsodbc")))
+        return OdbcDriverKind::FreeTds;
+    if (d.contains(QLatin1String("sql server")) || d.contains(QLatin1String("msodbcsql")))
+        return OdbcDriverKind::Microsoft;
+    return OdbcDriverKind::Other;
+}
+
+QString odbcChooseDriver(const QStringList& registeredDrivers) {
+    const QString chosen = qEnvironmentVariable(kOdbcDriverVariable).trimmed();
+    if (!chosen.isEmpty()) return chosen;
+    for (const char* ms : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server"}) {
+        if (registeredDrivers.contains(QLatin1String(ms), Qt::CaseInsensitive)) return QLatin1String(ms);
+    }
+    return QStringLiteral("FreeTDS");
+}
+
+QString odbcBraced(const QString& value) {
+    QString v = value;
+    v.replace(u'}', QLatin1String("}}"));
+    return u'{' + v + u'}';
+}
+
+namespace {
+
+void add(QString& cs, const char* key, const QString& value) {
+    cs += QLatin1String(key) + u'=' + odbcBraced(value) + u';';
+}
+
+void addIfSet(QString& cs, const char* key, const QString& value) {
+    if (!value.isEmpty()) add(cs, key, value);
+}
+
+}  // namespace
+
+QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
+    QString cs;
+    add(cs, "DRIVER", driver);
+    switch (odbcDriverKind(driver)) {
+    case OdbcDriverKind::Sqlite: {
+        const QString folder = QDir::isAbsolutePath(s.server) || s.baseFolder.isEmpty()
+                                   ? s.server
+                                   : QDir(s.baseFolder).filePath(s.server);
+        // This driver reads values up to the next ";" and knows no braces.
+        const QString path = QDir::cleanPath(QDir(folder).filePath(s.database + QLatin1String(".db")));
+        if (path.contains(u';') || path.startsWith(u'{'))
+            throw EDatabaseError(QStringLiteral("The SQLite ODBC driver cannot open %1").arg(path));
+        cs += QLatin1String("Database=") + path + u';';
+        cs += QStringLiteral("Timeout=%1;").arg(s.busyTimeoutMs);
+        break;
+    }
+    case OdbcDriverKind::FreeTds: {
+        // FreeTDS wants the port apart; "tcp:" is a Microsoft driver prefix.
+        QString host = s.server.trimmed();
+        if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
+        const qsizetype comma = host.lastIndexOf(u',');
+        if (comma >= 0) {
+            add(cs, "SERVER", host.left(comma).trimmed());
+            add(cs, "PORT", host.mid(comma + 1).trimmed());
+        } else {
+            add(cs, "SERVER", host);
+        }
+        addIfSet(cs, "DATABASE", s.database);
+        addIfSet(cs, "UID", s.user);
+        addIfSet(cs, "PWD", s.password);
+        cs += QLatin1String("TDS_Version=7.4;ClientCharset=UTF-8;");
+        // FreeTDS has no keywords for certificate trust, subnet failover or Azure sign-in.
+        if (s.encrypt) cs += QLatin1String("Encryption=require;");
+        break;
+    }
+    case OdbcDriverKind::Microsoft:
+    case OdbcDriverKind::Other:
+        add(cs, "SERVER", s.server);
+        addIfSet(cs, "DATABASE", s.database);
+        addIfSet(cs, "UID", s.user);
+        addIfSet(cs, "PWD", s.password);
+        // Unset options are left to the driver (Driver 18 encrypts by default).
+        if (s.encrypt) cs += QLatin1String("Encrypt=yes;");
+        if (s.trustServerCert) cs += QLatin1String("TrustServerCertificate=yes;");
+        if (s.multiSubnetFailover) cs += QLatin1String("MultiSubnetFailover=yes;");
+        addIfSet(cs, "Authentication", s.authentication);
+        break;
+    }
+    return cs;
+}
+
+QString odbcPositionalSql(const QString& sql, QStringList* names) {
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_'; };
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    // Copies a quoted run that ends with `close`, where a doubled `close` stands for itself.
+    auto copyQuoted = [&](QChar close) {
+        out += sql[i++];
+        while (i < n) {
+            const QChar c = sql[i++];
+            out += c;
+            if (c == close) {
+                if (i < n && sql[i] == close) { out += sql[i++]; continue; }
+                return;
+            }
+        }
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'') { copyQuoted(u'\''); continue; }
+        if (c == u'"') { copyQuoted(u'"'); continue; }
+        if (c == u'[') { copyQuoted(u']'); continue; }
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            // Transact-SQL block comments nest.
+            int depth = 0;
+            const qsizetype start = i;
+            while (i < n) {
+                if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') { ++depth; i += 2; }
+                else if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
+                    i += 2;
+                    if (--depth == 0) break;
+                } else ++i;
+            }
+            out += QStringView(sql).mid(start, i - start);
+            continue;
+        }
+        if (c == u':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end])) ++end;
+            names->append(sql.mid(i + 1, end - i - 1));
+            out += u'?';
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace db

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/db/DbEngine.h"
+
+namespace db {
+
+// The ODBC driver in use decides which connect-string keywords it understands.
+enum class OdbcDriverKind { FreeTds, Microsoft, Sqlite, Other };
+
+// The environment variable that names another ODBC driver (a registered name or a library
+// path) instead of the SQL Server one. Tests point it at the SQLite ODBC driver.
+inline constexpr const char* kOdbcDriverVariable = "BRANCH_ODBC_DRIVER";
+
+OdbcDriverKind odbcDriverKind(const QString& driver);
+
+// The driver to connect with: the one BRANCH_ODBC_DRIVER names when set; else Microsoft's SQL
+// Server driver when it is among the registered drivers; else FreeTDS.
+QString odbcChooseDriver(const QStringList& registeredDrivers);
+
+// A connect-string value in braces, every "}" in it doubled, so ";", "=" and "}" in a
+// password cannot end it or add keywords.
+QString odbcBraced(const QString& value);
+
+// The driver's connect string for the branch's settings.
+// SQL Server drivers: SERVER, DATABASE, UID, PWD and the security options that are set;
+// FreeTDS takes "host,port" as SERVER and PORT and a fixed TDS version.
+// SQLite driver: Database=<server>/<database>.db, the server folder relative to the base
+// folder when not absolute, as the embedded engine places it. That driver takes no braces, so
+// a path holding ";" throws EDatabaseError.
+QString odbcConnectString(const ConnectSettings& s, const QString& driver);
+
+// Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left
+// as it is. The names are returned in order of appearance (a name may come more than once).
+QString odbcPositionalSql(const QString& sql, QStringList* names);
+
+}  // namespace db

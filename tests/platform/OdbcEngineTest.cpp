@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/OdbcEngine.h"
+#include "platform/db/OdbcSupport.h"
+
+using namespace db;
+
+namespace {
+
+const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+const QString kFreeTdsDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+
+// Points the engine at another driver for one test.
+class DriverOverride {
+public:
+    explicit DriverOverride(const QString& driver)
+        : m_had(qEnvironmentVariableIsSet(kOdbcDriverVariable)), m_old(qgetenv(kOdbcDriverVariable)) {
+        qputenv(kOdbcDriverVariable, driver.toUtf8());
+    }
+    ~DriverOverride() {
+        if (m_had) qputenv(kOdbcDriverVariable, m_old);
+        else qunsetenv(kOdbcDriverVariable);
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+}  // namespace
+
+TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
+    ConnectSettings branch = DbConnection::parseConnectString(
+        "Provider Name=SQL Server;Server=HQ\\SQL,1433;Database=VOR;User ID=sa;Password=a;b}c=d;"
+        "Login Prompt=False;");
+    ConnectSettings secure = branch;
+    secure.server = "tcp:hq.example,1433";
+    secure.encrypt = secure.trustServerCert = secure.multiSubnetFailover = true;
+    secure.authentication = "ActiveDirectoryPassword";
+    ConnectSettings embedded;
+    embedded.server = "data";
+    embedded.database = "VOR";
+    embedded.baseFolder = "/srv/branch";
+    embedded.busyTimeoutMs = 5000;
+
+    struct Case { ConnectSettings s; QString driver; const char* expected; } cases[] = {
+        {branch, "FreeTDS",
+         "DRIVER={FreeTDS};SERVER={HQ\\SQL};PORT={1433};DATABASE={VOR};UID={sa};PWD={a;b}}c=d};"
+         "TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {branch, "ODBC Driver 18 for SQL Server",
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={HQ\\SQL,1433};DATABASE={VOR};UID={sa};"
+         "PWD={a;b}}c=d};"},
+        {secure, "ODBC Driver 18 for SQL Server",
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={tcp:hq.example,1433};DATABASE={VOR};UID={sa};"
+         "PWD={a;b}}c=d};Encrypt=yes;TrustServerCertificate=yes;MultiSubnetFailover=yes;"
+         "Authentication={ActiveDirectoryPassword};"},
+        {secure, "FreeTDS",
+         "DRIVER={FreeTDS};SERVER={hq.example};PORT={1433};DATABASE={VOR};UID={sa};PWD={a;b}}c=d};"
+         "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"},
+        {embedded, kSqliteDriver,
+         "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so};Database=/srv/branch/data/VOR.db;"
+         "Timeout=5000;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(odbcConnectString(c.s, c.driver).toStdString(), c.expected) << c.driver.toStdString();
+
+    ConnectSettings unsafe = embedded;
+    unsafe.database = "a;Journal=off";
+    EXPECT_THROW(odbcConnectString(unsafe, kSqliteDriver), EDatabaseError);
+}
+
+TEST(OdbcConnectString, DriverChoice) {
+    const QStringList withMicrosoft = {"FreeTDS", "ODBC Driver 18 for SQL Server"};
+    {
+        DriverOverride none("");
+        EXPECT_EQ(odbcChooseDriver(withMicrosoft), "ODBC Driver 18 for SQL Server");
+        EXPECT_EQ(odbcChooseDriver({"FreeTDS", "SQLite3"}), "FreeTDS");
+        EXPECT_EQ(odbcChooseDriver({}), "FreeTDS");
+    }
+    DriverOverride sqlite(kSqliteDriver);
+    EXPECT_EQ(odbcChooseDriver(withMicrosoft), kSqliteDriver);
+    EXPECT_EQ(odbcDriverKind(kSqliteDriver), OdbcDriverKind::Sqlite);
+}
+
+TEST(OdbcPositionalSql, MarksNamedParametersOutsideQuotedText) {
+    struct Case { const char* sql; const char* out; QStringList names; } cases[] = {
+        {"select * from T where A = :a and B=:Bee_2", "select * from T where A = ? and B=?", {"a", "Bee_2"}},
+        {"insert into T values(:x, ':y', N'it'':s :z', :x)", "insert into T values(?, ':y', N'it'':s :z', ?)",
+         {"x", "x"}},
+        {"select [a:b], \"c:d\" from T -- :no\n where e = :e /* :no /* :nested */ :no */",
+         "select [a:b], \"c:d\" from T -- :no\n where e = ? /* :no /* :nested */ :no */", {"e"}},
+        {"select '10:30', x::int, :9 from T", "select '10:30', x::int, :9 from T", {}},
+        {"select 'unterminated :p", "select 'unterminated :p", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        EXPECT_EQ(odbcPositionalSql(c.sql, &names).toStdString(), c.out) << c.sql;
+        EXPECT_EQ(names, c.names) << c.sql;
+    }
+}
+
+class OdbcSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("data"));
+        ConnectSettings s;
+        s.server = "data";
+        s.database = "branch";
+        s.baseFolder = m_dir.path();
+        m_engine->connect(s);
+        m_engine->execute("create table Stock (Code varchar(20), Descr nvarchar(60), Qty integer, "
+                          "Price numeric(10,2), Pic blob, Changed datetime)",
+                          {});
+    }
+
+    qint64 count(DbEngine& e) {
+        return e.select("select count(*) from Stock", {}).rows.at(0).at(0).integer;
+    }
+
+    DriverOverride m_driver{kSqliteDriver};
+    QTemporaryDir m_dir;
+    std::unique_ptr<DbEngine> m_engine = makeOdbcEngine();
+};
+
+TEST_F(OdbcSqlite, ValuesRoundTripThroughParametersAndLiterals) {
+    QByteArray pic("\0\x01\0\xff", 4);
+    QByteArray bigPic(100000, '\0');
+    for (int i = 0; i < bigPic.size(); i += 7) bigPic[i] = char(i % 251);
+    const QString longText = QString("Zoë's ☕ ").repeated(2000);  // spans several reads
+
+    m_engine->execute("insert into Stock values ('A1', :d, :q, :p, :pic, '2026-12-15 08:05:09.5')",
+                      {{"D", DbValue::fromText("Zoë's ☕")}, {"q", DbValue::fromInt(-7)},
+                       {"p", DbValue::fromReal(12.5)}, {"pic", DbValue::fromBlob(pic)}});
+    m_engine->execute("insert into Stock values ('B''2', :d, null, 3, :pic, '2026-12-15 00:00:00')",
+                      {{"d", DbValue::fromText(longText)}, {"pic", DbValue::fromBlob(bigPic)}});
+    m_engine->execute("insert into Stock values ('C3', :d, :q, null, :pic, null)",
+                      {{"d", DbValue::fromText("")}, {"q", DbValue::null()}, {"pic", DbValue::fromBlob({})}});
+
+    const DbResult r = m_engine->select(
+        "select Code, Descr, Qty, Price, Pic, Changed from Stock where Code <> :none order by Code",
+        {{"none", DbValue::fromText("-")}});
+    ASSERT_EQ(r.columns.size(), 6);
+    EXPECT_EQ(r.columns[0].name, "Code");
+    EXPECT_TRUE(r.columns[0].plainText);
+    ASSERT_EQ(r.rows.size(), 3);
+
+    const auto& a = r.rows[0];
+    EXPECT_EQ(a[0].text, "A1");
+    EXPECT_EQ(a[1].text, "Zoë's ☕");
+    EXPECT_EQ(a[2].kind, DbValue::Kind::Integer);
+    EXPECT_EQ(a[2].integer, -7);
+    EXPECT_EQ(a[3].kind, DbValue::Kind::Real);
+    EXPECT_EQ(a[3].real, 12.5);
+    EXPECT_EQ(a[4].kind, DbValue::Kind::Blob);
+    EXPECT_EQ(a[4].bytes, pic);
+    EXPECT_EQ(a[5].text, "2026/12/15 08:05:09");
+
+    const auto& b = r.rows[1];
+    EXPECT_EQ(b[0].text, "B'2");
+    EXPECT_EQ(b[1].text, longText);
+    EXPECT_TRUE(b[2].isNull());
+    EXPECT_EQ(b[4].bytes, bigPic);
+    EXPECT_EQ(b[5].text, "2026/12/15");
+
+    const auto& c = r.rows[2];
+    EXPECT_EQ(c[1].kind, DbValue::Kind::Text);
+    EXPECT_EQ(c[1].text, "");
+    EXPECT_TRUE(c[2].isNull());
+    EXPECT_TRUE(c[3].isNull());
+    EXPECT_TRUE(c[5].isNull());
+}
+
+TEST_F(OdbcSqlite, FailuresCarryTheDriversText) {
+    try {
+        m_engine->select("select * from NoSuchTable", {});
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("[SQLite]no such table: NoSuchTable")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("SQLSTATE")) << e.message().toStdString();
+    }
+    // An error that only shows while the rows are read fails the statement too.
+    const QString overflow = "select abs(-9223372036854775807 - 1)";
+    EXPECT_THROW(m_engine->select(overflow, {}), EDatabaseError);
+    EXPECT_THROW(m_engine->execute(overflow, {}), EDatabaseError);
+    EXPECT_THROW(m_engine->execute("insert into Stock (Code) values (:code)", {{"other", DbValue::fromInt(1)}}),
+                 EDatabaseError);
+    // This driver runs one statement per command; the rest of a batch is never dropped silently.
+    EXPECT_THROW(m_engine->execute("insert into Stock (Code) values ('A') ;\r\ninsert into Stock (Code) values ('B') ;", {}),
+                 EDatabaseError);
+    EXPECT_EQ(count(*m_engine), 0);
+}
+
+TEST_F(OdbcSqlite, TransactionThroughConnectionLeavesNothingOnFailure) {
+    m_engine->disconnect();
+    DbConnection con("Vorelan");
+    con.setConnector("ODBC");
+    con.setBaseFolder(m_dir.path());
+    con.setConnectString("Provider Name=SQL Server;Server=data;Database=branch;User ID=u;Password=p;"
+                         "Login Prompt=False;");
+    con.connect();
+    {
+        DbTransaction t(con);
+        con.execute("insert into Stock (Code) values (:c)", {{"c", DbValue::fromText("A1")}});
+        EXPECT_THROW(con.execute("insert into NoSuchTable values (1)"), EDatabaseError);
+    }
+    EXPECT_FALSE(con.inTransaction());
+    EXPECT_EQ(con.select("select count(*) from Stock").rows.at(0).at(0).integer, 0);
+
+    con.startTransaction();
+    con.execute("insert into Stock (Code) values ('B1')");
+    con.commit();
+    con.execute("insert into Stock (Code) values ('B2')");  // a batch of its own commits too
+    m_engine->connect(DbConnection::parseConnectString("Server=" + m_dir.path() + "/data;Database=branch"));
+    EXPECT_EQ(count(*m_engine), 2);
+}
+
+TEST(OdbcFreeTds, SilentServerFailsWithinTheLoginTimeout) {
+    if (!QFile::exists(kFreeTdsDriver)) GTEST_SKIP() << "FreeTDS driver not installed";
+    // A listener that takes connections (the kernel completes them) and never says a word.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+
+    DriverOverride freetds(kFreeTdsDriver);
+    ConnectSettings s;
+    s.server = QStringLiteral("127.0.0.1,%1").arg(ntohs(addr.sin_port));
+    s.database = "VOR";
+    s.user = "sa";
+    s.password = "x";
+    s.loginTimeoutSeconds = 2;
+    auto engine = makeOdbcEngine();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        engine->connect(s);
+        ADD_FAILURE() << "connected to a silent server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_FALSE(e.message().contains("PWD")) << e.message().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(engine->connected());
+    ::close(fd);
+}
