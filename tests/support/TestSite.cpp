@@ -1,6 +1,7 @@
 #include "support/TestSite.h"
 
-#include <sqlite3.h>
+#include "SiteSchema.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -9,32 +10,14 @@
 
 #include "data/SysVoz.h"
 #include "platform/host/Clock.h"
+#include "triggers/SysControl.h"
 
 namespace testsupport {
 
-QString schemaFolder() { return QStringLiteral(BRANCH_SOURCE_DIR "/schema"); }
+QString schemaFolder() { return sitetools::schemaFolder(); }
 
 void createDatabase(const QString& path, const QString& schemaRole) {
-    QFile::remove(path);
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot create " + path.toStdString());
-    sqlite3_close(h);
-    // The tables go in through the server's own engine, which knows the collation.
-    QFileInfo fi(path);
-    db::DbConnection c(QStringLiteral("schema"));
-    c.setConnector(QStringLiteral("SQLite"));
-    c.setConnectString(QStringLiteral("Provider Name=SQL Server;Server=%1;Database=%2;User ID=;Password=;Login Prompt=False;")
-                           .arg(fi.absolutePath(), fi.completeBaseName()));
-    c.connect();
-    QDir dir(schemaFolder() + u'/' + schemaRole);
-    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(f));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read schema " + f.toStdString());
-        c.execute(QString::fromUtf8(file.readAll()));
-    }
-    c.disconnect();
+    sitetools::createDatabase(path, schemaRole);
 }
 
 QString TestSite::databaseName(Role r) {
@@ -144,6 +127,39 @@ int TestSite::count(Role r, const QString& table, const QString& where) {
     return scalar(r, QStringLiteral("SELECT COUNT(*) FROM ") + table +
                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
         .toInt();
+}
+
+qint64 TestSite::addTrigger(const QString& txTp, const QMap<QString, QString>& fields) {
+    auto q = [](const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; };
+    QStringList cols = {QStringLiteral("Status"), QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("TxTp")};
+    QStringList vals = {q(QStringLiteral("0")), q(QString::fromLatin1(kCO)), q(QString::fromLatin1(kBranch)), q(txTp)};
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const int i = cols.indexOf(it.key());
+        if (i >= 0) vals[i] = q(it.value());
+        else { cols << it.key(); vals << q(it.value()); }
+    }
+    exec(Role::HQ, QStringLiteral("INSERT INTO SvrTrig (") + cols.join(u',') + QStringLiteral(") VALUES (") +
+                       vals.join(u',') + u')');
+    return scalar(Role::HQ, QStringLiteral("SELECT MAX(RecID) FROM SvrTrig")).toLongLong();
+}
+
+QString TestSite::triggerStatus(qint64 recId) {
+    return scalar(Role::HQ, QStringLiteral("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(recId));
+}
+
+QString TestSite::triggerMessage(qint64 recId) {
+    return scalar(Role::HQ, QStringLiteral("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(recId));
+}
+
+void TestSite::runQueue() {
+    if (count(Role::Branch, QStringLiteral("SysBRShare")) == 0)
+        exec(Role::Branch, QStringLiteral("INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+                                          "VALUES ('%1','%2','%2','%2','%2','%2','%2','%2')")
+                               .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch)));
+    data.Connect_Branch_Vorelan();
+    data.Connect_HQ_Vorelan();
+    SysControl::sc_ReadTriggers();
+    data.CloseALLDatabases(QStringLiteral("N"));
 }
 
 void TestSite::writeConfig(const QString& text) {

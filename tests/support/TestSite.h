@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -49,6 +50,15 @@ public:
     // The first column of the first row as text ("" when there is no row).
     QString scalar(Role r, const QString& sql);
     int count(Role r, const QString& table, const QString& where = {});
+
+    // Queues a waiting head-office trigger row for the site's company and branch; the map gives
+    // further columns (StockCode, LinkCode, Account, DocNo, Text1, ...). Returns its RecID.
+    qint64 addTrigger(const QString& txTp, const QMap<QString, QString>& fields = {});
+    QString triggerStatus(qint64 recId);
+    QString triggerMessage(qint64 recId);
+    // One pass of the queue as a tick makes it: connect branch and head office, share settings
+    // (a SysBRShare row is added when the branch has none), dispatch, close.
+    void runQueue();
 
     void writeConfig(const QString& text);  // replaces VORero16.cnf
     void setNow(const QDateTime& t);

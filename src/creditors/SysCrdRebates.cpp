@@ -1,0 +1,5 @@
+#include "creditors/SysCrdRebates.h"
+
+namespace SysCrdRebates {
+QString crdrb_ErrorMsg;
+}  // namespace SysCrdRebates

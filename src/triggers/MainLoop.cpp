@@ -1,0 +1,84 @@
+#include "triggers/MainLoop.h"
+
+#include <QDateTime>
+
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
+#include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+#include "triggers/SysControl.h"
+
+using namespace SysVoz;
+
+namespace SysControl {
+namespace {
+QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+}  // namespace
+
+QString sc_STKBDTStatement() {
+    const QString date = sg_GetDate(0);
+    const QString time = sg_GetTime();
+    const QStringList cols = {"Status", "CO", "Branch", "TxTp", "StockCode", "LinkCode", "Description1",
+                              "PriceCode", "Account", "SubAccount", "DocNo", "Text1", "Text2", "Text3",
+                              "CreateDate", "CreateTime", "CreateUser", "CreateMacID", "ProcessDate",
+                              "ProcessTime", "ProcessUser", "ProcessMacID", "ReturnMsg", "TillNo", "RetryCnt"};
+    const QStringList vals = {"0", sCO, sBranch, "STKBDT", date, time, "", "", "", "", "", "", "", "",
+                              date, time, sSvrName, sMachineName, "", "", "", "", "", "", "0"};
+    QStringList bracketed, quoted;
+    for (const auto& c : cols) bracketed << u'[' + c + u']';
+    for (const auto& v : vals) quoted << q(v);
+    return QStringLiteral("INSERT INTO SvrTrig ( ") + bracketed.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) VALUES ( ") + quoted.join(u',') + u')';
+}
+
+void sc_WriteSTKBDTTrigger() {
+    sg_AddSQL(sc_STKBDTStatement(), QStringLiteral("NEW"));
+    sg_ExecSQL(1);  // a failure is logged and collected by the runner
+}
+
+void sc_MainTick() {
+    const QString now = host::now().toString(QStringLiteral("HH:mm:ss"));
+    if (now < sStartTime || now > sEndTime) {
+        sg_WriteLog(QStringLiteral("Server Paused until : ") + sStartTime);
+        return;
+    }
+    vData->Connect_Branch_Vorelan();
+    vData->Connect_HQ_Vorelan();
+
+    sg_WriteLog(QStringLiteral(" "));
+    sToday = sg_GetDate(0);
+    sg_GetPeriod(sToday);
+    sCurAP = sWorkInt1;
+    sCurAPFrom = sWorkStr1;
+    sCurAPTo = sWorkStr2;
+
+    const QString minutes = sg_Trim(GetModuleParameter(sCO, sBranch, QStringLiteral("SVR"), QStringLiteral("100")));
+    if (!minutes.isEmpty()) {
+        bool ok = false;
+        const int m = minutes.toInt(&ok);
+        if (!ok) {
+            vData->CloseALLDatabases(QStringLiteral("N"));
+            throw db::EDatabaseError(QStringLiteral("'%1' is not a valid integer value (module parameter SVR/100)")
+                                         .arg(minutes));
+        }
+        sSTKBDTSecs = m * 60;
+    }
+
+    sc_ReadTriggers();
+
+    if (sSTKBDTSecs != 0) {
+        // Date and time both count, so the interval carries across midnight.
+        const QDateTime last = QDateTime::fromString(sLastSTKBDT, kStampFormat);
+        const QDateTime current = host::now();
+        if (sg_Trim(sLastSTKBDT).isEmpty() || !last.isValid() || current > last.addSecs(sSTKBDTSecs)) {
+            sc_WriteSTKBDTTrigger();
+            sLastSTKBDT = host::now().toString(kStampFormat);
+        }
+    }
+    vData->CloseALLDatabases(QStringLiteral("Y"));
+}
+
+}  // namespace SysControl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The work of one main-timer tick, apart from the timer itself (the window owns that).
+namespace SysControl {
+
+// Inside the working hours: connect, fix the period, read and dispatch the queue, queue the
+// STKBDT row when due, close. Throws when a connection fails or the STKBDT interval parameter
+// is not a number; the caller shows and collects the error.
+void sc_MainTick();
+
+// Queues and runs the STKBDT trigger row in the branch database.
+void sc_WriteSTKBDTTrigger();
+
+// The STKBDT statement, as it is queued.
+QString sc_STKBDTStatement();
+
+}  // namespace SysControl

@@ -1,0 +1,427 @@
+#include "triggers/SysControl.h"
+
+#include <QHash>
+
+#include "creditors/SysCrdRebates.h"
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/vcWriteTrigger.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+
+namespace SysControl {
+namespace {
+
+QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+std::function<QString()> text(const char* t) {
+    const QString s = QString::fromUtf8(t);
+    return [s] { return s; };
+}
+// "<text>" CR "<label1>" + <field1> + "<label2>" + <field2>
+std::function<QString()> twoKeys(const char* head, const char* l1, const QString* f1, const char* l2,
+                                 const QString* f2) {
+    const QString h = QString::fromUtf8(head), a = QString::fromUtf8(l1), b = QString::fromUtf8(l2);
+    return [=] { return h + u'\r' + a + *f1 + b + *f2; };
+}
+std::function<QString()> plus(const char* head, const QString* f) {
+    const QString h = QString::fromUtf8(head);
+    return [=] { return h + *f; };
+}
+std::function<QString()> plus2(const char* head, const QString* f1, const QString* f2) {
+    const QString h = QString::fromUtf8(head);
+    return [=] { return h + *f1 + QStringLiteral(" - ") + *f2; };
+}
+std::function<QString()> stockItem(const char* head) {
+    return twoKeys(head, "Stock Code : ", &sTrigStockCode, " - Link Code : ", &sTrigLinkCode);
+}
+
+using M = Match;
+using O = Outcome;
+
+QVector<DispatchEntry> buildTable() {
+    const std::function<QString()> msg;  // the handler's own message
+    return {
+        {1, {"POSCSH", "POSCSR", "POSASL", "POSART"}, M::First6, {"SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process"}, O::B, msg},
+        {2, {"POSVCA", "POSVCU", "POSVCD"}, M::First6, {"SysUpPosVoucher.sud_Process"}, O::C, msg},
+        {3, {"POSCQA", "POSCQU", "POSCQD"}, M::First6, {"SysUpPosCheque.sud_Process"}, O::C, msg},
+        {4, {"STKMS"}, M::First5, {"stkms_Process"}, O::A, msg},
+        {5, {"STKACU"}, M::Exact, {"stkacu_Process"}, O::A, text("ERROR - Update Stock Master Avg.Costs NOT processed : ")},
+        {6, {"STKLCU"}, M::Exact, {"stklcu_Process"}, O::A, text("ERROR - Update Stock Master Last.Costs NOT processed : ")},
+        {7, {"STKSP"}, M::First5, {"stksp_Process"}, O::A, msg},
+        {8, {"STKAB"}, M::First5, {"stkab_Process"}, O::A, stockItem("ERROR - Alternate Barcode NOT processed : ")},
+        {9, {"STKAS"}, M::First5, {"stkas_Process"}, O::A, stockItem("ERROR - Alternate Suppliers NOT processed : ")},
+        {10, {"STKAST"}, M::Trimmed, {"stkast_Process"}, O::A, stockItem("ERROR - Alternate Stock Codes NOT processed : ")},
+        {11, {"STKASS"}, M::Trimmed, {"stkass_Process"}, O::A, stockItem("ERROR - Associated Stock Items NOT processed : ")},
+        {12, {"STKBOM"}, M::Trimmed, {"stkbom_Process"}, O::A,
+         twoKeys("ERROR - Bill Of Material Items NOT processed : ", "Stock Code : ", &sTrigStockCode, " - BOM Code : ", &sTrigLinkCode)},
+        {13, {"STKSIZ"}, M::Trimmed, {"stksize_Process"}, O::A, stockItem("ERROR - Size Items NOT processed : ")},
+        {14, {"STKC0"}, M::First5, {"stkc0_Process"}, O::A, plus("ERROR - Stock Category 0 NOT processed : ", &sTrigStockCode)},
+        {15, {"STKC1"}, M::First5, {"stkc1_Process"}, O::A, plus("ERROR - Stock Category 1 NOT processed : ", &sTrigStockCode)},
+        {16, {"STKC2"}, M::First5, {"stkc2_Process"}, O::A, plus("ERROR - Stock Category 2 NOT processed : ", &sTrigStockCode)},
+        {17, {"STKC3"}, M::First5, {"stkc3_Process"}, O::A, plus("ERROR - Stock Category 3 NOT processed : ", &sTrigStockCode)},
+        {18, {"STKC4"}, M::First5, {"stkc4_Process"}, O::A, plus("ERROR - Stock Category 4 NOT processed : ", &sTrigStockCode)},
+        {19, {"STKDEP"}, M::Exact, {"stkdep_Process"}, O::A, plus("ERROR - Stock Department NOT processed : ", &sTrigStockCode)},
+        {20, {"STKSD"}, M::First5, {"stksd_Process"}, O::A,
+         twoKeys("ERROR - Stock Sub-Department NOT processed : ", "Dept : ", &sTrigStockCode, " - Sub-Dept : ", &sTrigLinkCode)},
+        {21, {"STKPS"}, M::First5, {"stkps_Process"}, O::A, plus("ERROR - Stock Pack Size NOT processed : ", &sTrigStockCode)},
+        {22, {"STKPR"}, M::First5, {"stkpr_Process"}, O::A,
+         twoKeys("ERROR - Stock Properties NOT processed : ", "Prop.No : ", &sTrigLinkCode, " - Prop.Code : ", &sTrigStockCode)},
+        {23, {"STKVR"}, M::First5, {"stkvr_Process"}, O::A, plus("ERROR - Stock Variants NOT processed : ", &sTrigStockCode)},
+        {24, {"STKVX"}, M::First5, {"stkvx_Process"}, O::A, plus("ERROR - Stock Variants Promotion NOT processed : ", &sTrigDocNo)},
+        {25, {"STKSN"}, M::First5, {"stksn_Process"}, O::A, plus("ERROR - Stock Season NOT processed : ", &sTrigStockCode)},
+        {26, {"STKIBI"}, M::Exact, {"stkibi_Process"}, O::A, msg},
+        {27, {"STKIBC"}, M::Trimmed, {"stkibc_Process"}, O::A, msg},
+        {28, {"STKIBB"}, M::Trimmed, {"stkibb_Process"}, O::A, msg},
+        {29, {"STKIBA"}, M::Trimmed, {"stkiba_Process"}, O::A, msg},
+        {30, {"STKIRI"}, M::Trimmed, {"stkiri_Process"}, O::A, msg},
+        {31, {"STKXA"}, M::First5, {"stkxa_Process"}, O::A, msg},
+        {32, {"STKCX"}, M::First5, {"stkcx_Process"}, O::A, msg},
+        {33, {"STKXB"}, M::First5, {"stkxb_Process"}, O::A, plus("ERROR - Deal Sheet updates NOT processed : ", &sTrigDocNo)},
+        {34, {"STKXC"}, M::First5, {"stkxc_Process"}, O::A, msg},
+        {35, {"STKGRV", "STKRTD"}, M::Exact, {"TWriteGRV"}, O::G, msg},
+        {36, {"STKSRA"}, M::Trimmed, {"stksra_Process"}, O::A, plus("ERROR - Stock : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {37, {"STKBRD"}, M::Trimmed, {"stkbrd_Process"}, O::A, plus("ERROR - Stock : Product Brands Master file NOT processed : ", &sTrigAccount)},
+        {38, {"STKUOM"}, M::Trimmed, {"stkuom_Process"}, O::A, plus("ERROR - Stock : Unit of Measure Master file NOT processed : ", &sTrigAccount)},
+        {39, {"STKUMC"}, M::Trimmed, {"stkumc_Process"}, O::A, plus("ERROR - Stock : Unit of Measure Conversion file NOT processed : ", &sTrigAccount)},
+        {40, {"STKPCT"}, M::Trimmed, {"stkpct_Process"}, O::A, plus("ERROR - Stock : Product Containers Master file NOT processed : ", &sTrigAccount)},
+        {41, {"STKPKG"}, M::Trimmed, {"stkpkg_Process"}, O::A, plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
+        {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::AEach, msg},
+        {43, {"DEBPA"}, M::First5, {"debpa_Process"}, O::A, plus("ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {44, {"DEBPR"}, M::First5, {"debpr_Process"}, O::A, plus("ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {45, {"DEBGRP"}, M::Exact, {"debcg_Process"}, O::A, msg},
+        {46, {"DEBCT1"}, M::Exact, {"SysDebCategory1.debc1_Process"}, O::A, msg},
+        {47, {"DEBCT2"}, M::Exact, {"SysDebCategory2.debc1_Process"}, O::A, msg},
+        {48, {"DEBACT"}, M::Exact, {"debcontacts_Process"}, O::A, msg},
+        {49, {"DEBRGN"}, M::Exact, {"SysDebRegion.debc1_Process"}, O::A, msg},
+        {50, {"DEBARE"}, M::Exact, {"debar_Process"}, O::A, msg},
+        {51, {"DEBROT"}, M::Exact, {"debrt_Process"}, O::A, msg},
+        {52, {"DEBDL"}, M::First5, {"debdl_Process"}, O::A, plus2("ERROR - Debtors : Debtors Deals NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {53, {"DEBJ"}, M::First4, {"debj_Process"}, O::A, plus2("ERROR - Debtors : Debtors JOURNAL NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {54, {"DEBPMT", "DEBPMX"}, M::Exact, {"SysUploadDoc.sud_Process", "spm_Process"}, O::B, msg},
+        {55, {"DEBPMR", "DEBPXR"}, M::Exact, {"SysUploadDoc.sud_Process", "spr_Process"}, O::B, msg},
+        {56, {"DEBR"}, M::First4, {"debr_Process"}, O::A, plus2("ERROR - Debtors : Debtors Refund NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {57, {"DEBCRM"}, M::First6, {"debcrm_Process"}, O::A, msg},
+        {58, {"DEBBUD"}, M::First6, {"debbud_Process"}, O::A, msg},
+        {59, {"DEBMIN"}, M::Trimmed, {"debmin_Process"}, O::A, msg},
+        {60, {"DEBMCR"}, M::Trimmed, {"debmcr_Process"}, O::A, msg},
+        {61, {"PURORD"}, M::Exact, {"puro_Process"}, O::A, msg},
+        {62, {"PURCMP"}, M::Exact, {"purc_Process"}, O::A, msg},
+        {63, {"PUROCF"}, M::Exact, {"puroc_Process"}, O::A, msg},
+        {64, {"PURDL"}, M::First5, {"purdls_Process"}, O::A, msg},
+        {65, {"CRDMS"}, M::First5, {"crdms_Process"}, O::A, plus("ERROR - Creditors : Master File NOT processed : ", &sTrigAccount)},
+        {66, {"CRDHBY"}, M::Exact, {"shb_Process"}, O::A, msg},
+        {67, {"CRDBUY"}, M::Exact, {"scb_Process"}, O::A, msg},
+        {68, {"CRDAT"}, M::First5, {"crdat_Process"}, O::A, plus("ERROR - Creditors : Additional Terms NOT processed : ", &sTrigAccount)},
+        {69, {"CRDBR"}, M::First5, {"crdbr_Process"}, O::A, plus("ERROR - Creditors : Branch/Purchasing Data NOT processed : ", &sTrigAccount)},
+        {70, {"CRDAC"}, M::First5, {"crdac_Process"}, O::A, plus("ERROR - Creditors : Additional Contacts NOT processed : ", &sTrigAccount)},
+        {71, {"CRDCA"}, M::First5, {"crdca_Process"}, O::A, plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
+        {72, {"CRDGRP"}, M::First6, {"crdgrp_Process"}, O::A, plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
+        {73, {"CRDCT"}, M::First5, {"crdct_Process"}, O::A, plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
+        {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::A, [] { return SysCrdRebates::crdrb_ErrorMsg; }},
+        {75, {"CRDXA"}, M::First5, {"crdxa_Process"}, O::A, msg},
+        {76, {"CRDSR"}, M::First5, {"crdsr_Process"}, O::A, plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
+        {77, {"CRDRS"}, M::First5, {"crdrs_Process"}, O::A, plus("ERROR - For Scale Rebates : ", &sTrigText1)},
+        {78, {"CRDBUD"}, M::First6, {"crdbud_Process"}, O::A, msg},
+        {79, {"KVLVPL"}, M::Exact, {"vip_Process"}, O::A, text("ERROR - VIP Progress Levels Was Not Processed")},
+        {80, {"GLGMST"}, M::Exact, {"sgam_Process"}, O::A, text("ERROR - GLGAccMaster Not Processed")},
+        {81, {"GLGCAT"}, M::Exact, {"sgac_Process"}, O::A, text("ERROR - GLGAccCategory Not Processed")},
+        {82, {"DEBDSP"}, M::Exact, {"sysbrdsp_Process"}, O::A, text("ERROR - SysBRDispatch Not Processed")},
+        {83, {"DEBDSR"}, M::Exact, {"sysbddspr_Process"}, O::A, text("ERROR - SysBRDispatch Not Processed")},
+        {84, {"SYSBR"}, M::First5, {"sysbr_Process"}, O::A, msg},
+        {85, {"SYSUSR"}, M::Exact, {"sysusr_Process"}, O::A, plus("ERROR - For System User : ", &sTrigText1)},
+        {86, {"SYSUSG"}, M::Exact, {"sysusg_Process"}, O::A, plus("ERROR - User Group : ", &sTrigText1)},
+        {87, {"SYSREP"}, M::Exact, {"sysrep_Process"}, O::A, msg},
+        {88, {"SYSUSA"}, M::Exact, {"sysusr_Process"}, O::A, msg},
+        {89, {"SYSUDR"}, M::Exact, {"sysudr_Process"}, O::A, msg},
+    };
+}
+
+QHash<QString, Handler>& handlers() {
+    static QHash<QString, Handler> h;
+    return h;
+}
+GrvWriter& grvWriter() {
+    static GrvWriter w;
+    return w;
+}
+bool& registered() {
+    static bool r = false;
+    return r;
+}
+void ensureRegistered() {
+    if (!registered()) {
+        registered() = true;
+        sc_RegisterHandlers();
+    }
+}
+
+}  // namespace
+
+const QVector<DispatchEntry>& dispatchTable() {
+    static const QVector<DispatchEntry> table = buildTable();
+    return table;
+}
+
+bool sc_Matches(const DispatchEntry& e, const QString& txTp) {
+    for (const QString& code : e.codes) {
+        switch (e.match) {
+            case Match::First4: if (txTp.left(4) == code) return true; break;
+            case Match::First5: if (txTp.left(5) == code) return true; break;
+            case Match::First6: if (txTp.left(6) == code) return true; break;
+            case Match::Exact: if (txTp == code) return true; break;
+            case Match::Trimmed: if (txTp.trimmed() == code) return true; break;
+        }
+    }
+    return false;
+}
+
+QVector<int> sc_EntriesFor(const QString& txTp) {
+    QVector<int> out;
+    for (const auto& e : dispatchTable())
+        if (sc_Matches(e, txTp)) out.append(e.number);
+    return out;
+}
+
+void sc_SetHandler(const QString& name, Handler h) {
+    ensureRegistered();
+    handlers().insert(name, std::move(h));
+}
+void sc_SetGrvWriter(GrvWriter w) {
+    ensureRegistered();
+    grvWriter() = std::move(w);
+}
+void sc_ClearHandlers() {
+    registered() = true;  // a test that clears wants only its own handlers
+    handlers().clear();
+    grvWriter() = nullptr;
+}
+bool sc_HasHandler(const QString& name) {
+    ensureRegistered();
+    return handlers().contains(name);
+}
+
+namespace {
+
+// Runs one handler; an error that escapes it fails the row instead of the rest of the queue.
+bool callHandler(const QString& name, bool* ran, bool* escaped) {
+    *escaped = false;
+    const auto it = handlers().constFind(name);
+    *ran = it != handlers().constEnd();
+    if (!*ran) return true;
+    try {
+        return (*it)();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[") + name + QStringLiteral("] ") + e.message();
+    } catch (const std::exception& e) {
+        sErrorMsg = QStringLiteral("[") + name + QStringLiteral("] ") + QString::fromUtf8(e.what());
+    }
+    *escaped = true;
+    sg_WriteLog(sErrorMsg);
+    ErrorList.append(sErrorMsg);
+    return false;
+}
+
+void runGrv(QString& rowMessage) {
+    sg_WriteLog(QStringLiteral("Processing GRV Document : ") + sTrigDocNo);
+    if (!grvWriter()) {
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        return;  // not built: the row ends "9"
+    }
+    bool written = false;
+    try {
+        written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
+    } catch (const std::exception& e) {
+        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
+        sReturnMsg = de ? de->message() : QString::fromUtf8(e.what());
+        written = false;
+    }
+    sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
+    rowMessage = sReturnMsg;
+    vcWriteTrigger::TWriteTrigger w(&vData->RemoteDB, QString::number(sTrigRecID), rowMessage, sTrigStatus);
+    w.TrigWrite();
+    sReturnMsg.clear();
+    sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+}
+
+void applyEntry(const DispatchEntry& e, QString& rowMessage) {
+    bool ran = false, escaped = false;
+    auto failA = [&](bool escapedError) {
+        // An escaped error keeps its own text: it names what went wrong.
+        rowMessage = (!escapedError && e.failure) ? e.failure() : sErrorMsg;
+        sTrigStatus = QStringLiteral("2");
+    };
+    switch (e.outcome) {
+        case Outcome::A:
+        case Outcome::AEach:
+            for (const QString& h : e.handlers) {
+                if (!callHandler(h, &ran, &escaped)) failA(escaped);
+            }
+            break;
+        case Outcome::B: {
+            bool ok = callHandler(e.handlers[0], &ran, &escaped);
+            if (ok) ok = callHandler(e.handlers[1], &ran, &escaped);
+            if (!ok) {
+                rowMessage = sErrorMsg;
+                if (escaped) sTrigStatus = QStringLiteral("2");
+            }
+            break;
+        }
+        case Outcome::C:
+            callHandler(e.handlers[0], &ran, &escaped);
+            if (ran) rowMessage = sErrorMsg;
+            if (escaped) sTrigStatus = QStringLiteral("2");
+            break;
+        case Outcome::G:
+            runGrv(rowMessage);
+            break;
+    }
+}
+
+QString fieldText(const char* name) { return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString(); }
+
+}  // namespace
+
+void sc_ProcessTriggers() {
+    ensureRegistered();
+    db::DbQuery& rows = vData->rQryTrig;
+    const int total = rows.recordCount();
+    int n = 0;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        ++n;
+        sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
+        sTrigStatus = fieldText("Status");
+        sTrigCO = fieldText("CO");
+        sTrigBranch = fieldText("Branch");
+        sTrigTxTp = fieldText("TxTp");
+        sTrigStockCode = fieldText("StockCode");
+        sTrigLinkCode = fieldText("LinkCode");
+        sTrigDescription1 = fieldText("Description1");
+        sTrigPriceCode = fieldText("PriceCode");
+        sTrigAccount = fieldText("Account");
+        sTrigSubAccount = fieldText("SubAccount");
+        sTrigDocNo = fieldText("DocNo");
+        sTrigText1 = fieldText("Text1");
+        sTrigText2 = fieldText("Text2");
+        sTrigText3 = fieldText("Text3");
+        sTrigCreateDate = fieldText("CreateDate");
+        sTrigCreateTime = fieldText("CreateTime");
+        sTrigCreateUser = fieldText("CreateUser");
+        sTrigCreateMacID = fieldText("CreateMacID");
+
+        sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' + QString::number(total) +
+                    QStringLiteral(" - [") + sTrigTxTp + u']');
+        if (!sg_Trim(sTrigDocNo).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Document -  ") + sTrigDocNo);
+        if (!sg_Trim(sTrigAccount).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
+        if (!sg_Trim(sTrigStockCode).isEmpty()) sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
+
+        sTrigStatus.clear();
+        sErrorMsg.clear();
+        QString rowMessage;
+        if (sg_Trim(sTrigTxTp).isEmpty()) {
+            sc_WriteTriggerStatus(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"), sTrigRecID);
+            continue;
+        }
+        for (const auto& e : dispatchTable())
+            if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+        if (sTrigStatus.isEmpty()) {
+            sTrigStatus = QStringLiteral("9");
+            rowMessage = QStringLiteral("Transaction Successful");
+        }
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+        sc_WriteTriggerStatus(sTrigStatus, rowMessage, sTrigRecID);
+    }
+}
+
+bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
+    const QString sql = QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
+                        QStringLiteral(" ReturnMsg = ") + q(Message.left(200)) + u',' +
+                        QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
+                        QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
+                        QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
+                        QStringLiteral(" ProcessMacID = ") + q(sMacAddress) +
+                        QStringLiteral(" WHERE RecID = ") + q(QString::number(RecID));
+    db::DbConnection& c = vData->RemoteDB;
+    try {
+        c.startTransaction();
+        vData->rUpdTrig.close();
+        vData->rUpdTrig.SQL = QStringList{sql};
+        vData->rUpdTrig.execSQL();
+        c.commit();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        try { c.rollback(); } catch (...) {}
+        sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
+        return false;
+    }
+}
+
+void sc_ReadTriggers() {
+    sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") + sRemDBDBase +
+                QStringLiteral("..."));
+    try {
+        db::DbQuery& t = vData->rQryTrig;
+        t.close();
+        t.SQL = QStringList{QStringLiteral("SELECT TOP(200) * FROM SVRTrig WITH (NOLOCK)"),
+                            QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                            QStringLiteral("    AND [Branch] = ") + q(sBranch),
+                            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
+                            QStringLiteral(" ORDER BY [RecID] ")};
+        t.open();
+        if (t.recordCount() > 0) {
+            const int count = t.recordCount();
+            sg_WriteLog(QStringLiteral("Records Found to Process : ") + QString::number(count));
+            if (sc_GetSharedBranches()) {
+                sc_ProcessTriggers();
+                sg_WriteLog(QString::number(count) + QStringLiteral(" Records Processed..."));
+            } else {
+                sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
+            }
+        } else {
+            sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
+        }
+    } catch (const std::exception& e) {
+        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
+        const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost + QStringLiteral("] ") +
+                          sRemDBDBase + QStringLiteral("\r\n") + (de ? de->message() : QString::fromUtf8(e.what()));
+        sg_WriteLog(m);
+        ErrorList.append(m);
+    }
+    vData->rQryTrig.close();
+}
+
+bool sc_GetSharedBranches() {
+    db::DbQuery& qy = vData->vLoadQuery1;
+    try {
+        qy.close();
+        qy.SQL = QStringList{QStringLiteral("SELECT * FROM SYSBrShare WITH (NOLOCK)"),
+                             QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                             QStringLiteral(" AND [Branch] = ") + q(sBranch)};
+        qy.open();
+        if (qy.recordCount() == 0) {
+            sg_WriteLog(QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") + sCO +
+                        QStringLiteral("] - ") + sBranch);
+            qy.close();
+            return false;
+        }
+        sShareCO = qy.fieldByName(QStringLiteral("CO")).asString();
+        sShareBranch = qy.fieldByName(QStringLiteral("BRANCH")).asString();
+        sShareSTK = qy.fieldByName(QStringLiteral("SHSTK")).asString();
+        sShareCRD = qy.fieldByName(QStringLiteral("SHCRD")).asString();
+        sShareDEB = qy.fieldByName(QStringLiteral("SHDEB")).asString();
+        sShareGLG = qy.fieldByName(QStringLiteral("SHGLG")).asString();
+        sSharePUR = qy.fieldByName(QStringLiteral("SHPUR")).asString();
+        sShareVIP = qy.fieldByName(QStringLiteral("SHVIP")).asString();
+        qy.close();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
+                    e.message());
+        qy.close();
+        return false;
+    }
+}
+
+}  // namespace SysControl

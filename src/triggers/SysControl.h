@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace db { class DbConnection; }
+
+// The trigger queue reader, the dispatcher and the outcome write-back.
+namespace SysControl {
+
+enum class Match { First4, First5, First6, Exact, Trimmed };
+
+// How a handler's result becomes the row's outcome.
+enum class Outcome {
+    A,      // false: status "2" and the entry's failure text
+    AEach,  // as A, for each of several handlers run in turn whatever the first returned
+    B,      // upload first, then the posting; the handlers set their own status
+    C,      // voucher and cheque: the row's message is the handler's, whatever it returned
+    G,      // goods-received note: the writer's outcome, written through TWriteTrigger
+};
+
+struct DispatchEntry {
+    int number;
+    QStringList codes;
+    Match match;
+    QStringList handlers;              // entry names, e.g. "stkms_Process"
+    Outcome outcome;
+    std::function<QString()> failure;  // empty: the handler's own sErrorMsg
+};
+
+// The whole vocabulary of trigger codes, in the order of the tests.
+const QVector<DispatchEntry>& dispatchTable();
+bool sc_Matches(const DispatchEntry& e, const QString& txTp);
+// Numbers of the entries a code runs, in table order.
+QVector<int> sc_EntriesFor(const QString& txTp);
+
+// A handler entry: no arguments, reads TriggerRow, leaves its message in sErrorMsg.
+using Handler = std::function<bool()>;
+// The goods-received-note writer: (CO, Branch, TxTp, DocNo, branch connection) -> written;
+// it leaves its message in sReturnMsg.
+using GrvWriter = std::function<bool(const QString&, const QString&, const QString&,
+                                     const QString&, db::DbConnection&)>;
+
+// Entries whose handler is not registered do nothing, so their rows end "9".
+void sc_SetHandler(const QString& name, Handler h);
+void sc_SetGrvWriter(GrvWriter w);
+void sc_ClearHandlers();        // drops every registered handler (tests)
+void sc_RegisterHandlers();     // registers the handlers this build has
+bool sc_HasHandler(const QString& name);
+
+void sc_ProcessTriggers();
+bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID);
+void sc_ReadTriggers();
+bool sc_GetSharedBranches();
+
+}  // namespace SysControl

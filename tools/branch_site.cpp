@@ -1,0 +1,132 @@
+// Demo and set-up tool: makes a site on the embedded engine, waits for its queue, reports.
+//   branch_site make <folder>            the five databases, the configuration file, a queue
+//   branch_site wait <folder> <seconds>  until head office has no waiting row of the branch
+//   branch_site report <folder>          each trigger row's outcome and the branch's rows
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+
+#include "SiteSchema.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbField.h"
+
+namespace {
+
+const char* kCO = "01";
+const char* kBranch = "002";
+
+QString cnfFolder(const QString& site) { return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16"); }
+
+std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name) {
+    auto c = std::make_unique<db::DbConnection>(name);
+    c->setConnector(QStringLiteral("SQLite"));
+    c->setBaseFolder(cnfFolder(site));
+    c->setConnectString(QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;").arg(name));
+    c->connect();
+    return c;
+}
+
+QString text(const db::DbResult& r, int row, int col) {
+    return db::DbField(r.columns[col].name, r.rows[row][col], false).asString();
+}
+
+void out(const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); }
+
+int make(const QString& site) {
+    const QString cnf = cnfFolder(site);
+    QDir().mkpath(cnf + QStringLiteral("/db"));
+    const struct { const char* name; const char* role; } dbs[] = {
+        {"VORHQ", "vorelan"}, {"VORBranch", "vorelan"}, {"VORCommon", "common"},
+        {"VPNBranch", "vpn"}, {"VPNHQ", "vpn"}};
+    for (const auto& d : dbs)
+        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"), QString::fromLatin1(d.role));
+    QFile f(cnf + QStringLiteral("/VORero16.cnf"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
+    f.write("[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector=SQLite\n"
+            "Company=01\n Branch=002\n");
+    f.close();
+
+    auto common = open(site, QStringLiteral("VORCommon"));
+    common->execute(QStringLiteral(
+        "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, LocDBHost, LocDBDBase, LocDBUser, "
+        "LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, RemDBUser, RemDBPswd, RunInterval0, "
+        "RunInterval1, AutoStart) VALUES ('VORELAN', 'ZUZUZ', '01', '002', 'SQLite', 'db', 'VORBranch', '', '', "
+        "'00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', 2, 60, 'Y') ;\r\n"
+        "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
+        "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
+    auto branch = open(site, QStringLiteral("VORBranch"));
+    branch->execute(QStringLiteral(
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
+        "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+        "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
+    auto hq = open(site, QStringLiteral("VORHQ"));
+    QStringList queue;
+    const char* codes[] = {"SYSBR", "  ", "ZZZZZZ", "STKMS", "DEBMS", "GLGMST"};
+    for (const char* code : codes)
+        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, Account, CreateDate, CreateTime, "
+                                "CreateUser) VALUES ('0', '%1', '%2', '%3', 'DEMO1', 'ACC001', '2026/12/15', '08:00:00', 'HQ') ;")
+                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(code));
+    hq->execute(queue.join(QStringLiteral("\r\n")));
+    out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows").arg(site).arg(queue.size()));
+    return 0;
+}
+
+int waiting(const QString& site) {
+    auto hq = open(site, QStringLiteral("VORHQ"));
+    const auto r = hq->select(QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE Status = '0' AND CO = '01' AND Branch = '002'"));
+    return text(r, 0, 0).toInt();
+}
+
+int wait(const QString& site, int seconds) {
+    for (int i = 0; i < seconds * 4; ++i) {
+        if (waiting(site) == 0) return 0;
+        QThread::msleep(250);
+    }
+    std::fprintf(stderr, "queue not worked off after %d seconds\n", seconds);
+    return 1;
+}
+
+int report(const QString& site) {
+    auto hq = open(site, QStringLiteral("VORHQ"));
+    const auto r = hq->select(QStringLiteral("SELECT RecID, TxTp, Status, ReturnMsg FROM SvrTrig ORDER BY RecID"));
+    out(QStringLiteral("RecID  TxTp      Status  Message"));
+    for (int i = 0; i < r.rows.size(); ++i)
+        out(QStringLiteral("%1  %2  %3       %4")
+                .arg(text(r, i, 0), 5).arg(u'[' + text(r, i, 1) + u']', -8).arg(text(r, i, 2))
+                .arg(text(r, i, 3).replace(u'\r', u' ')));
+    auto branch = open(site, QStringLiteral("VORBranch"));
+    const auto t = branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    out(QStringLiteral("\nBranch tables holding rows:"));
+    for (int i = 0; i < t.rows.size(); ++i) {
+        const QString name = text(t, i, 0);
+        const auto c = branch->select(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(name));
+        const int n = text(c, 0, 0).toInt();
+        if (n > 0) out(QStringLiteral("  %1: %2").arg(name, -24).arg(n));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: branch_site make|wait|report <folder> [seconds]\n");
+        return 2;
+    }
+    const QString site = QDir(args[2]).absolutePath();
+    try {
+        if (args[1] == QLatin1String("make")) return make(site);
+        if (args[1] == QLatin1String("wait")) return wait(site, args.size() > 3 ? args[3].toInt() : 60);
+        if (args[1] == QLatin1String("report")) return report(site);
+    } catch (const db::EDatabaseError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown command %s\n", qPrintable(args[1]));
+    return 2;
+}
