@@ -1,0 +1,16 @@
+#pragma once
+
+// How the program ends: a start-up error that ends the application leaves the event loop at once
+// (without closing the window, so no collected-errors file is written) and with a non-zero exit
+// status; a start-up error that closes the window only sets the exit status.
+namespace AppControl {
+
+void Application_Terminate(int exitCode = 1);
+bool Application_Terminated();
+
+void SetExitCode(int exitCode);
+int ExitCode();
+
+void Reset();  // tests: a fresh run
+
+}  // namespace AppControl

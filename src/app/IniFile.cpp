@@ -1,0 +1,55 @@
+#include "app/IniFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+QString norm(const QString& s) { return s.trimmed().toCaseFolded(); }
+}  // namespace
+
+TIniFile TIniFile::fromText(const QString& text) {
+    TIniFile ini;
+    QString section;
+    bool inSection = false;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u';')) continue;
+        if (t.startsWith(u'[')) {
+            const qsizetype close = t.indexOf(u']');
+            if (close > 0) {
+                section = norm(t.mid(1, close - 1));
+                inSection = true;
+                if (!ini.m_sections.contains(section)) ini.m_sections.append(section);
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq < 0) continue;  // keys before the first section belong to none
+        ini.m_entries.append({section, norm(line.left(eq)), line.mid(eq + 1)});
+    }
+    return ini;
+}
+
+std::optional<TIniFile> TIniFile::load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFile::NoError) return std::nullopt;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    // Files saved by older editors may be in a single-byte code page rather than UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    return fromText(text);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const QString s = norm(section), k = norm(key);
+    for (const Entry& e : m_entries)
+        if (e.section == s && e.key == k) return e.value;
+    return def;
+}
+
+bool TIniFile::SectionExists(const QString& section) const { return m_sections.contains(norm(section)); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A small reader of the configuration file's INI layout: "[Section]" lines and "key=value" lines.
+// Sections and keys are matched with their surrounding blanks removed and in any letter case,
+// so the stored key " Branch" is found as " Branch" or "Branch". Values are taken exactly as
+// written after the first "=" (passwords may hold ";", "%", "\" or ","); only the line end goes.
+// A key that occurs twice in a section reads as its first occurrence.
+class TIniFile {
+public:
+    static TIniFile fromText(const QString& text);
+    // Empty when the file cannot be read.
+    static std::optional<TIniFile> load(const QString& path);
+
+    QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
+    bool SectionExists(const QString& section) const;
+
+private:
+    struct Entry {
+        QString section, key, value;
+    };
+    QList<Entry> m_entries;
+    QList<QString> m_sections;
+};

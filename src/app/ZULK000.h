@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+// The branch server's main window: header, log, Start/Stop/Close and a status bar. Its
+// start-up sequence configures the server; its main timer polls head office.
+class TfrmZULK000 : public QWidget {
+    Q_OBJECT
+public:
+    // args: the command line after the program name (company, branch). programFile: the program
+    // file whose folder holds LOGS/ (default: the running executable).
+    explicit TfrmZULK000(QStringList args = {}, QString programFile = {}, QWidget* parent = nullptr);
+    ~TfrmZULK000() override;
+
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel[3];
+    QWidget* AdvPanel1;
+    QPushButton* btnStart;
+    QPushButton* btnStop;
+    QPushButton* btnClose;
+    QTimer* MainTimer;
+    QPlainTextEdit* memNotes;
+    QWidget* pnlHeader;
+    QTimer* StatsTimer;
+    QLabel* lblBranch;
+
+    int sMainRecID = 0;
+    QString sSvrAuto;
+    QString sDefCO;
+    QString sDefBranch;
+
+    // The start-up sequence; runs once (the first show queues it).
+    void FormShow();
+    void btnStartClick();
+    void btnStopClick();
+    void btnCloseClick();
+    // Writes the collected errors to LOGS/<n>DirodeDaz.txt under the program folder.
+    void FormClose();
+
+    bool GetServiceSettings();
+
+    // The main loop's tick, the statistics tick and the self-trigger row.
+    void MainTimerTimer();
+    void StatsTimerTimer();
+    void WriteSTKBDTTrigger();
+
+    // What escapes an event: shown, logged and collected.
+    void HandleError(const QString& message);
+
+    bool startupRan() const { return m_startupRan; }
+    bool closed() const { return m_closed; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Runs one event's work; nothing it throws reaches Qt's event loop.
+    void guarded(const std::function<void()>& work);
+    bool stopped() const;
+
+    QStringList m_args;
+    QString m_programFile;
+    bool m_startupRan = false;
+    bool m_startupQueued = false;
+    bool m_closed = false;
+};
+
+// The MAC address of the first network adapter, or "MACAddress Not Found".
+QString sg_GetMACAddress();
+// The MAC address of the adapter with that number, or "mac not found".
+QString sg_GetAdapterMAC(unsigned char Lana);
+QString sg_GetMachineName();
+
+// A new collected-errors file in the folder: "<n>DirodeDaz.txt" with n from nextNumber
+// (0..9999), never one that exists; empty when none could be found.
+QString NewCollectedErrorsFile(const QString& folder, const std::function<int()>& nextNumber);

@@ -1,0 +1,334 @@
+#include "app/ZULK000Config.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <climits>
+
+#include "app/AppControl.h"
+#include "app/IniFile.h"
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Reporter.h"
+
+using namespace SysVoz;
+
+namespace ZULK000Config {
+namespace {
+
+QString quoted(const QString& v) {
+    QString t = v;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+QString errorText(const std::exception& e) {
+    if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) return de->message();
+    return QString::fromUtf8(e.what());
+}
+
+void openRead(db::DbQuery& q, const QStringList& lines) {
+    q.close();
+    q.SQL = lines;
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.open();
+}
+
+QString text(const db::DbQuery& q, const char* column) {
+    return q.fieldByName(QString::fromLatin1(column)).asString();
+}
+
+// A whole number of the service row within the range the server can use.
+int wholeNumber(const db::DbQuery& q, const char* column, qint64 lo, qint64 hi) {
+    const QString name = QString::fromLatin1(column);
+    const qint64 v = q.fieldByName(name).asInteger();
+    if (v < lo || v > hi)
+        throw db::EConvertError(name, QStringLiteral("'%1' is out of range for field '%2'").arg(v).arg(name));
+    return int(v);
+}
+
+// Seconds that still fit a timer interval in milliseconds.
+constexpr qint64 kMaxIntervalSecs = INT_MAX / 1000;
+
+// Digits separated by single dots, as numbers without their leading zeros.
+std::optional<QStringList> versionParts(const QString& v) {
+    if (v.isEmpty()) return std::nullopt;
+    QStringList parts = v.split(u'.');
+    for (QString& p : parts) {
+        if (p.isEmpty()) return std::nullopt;
+        for (QChar c : p)
+            if (c < u'0' || c > u'9') return std::nullopt;
+        while (p.size() > 1 && p.startsWith(u'0')) p.remove(0, 1);
+    }
+    return parts;
+}
+
+int compareNumberTexts(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The VPN row of a settings row; false when the read failed (message shown).
+bool readVpn(int mainRecID, QString& connector, QString& host, QString& database, QString& user,
+             QString& password, const QString& errorPrefix) {
+    db::DbQuery& q = vData->cmnQuery2;
+    try {
+        openRead(q, {QStringLiteral("SELECT * FROM vcSubDatabases WITH (NOLOCK) "),
+                     QStringLiteral(" WHERE [MainRecID] = ") + quoted(QString::number(mainRecID)),
+                     QStringLiteral(" AND [ModCode] = ") + quoted(QStringLiteral("VPN"))});
+        if (q.recordCount() > 0) {
+            const QString c = text(q, "DBConnector"), h = text(q, "DBHost"), d = text(q, "DBDBase"),
+                          u = text(q, "DBUser"), p = text(q, "DBPswd");
+            connector = c; host = h; database = d; user = u; password = p;
+        }
+        q.close();
+        return true;
+    } catch (const std::exception& e) {
+        q.close();
+        ui::showError(errorPrefix + QStringLiteral("\r") + errorText(e));
+        return false;
+    }
+}
+
+// The RecID of the settings row of a database: 1 found, 0 not found, -1 read error (shown).
+int readSettingsRecID(const QString& database, int& recID, const QString& errorPrefix) {
+    db::DbQuery& q = vData->cmnQuery2;
+    try {
+        openRead(q, {QStringLiteral("SELECT [RecID] FROM vcSettings WITH (NOLOCK) "),
+                     QStringLiteral(" WHERE [DBDBase] = ") + quoted(database)});
+        const bool found = q.recordCount() > 0;
+        if (found) recID = wholeNumber(q, "RecID", INT_MIN, INT_MAX);
+        q.close();
+        return found ? 1 : 0;
+    } catch (const std::exception& e) {
+        q.close();
+        ui::showError(errorPrefix + QStringLiteral("\r") + errorText(e));
+        return -1;
+    }
+}
+
+}  // namespace
+
+bool sg_ReadLocalConfig() {
+    const QString base = host::programFilesFolder();
+    if (!QFileInfo(base).isDir()) return false;
+    const QString shared = base + QStringLiteral("/Common Files/Microsoft Shared");
+    if (!QFileInfo(shared).isDir()) return false;
+    const QString folder = shared + QStringLiteral("/VORero16");
+    if (!QFileInfo(folder).isDir()) return false;
+    const QString path = folder + u'/' + QString::fromLatin1(kConfigFileName);
+    if (!QFileInfo(path).isFile()) return false;
+    const std::optional<TIniFile> ini = TIniFile::load(path);
+    if (!ini) return false;
+
+    auto r = [&](const char* section, const char* key) {
+        return ini->ReadString(QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+    sCmnHost = r("Common", "Host");
+    sCmnUser = r("Common", "User");
+    sCmnPswd = r("Common", "Pswd");
+    sCmnDBName = r("Common", "DBName");
+    sHostedSvcMarker = r("Common", kHostedServiceMarkerKey);
+    sCnfLocalHost = r("Local", "Host");
+    sCnfLocalUser = r("Local", "User");
+    sCnfLocalPswd = r("Local", "Pswd");
+    sCnfLocalDBName = r("Local", "DBName");
+    const QString connector = r("Till", "Connector");
+    if (!sg_Trim(connector).isEmpty()) sConnector = connector;
+    sTillHost = r("Till", "Host");
+    sTillUser = r("Till", "User");
+    sTillPswd = r("Till", "Pswd");
+    sTillDBName = r("Till", "DBName");
+    sShareCO = r("Till", "Company");
+    sShareBranch = r("Till", " Branch");
+    sCnfFolder = QFileInfo(folder).absoluteFilePath();
+    return true;
+}
+
+QString sg_GetProgramVersion() {
+    QString v;
+    if (host::programVersion(v)) return v;
+    ui::showError(QStringLiteral("Get Program Version FAILED"));
+    return QStringLiteral("0.0.0");
+}
+
+std::optional<int> sg_VersionOrder(const QString& a, const QString& b) {
+    const auto pa = versionParts(a), pb = versionParts(b);
+    if (!pa || !pb) return std::nullopt;
+    const qsizetype n = std::max(pa->size(), pb->size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString x = i < pa->size() ? pa->at(i) : QStringLiteral("0");
+        const QString y = i < pb->size() ? pb->at(i) : QStringLiteral("0");
+        if (const int c = compareNumberTexts(x, y)) return c;
+    }
+    return 0;
+}
+
+bool sg_CompareVersions(const QString& ProgramVersion, const QString& SystemVersion,
+                        const QString& PgmName) {
+    const std::optional<int> order = sg_VersionOrder(ProgramVersion, SystemVersion);
+    if (!order || *order < 0) return false;
+    if (*order == 0) return true;
+    sg_AddSQL(QStringLiteral("UPDATE vcVersions SET ") + QStringLiteral("[Version] = ") +
+                  quoted(ProgramVersion) + QStringLiteral(",") + QStringLiteral("[LastPCName] = ") +
+                  quoted(sMachineName) + QStringLiteral(",") + QStringLiteral("[LastUpd] = ") +
+                  quoted(host::now().toString(QStringLiteral("yyyy/MM/dd"))) +
+                  QStringLiteral(" WHERE [PgmName] = ") + quoted(PgmName),
+              QStringLiteral("NEW"));
+    return sg_Exec_COmmonSQL();
+}
+
+bool sg_CheckVersion() {
+    const qsizetype dot = sExeName.indexOf(u'.');
+    const QString pgmName = dot >= 0 ? sExeName.left(dot) : sExeName;
+    QString systemVersion = QStringLiteral("0.0.0");
+    db::DbQuery& q = vData->cmnQuery1;
+    try {
+        openRead(q, {QStringLiteral("SELECT * FROM vcVersions WITH (NOLOCK)  "),
+                     QStringLiteral(" WHERE PgmName = ") + quoted(pgmName)});
+        if (q.recordCount() > 0) systemVersion = text(q, "Version");
+        q.close();
+    } catch (const std::exception& e) {
+        q.close();
+        ui::showError(QStringLiteral("SQL Error on Table: vcVersions :-") + QStringLiteral("\r") +
+                      errorText(e));
+        return false;
+    }
+    sSystemVersion = systemVersion;
+    if (!sg_CompareVersions(sProgramVersion, sSystemVersion, pgmName)) {
+        ui::showError(QStringLiteral("BRANCH SERVER - Progam Version Mismatch") + QStringLiteral("\r\r") +
+                      QStringLiteral("Program Version : ") + sProgramVersion + QStringLiteral("\r\r") +
+                      QStringLiteral("System Version : ") + sSystemVersion + QStringLiteral("\r\r") +
+                      QStringLiteral("Application Terminating"));
+        AppControl::Application_Terminate(1);
+        return false;
+    }
+    return true;
+}
+
+bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
+    sMainRecID = 0;
+    sLocVPNHost.clear();
+    sLocVPNDBase.clear();
+    sLocVPNUser.clear();
+    sLocVPNPswd.clear();
+
+    // The service row: every value is converted before any global changes.
+    {
+        db::DbQuery& q = vData->cmnQuery1;
+        try {
+            openRead(q, {QStringLiteral("SELECT * FROM vcServices WITH (NOLOCK)"),
+                         QStringLiteral(" WHERE [Suite] = ") + quoted(sSuite),
+                         QStringLiteral(" AND [SvrName] = ") + quoted(sSvrName),
+                         QStringLiteral(" AND [DefCO] = ") + quoted(sDefCO),
+                         QStringLiteral(" AND [DefBranch] = ") + quoted(sDefBranch)});
+            if (q.recordCount() == 0) {
+                q.close();
+                ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
+                              QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                              QStringLiteral(" - Branch: ") + sDefBranch);
+                return false;
+            }
+            const int run0 = wholeNumber(q, "RunInterval0", 0, kMaxIntervalSecs);
+            const int run1 = wholeNumber(q, "RunInterval1", 0, kMaxIntervalSecs);
+            const int appID = wholeNumber(q, "AppID", INT_MIN, INT_MAX);
+            const int ftpPort = wholeNumber(q, "FTPPort", INT_MIN, INT_MAX);
+            const QStringList names = {
+                QStringLiteral("LocDBConnector"), QStringLiteral("LocDBHost"), QStringLiteral("LocDBDBase"),
+                QStringLiteral("LocDBUser"), QStringLiteral("LocDBPswd"), QStringLiteral("StartTime"),
+                QStringLiteral("EndTime"), QStringLiteral("RemDBConnector"), QStringLiteral("RemDBHost"),
+                QStringLiteral("RemDBDBase"), QStringLiteral("RemDBUser"), QStringLiteral("RemDBPswd"),
+                QStringLiteral("AppType"), QStringLiteral("AppName"), QStringLiteral("AppActive"),
+                QStringLiteral("StoreURL"), QStringLiteral("OAuthConsumerKey"),
+                QStringLiteral("OAuthConsumerSecret"), QStringLiteral("FileURL"),
+                QStringLiteral("FileLocation"), QStringLiteral("FTPHost"), QStringLiteral("FTPUsername"),
+                QStringLiteral("FTPPassword"), QStringLiteral("DefCO"), QStringLiteral("DefBranch"),
+                QStringLiteral("AutoStart")};
+            QStringList v;
+            for (const QString& n : names) v << q.fieldByName(n).asString();
+            q.close();
+            QString* const targets[] = {
+                &sLocDBConnector, &sLocDBHost, &sLocDBDBase, &sLocDBUser, &sLocDBPswd, &sStartTime,
+                &sEndTime, &sRemDBConnector, &sRemDBHost, &sRemDBDBase, &sRemDBUser, &sRemDBPswd,
+                &sAppType, &sAppName, &sAppActive, &sStoreURL, &sOAuthConsumerKey,
+                &sOAuthConsumerSecret, &sFileURL, &sFileLocation, &sFTPHost, &sFTPUsername,
+                &sFTPPassword, &sCO, &sBranch, &sSvrAuto};
+            for (qsizetype i = 0; i < v.size(); ++i) *targets[i] = v[i];
+            sRunInterval0 = run0;
+            sRunInterval1 = run1;
+            sAppID = appID;
+            sFTPPort = ftpPort;
+        } catch (const std::exception& e) {
+            q.close();
+            ui::showError(QStringLiteral("SQL Error on Table: vsServices :-") + QStringLiteral("\r") +
+                          errorText(e));
+            return false;
+        }
+    }
+
+    // The branch database's settings row and its VPN database.
+    const int branch = readSettingsRecID(sLocDBDBase, sMainRecID, QStringLiteral("SQL Error on Table: vcSettings :-"));
+    if (branch < 0) return false;
+    if (branch == 0) {
+        ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : ") + sLocDBDBase);
+        return false;
+    }
+    // A failed read of the branch VPN settings is shown; the head-office settings are still
+    // checked, so a missing head-office row cannot slip through.
+    readVpn(sMainRecID, sLocVPNConnector, sLocVPNHost, sLocVPNDBase, sLocVPNUser, sLocVPNPswd,
+            QStringLiteral("SQL Error on Table: vcSettings :-"));
+
+    // The head-office database's settings row and its VPN database.
+    const QString hqError = QStringLiteral("[ZULK000-GetServiceSettings] SQL Error on Table: vcSettings :-");
+    const int hq = readSettingsRecID(sRemDBDBase, sMainRecID, hqError);
+    if (hq < 0) return false;
+    if (hq == 0) {
+        ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"));
+        return false;
+    }
+    readVpn(sMainRecID, sRemVPNConnector, sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd, hqError);
+    return true;
+}
+
+bool sg_GetBranchInfo() {
+    sShareDEB = sShareSTK = sShareCRD = sBranch;
+    sBrName.clear();
+    db::DbQuery& q = vData->vQuery1;
+    const QString where1 = QStringLiteral(" WHERE [CO] = ") + quoted(sCO);
+    const QString where2 = QStringLiteral(" AND [Branch] = ") + quoted(sBranch);
+    try {
+        openRead(q, {QStringLiteral("SELECT * FROM SysBranch WITH (NOLOCK) "), where1, where2});
+        if (q.recordCount() > 0) {
+            const QString name = text(q, "BrName"), online = text(q, "Online");
+            sBrName = name;
+            sOnline = online;
+        }
+        q.close();
+    } catch (const std::exception& e) {
+        q.close();
+        ui::showWarning(QStringLiteral("SQL Error on Table: SysBranch") + QStringLiteral("\r") + errorText(e));
+        return false;
+    }
+    try {
+        openRead(q, {QStringLiteral("SELECT * FROM SysBRShare WITH (NOLOCK) "), where1, where2});
+        if (q.recordCount() > 0) {
+            const QString stk = text(q, "SHSTK"), deb = text(q, "SHDEB"), crd = text(q, "SHCRD");
+            sShareSTK = stk;
+            sShareDEB = deb;
+            sShareCRD = crd;
+        }
+        q.close();
+    } catch (const std::exception& e) {
+        q.close();
+        ui::showWarning(QStringLiteral("SQL Error on Table: SYSBRSHARE") + QStringLiteral("\r") + errorText(e));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ZULK000Config

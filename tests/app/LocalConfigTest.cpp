@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/ZULK000Config.h"
+#include "data/SysVoz.h"
+
+using namespace SysVoz;
+
+namespace {
+
+class LocalConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old = qgetenv("PROGRAMFILES");
+        qputenv("PROGRAMFILES", programFiles().toUtf8());
+        resetGlobals();
+    }
+    void TearDown() override {
+        if (m_old.isNull()) qunsetenv("PROGRAMFILES");
+        else qputenv("PROGRAMFILES", m_old);
+        resetGlobals();
+    }
+    QString programFiles() const { return m_dir.path() + QStringLiteral("/Program Files"); }
+    static QString configFolder(const QString& base) {
+        return base + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+    }
+    static void write(const QString& base, const QByteArray& text) {
+        QDir().mkpath(configFolder(base));
+        QFile f(configFolder(base) + QStringLiteral("/VORero16.cnf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+TEST_F(LocalConfig, ReadsEveryKeyOfTheThreeSections) {
+    write(programFiles(),
+          "[Common]\nHost=cmnsrv\nUser=sa\nPswd=p;w%d\\x,y\nDBName=VORCommon\nHostedServiceMarker=.hosted.\n"
+          "[Local]\nHost=lh\nUser=lu\nPswd=lp\nDBName=ld\n"
+          "[Till]\nConnector=SQLite\nHost=th\nUser=tu\nPswd=tp\nDBName=td\nCompany=01\n Branch=002\n");
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(sCmnHost, "cmnsrv");
+    EXPECT_EQ(sCmnUser, "sa");
+    EXPECT_EQ(sCmnPswd, "p;w%d\\x,y");
+    EXPECT_EQ(sCmnDBName, "VORCommon");
+    EXPECT_EQ(sHostedSvcMarker, ".hosted.");
+    EXPECT_EQ(sCnfLocalHost + sCnfLocalUser + sCnfLocalPswd + sCnfLocalDBName, "lhlulpld");
+    EXPECT_EQ(sTillHost + sTillUser + sTillPswd + sTillDBName, "thtutptd");
+    EXPECT_EQ(sConnector, "SQLite");
+    EXPECT_EQ(sShareCO, "01");
+    EXPECT_EQ(sShareBranch, "002");
+    EXPECT_EQ(sCnfFolder, configFolder(programFiles()));
+}
+
+TEST_F(LocalConfig, BlankConnectorKeepsTheDefaultAndMissingSectionsReadEmpty) {
+    write(programFiles(), "[Till]\nConnector=   \n");
+    sCmnHost = QStringLiteral("before");
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(sConnector, "SQLOLEDB.1");
+    EXPECT_EQ(sCmnHost, "");
+    EXPECT_EQ(sCmnDBName, "");
+    EXPECT_EQ(sHostedSvcMarker, "");
+    EXPECT_EQ(sShareBranch, "");
+}
+
+TEST_F(LocalConfig, TheX86FolderWinsWhenBothExist) {
+    write(programFiles(), "[Common]\nHost=plain\n");
+    write(programFiles() + QStringLiteral(" (x86)"), "[Common]\nHost=x86\n");
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(sCmnHost, "x86");
+    EXPECT_EQ(sCnfFolder, configFolder(programFiles() + QStringLiteral(" (x86)")));
+}
+
+TEST_F(LocalConfig, AnyMissingStepReadsNothing) {
+    const QString shared = programFiles() + QStringLiteral("/Common Files/Microsoft Shared");
+    // Each stage adds one more level of the path; the file itself comes last.
+    const QStringList stages = {QString(), programFiles(), shared, configFolder(programFiles())};
+    for (const QString& made : stages) {
+        SCOPED_TRACE(made.toStdString());
+        if (!made.isEmpty()) QDir().mkpath(made);
+        sCmnHost = QStringLiteral("untouched");
+        EXPECT_FALSE(ZULK000Config::sg_ReadLocalConfig());
+        EXPECT_EQ(sCmnHost, "untouched");
+    }
+    write(programFiles(), "[Common]\nHost=found\n");
+    EXPECT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(sCmnHost, "found");
+}
+
+}  // namespace
