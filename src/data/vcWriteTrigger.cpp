@@ -1,0 +1,43 @@
+#include "data/vcWriteTrigger.h"
+
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+
+namespace vcWriteTrigger {
+
+using SqlValues::quote;
+
+TWriteTrigger::TWriteTrigger(db::DbConnection* aDB, const QString& RecID, const QString& sMessage,
+                             const QString& sStatus)
+    : trg_db(aDB), trg_recid(RecID), trg_status(sStatus), trg_mess(sMessage) {}
+
+bool TWriteTrigger::TrigWrite() {
+    auto failed = [](const QString& why) {
+        SysVoz::sg_WriteLog(QStringLiteral("Error Updating Table : SvrTrig\r") + why);
+        return false;
+    };
+    // A blank key names no row: nothing would be updated.
+    if (SqlValues::isBlank(trg_recid)) return failed(QStringLiteral("The trigger row's RecID is blank"));
+    db::DbQuery trigger(trg_db, QStringLiteral("trigger"));
+    try {
+        trigger.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        trigger.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        trigger.SQL = QStringList{
+            QStringLiteral("UPDATE SvrTrig ") + QStringLiteral(" SET Status = ") + quote(trg_status) +
+            QStringLiteral(",") + QStringLiteral(" ReturnMsg = ") + quote(trg_mess) +
+            QStringLiteral(",") + QStringLiteral(" ProcessDate = ") + quote(SysVoz::sg_GetServerDate()) +
+            QStringLiteral(",") + QStringLiteral(" ProcessTime = ") + quote(SysVoz::sg_GetServerTime()) +
+            QStringLiteral(" WHERE RecID = ") + quote(trg_recid)};
+        trigger.execSQL();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        return failed(e.message());
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace vcWriteTrigger

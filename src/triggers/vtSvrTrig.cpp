@@ -1,0 +1,125 @@
+#include "triggers/vtSvrTrig.h"
+
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+
+namespace vtSvrTrig {
+
+using SqlValues::quote;
+using SysVoz::sg_Trim;
+
+TSvrTrig::TSvrTrig(db::DbConnection* xDatabase)
+    : zDatabase(xDatabase), zQryBranch(xDatabase, QStringLiteral("zQryBranch")) {
+    zQryBranch.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    zQryBranch.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    ClearFields();
+}
+
+TSvrTrig::~TSvrTrig() = default;
+
+void TSvrTrig::Prepare() { ClearFields(); }
+
+void TSvrTrig::ClearFields() {
+    for (QString* s : {&zStockCode, &zCO, &zBranch, &zTxTp, &zLinkCode, &zDescription1,
+                       &zPriceCode, &zAccount, &zSubAccount, &zTillNo, &zDocNo, &zText1, &zText2,
+                       &zText3, &zCreateDate, &zCreateTime, &zCreateUser, &zCreateMacID,
+                       &zProcessDate, &zProcessTime, &zProcessUser, &zProcessMacID, &zReturnMsg,
+                       &zAPIRequest, &zAPIResponse, &zExcludeBranch, &zReturnSQL})
+        s->clear();
+    zStatus = QStringLiteral("0");
+    zAllBranches = QStringLiteral("N");
+    zPriority = 9;
+    zRetryCnt = 0;
+    zFoundRecID = 0;
+}
+
+bool TSvrTrig::Validate() {
+    bool ok = true;
+    auto fail = [&](const char* code, const char* message) {
+        zErrorCode = QString::fromLatin1(code);
+        zErrorMessage = QString::fromLatin1(message);
+        ok = false;
+    };
+    if (sg_Trim(zCO).isEmpty()) fail("1", "[vtSvrTrig]-Company Code is Blank");
+    if (sg_Trim(zBranch).isEmpty()) fail("2", "[vtSvrTrig]-Branch Code is Blank");
+    if (sg_Trim(zTxTp).isEmpty()) fail("3", "[vtSvrTrig]-Transaction Type is Blank");
+    if (zAllBranches == QLatin1String("N")) zExcludeBranch.clear();
+
+    const QDateTime now = host::now();
+    if (sg_Trim(zCreateDate).isEmpty()) zCreateDate = SqlValues::date(now.date());
+    if (sg_Trim(zCreateTime).isEmpty()) zCreateTime = SqlValues::time(now.time());
+    if (sg_Trim(zCreateUser).isEmpty()) zCreateUser = QStringLiteral("ruZARiZid");
+    if (sg_Trim(zCreateMacID).isEmpty()) zCreateMacID = QStringLiteral("00-00-00-00");
+    return ok;
+}
+
+QString TSvrTrig::GenerateSQL() {
+    zErrorCode = QStringLiteral("0");
+    zErrorMessage.clear();
+    zReturnSQL.clear();
+    if (!Validate()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
+    if (zAllBranches == QLatin1String("N")) {
+        zReturnSQL = BuildInsertSQL(zBranch);
+        return QStringLiteral("0");
+    }
+    return GenerateAllBranchesSQL();
+}
+
+QString TSvrTrig::GenerateAllBranchesSQL() {
+    QStringList branches;
+    if (!ReadBranches(&branches)) return QStringLiteral("9 - ") + zErrorMessage;
+    const bool exclude = !sg_Trim(zExcludeBranch).isEmpty();
+    for (const QString& b : branches) {
+        if (exclude && b == zExcludeBranch) continue;
+        zReturnSQL += BuildInsertSQL(b) + QStringLiteral(" ;");
+    }
+    return QStringLiteral("0");
+}
+
+bool TSvrTrig::ReadBranches(QStringList* branches) {
+    try {
+        zQryBranch.close();
+        zQryBranch.SQL = QStringList{
+            QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
+            QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+            QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
+            QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+            QStringLiteral(" ORDER BY [Branch]")};
+        zQryBranch.open();
+        for (; !zQryBranch.eof(); zQryBranch.next())
+            branches->append(zQryBranch.fieldByName(QStringLiteral("Branch")).asString());
+        zQryBranch.close();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        zQryBranch.close();
+        zErrorCode = QStringLiteral("9");
+        zErrorMessage = QStringLiteral("SQL Error on Table: SYSBranch:-\r") + e.message();
+        return false;
+    }
+}
+
+QString TSvrTrig::BuildInsertSQL(const QString& Branch) const {
+    static const QStringList columns = {
+        "Status",       "CO",          "Branch",      "TxTp",         "StockCode",
+        "LinkCode",     "Description1", "PriceCode",  "Account",      "SubAccount",
+        "DocNo",        "TillNo",      "Text1",       "Text2",        "Text3",
+        "CreateDate",   "CreateTime",  "CreateUser",  "CreateMacID",  "ProcessDate",
+        "ProcessTime",  "ProcessUser", "ProcessMacID", "ReturnMSG",   "RetryCnt",
+        "APIRequest",   "APIResponse"};
+    const QStringList values = {
+        zStatus,       zCO,          Branch,        zTxTp,         zStockCode,
+        zLinkCode,     zDescription1, zPriceCode,   zAccount,      zSubAccount,
+        zDocNo,        zTillNo,      zText1,        zText2,        zText3,
+        zCreateDate,   zCreateTime,  zCreateUser,   zCreateMacID,  zProcessDate,
+        zProcessTime,  zProcessUser, zProcessMacID, zReturnMsg,    QString::number(zRetryCnt),
+        zAPIRequest,   zAPIResponse};
+    QStringList bracketed, quoted;
+    for (const QString& c : columns) bracketed << u'[' + c + u']';
+    for (const QString& v : values) quoted << quote(v);
+    return QStringLiteral("INSERT INTO SvrTrig ( ") + bracketed.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) VALUES ( ") + quoted.join(u',') + QStringLiteral(")");
+}
+
+}  // namespace vtSvrTrig
