@@ -42,7 +42,8 @@ QString sTrigCreateDate, sTrigCreateTime, sTrigCreateUser, sTrigCreateMacID;
 QString sStatus, sErrorMsg, sReturnMsg, sMessage;
 QString sAudModCode, sAudFormCode, sAudAccount, sAudStockCode, sAudLinkCode;
 QString sAudDescription1, sAudFieldName, sAudFieldDesc;
-QString sAudOldText, sAudNewText, sAudOldValue, sAudNewValue;
+QString sAudOldText, sAudNewText;
+double sAudOldValue = 0, sAudNewValue = 0;
 QString sAudDTODate, sAudDTOTime, sAudDTOUser, sAudDTOMacID;
 QString sWorkStr1, sWorkStr2, sWorkStr3, sWorkStr4, sWorkStr5;
 int sWorkInt1 = 0, sWorkInt2 = 0, sWorkInt3 = 0, sWorkInt4 = 0, sWorkInt5 = 0;
@@ -78,15 +79,16 @@ void resetGlobals() {
                        &sTrigCreateMacID, &sStatus, &sErrorMsg, &sReturnMsg, &sMessage,
                        &sAudModCode, &sAudFormCode, &sAudAccount, &sAudStockCode, &sAudLinkCode,
                        &sAudDescription1, &sAudFieldName, &sAudFieldDesc, &sAudOldText,
-                       &sAudNewText, &sAudOldValue, &sAudNewValue, &sAudDTODate, &sAudDTOTime,
+                       &sAudNewText, &sAudDTODate, &sAudDTOTime,
                        &sAudDTOUser, &sAudDTOMacID, &sWorkStr1, &sWorkStr2, &sWorkStr3,
                        &sWorkStr4, &sWorkStr5})
         s->clear();
     for (int* i : {&sRunInterval0, &sRunInterval1, &sAppID, &sFTPPort, &sCurAP, &sSTKBDTSecs,
                    &sWorkInt1, &sWorkInt2, &sWorkInt3, &sWorkInt4, &sWorkInt5})
         *i = 0;
-    for (double* d : {&sWorkDbl1, &sWorkDbl2, &sWorkDbl3, &sWorkDbl4, &sWorkDbl5, &sWorkDbl6,
-                      &sWorkDbl7, &sWorkDbl8, &sWorkDbl9, &sWorkDbl10})
+    for (double* d : {&sAudOldValue, &sAudNewValue, &sWorkDbl1, &sWorkDbl2, &sWorkDbl3,
+                      &sWorkDbl4, &sWorkDbl5, &sWorkDbl6, &sWorkDbl7, &sWorkDbl8, &sWorkDbl9,
+                      &sWorkDbl10})
         *d = 0;
     sTrigRecID = 0;
     sSvrName = QStringLiteral("ZUZUZ");

@@ -70,7 +70,8 @@ extern QString sMessage;
 // ---- Audit values ----------------------------------------------------------------------------
 extern QString sAudModCode, sAudFormCode, sAudAccount, sAudStockCode, sAudLinkCode;
 extern QString sAudDescription1, sAudFieldName, sAudFieldDesc;
-extern QString sAudOldText, sAudNewText, sAudOldValue, sAudNewValue;
+extern QString sAudOldText, sAudNewText;
+extern double sAudOldValue, sAudNewValue;
 extern QString sAudDTODate, sAudDTOTime, sAudDTOUser, sAudDTOMacID;
 
 // ---- Work area -------------------------------------------------------------------------------

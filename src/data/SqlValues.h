@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+// Values written into generated SQL. Every statement the server builds takes its values from
+// these helpers, so quoting and number formats are the same everywhere.
+namespace SqlValues {
+
+// 'text' with every single quote inside doubled; cut to `width` characters first when
+// width >= 0 (the cut happens before quoting, so a doubled quote is never split).
+QString quote(const QString& text, int width = -1);
+
+// Decimal digits, no separators.
+QString integer(qint64 v);
+
+// The general number format: "." as separator, at most 15 significant digits, no trailing
+// zeros, locale-free.
+QString real(double v);
+
+// "yyyy/mm/dd" and "hh:mm:ss" (24-hour clock).
+QString date(const QDate& d);
+QString time(const QTime& t);
+
+// True when nothing is left after removing blanks and control characters at both ends.
+bool isBlank(const QString& s);
+
+}  // namespace SqlValues

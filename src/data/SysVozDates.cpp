@@ -1,0 +1,248 @@
+#include "data/SysVozDates.h"
+
+#include <exception>
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+
+namespace SysVoz {
+
+namespace {
+
+using SqlValues::quote;
+
+// Every branch look-up of this unit goes through vLoadQuery1.
+db::DbQuery& loadQuery() {
+    if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
+    db::DbQuery& q = vData->vLoadQuery1;
+    q.close();
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.clearParams();
+    return q;
+}
+
+// The server clock reads stand in the local clock for any failure.
+QString serverText(const QString& sql, const QString& field) {
+    try {
+        db::DbQuery& q = loadQuery();
+        q.SQL = QStringList{sql};
+        q.open();
+        QString t;
+        if (!q.eof()) t = q.fieldByName(field).asString();
+        q.close();
+        return t;
+    } catch (const std::exception&) {
+        if (vData) vData->vLoadQuery1.close();
+        return {};
+    }
+}
+
+[[noreturn]] void sysApError(const db::EDatabaseError& e) {
+    if (vData) vData->vLoadQuery1.close();
+    throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSAP :-\r") + e.message());
+}
+
+void setPeriodFrom(const db::DbQuery& q, bool withRange) {
+    sWorkInt1 = int(q.fieldByName(QStringLiteral("AP")).asInteger());
+    sWorkStr1 = q.fieldByName(QStringLiteral("FromDate")).asString();
+    sWorkStr2 = q.fieldByName(QStringLiteral("ToDate")).asString();
+    if (withRange) sWorkStr3 = sWorkStr1 + QStringLiteral(" - ") + sWorkStr2;
+}
+
+QDate parseDate(const QString& text) {
+    const QStringList p = text.split(u'/');
+    if (p.size() == 3) {
+        bool okY = false, okM = false, okD = false;
+        const QDate d(p[0].toInt(&okY), p[1].toInt(&okM), p[2].toInt(&okD));
+        if (okY && okM && okD && d.isValid()) return d;
+    }
+    throw db::EConvertError(QStringLiteral("SDATE"),
+                            QStringLiteral("'%1' is not a valid date").arg(text));
+}
+
+}  // namespace
+
+QString sg_GetServerDate() {
+    QString result = SqlValues::date(host::now().date());
+    const QString t = db::normalizeDateText(sg_Trim(
+        serverText(QStringLiteral("select current_timestamp as SDate"), QStringLiteral("SDATE"))));
+    if (!t.isEmpty()) {
+        const qsizetype blank = t.indexOf(u' ');
+        result = blank < 0 ? t : t.left(blank);
+    }
+    return result;
+}
+
+QString sg_GetServerTime() {
+    const QString t = sg_Trim(serverText(
+        QStringLiteral("SELECT CAST(CONVERT (time, SYSDATETIME()) as VARCHAR(8)) as STime"),
+        QStringLiteral("STIME")));
+    return t.isEmpty() ? SqlValues::time(host::now().time()) : t;
+}
+
+QString sg_GetDate(int daysAhead) {
+    QDate d = parseDate(sg_GetServerDate());
+    if (daysAhead > 0) d = d.addDays(daysAhead);
+    return SqlValues::date(d);
+}
+
+QString sg_GetTime() { return SqlValues::time(host::now().time()); }
+
+int sg_TimeToSeconds(const QString& text) {
+    if (SqlValues::isBlank(text)) return 0;
+    const qsizetype colon = text.indexOf(u':');
+    bool okH = false, okM = false, okS = false;
+    int h = 0, m = 0, s = 0;
+    if (colon >= 0) {
+        h = text.left(colon).toInt(&okH);
+        m = text.mid(colon + 1, 2).toInt(&okM);
+        s = text.right(2).toInt(&okS);
+    }
+    if (!(okH && okM && okS))
+        throw db::EConvertError(QStringLiteral("time"),
+                                QStringLiteral("'%1' is not a valid time").arg(text));
+    return h * 3600 + m * 60 + s;
+}
+
+QString sg_ZeroIfBlank(const QString& value, const QString& columnName, int dataType) {
+    Q_UNUSED(columnName);
+    if (dataType == kPlainTextColumn || !value.isEmpty()) return value;
+    return QStringLiteral("0");
+}
+
+int sg_GetPeriod(const QString& date) {
+    try {
+        db::DbQuery& q = loadQuery();
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  "),
+                            QStringLiteral("WHERE CO = ") + quote(sCO),
+                            QStringLiteral(" AND  FROMDATE <= ") + quote(date),
+                            QStringLiteral(" AND  TODATE >= ") + quote(date)};
+        q.open();
+        if (q.eof()) {
+            // A date in no period must not carry the previous look-up's period along.
+            sWorkInt1 = 0;
+            sWorkStr1.clear();
+            sWorkStr2.clear();
+            q.close();
+            return 0;
+        }
+        setPeriodFrom(q, false);
+        q.close();
+        return sWorkInt1;
+    } catch (const db::EDatabaseError& e) {
+        sysApError(e);
+    }
+}
+
+int sg_GetNextPeriod(int ap) {
+    try {
+        db::DbQuery& q = loadQuery();
+        q.SQL = QStringList{QStringLiteral("SELECT TOP(5) * FROM SYSAP WITH (NOLOCK) "),
+                            QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
+                            QStringLiteral(" AND [AP] > ") + quote(QString::number(ap)),
+                            QStringLiteral(" ORDER BY [AP] ")};
+        q.open();
+        int result = 0;
+        if (!q.eof()) {
+            setPeriodFrom(q, true);
+            result = sWorkInt1;
+        }
+        q.close();
+        return result;
+    } catch (const db::EDatabaseError& e) {
+        sysApError(e);
+    }
+}
+
+int sg_GetPriorPeriod(int ap, int n) {
+    if (n < 0) return 0;  // no row is a negative number of places back
+    try {
+        db::DbQuery& q = loadQuery();
+        q.SQL = QStringList{QStringLiteral("SELECT TOP(") + QString::number(qint64(n) + 10) +
+                                QStringLiteral(") [AP], [FromDate], [ToDate] "),
+                            QStringLiteral(" FROM [SysAP] WITH (NOLOCK) "),
+                            QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
+                            QStringLiteral(" AND [AP] <= ") + quote(QString::number(ap)),
+                            QStringLiteral(" ORDER BY [AP] DESC ")};
+        q.open();
+        int result = 0;
+        for (int count = 0; !q.eof(); ++count, q.next()) {
+            if (count == n) {
+                setPeriodFrom(q, true);
+                result = sWorkInt1;
+                break;
+            }
+        }
+        q.close();
+        return result;
+    } catch (const db::EDatabaseError& e) {
+        sysApError(e);
+    }
+}
+
+int sg_GetPeriodAge(const QString& date, int ap) {
+    const bool blankDate = SqlValues::isBlank(date);
+    if (blankDate && ap == 0) return -1;
+    int target = 0;
+    if (!blankDate) {
+        target = sg_GetPeriod(date);
+        if (target <= 0) return -1;
+    } else {
+        target = ap > 0 ? ap : 0;
+    }
+    if (target == sCurAP) return 0;
+    try {
+        db::DbQuery& q = loadQuery();
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  ") +
+                            QStringLiteral(" WHERE CO = ") + quote(sShareCO) +
+                            QStringLiteral(" AND AP <= ") + quote(QString::number(sCurAP)) +
+                            QStringLiteral(" ORDER BY AP DESC ")};
+        q.open();
+        if (q.eof()) {
+            q.close();
+            return -1;
+        }
+        int age = 0;
+        for (; !q.eof(); q.next(), ++age)
+            if (q.fieldByName(QStringLiteral("AP")).asInteger() == target) break;
+        q.close();
+        return age < 7 ? age : 7;
+    } catch (const db::EDatabaseError& e) {
+        sysApError(e);
+    }
+}
+
+QString sg_DTOValues() {
+    return quote(sg_GetDate(0)) + u',' + quote(sg_GetTime()) + u',' + quote(sSvrName) + u',' +
+           quote(sMachineName) + u')';
+}
+
+QString sg_DTOUpdate() {
+    return QStringLiteral("[DTODate]  = ") + quote(sg_GetDate(0)) + u',' +
+           QStringLiteral("[DTOTime]  = ") + quote(sg_GetTime()) + u',' +
+           QStringLiteral("[DTOUser]  = ") + quote(sSvrName) + u',' +
+           QStringLiteral("[DTOMacID] = ") + quote(sMachineName);
+}
+
+QString sg_PadLeft(const QString& text, QChar ch, int width) {
+    if (width > text.size()) return QString(width - text.size(), ch) + text;
+    return text;
+}
+
+void sg_ClearWorkArea(const QString& kind) {
+    const bool all = kind.isEmpty();
+    if (all || kind == QLatin1String("S"))
+        for (QString* s : {&sWorkStr1, &sWorkStr2, &sWorkStr3, &sWorkStr4, &sWorkStr5}) s->clear();
+    if (all || kind == QLatin1String("I"))
+        for (int* i : {&sWorkInt1, &sWorkInt2, &sWorkInt3, &sWorkInt4, &sWorkInt5}) *i = 0;
+    if (all || kind == QLatin1String("D"))
+        for (double* d : {&sWorkDbl1, &sWorkDbl2, &sWorkDbl3, &sWorkDbl4, &sWorkDbl5, &sWorkDbl6,
+                          &sWorkDbl7, &sWorkDbl8, &sWorkDbl9, &sWorkDbl10})
+            *d = 0;
+}
+
+}  // namespace SysVoz

@@ -1,0 +1,187 @@
+#include "data/SysVozParams.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbValue.h"
+
+namespace SysVoz {
+
+using SqlValues::quote;
+
+namespace {
+
+db::DbQuery& prepared(db::DbQuery& q) {
+    q.close();
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.clearParams();
+    return q;
+}
+
+db::DbQuery& branchQuery(db::DbQuery TvData::*member) {
+    if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
+    return prepared(vData->*member);
+}
+
+}  // namespace
+
+QString GetModuleParameter(const QString& co, const QString& branch, const QString& modCode,
+                           const QString& paramNo) {
+    QString result;
+    try {
+        db::DbQuery& q = branchQuery(&TvData::vQuery3);
+        q.SQL = QStringList{QStringLiteral(" SELECT ParamValue FROM SYSParameter WITH (NOLOCK) "),
+                            QStringLiteral(" WHERE CO    = ") + quote(co),
+                            QStringLiteral(" AND Branch  = ") + quote(branch),
+                            QStringLiteral(" AND ModCode = ") + quote(modCode),
+                            QStringLiteral(" AND ParamNo = ") + quote(paramNo)};
+        q.open();
+        if (!q.eof()) result = q.fieldByName(QStringLiteral("ParamValue")).asString();
+        q.close();
+    } catch (const db::EDatabaseError& e) {
+        if (vData) vData->vQuery3.close();
+        sg_WriteLog(QStringLiteral("[SysVoz] Error reading GetModuleParameter\r\r") + e.message());
+        throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSParameter\r") +
+                                 e.message());
+    }
+    return result;
+}
+
+double sg_GetTaxRate(const QString& taxCode) {
+    double rate = 0;
+    try {
+        db::DbQuery& q = branchQuery(&TvData::vLoadQuery1);
+        q.SQL = QStringList{QStringLiteral("SELECT TAXRATE FROM SYSTAX WITH (NOLOCK) "),
+                            QStringLiteral(" WHERE TAXCODE = ") + quote(taxCode)};
+        q.open();
+        if (!q.eof()) rate = q.fieldByName(QStringLiteral("TAXRATE")).asFloat();
+        q.close();
+    } catch (const db::EDatabaseError& e) {
+        if (vData) vData->vLoadQuery1.close();
+        sg_WriteLog(QStringLiteral("[SysVoz] Error Reading SysTax \r\r") + e.message());
+        throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSTAX\r") + e.message());
+    }
+    return rate;
+}
+
+namespace {
+
+// The shortest decimal text of a price in cents: at most 15 significant digits, never an
+// exponent.
+QString centsText(double cents) {
+    QString t = db::generalNumber(cents);
+    if (!t.contains(u'E')) return t;
+    t = QString::number(cents, 'f', cents >= 1 ? 0 : 20);
+    if (t.contains(u'.')) {
+        while (t.endsWith(u'0')) t.chop(1);
+        if (t.endsWith(u'.')) t.chop(1);
+    }
+    return t;
+}
+
+double digitValue(QChar ch) { return ch.isDigit() ? ch.digitValue() : 0; }
+
+}  // namespace
+
+// Price endings, by rule (c = the last two characters of the price in cents, d = the last one):
+//   "1" up to the next whole unit (unchanged on .00)
+//   "2" up to the next ten cents (unchanged when d is 0 or 5)
+//   "3" to cents ending in 9: up to the next, or one cent down from a whole ten
+//   "4" up to the next ten cents (unchanged when d is 0)
+//   "5" to .49 below fifty cents, else to .99
+//   "6" to .50 below fifty cents (also from .00), else up to the next whole unit
+//   "7" to .99
+//   "8" to .40 below forty cents, else to .90 (down from .91 to .99)
+//   "9" to .90 (down from .91 to .99)
+double sg_RoundPrice(const QString& rule, double price) {
+    if (price <= 0) return price;
+    if (rule.size() != 1 || rule[0] < u'1' || rule[0] > u'9') return price;
+    const QString text = centsText(price * 100);
+    // Work on the cents as written, so that binary noise (114.99999999999999) does not carry
+    // into the new price.
+    const double cents = text.toDouble();
+    const QChar last = text.back();
+    const double d = digitValue(last);
+    double c = d;
+    if (text.size() >= 2) {
+        const QChar before = text[text.size() - 2];
+        c = before == u'.' ? d / 10 : digitValue(before) * 10 + d;
+    }
+    double next = cents;
+    switch (rule[0].unicode()) {
+        case u'1':
+            next = c == 0 ? cents : cents + (100 - c);
+            break;
+        case u'2':
+            next = (d == 0 || d == 5) ? cents : cents + (10 - d);
+            break;
+        case u'3':
+            next = d == 0 ? cents - 1 : cents + (9 - d);
+            break;
+        case u'4':
+            next = d == 0 ? cents : cents + (10 - d);
+            break;
+        case u'5':
+            next = c < 50 ? cents + (49 - c) : cents + (99 - c);
+            break;
+        case u'6':
+            next = c < 50 ? cents + (50 - c) : cents + (100 - c);
+            break;
+        case u'7':
+            next = cents + (99 - c);
+            break;
+        case u'8':
+            next = c < 40 ? cents + (40 - c) : cents + (90 - c);
+            break;
+        case u'9':
+            next = cents + (90 - c);
+            break;
+    }
+    return next / 100;
+}
+
+double sg_RoundTo(int decimals, double value) {
+    const int places = decimals < 0 ? -decimals : decimals;
+    if (places > 20) throw std::out_of_range("sg_RoundTo: more than 20 decimals");
+    if (!std::isfinite(value) || value == 0) return value;
+
+    // The exact decimal expansion of the double: a binary fraction has at most 1074 decimals.
+    std::vector<char> buf(1500);
+    const int n = std::snprintf(buf.data(), buf.size(), "%.1080f", std::fabs(value));
+    if (n <= 0 || size_t(n) >= buf.size()) throw std::runtime_error("sg_RoundTo: no expansion");
+    const std::string s(buf.data(), size_t(n));
+    size_t sep = 0;
+    while (sep < s.size() && s[sep] >= '0' && s[sep] <= '9') ++sep;  // "." or the locale's mark
+    std::string kept = s.substr(0, sep) + s.substr(sep + 1, size_t(places));
+    const std::string tail = s.substr(sep + 1 + size_t(places));
+
+    bool up = false;
+    if (!tail.empty() && tail[0] > '5') {
+        up = true;
+    } else if (!tail.empty() && tail[0] == '5') {
+        const bool exactHalf = tail.find_first_not_of('0', 1) == std::string::npos;
+        up = !exactHalf || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    std::string out = kept;
+    if (places > 0) out.insert(out.size() - size_t(places), ".");
+    double r = QByteArray::fromStdString(out).toDouble();
+    if (r == 0) return 0.0;  // no negative zero
+    return value < 0 ? -r : r;
+}
+
+}  // namespace SysVoz

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// Audit rows of the branch table SYSAUDIT: one per inserted or deleted record and per watched
+// field that changed. The rows join the handler's batch in SQL buffer 1 and are committed with
+// the change they describe.
+namespace vtSysAudit {
+
+// One SYSAUDIT row. Create, Prepare, assign the fields, GenerateSQL; on "0" the INSERT is in
+// zReturnSQL (without " ;", which sg_AddSQL adds).
+class TSysAudit {
+  public:
+    TSysAudit() = default;
+    virtual ~TSysAudit() = default;
+
+    void Prepare();
+    // "0" when the row is valid; otherwise the code of the last failing check, " - " and its
+    // message. Fills empty stamps with today, now, "ruZARiZid" and "00-00-00-00" either way.
+    QString GenerateSQL();
+
+    QString zErrorCode;
+    QString zErrorMessage;
+    QString zReturnSQL;
+    int zFoundRecID = 0;
+    QString zCO, zBranch, zMODCode, zFormCode, zAccount, zStockCode, zLinkCode, zDescription1;
+    QString zFieldName, zFieldDesc, zOldText, zNewText;
+    QString zDTODate, zDTOTime, zDTOUser, zDTOMACID;
+    double zOldValue = 0;
+    double zNewValue = 0;
+};
+
+// Queues one audit row from the audit fields of SysVoz, for the service's company sCO and
+// branch sBranch, after the statements already in SQL buffer 1. False (logged, sErrorMsg set,
+// nothing queued) when the row is invalid.
+bool WriteSysAudit();
+
+}  // namespace vtSysAudit
+
+namespace SysVoz {
+// Empties the audit fields (sAud...) and sets the old and new value to 0.
+void sg_ClearAudit();
+}  // namespace SysVoz

@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include "data/SqlValues.h"
+
+TEST(SqlValues, QuotingCuttingAndNumbers) {
+    EXPECT_EQ(SqlValues::quote("O'Neil"), "'O''Neil'");
+    EXPECT_EQ(SqlValues::quote(""), "''");
+    EXPECT_EQ(SqlValues::quote("abcdef", 3), "'abc'");
+    EXPECT_EQ(SqlValues::quote("ab'cd", 3), "'ab'''");  // cut first, then the quote doubled
+    EXPECT_EQ(SqlValues::quote("a;b\r\nc"), "'a;b\r\nc'");
+    EXPECT_EQ(SqlValues::integer(-42), "-42");
+    EXPECT_EQ(SqlValues::real(12.5), "12.5");
+    EXPECT_EQ(SqlValues::real(0), "0");
+    EXPECT_EQ(SqlValues::date(QDate(2026, 1, 5)), "2026/01/05");
+    EXPECT_EQ(SqlValues::time(QTime(9, 5, 7)), "09:05:07");
+    EXPECT_TRUE(SqlValues::isBlank(" \t\r\n"));
+    EXPECT_FALSE(SqlValues::isBlank(" x "));
+}
