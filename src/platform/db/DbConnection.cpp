@@ -79,6 +79,7 @@ void DbConnection::connect() {
     ConnectSettings s = parseConnectString(m_connectString);
     s.baseFolder = m_baseFolder;
     s.loginTimeoutSeconds = m_loginTimeout;
+    s.busyTimeoutMs = m_busyTimeout;
     std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
     e->connect(s);
     m_engine = std::move(e);

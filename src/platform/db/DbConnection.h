@@ -25,6 +25,7 @@ public:
     const QString& connectString() const { return m_connectString; }
     void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+    void setBusyTimeout(int ms) { m_busyTimeout = ms; }  // embedded engine: wait for a locked file
 
     void connect();  // throws EDatabaseError with the driver's text
     void disconnect();
@@ -50,6 +51,7 @@ private:
     QString m_connectString;
     QString m_baseFolder;
     int m_loginTimeout = 15;
+    int m_busyTimeout = 10000;
     bool m_inTransaction = false;
     std::unique_ptr<DbEngine> m_engine;
 };

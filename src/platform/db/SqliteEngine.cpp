@@ -1,10 +1,418 @@
 #include "platform/db/SqliteEngine.h"
 
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteCollation.h"
+#include "platform/db/TSqlDialect.h"
+#include "platform/host/Clock.h"
 
 namespace db {
-// Placeholder until the embedded engine lands.
-std::unique_ptr<DbEngine> makeSqliteEngine() {
-    throw EDatabaseError(QStringLiteral("SQLite engine not built"));
+namespace {
+
+// ---- functions the translated statements call ----------------------------------------------
+
+void resultText(sqlite3_context* c, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
+
+QString argText(sqlite3_value* v) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
+}
+
+// The server clock, in local time, as the system's readers want it.
+void fnGetDate(sqlite3_context* c, int, sqlite3_value**) {
+    resultText(c, host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+}
+
+void fnSysDateTime(sqlite3_context* c, int, sqlite3_value**) {
+    resultText(c, host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss.zzz")));
+}
+
+// The date and the time parts of a date text ("yyyy/mm/dd", "yyyy-mm-dd hh:mm:ss.fff", "hh:mm").
+void splitDateTime(const QString& s, QString* date, QString* time) {
+    const QString t = s.trimmed();
+    const bool hasDate = t.size() >= 8 && (t.at(4) == u'-' || t.at(4) == u'/');
+    if (!hasDate) {
+        *time = t.contains(u':') ? t : QString();
+        return;
+    }
+    qsizetype sep = t.indexOf(u' ');
+    if (sep < 0) sep = t.indexOf(u'T');
+    *date = sep < 0 ? t : t.left(sep);
+    *time = sep < 0 ? QStringLiteral("00:00:00") : t.mid(sep + 1).trimmed();
+}
+
+void fnDate(sqlite3_context* c, int, sqlite3_value** v) {
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+    QString date, time;
+    splitDateTime(argText(v[0]), &date, &time);
+    if (date.isEmpty()) return sqlite3_result_null(c);
+    resultText(c, normalizeDateText(date));
+}
+
+void fnTime(sqlite3_context* c, int, sqlite3_value** v) {
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+    QString date, time;
+    splitDateTime(argText(v[0]), &date, &time);
+    if (time.isEmpty()) return sqlite3_result_null(c);
+    if (time.indexOf(u':') == 1) time.prepend(u'0');
+    if (time.size() == 5) time += QStringLiteral(":00");
+    resultText(c, time);
+}
+
+void fnDateTime(sqlite3_context* c, int, sqlite3_value** v) {
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+    resultText(c, normalizeDateText(argText(v[0])));
+}
+
+// LEN: characters, trailing blanks not counted.
+void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+    const auto* p = sqlite3_value_text(v[0]);
+    int n = sqlite3_value_bytes(v[0]);
+    while (n > 0 && p[n - 1] == ' ') --n;
+    qint64 chars = 0;
+    for (int i = 0; i < n; ++i)
+        if ((p[i] & 0xC0) != 0x80) ++chars;
+    sqlite3_result_int64(c, chars);
+}
+
+int collate(void*, int aBytes, const void* a, int bBytes, const void* b) {
+    return sqlServerCompare(a, aBytes, b, bBytes);
+}
+
+// ---- result columns --------------------------------------------------------------------------
+
+enum class ColumnKind { Other, Date, Numeric };
+
+struct ColumnInfo {
+    ColumnKind kind = ColumnKind::Other;
+    bool plainText = false;
+};
+
+ColumnInfo columnInfo(const char* declared) {
+    ColumnInfo info;
+    if (!declared) return info;
+    QByteArray t = QByteArray(declared).trimmed().toUpper();
+    const qsizetype paren = t.indexOf('(');
+    const QByteArray base = (paren < 0 ? t : t.left(paren)).trimmed();
+    if (base == "DATE" || base == "DATETIME" || base == "SMALLDATETIME" || base == "DATETIME2") {
+        info.kind = ColumnKind::Date;
+        return info;
+    }
+    // SQLite's affinity rules: INT, CHAR/CLOB/TEXT, BLOB, REAL/FLOA/DOUB, else numeric.
+    const bool text = t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT");
+    if (text) {
+        info.plainText = !(t.startsWith('N') || t.startsWith("NATIONAL"));
+    } else if (!t.contains("BLOB") && !t.isEmpty() && base != "TIME") {
+        info.kind = ColumnKind::Numeric;
+    }
+    return info;
+}
+
+DbValue textValue(const ColumnInfo& col, QString s) {
+    if (col.kind == ColumnKind::Date) {
+        const bool plainDate = s.size() == 10 && s.at(4) == u'/' && s.at(7) == u'/';
+        return DbValue::fromText(plainDate ? s : normalizeDateText(s));
+    }
+    if (col.kind == ColumnKind::Numeric) {
+        // A number kept as text in a numeric column still reads as a number.
+        const QString t = s.trimmed();
+        bool ok = false;
+        const qint64 i = t.toLongLong(&ok);
+        if (ok) return DbValue::fromInt(i);
+        const double d = t.toDouble(&ok);
+        if (ok && std::isfinite(d)) return DbValue::fromReal(d);
+    }
+    return DbValue::fromText(s);
+}
+
+// ---- parameters ------------------------------------------------------------------------------
+
+struct Param {
+    QByteArray name;  // without the ":" prefix
+    const DbValue* value;
+};
+
+std::vector<Param> paramList(const DbParams& params) {
+    std::vector<Param> out;
+    out.reserve(size_t(params.size()));
+    for (const auto& p : params) {
+        QString n = p.first;
+        if (n.startsWith(u':') || n.startsWith(u'@')) n.remove(0, 1);
+        out.push_back({n.toUtf8(), &p.second});
+    }
+    return out;
+}
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+class SqliteEngine final : public DbEngine {
+  public:
+    ~SqliteEngine() override { disconnect(); }
+
+    void connect(const ConnectSettings& s) override {
+        disconnect();
+        const QString server = s.server.trimmed(), database = s.database.trimmed();
+        if (server.isEmpty() || database.isEmpty())
+            throw EDatabaseError(
+                QStringLiteral("The embedded database needs a server folder and a database name"));
+        QString folder = server;
+        if (QDir::isRelativePath(folder))
+            folder =
+                QDir(s.baseFolder.isEmpty() ? QDir::currentPath() : s.baseFolder).filePath(folder);
+        const QString path =
+            QDir::cleanPath(QDir(folder).filePath(database + QStringLiteral(".db")));
+        // Never create an empty database in place of a missing one.
+        if (!QFileInfo(path).isFile())
+            throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+        sqlite3* h = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h,
+                                       SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+            sqlite3_close(h);
+            throw EDatabaseError(QStringLiteral("%1: %2").arg(msg, path));
+        }
+        m_db = h;
+        sqlite3_busy_timeout(m_db, s.busyTimeoutMs);
+        // "x" is a name, never a text, as in SQL Server.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_create_collation(m_db, kSqlServerCollation, SQLITE_UTF8, nullptr, collate);
+        const int clock = SQLITE_UTF8;
+        const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function(m_db, "getdate", 0, clock, nullptr, fnGetDate, nullptr, nullptr);
+        sqlite3_create_function(m_db, "sysdatetime", 0, clock, nullptr, fnSysDateTime, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "tsql_date", 1, pure, nullptr, fnDate, nullptr, nullptr);
+        sqlite3_create_function(m_db, "tsql_time", 1, pure, nullptr, fnTime, nullptr, nullptr);
+        sqlite3_create_function(m_db, "tsql_datetime", 1, pure, nullptr, fnDateTime, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
+        // A file that is not a database fails here, not at the first read.
+        try {
+            exec("SELECT count(*) FROM sqlite_schema");
+        } catch (const EDatabaseError& e) {
+            disconnect();
+            throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
+        }
+    }
+
+    void disconnect() override {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+    bool connected() const override { return m_db != nullptr; }
+
+    void begin() override { exec("BEGIN IMMEDIATE"); }
+
+    void commit() override {
+        try {
+            exec("COMMIT");
+        } catch (...) {
+            // A commit that failed leaves nothing half-done behind.
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void rollback() override {
+        if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
+    }
+
+    DbResult select(const QString& sql, const DbParams& params) override {
+        const auto p = paramList(params);
+        DbResult result;
+        tsql::BatchReader reader(sql);
+        tsql::Statement st;
+        while (reader.next(st)) run(st, p, &result);
+        return result;
+    }
+
+    void execute(const QString& batch, const DbParams& params) override {
+        const auto p = paramList(params);
+        // The batch is all or nothing: its own transaction, or a savepoint inside the caller's.
+        const bool own = sqlite3_get_autocommit(m_db) != 0;
+        exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT branch_batch");
+        try {
+            tsql::BatchReader reader(batch);
+            tsql::Statement st;
+            while (reader.next(st)) run(st, p, nullptr);
+        } catch (...) {
+            if (own) {
+                if (!sqlite3_get_autocommit(m_db))
+                    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            } else {
+                sqlite3_exec(m_db, "ROLLBACK TO branch_batch", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, "RELEASE branch_batch", nullptr, nullptr, nullptr);
+            }
+            throw;
+        }
+        if (own)
+            commit();
+        else
+            exec("RELEASE branch_batch");
+    }
+
+  private:
+    QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EDatabaseError(lastError());
+    }
+
+    [[noreturn]] void fail(const tsql::Statement& st) const {
+        throw EDatabaseError(QStringLiteral("%1 [%2]").arg(lastError(), st.label));
+    }
+
+    void bind(sqlite3_stmt* stmt, const std::vector<Param>& params,
+              const tsql::Statement& st) const {
+        const int n = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= n; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt, i);
+            if (!name || !*name || !name[1])
+                throw EDatabaseError(QStringLiteral("Unnamed parameter [%1]").arg(st.label));
+            const Param* found = nullptr;
+            for (const auto& p : params) {
+                if (qstricmp(p.name.constData(), name + 1) == 0) {
+                    found = &p;
+                    break;
+                }
+            }
+            if (!found)
+                throw EDatabaseError(QStringLiteral("Parameter %1 has no value [%2]")
+                                         .arg(QString::fromUtf8(name), st.label));
+            const DbValue& v = *found->value;
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+                case DbValue::Kind::Null:
+                    rc = sqlite3_bind_null(stmt, i);
+                    break;
+                case DbValue::Kind::Integer:
+                    rc = sqlite3_bind_int64(stmt, i, v.integer);
+                    break;
+                case DbValue::Kind::Real:
+                    rc = sqlite3_bind_double(stmt, i, v.real);
+                    break;
+                case DbValue::Kind::Text:
+                    rc = sqlite3_bind_text16(stmt, i, v.text.utf16(), int(v.text.size() * 2),
+                                             SQLITE_STATIC);
+                    break;
+                case DbValue::Kind::Blob:
+                    rc = v.bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                                           : sqlite3_bind_blob(stmt, i, v.bytes.constData(),
+                                                               int(v.bytes.size()), SQLITE_STATIC);
+                    break;
+            }
+            if (rc != SQLITE_OK) fail(st);
+        }
+    }
+
+    // Runs one translated statement. With `out`, a statement that returns rows replaces it.
+    void run(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out) {
+        switch (st.kind) {
+            case tsql::Statement::Kind::NoOp:
+                return;
+            case tsql::Statement::Kind::Sql:
+                runSql(st, params, out);
+                return;
+            case tsql::Statement::Kind::If: {
+                DbResult cond;
+                runSql(st, params, &cond);
+                const bool holds = !cond.rows.isEmpty() && cond.rows[0].value(0).integer != 0;
+                if (holds)
+                    run(st.branches.at(0), params, out);
+                else if (st.branches.size() > 1)
+                    run(st.branches[1], params, out);
+                return;
+            }
+        }
+    }
+
+    void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out) {
+        const QByteArray sql = st.sql.toUtf8();
+        const char* p = sql.constData();
+        const char* end = p + sql.size();
+        while (p < end) {
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            StmtPtr stmt(raw);
+            p = tail;
+            if (!raw) break;  // only blanks were left
+            bind(raw, params, st);
+            const int cols = sqlite3_column_count(raw);
+            int rc;
+            if (cols > 0 && out) {
+                DbResult r;
+                std::vector<ColumnInfo> info(static_cast<size_t>(cols));
+                r.columns.resize(cols);
+                for (int c = 0; c < cols; ++c) {
+                    info[size_t(c)] = columnInfo(sqlite3_column_decltype(raw, c));
+                    r.columns[c].name = QString::fromUtf8(sqlite3_column_name(raw, c));
+                    r.columns[c].plainText = info[size_t(c)].plainText;
+                }
+                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) r.rows.append(readRow(raw, info));
+                if (rc == SQLITE_DONE) *out = std::move(r);
+            } else {
+                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+                }
+            }
+            if (rc != SQLITE_DONE) fail(st);
+        }
+    }
+
+    static QVector<DbValue> readRow(sqlite3_stmt* s, const std::vector<ColumnInfo>& info) {
+        const int cols = int(info.size());
+        QVector<DbValue> row(cols);
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER:
+                    row[c] = DbValue::fromInt(sqlite3_column_int64(s, c));
+                    break;
+                case SQLITE_FLOAT:
+                    row[c] = DbValue::fromReal(sqlite3_column_double(s, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    row[c] = textValue(info[size_t(c)],
+                                       QString::fromUtf8(t, sqlite3_column_bytes(s, c)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
+                    const int n = sqlite3_column_bytes(s, c);
+                    row[c] = DbValue::fromBlob(n > 0 ? QByteArray(b, n) : QByteArray(""));
+                    break;
+                }
+                default:
+                    break;  // NULL
+            }
+        }
+        return row;
+    }
+
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DbEngine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
+
 }  // namespace db

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The part of Transact-SQL that the server generates, turned into SQLite statements: the batch
+// is cut into statements by a tokenizer (quotes, brackets and comments respected), and each
+// statement is translated (table hints, TOP, IF EXISTS, TRUNCATE, dbo prefixes, the server
+// clock, ISNULL, CAST/CONVERT, N'' literals, identity reads).
+
+namespace db::tsql {
+
+// One statement of a batch, ready for SQLite.
+struct Statement {
+    enum class Kind {
+        Sql,   // run `sql`
+        NoOp,  // a session setting such as SET NOCOUNT ON: nothing to do
+        If,    // run `sql` (one row, 1 when the condition holds), then branches[0] or branches[1]
+    };
+    Kind kind = Kind::Sql;
+    QString sql;
+    std::vector<Statement> branches;  // If: the statement when it holds, then the ELSE statement
+    QString label;                    // "statement 2: INSERT INTO [T] ( [A] ) VALUES ( ..."
+};
+
+// Reads a batch one statement at a time, so a long batch is never held twice in memory.
+class BatchReader {
+  public:
+    explicit BatchReader(const QString& batch);
+    // Translates the next statement into `out`; false at the end of the batch. Throws
+    // EDatabaseError, naming the statement, for an unterminated quote, bracket or comment,
+    // unbalanced parentheses, or a statement or construct the embedded engine does not speak.
+    bool next(Statement& out);
+
+  private:
+    QString m_batch;
+    qsizetype m_pos = 0;
+    int m_number = 0;
+};
+
+// Every statement of a batch.
+std::vector<Statement> translateBatch(const QString& batch);
+
+// Functions the translation calls that the engine registers: tsql_date(x), tsql_time(x) and
+// tsql_datetime(x) (CAST/CONVERT to date, time, datetime), getdate() and sysdatetime() (the
+// server clock, local time), len(x) (characters without trailing blanks).
+
+// A statement as text: its SQLite form, "" for a no-op, or "IF {cond} THEN {a} ELSE {b}".
+QString toText(const Statement& s);
+
+// The statement for messages: its start, cut before the first quoted value (values may be
+// secrets), blanks collapsed, at most 80 characters.
+QString shortLabel(QStringView statement);
+
+}  // namespace db::tsql

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqliteCollation.h"
+#include "platform/host/Clock.h"
+
+using namespace db;
+
+namespace {
+
+const char* kSchema = R"(
+CREATE TABLE Stock (
+  RecID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CO VARCHAR(3) COLLATE SQLSERVER,
+  Code VARCHAR(20) COLLATE SQLSERVER,
+  Descr NVARCHAR(60) COLLATE SQLSERVER DEFAULT '',
+  Qty DECIMAL(18,4) DEFAULT 0,
+  Made DATETIME,
+  Pic BLOB,
+  UNIQUE (CO, Code)
+);
+CREATE TABLE Plain (Code TEXT COLLATE NOCASE);
+)";
+
+class SqliteEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
+        sqlite3* h = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(
+                QFile::encodeName(m_dir.filePath(QStringLiteral("data/branch.db"))).constData(), &h,
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
+        sqlite3_close(h);
+        m_conn = open(QStringLiteral("branch"));
+        m_conn->execute(QString::fromUtf8(kSchema));
+    }
+    void TearDown() override { host::clearFixedNow(); }
+
+    std::unique_ptr<DbConnection> open(const QString& database, int busyMs = 10000) {
+        auto c = std::make_unique<DbConnection>(QStringLiteral("Vorelan"));
+        c->setConnector(QStringLiteral("sqlite"));
+        c->setConnectString(
+            QStringLiteral("Provider Name=SQL Server;Server=data;Database=%1;User ID=;"
+                           "Password=;Login Prompt=False;")
+                .arg(database));
+        c->setBaseFolder(m_dir.path());
+        c->setBusyTimeout(busyMs);
+        c->connect();
+        return c;
+    }
+
+    // Every row of the read, each value as text ("<null>" for NULL), "|" between columns.
+    std::vector<std::string> rows(const QString& sql, const DbParams& params = {}) {
+        std::vector<std::string> out;
+        for (const auto& r : m_conn->select(sql, params).rows) {
+            QStringList cells;
+            for (const auto& v : r) {
+                switch (v.kind) {
+                    case DbValue::Kind::Null:
+                        cells << QStringLiteral("<null>");
+                        break;
+                    case DbValue::Kind::Integer:
+                        cells << QString::number(v.integer);
+                        break;
+                    case DbValue::Kind::Real:
+                        cells << generalNumber(v.real);
+                        break;
+                    case DbValue::Kind::Text:
+                        cells << v.text;
+                        break;
+                    case DbValue::Kind::Blob:
+                        cells << QStringLiteral("<blob>");
+                        break;
+                }
+            }
+            out.push_back(cells.join(u'|').toStdString());
+        }
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DbConnection> m_conn;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(SqliteEngineTest, BatchValuesKeepSemicolonsQuotesLineBreaksAndComments) {
+    m_conn->execute(QStringLiteral(
+        "INSERT INTO [Stock] ( [CO], [Code], [Descr] ) VALUES ( '01','A1','semi; colon') ;\r\n"
+        "INSERT INTO [Stock] ( [CO], [Code], [Descr] ) VALUES ( '01','A2','O''Brien -- not a "
+        "comment') ; -- why\r\n"
+        "INSERT INTO [Stock] ( [CO], [Code], [Descr] ) VALUES ( '01','A3','two\r\nlines /* kept "
+        "*/') ;\r\n"));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT Code, Descr FROM Stock WITH (NOLOCK) ORDER BY Code")),
+        (Rows{"A1|semi; colon", "A2|O'Brien -- not a comment", "A3|two\r\nlines /* kept */"}));
+}
+
+TEST_F(SqliteEngineTest, FailingStatementLeavesNothingOfTheBatch) {
+    const QString batch = QStringLiteral(
+        "INSERT INTO Stock (CO, Code) VALUES ('01','B1') ;\r\n"
+        "INSERT INTO Stock (CO, Code) VALUES ('01','b1 ') ;\r\n"  // same key to the collation
+        "INSERT INTO Stock (CO, Code) VALUES ('01','B3') ;");
+    try {
+        m_conn->execute(batch);
+        FAIL() << "duplicate key accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("UNIQUE constraint failed"))) << e.what();
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("[statement 2: INSERT INTO Stock (CO, Code) VALUES ( ...]")))
+            << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("b1"))) << "values stay out of messages";
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock")), Rows{});
+
+    // Inside the caller's transaction the failed batch is undone, the earlier batch kept until
+    // the caller decides.
+    m_conn->startTransaction();
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','C1') ;"));
+    EXPECT_THROW(m_conn->execute(batch), EDatabaseError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock")), Rows{"C1"});
+    m_conn->rollback();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock")), Rows{});
+}
+
+TEST_F(SqliteEngineTest, UnterminatedQuoteAndUnknownStatementFailTheWholeBatch) {
+    EXPECT_THROW(
+        m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','D1') ;\r\n"
+                                       "INSERT INTO Stock (CO, Code) VALUES ('01','D2) ;")),
+        EDatabaseError);
+    try {
+        m_conn->execute(
+            QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','D1') ;\r\n"
+                           "EXEC sp_refresh 'x' ;"));
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("not understood by the embedded database: EXEC")))
+            << e.what();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock")), Rows{});
+}
+
+TEST_F(SqliteEngineTest, MissingDatabaseFileIsAnErrorAndNotCreated) {
+    try {
+        open(QStringLiteral("nothere"));
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nothere.db"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("data/nothere.db"))));
+}
+
+TEST_F(SqliteEngineTest, LockedDatabaseWaitsThenFailsWithTheEngineMessage) {
+    auto other = open(QStringLiteral("branch"), 300);
+    m_conn->startTransaction();
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','L1') ;"));
+    QElapsedTimer t;
+    t.start();
+    try {
+        other->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','L2') ;"));
+        FAIL() << "write went through a locked database";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("database is locked"));
+    }
+    EXPECT_GE(t.elapsed(), 250);
+    m_conn->commit();
+    other->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','L2') ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock ORDER BY Code")), (Rows{"L1", "L2"}));
+}
+
+TEST_F(SqliteEngineTest, TextComparesIgnoreCaseAndTrailingBlanks) {
+    m_conn->execute(
+        QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','abc ') ;"
+                       "INSERT INTO Plain (Code) VALUES ('abc') ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT RecID FROM Stock WHERE Code = 'ABC' AND CO = '01   '")),
+              Rows{"1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Plain WHERE Code = 'ABC'")), Rows{"abc"});
+
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"abc ", "ABC", 0}, {"", "   ", 0},    {"Zoë", "ZOË", 0}, {"ÉCOLE", "école", 0},
+        {"Ŋa", "ŋA", 0},    {"ΑΒΓ", "αβγ", 0}, {"ЖУК", "жук", 0}, {"a b", "ab", -1},
+        {"abc", "abd", -1}, {"B", "a", 1},     {"ab", "a", 1},    {"a\t", "a", 1},
+    };
+    for (const auto& c : cases) {
+        const int r = sqlServerCompare(c.a, int(strlen(c.a)), c.b, int(strlen(c.b)));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST_F(SqliteEngineTest, ValuesComeBackByKind) {
+    DbParams p = {{QStringLiteral("Code"), DbValue::fromText(QStringLiteral("P1"))},
+                  {QStringLiteral("qty"), DbValue::fromReal(2.5)},
+                  {QStringLiteral("Made"), DbValue::null()}};
+    m_conn->execute(
+        QStringLiteral(
+            "INSERT INTO Stock (CO, Code, Qty, Made) VALUES ('01', :Code, :Qty, :Made) ;"),
+        p);
+    m_conn->execute(
+        QStringLiteral("INSERT INTO Stock (CO, Code, Qty) VALUES ('01', 'P2', '12.50') ;"
+                       "UPDATE Stock SET Qty = Qty + '-0.5' WHERE Code = 'p2' ;"));
+    const DbResult r = m_conn->select(
+        QStringLiteral("SELECT RecID, Code, Descr, Qty, Made FROM Stock ORDER BY RecID"));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.columns[1].name, QStringLiteral("Code"));
+    EXPECT_TRUE(r.columns[1].plainText);
+    EXPECT_FALSE(r.columns[2].plainText);
+    EXPECT_EQ(r.rows[0][0].kind, DbValue::Kind::Integer);
+    EXPECT_EQ(r.rows[0][1].text, QStringLiteral("P1"));
+    EXPECT_EQ(r.rows[0][3].kind, DbValue::Kind::Real);
+    EXPECT_EQ(r.rows[0][3].real, 2.5);
+    EXPECT_TRUE(r.rows[0][4].isNull());
+    EXPECT_EQ(r.rows[1][3].kind, DbValue::Kind::Integer);
+    EXPECT_EQ(r.rows[1][3].integer, 12);
+
+    EXPECT_THROW(m_conn->select(QStringLiteral("SELECT * FROM Stock WHERE Code = :Missing")),
+                 EDatabaseError);
+}
+
+TEST_F(SqliteEngineTest, BlobRoundTripKeepsEveryByte) {
+    const QByteArray pic("\x89PNG\0\0\r\n\x1a\0\xff", 11);
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code, Pic) VALUES ('01', 'I1', :Pic) ;"),
+                    {{QStringLiteral("Pic"), DbValue::fromBlob(pic)}});
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code, Pic) VALUES ('01', 'I2', :Pic) ;"),
+                    {{QStringLiteral("Pic"), DbValue::fromBlob(QByteArray())}});
+    const DbResult r = m_conn->select(QStringLiteral("SELECT Pic FROM Stock ORDER BY Code"));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows[0][0].kind, DbValue::Kind::Blob);
+    EXPECT_EQ(r.rows[0][0].bytes, pic);
+    EXPECT_EQ(r.rows[1][0].kind, DbValue::Kind::Blob);
+    EXPECT_TRUE(r.rows[1][0].bytes.isEmpty());
+}
+
+TEST_F(SqliteEngineTest, ServerClockReadsAnswerTheLocalClock) {
+    host::setFixedNow(QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9)));
+    EXPECT_EQ(rows(QStringLiteral("select current_timestamp as SDate")),
+              Rows{"2026/01/31 14:05:09"});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT CAST(CONVERT (time, SYSDATETIME()) as VARCHAR(8)) as STime")),
+        Rows{"14:05:09"});
+    m_conn->execute(
+        QStringLiteral("INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'T1', getdate()) ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Made, CONVERT(date, Made) FROM Stock")),
+              Rows{"2026/01/31 14:05:09|2026/01/31"});
+}
+
+TEST_F(SqliteEngineTest, DateColumnsReadInTheSystemFormat) {
+    m_conn->execute(QStringLiteral(
+        "INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'D1', '2026-12-15 00:00:00') ;"
+        "INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'D2', '2026-12-15T08:05:09.123') ;"
+        "INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'D3', '2026/12/15') ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Made FROM Stock ORDER BY Code")),
+              (Rows{"2026/12/15", "2026/12/15 08:05:09", "2026/12/15"}));
+}
+
+TEST_F(SqliteEngineTest, IfExistsUpsertUpdatesOrInserts) {
+    const QString upsert = QStringLiteral(
+        "IF EXISTS ( SELECT [RecID] FROM [Stock] WITH (NOLOCK)  WHERE [CO] = '01'   AND [Code] = "
+        "'U1' )  "
+        "UPDATE Stock SET [Descr] = '%1' WHERE [CO] = '01'   AND [Code] = 'U1' ELSE "
+        "INSERT INTO Stock ( [CO], [Code], [Descr] ) VALUES ( '01','U1','%1') ;");
+    m_conn->execute(upsert.arg(QStringLiteral("first")));
+    m_conn->execute(upsert.arg(QStringLiteral("second; ELSE")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code, Descr FROM Stock")), Rows{"U1|second; ELSE"});
+}
+
+TEST_F(SqliteEngineTest, GeneratedReadShapesRunOnARealDatabase) {
+    for (int i = 1; i <= 5; ++i)
+        m_conn->execute(
+            QStringLiteral(
+                "INSERT INTO Stock (CO, Code, Descr, Qty) VALUES ('01', 'S%1', 'x ', '%1') ;")
+                .arg(i));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOP(2) * FROM Stock WITH (NOLOCK)\r\n WHERE [CO] = "
+                                  "'01'\r\n ORDER BY [RecID] DESC "))
+                  .size(),
+              2u);
+    EXPECT_EQ(rows(QStringLiteral("SELECT ISNULL(SUM(Qty), 0) AS Qty, COUNT(*) AS Cnt, "
+                                  "MAX(LEN(Descr)) FROM [dbo].[Stock] T0 (NOLOCK)")),
+              Rows{"15|5|1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT ISNULL(SUM(Qty), 0) FROM Stock WHERE CO = '02'")),
+              Rows{"0"});
+    // The last statement that returns rows is the result.
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 ; SELECT @@IDENTITY AS ID")), Rows{"5"});
+    m_conn->execute(QStringLiteral("TRUNCATE TABLE [dbo].[Stock] ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Stock")), Rows{"0"});
+}
+
+}  // namespace
