@@ -74,6 +74,11 @@ TEST(TSqlDialect, TranslatesTheGeneratedShapes) {
          "IF {SELECT CASE WHEN EXISTS (SELECT 1 FROM a) THEN 1 ELSE 0 END} THEN {IF {SELECT CASE "
          "WHEN "
          "EXISTS (SELECT 1 FROM b) THEN 1 ELSE 0 END} THEN {DELETE FROM a} ELSE {DELETE FROM b}}"},
+        {"CASE in the updating branch keeps its ELSE",
+         "IF EXISTS (SELECT 1 FROM T) UPDATE T SET a = CASE WHEN b = 1 THEN 2 ELSE 3 END ELSE "
+         "DELETE FROM T",
+         "IF {SELECT CASE WHEN EXISTS (SELECT 1 FROM T) THEN 1 ELSE 0 END} THEN {UPDATE T SET a = "
+         "CASE WHEN b = 1 THEN 2 ELSE 3 END} ELSE {DELETE FROM T}"},
         {"TRUNCATE with dbo prefix", "TRUNCATE TABLE [dbo].[POSVIPProgress]",
          "DELETE FROM [POSVIPProgress]"},
         {"dbo prefix without brackets", "SELECT * FROM dbo.SysAP", "SELECT * FROM SysAP"},
