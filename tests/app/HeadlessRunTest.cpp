@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+
+#include "app/ServiceSite.h"
+#include "platform/host/Host.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace {
+
+// The built program, copied into the site so that its LOGS folder lies there, run without a
+// display as the batch file at a branch runs it.
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site = std::make_unique<TestSite>();
+        apptest::addServiceRows(*site);
+        program = site->folder() + QStringLiteral("/vorDirodeDaz");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(v));
+        env.insert(QStringLiteral("PROGRAMFILES"), site->folder());
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(site->folder());
+    }
+    void TearDown() override {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+
+    void run(const QStringList& args) {
+        proc.start(program, args);
+        ASSERT_TRUE(proc.waitForStarted(10000));
+    }
+    // Reads standard output until a line ends with the text.
+    bool waitForLine(const QString& text, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+            for (const QString& line : out.split(u'\n'))
+                if (line.endsWith(text)) return true;
+            if (proc.state() == QProcess::NotRunning) return false;
+            proc.waitForReadyRead(200);
+        }
+        return false;
+    }
+    void finish() {
+        ASSERT_TRUE(proc.waitForFinished(20000));
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        err += QString::fromLocal8Bit(proc.readAllStandardError());
+    }
+    QStringList logFiles() const {
+        return QDir(site->folder() + QStringLiteral("/LOGS")).entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
+    }
+
+    std::unique_ptr<TestSite> site;
+    QString program;
+    QProcess proc;
+    QString out, err;
+};
+
+TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin..."))) << out.toStdString();
+    proc.terminate();  // SIGTERM
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(logFiles().size(), 1);
+    QString version;
+    host::programVersion(version);
+    EXPECT_EQ(site->scalar(Role::Common, "SELECT Version FROM vcVersions"), version);
+    // Every log line on standard output carries its time prefix.
+    static const QRegularExpression prefix(QStringLiteral("^\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] "));
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(prefix.match(line).hasMatch()) << line.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("secret")));
+}
+
+TEST_F(HeadlessRun, AutoStartPollsAtOnceAndSigintClosesToo) {
+    site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(waitForLine(QStringLiteral("] Starting Server...."))) << out.toStdString();
+    ::kill(pid_t(proc.processId()), SIGINT);
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(logFiles().size(), 1);
+}
+
+TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
+    struct Case {
+        QStringList args;
+        std::function<void()> arrange;
+        const char* message;
+        bool logFile;
+    };
+    // Each case keeps what the cases before it changed; the order keeps them apart.
+    const QList<Case> cases = {
+        {{QStringLiteral("01")}, [] {}, "Default Company/Branch Parameters missing for Branch Service BAT File", false},
+        {{QStringLiteral("01"), QStringLiteral("002")},
+         [&] { site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 'ten'"); },
+         "SQL Error on Table: vsServices :-", true},
+        {{QStringLiteral("01"), QStringLiteral("002")},
+         [&] { site->exec(Role::Common, "UPDATE vcVersions SET Version = '99.01.1'"); },
+         "BRANCH SERVER - Progam Version Mismatch", false},
+        {{QStringLiteral("01"), QStringLiteral("002")},
+         [&] { QFile::remove(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
+         "Branch Server configuration file missing : ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QDir(site->folder() + QStringLiteral("/LOGS")).removeRecursively();
+        out.clear();
+        err.clear();
+        c.arrange();
+        run(c.args);
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(proc.exitCode(), 0);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+        EXPECT_EQ(logFiles().size(), c.logFile ? 1 : 0);
+    }
+}
+
+}  // namespace
