@@ -238,27 +238,26 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
             const int run1 = wholeNumber(q, "RunInterval1", 0, kMaxIntervalSecs);
             const int appID = wholeNumber(q, "AppID", INT_MIN, INT_MAX);
             const int ftpPort = wholeNumber(q, "FTPPort", INT_MIN, INT_MAX);
-            const QStringList names = {
-                QStringLiteral("LocDBConnector"), QStringLiteral("LocDBHost"), QStringLiteral("LocDBDBase"),
-                QStringLiteral("LocDBUser"), QStringLiteral("LocDBPswd"), QStringLiteral("StartTime"),
-                QStringLiteral("EndTime"), QStringLiteral("RemDBConnector"), QStringLiteral("RemDBHost"),
-                QStringLiteral("RemDBDBase"), QStringLiteral("RemDBUser"), QStringLiteral("RemDBPswd"),
-                QStringLiteral("AppType"), QStringLiteral("AppName"), QStringLiteral("AppActive"),
-                QStringLiteral("StoreURL"), QStringLiteral("OAuthConsumerKey"),
-                QStringLiteral("OAuthConsumerSecret"), QStringLiteral("FileURL"),
-                QStringLiteral("FileLocation"), QStringLiteral("FTPHost"), QStringLiteral("FTPUsername"),
-                QStringLiteral("FTPPassword"), QStringLiteral("DefCO"), QStringLiteral("DefBranch"),
-                QStringLiteral("AutoStart")};
+            struct TextColumn {
+                const char* name;
+                QString* target;
+            };
+            const TextColumn columns[] = {
+                {"LocDBConnector", &sLocDBConnector}, {"LocDBHost", &sLocDBHost},
+                {"LocDBDBase", &sLocDBDBase}, {"LocDBUser", &sLocDBUser}, {"LocDBPswd", &sLocDBPswd},
+                {"StartTime", &sStartTime}, {"EndTime", &sEndTime},
+                {"RemDBConnector", &sRemDBConnector}, {"RemDBHost", &sRemDBHost},
+                {"RemDBDBase", &sRemDBDBase}, {"RemDBUser", &sRemDBUser}, {"RemDBPswd", &sRemDBPswd},
+                {"AppType", &sAppType}, {"AppName", &sAppName}, {"AppActive", &sAppActive},
+                {"StoreURL", &sStoreURL}, {"OAuthConsumerKey", &sOAuthConsumerKey},
+                {"OAuthConsumerSecret", &sOAuthConsumerSecret}, {"FileURL", &sFileURL},
+                {"FileLocation", &sFileLocation}, {"FTPHost", &sFTPHost},
+                {"FTPUsername", &sFTPUsername}, {"FTPPassword", &sFTPPassword},
+                {"DefCO", &sCO}, {"DefBranch", &sBranch}, {"AutoStart", &sSvrAuto}};
             QStringList v;
-            for (const QString& n : names) v << q.fieldByName(n).asString();
+            for (const TextColumn& c : columns) v << text(q, c.name);
             q.close();
-            QString* const targets[] = {
-                &sLocDBConnector, &sLocDBHost, &sLocDBDBase, &sLocDBUser, &sLocDBPswd, &sStartTime,
-                &sEndTime, &sRemDBConnector, &sRemDBHost, &sRemDBDBase, &sRemDBUser, &sRemDBPswd,
-                &sAppType, &sAppName, &sAppActive, &sStoreURL, &sOAuthConsumerKey,
-                &sOAuthConsumerSecret, &sFileURL, &sFileLocation, &sFTPHost, &sFTPUsername,
-                &sFTPPassword, &sCO, &sBranch, &sSvrAuto};
-            for (qsizetype i = 0; i < v.size(); ++i) *targets[i] = v[i];
+            for (qsizetype i = 0; i < v.size(); ++i) *columns[i].target = v[i];
             sRunInterval0 = run0;
             sRunInterval1 = run1;
             sAppID = appID;
