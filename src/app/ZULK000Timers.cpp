@@ -1,6 +1,62 @@
-#include "app/ZULK000.h"
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 
-// The main loop's events; the polling itself lives with the trigger reader.
-void TfrmZULK000::MainTimerTimer() {}
-void TfrmZULK000::StatsTimerTimer() {}
-void TfrmZULK000::WriteSTKBDTTrigger() {}
+#include "app/ZULK000.h"
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Reporter.h"
+#include "system/SysPosDailyStats.h"
+#include "triggers/MainLoop.h"
+
+using namespace SysVoz;
+
+namespace {
+
+// A tick that fails is shown without holding up the timer, logged and collected.
+void reportTickError(const QString& message) {
+    ErrorList.append(message);
+    if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
+    ui::postError(message);
+}
+
+template <class Work>
+void runTick(Work&& work) {
+    try {
+        work();
+    } catch (const db::EDatabaseError& e) {
+        reportTickError(e.message());
+    } catch (const std::exception& e) {
+        reportTickError(QString::fromUtf8(e.what()));
+    }
+    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+}
+
+// An interval of 0 seconds would make the timer fire without pause.
+int intervalMs(int seconds) { return std::max(1, seconds) * 1000; }
+
+}  // namespace
+
+void TfrmZULK000::MainTimerTimer() {
+    MainTimer->stop();
+    ui::processMessages();
+    MainTimer->setInterval(intervalMs(sRunInterval0));
+    runTick([] { SysControl::sc_MainTick(); });
+    // Stop pressed during the tick enabled Start again: polling stays stopped then.
+    if (!btnStart->isEnabled() && !closed()) MainTimer->start();
+    ui::processMessages();
+}
+
+void TfrmZULK000::StatsTimerTimer() {
+    StatsTimer->stop();
+    ui::processMessages();
+    runTick([] {
+        vData->ConnectToPosDailyStats();
+        SysPosDailyStats::posds_Extract();
+    });
+    if (!btnStart->isEnabled() && !closed()) StatsTimer->start();
+    ui::processMessages();
+}
+
+void TfrmZULK000::WriteSTKBDTTrigger() { SysControl::sc_WriteSTKBDTTrigger(); }

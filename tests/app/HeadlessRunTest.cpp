@@ -135,3 +135,32 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
+    site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
+                             "EndTime = '23:59:59'");
+    const qint64 blank = site->addTrigger("   ");
+    const qint64 unknown = site->addTrigger("ZZZZZZ", {{"Text1", "it's ; odd"}});
+    const qint64 noEntry = site->addTrigger("STKACU ");
+    const qint64 otherBranch = site->addTrigger("ZZZZZZ", {{"Branch", "003"}});
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    QElapsedTimer t;
+    t.start();
+    while (site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'") > 0 && t.elapsed() < 30000) {
+        proc.waitForReadyRead(200);
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+    }
+    ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'"), 0) << out.toStdString();
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(site->triggerStatus(blank), "1");
+    EXPECT_EQ(site->triggerMessage(blank), "ERROR - TxTp is Blank");
+    EXPECT_EQ(site->triggerStatus(unknown), "9");
+    EXPECT_EQ(site->triggerMessage(unknown), "Transaction Successful");
+    EXPECT_EQ(site->triggerStatus(noEntry), "9");
+    EXPECT_EQ(site->triggerStatus(otherBranch), "0");
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "ProcessUser = 'SYSTEM'"), 3);
+    EXPECT_TRUE(out.contains("Records Found to Process : 3")) << out.toStdString();
+    EXPECT_EQ(logFiles().size(), 1);
+}

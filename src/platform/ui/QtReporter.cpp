@@ -5,13 +5,27 @@
 
 namespace ui {
 
+namespace {
+QMessageBox::Icon iconOf(BoxKind kind) {
+    return kind == BoxKind::Error     ? QMessageBox::Critical
+           : kind == BoxKind::Warning ? QMessageBox::Warning
+                                      : QMessageBox::Information;
+}
+}  // namespace
+
 void QtBoxReporter::show(BoxKind kind, const QString& text) {
-    const QMessageBox::Icon icon = kind == BoxKind::Error     ? QMessageBox::Critical
-                                   : kind == BoxKind::Warning ? QMessageBox::Warning
-                                                              : QMessageBox::Information;
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+    QMessageBox box(iconOf(kind), QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
+}
+
+void QtBoxReporter::post(BoxKind kind, const QString& text) {
+    // Non-modal: polling goes on while the box waits for the operator.
+    auto* box = new QMessageBox(iconOf(kind), QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 }  // namespace ui

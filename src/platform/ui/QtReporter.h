@@ -8,6 +8,7 @@ namespace ui {
 class QtBoxReporter : public MessageReporter {
 public:
     void show(BoxKind kind, const QString& text) override;
+    void post(BoxKind kind, const QString& text) override;
 };
 
 }  // namespace ui

@@ -17,6 +17,7 @@ void setReporter(MessageReporter* r) { g_current = r; }
 void showMessage(const QString& text) { reporter().show(BoxKind::Information, text); }
 void showWarning(const QString& text) { reporter().show(BoxKind::Warning, text); }
 void showError(const QString& text) { reporter().show(BoxKind::Error, text); }
+void postError(const QString& text) { reporter().post(BoxKind::Error, text); }
 
 void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();

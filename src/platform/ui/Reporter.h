@@ -13,6 +13,8 @@ class MessageReporter {
 public:
     virtual ~MessageReporter() = default;
     virtual void show(BoxKind kind, const QString& text) = 0;
+    // A box that must not hold up the caller (errors of an unattended tick).
+    virtual void post(BoxKind kind, const QString& text) { show(kind, text); }
 };
 
 MessageReporter& reporter();
@@ -22,6 +24,7 @@ void setReporter(MessageReporter* r);
 void showMessage(const QString& text);  // information box
 void showWarning(const QString& text);
 void showError(const QString& text);
+void postError(const QString& text);  // does not block
 
 // Lets the event loop serve pending events once (repaints, button clicks inside a long tick).
 void processMessages();
