@@ -1,0 +1,374 @@
+#include "stock/SysStkMaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozParams.h"
+#include "data/TableCopy.h"
+#include "data/vtSysAudit.h"
+#include "platform/db/DbError.h"
+#include "stock/StkFollowUps.h"
+#include "stock/SysStkMasterWoo.h"
+#include "stock/vtSTKMaster.h"
+#include "triggers/SysOTLTriggers.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysStkMaster {
+
+bool stkms_Found = false;
+qint64 stkms_LocalRecID = 0;
+double stkms_LocalAvgExcl = 0;
+double stkms_LocalLastExcl = 0;
+QString stkms_DefaultWH;
+QString stkms_AvgChanged;
+QString stkms_LastChanged;
+double stkms_NewAvgExcl = 0;
+double stkms_NewLastExcl = 0;
+double stkms_Onhand = 0;
+bool stkms_HasTxans = false;
+
+namespace {
+
+const QString kSTKMaster = QStringLiteral("STKMaster");
+
+// The four key lines of the item, as both databases are read.
+QStringList itemKeyLines(bool withLinkCode) {
+    QStringList l{QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral("   AND [Branch] = ") + quote(sBranch),
+                  QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)};
+    if (withLinkCode) l << QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode);
+    return l;
+}
+
+// A field of the head-office row; a column it lacks is an error naming table and column.
+db::DbField sourceField(const QString& name) {
+    const db::DbQuery& row = vData->rQuery1;
+    if (!row.hasField(name))
+        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kSTKMaster, name));
+    return row.fieldByName(name);
+}
+
+bool webShopCopies() {
+    return sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 && sg_Trim(sAppActive) == QLatin1String("Y");
+}
+
+// Steps after the batch whose result the row does not depend on: a failure, or an error
+// escaping them, is logged and the row stays done.
+bool afterBatch(const std::function<bool()>& step) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") +
+                    (de ? de->message() : QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+// The companions that join the item's batch, the audit row(s), the web-shop rows, then the
+// batch itself and the kit cost. Shared by the insert and the update.
+bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem, const std::function<bool()>& audit) {
+    const bool kit = stockType == QLatin1String("K");
+    if (kit && !stkms_RangeKitItems()) return false;
+    if (sizeItem == QLatin1String("Y") && !stkms_RangeSizeItems()) return false;
+    if (!audit()) return false;
+    if (webShopCopies() && !stkms_WooProductTables()) return false;
+    if (!sg_ExecSQL(1)) return false;
+    if (kit) afterBatch([] { return kitc_CalcKitCost(sTrigStockCode, QStringLiteral("Y")); });
+    return true;
+}
+
+// The follow-ups of a copy, each only after the one before succeeded.
+void copyFollowUps() {
+    afterBatch([] {
+        if (!stkms_EnsureBalance() || !stkms_UploadImage()) return false;
+        if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) != QLatin1String("Y")) return true;
+        using namespace SysOTLTriggers;
+        otltrig_Init();
+        otltrig_CO = sCO;
+        otltrig_Branch = sBranch;
+        otltrig_SubAccount = QStringLiteral("STKMST");
+        otltrig_StockCode = sTrigStockCode;
+        otltrig_Description1 = sTrigDescription1;
+        return otltrig_WriteTriggers();
+    });
+}
+
+bool copyItem() {
+    if (!stkms_GetSourceData()) return false;
+    if (!(stkms_Found ? stkms_UpdateItem() : stkms_InsertItem())) return false;
+    copyFollowUps();
+    return true;
+}
+
+void closeQueries() {
+    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages, &vData->vQuery1,
+                           &vData->vQuery2, &vData->vQryImages})
+        q->close();
+}
+
+}  // namespace
+
+bool stkms_SameCost(double a, double b) {
+    return std::fabs(a - b) <= std::max(std::min(std::fabs(a), std::fabs(b)) * 1E-12, 1E-12);
+}
+
+bool stkms_Process() {
+    bool result = true;
+    stkms_Found = false;
+    sErrorMsg.clear();
+    stkms_AvgChanged.clear();
+    stkms_LastChanged.clear();
+    sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + sTrigStockCode);
+    try {
+        stkms_DefaultWH = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("1"));
+        sg_ClearAudit();
+        sAudModCode = QStringLiteral("STK");
+        sAudFormCode = QStringLiteral("STKMST");
+        sAudStockCode = sTrigStockCode;
+        sAudLinkCode = sTrigLinkCode;
+        if (!stkms_FindTargetData()) {
+            result = false;
+        } else if (sTrigTxTp.compare(QLatin1String("STKMSD"), Qt::CaseInsensitive) == 0) {
+            if (stkms_Found) result = stkms_DeleteItem();
+        } else {
+            result = copyItem();
+        }
+    } catch (const db::EDatabaseError& e) {
+        // Nothing of the item has run yet: its statements are dropped with the row's failure.
+        sErrorMsg = QStringLiteral("[stkms_Process] ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        sg_ClearSQL(1);
+        result = false;
+    }
+    closeQueries();
+    return result;
+}
+
+bool stkms_FindTargetData() {
+    stkms_LocalRecID = 0;
+    stkms_Found = false;
+    db::DbQuery& q = vData->vQuery1;
+    try {
+        q.close();
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true);
+        q.open();
+        if (!q.eof()) {
+            stkms_Found = true;
+            stkms_LocalRecID = q.fieldByName(QStringLiteral("RecID")).asInteger();
+            stkms_LocalAvgExcl = q.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
+            stkms_LocalLastExcl = q.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
+        }
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ") +
+                    e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+}
+
+bool stkms_GetSourceData() {
+    db::DbQuery& q = vData->rQuery1;
+    try {
+        q.close();
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true);
+        q.open();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg =
+            QStringLiteral("[stkms_GetSourceData] SQL Error Reading remote database object \"STKMaster\". Details: ") +
+            e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    if (q.eof()) {
+        sErrorMsg = QStringLiteral("[stkms_GetSourceData] \"") + sTrigTxTp +
+                    QStringLiteral("\" - Stock item data not found for code \"") + sTrigStockCode + u'"';
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    sAudDTODate = sourceField(QStringLiteral("DTODate")).asString();
+    sAudDTOTime = sourceField(QStringLiteral("DTOTime")).asString();
+    sAudDTOUser = sourceField(QStringLiteral("DTOUser")).asString();
+    sAudDTOMacID = sourceField(QStringLiteral("DTOMacID")).asString();
+    return true;
+}
+
+bool stkms_InsertItem() {
+    sg_ClearSQL(1);
+    const QString stockType = sourceField(QStringLiteral("StockType")).asString();
+    const QString sizeItem = sourceField(QStringLiteral("SizeItem")).asString();
+    {
+        vtSTKMaster::TSTKMaster rec;
+        rec.Prepare();
+        // These four stay at the record's defaults: they belong to the branch.
+        rec.AssignFromRow(vData->rQuery1, {QStringLiteral("GRVBinLocation"), QStringLiteral("BinlocMin"),
+                                           QStringLiteral("MiscBuyoutItem"), QStringLiteral("DeliveryItem")});
+        const QString result = rec.GenerateSQL();
+        if (result != QLatin1String("0")) {
+            sErrorMsg = result;
+            return false;
+        }
+        sg_AddSQL(rec.zReturnSQL);
+    }
+    const bool ok = queueCompanionsAndRun(stockType, sizeItem, [] {
+        sAudFieldName = QStringLiteral("INSERT");
+        sAudFieldDesc = QStringLiteral("INSERT NEW STOCK ITEM");
+        return vtSysAudit::WriteSysAudit();
+    });
+    if (!ok) return false;
+    sAudFieldName.clear();
+    sAudFieldDesc.clear();
+    return true;
+}
+
+bool stkms_UpdateItem() {
+    const bool copyCosts =
+        sg_Trim(GetModuleParameter(sCO, QString(), QString(), QStringLiteral("27"))) == QLatin1String("Y");
+    sg_ClearSQL(1);
+    const QString stockType = sourceField(QStringLiteral("StockType")).asString();
+    const QString sizeItem = sourceField(QStringLiteral("SizeItem")).asString();
+    stkms_NewAvgExcl = sourceField(QStringLiteral("AvgCostExcl")).asFloat();
+    stkms_NewLastExcl = sourceField(QStringLiteral("LastCostExcl")).asFloat();
+
+    bool withLast = false, withAvg = false;
+    if (copyCosts) {
+        withLast = !stkms_SameCost(stkms_NewLastExcl, stkms_LocalLastExcl);
+        withAvg = !stkms_SameCost(stkms_NewAvgExcl, stkms_LocalAvgExcl);
+        if (withLast) stkms_LastChanged = QStringLiteral("Y");
+        if (withAvg) stkms_AvgChanged = QStringLiteral("Y");
+    }
+    QStringList sets;
+    for (const QString& name : vtSTKMaster::stkMasterUpdateColumns()) {
+        if (!withLast && (name == QLatin1String("LastCostExcl") || name == QLatin1String("LastCostIncl"))) continue;
+        if (!withAvg && (name == QLatin1String("AvgCostExcl") || name == QLatin1String("AvgCostIncl"))) continue;
+        const auto* c = vtSTKMaster::stkMasterColumn(name);
+        sets << u'[' + name + QStringLiteral("] = ") + TableCopy::rowValue(vData->rQuery1, c->column, kSTKMaster);
+    }
+    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + sets.join(u',') + QStringLiteral(" WHERE [RecID] = ") +
+              quote(SqlValues::integer(stkms_LocalRecID)));
+
+    if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
+    if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") || sg_Trim(stkms_LastChanged) == QLatin1String("Y"))
+        afterBatch(&stkms_RecalcMargins);
+    return true;
+}
+
+bool stkms_AuditChanges() {
+    const db::DbQuery& branch = vData->vQuery1;
+    struct Watched {
+        const char *column, *fieldName, *fieldDesc;
+        bool text;
+    };
+    static const Watched watched[] = {
+        {"Description1", "Description1", "Description LINE 1", true},
+        {"Description2", "Description2", "Description LINE 2", true},
+        {"BuyCostExcl", "BUYCOSTEXCL", "BUYING COST EXCLUSIVE", false},
+        {"AvgCostExcl", "AVGCOSTEXCL", "AVERAGE COST EXCLUSIVE", false},
+        {"LastCostExcl", "LASTCOSTEXCL", "LAST COST EXCLUSIVE", false},
+        {"Units", "UNITS", "UNITS PER PACK", false},
+    };
+    for (const Watched& w : watched) {
+        const QString column = QString::fromLatin1(w.column);
+        const db::DbField here = branch.fieldByName(column);
+        const db::DbField there = sourceField(column);
+        if (w.text) {
+            if (here.asString().compare(there.asString(), Qt::CaseInsensitive) == 0) continue;
+            sAudOldText = here.asString();
+            sAudNewText = there.asString();
+        } else {
+            // Units compare as whole numbers, the costs exactly.
+            const bool units = column == QLatin1String("Units");
+            const double oldValue = units ? double(here.asInteger()) : here.asFloat();
+            const double newValue = units ? double(there.asInteger()) : there.asFloat();
+            if (oldValue == newValue) continue;
+            sAudOldValue = oldValue;
+            sAudNewValue = newValue;
+        }
+        sAudFieldName = QString::fromLatin1(w.fieldName);
+        sAudFieldDesc = QString::fromLatin1(w.fieldDesc);
+        if (!vtSysAudit::WriteSysAudit()) return false;
+        sAudOldText.clear();
+        sAudNewText.clear();
+        sAudOldValue = 0;
+        sAudNewValue = 0;
+    }
+    return true;
+}
+
+namespace {
+
+// One figure of the item's branch rows (a count or a sum) on vLoadQuery1.
+bool readItemFigure(const QString& select, const char* routine, const char* table, double* out) {
+    db::DbQuery& q = vData->vLoadQuery1;
+    bool ok = true;
+    try {
+        q.close();
+        q.SQL = QStringList{select} + itemKeyLines(false);
+        q.open();
+        *out = q.eof() ? 0 : q.field(0).asFloat();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
+                        .arg(QString::fromLatin1(routine), QString::fromLatin1(table)) +
+                    e.message();
+        sg_WriteLog(sErrorMsg);
+        ok = false;
+    }
+    q.close();
+    return ok;
+}
+
+}  // namespace
+
+bool stkms_FindTxans() {
+    stkms_HasTxans = false;
+    double count = 0;
+    const bool ok = readItemFigure(QStringLiteral("SELECT COUNT(*) AS TxanCnt FROM STKTxan WITH (NOLOCK)"),
+                                   "stkms_FindTxans", "STKTxan", &count);
+    if (ok && count > 0) stkms_HasTxans = true;
+    return ok;
+}
+
+bool stkms_GetOnhand() {
+    stkms_Onhand = 0;
+    return readItemFigure(QStringLiteral("SELECT SUM(Onhand) AS Onhand FROM STKBalance WITH (NOLOCK)"),
+                          "stkms_GetOnhand", "STKBalance", &stkms_Onhand);
+}
+
+bool stkms_DeleteItem() {
+    if (!stkms_FindTxans() || !stkms_GetOnhand()) return false;
+    sg_ClearSQL(1);
+    const QString keys = QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral("   AND [Branch] = ") +
+                         quote(sBranch);
+    const QString code = quote(sTrigStockCode);
+    if (stkms_Onhand == 0 && !stkms_HasTxans) {
+        // The item and every row that hangs on it, for all its link codes.
+        static const char* const tables[][2] = {
+            {"STKMaster", "StockCode"},        {"STKPrice", "StockCode"},          {"STKBalance", "StockCode"},
+            {"STKBalHist", "StockCode"},       {"STKBalBins", "StockCode"},        {"STKBalHistBins", "StockCode"},
+            {"STKKitMaster", "KitStockCode"},  {"STKMstSizes", "StockCode"},       {"STKAltBarcodes", "StockCode"},
+            {"STKAltStockCodes", "StockCode"}, {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
+        };
+        for (const auto& t : tables)
+            sg_AddSQL(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t[0]) + u' ' + keys +
+                      QStringLiteral("   AND [") + QString::fromLatin1(t[1]) + QStringLiteral("] = ") + code);
+        sAudFieldDesc = QStringLiteral("ITEM DELETED FROM STOCK FILE");
+    } else if (stkms_LocalRecID > 0) {
+        sg_AddSQL(QStringLiteral("UPDATE STKMaster SET [Status] = ") + quote(QStringLiteral("D")) + keys +
+                  QStringLiteral("   AND [StockCode] = ") + code);
+        sAudFieldDesc = QStringLiteral("ITEM MARKED AS PENDING DELETE");
+    }
+    sAudFieldName = QStringLiteral("DELETE");
+    if (!vtSysAudit::WriteSysAudit()) return false;
+    if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 &&
+        sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 && !stkms_WriteOnlineSvrTrig())
+        return false;
+    return sg_ExecSQL(1);
+}
+
+}  // namespace SysStkMaster

@@ -1,0 +1,100 @@
+#include "stock/vtOnlineSvrTrig.h"
+
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+
+namespace vtOnlineSvrTrig {
+
+using SqlValues::quote;
+using SysVoz::sg_Trim;
+
+TOnlineSvrTrig::TOnlineSvrTrig(db::DbConnection* xDatabase)
+    : zDatabase(xDatabase), zQuery1(xDatabase, QStringLiteral("zQuery1")) {
+    zQuery1.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    zQuery1.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+}
+
+void TOnlineSvrTrig::Prepare() { ClearFields(); }
+
+void TOnlineSvrTrig::ClearFields() {
+    zStatus = QStringLiteral("0");
+    zPlatform = QStringLiteral("WC");
+    for (QString* s : {&zCO, &zBranch, &zTxTp, &zStockCode, &zLinkCode, &zDescription1, &zPriceCode,
+                       &zAccount, &zSubAccount, &zDocNo, &zText1, &zText2, &zText3, &zCreateDate,
+                       &zCreateTime, &zCreateUser, &zCreateMacID, &zProcessDate, &zProcessTime,
+                       &zProcessUser, &zProcessMacID, &zReturnMsg, &zAPIRequest, &zAPIResponse,
+                       &zReturnSQL})
+        s->clear();
+    zAppID = 0;
+    zFoundRecID = 0;
+}
+
+bool TOnlineSvrTrig::Validate() {
+    // Every check runs; the last failure is the one reported.
+    bool ok = true;
+    auto fail = [&](const char* code, const char* message) {
+        zErrorCode = QString::fromLatin1(code);
+        zErrorMessage = QString::fromLatin1(message);
+        ok = false;
+    };
+    if (sg_Trim(zCO).isEmpty()) fail("1", "[vTOnlineSvrTrig]-Company Code is Blank");
+    if (sg_Trim(zBranch).isEmpty()) fail("2", "[vTOnlineSvrTrig]-Branch Code is Blank");
+    if (sg_Trim(zTxTp).isEmpty()) fail("3", "[vTOnlineSvrTrig]-Transaction Type is Blank");
+
+    const QDateTime now = host::now();
+    if (sg_Trim(zCreateDate).isEmpty()) zCreateDate = SqlValues::date(now.date());
+    if (sg_Trim(zCreateTime).isEmpty()) zCreateTime = SqlValues::time(now.time());
+    if (sg_Trim(zCreateUser).isEmpty()) zCreateUser = QStringLiteral("ruZARiZid");
+    if (sg_Trim(zCreateMacID).isEmpty()) zCreateMacID = QStringLiteral("00-00-00-00");
+    return ok;
+}
+
+bool TOnlineSvrTrig::ReadSysAppSettings() {
+    try {
+        zQuery1.close();
+        zQuery1.SQL = QStringList{QStringLiteral("SELECT * FROM SysAppSettings WITH (NOLOCK) "),
+                                  QStringLiteral(" WHERE [Platform] = ") + quote(zPlatform),
+                                  QStringLiteral("   AND [AppActive] = ") + quote(QStringLiteral("Y"))};
+        zQuery1.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        zQuery1.close();
+        zErrorCode = QStringLiteral("9");
+        zErrorMessage = QStringLiteral("[ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r") + e.message();
+        return false;
+    }
+}
+
+QString TOnlineSvrTrig::BuildInsertSQL() const {
+    QStringList values{quote(QStringLiteral("0"))};
+    for (const QString* s : {&zCO, &zBranch, &zTxTp, &zStockCode, &zLinkCode, &zDescription1,
+                             &zPriceCode, &zAccount, &zSubAccount, &zDocNo, &zText1, &zText2, &zText3,
+                             &zCreateDate, &zCreateTime, &zCreateUser, &zCreateMacID, &zProcessDate,
+                             &zProcessTime, &zProcessUser, &zProcessMacID, &zReturnMsg, &zAPIRequest,
+                             &zAPIResponse})
+        values << quote(*s);
+    values << quote(SqlValues::integer(zAppID));
+    return QStringLiteral(
+               "INSERT INTO OnlineSvrTrig ( [Status], [CO], [Branch], [TxTp], [StockCode], [LinkCode], "
+               "[Description1], [PriceCode], [Account], [SubAccount], [DocNo], [Text1], [Text2], [Text3], "
+               "[CreateDate], [CreateTime], [CreateUser], [CreateMacID], [ProcessDate], [ProcessTime], "
+               "[ProcessUser], [ProcessMacID], [ReturnMsg], [APIRequest], [APIResponse], [AppID] ) VALUES ( ") +
+           values.join(u',') + u')';
+}
+
+QString TOnlineSvrTrig::GenerateSQL() {
+    zErrorCode = QStringLiteral("0");
+    zErrorMessage.clear();
+    zReturnSQL.clear();
+    if (!Validate() || !ReadSysAppSettings()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
+    for (zQuery1.first(); !zQuery1.eof(); zQuery1.next()) {
+        zAppID = int(zQuery1.fieldByName(QStringLiteral("AppID")).asInteger());
+        zReturnSQL += BuildInsertSQL() + QStringLiteral(" ;");
+    }
+    zQuery1.close();
+    return zErrorCode;
+}
+
+}  // namespace vtOnlineSvrTrig

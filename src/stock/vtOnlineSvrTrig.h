@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+
+// Notification rows for the web-shop integration service: one OnlineSvrTrig row per active
+// web-shop application of a platform, for one change of stock data.
+namespace vtOnlineSvrTrig {
+
+// Create with the branch connection, Prepare, set the change's fields, GenerateSQL; on "0"
+// zReturnSQL holds one INSERT per active application, each followed by " ;" (empty when no
+// application is active). The record runs no statement; it only reads SysAppSettings.
+class TOnlineSvrTrig {
+public:
+    explicit TOnlineSvrTrig(db::DbConnection* xDatabase);
+    virtual ~TOnlineSvrTrig() = default;
+
+    void Prepare();
+    // "0", or the code of the last failing check (or "9" for a failed read of the
+    // applications), " - " and its message.
+    QString GenerateSQL();
+
+    db::DbConnection* zDatabase;  // not owned
+    db::DbQuery zQuery1;
+    QString zErrorCode, zErrorMessage, zReturnSQL;
+    int zFoundRecID = 0;
+    QString zPlatform;  // "WC" after Prepare
+    QString zStatus;    // rows are always written waiting ("0")
+    QString zCO, zBranch, zTxTp, zStockCode, zLinkCode, zDescription1, zPriceCode, zAccount,
+        zSubAccount, zDocNo, zText1, zText2, zText3, zCreateDate, zCreateTime, zCreateUser,
+        zCreateMacID, zProcessDate, zProcessTime, zProcessUser, zProcessMacID, zReturnMsg,
+        zAPIRequest, zAPIResponse;
+    int zAppID = 0;  // set per application by GenerateSQL
+
+private:
+    void ClearFields();
+    bool Validate();
+    bool ReadSysAppSettings();
+    QString BuildInsertSQL() const;
+};
+
+}  // namespace vtOnlineSvrTrig
