@@ -1,0 +1,117 @@
+#include "debtors/SysDebContacts.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "debtors/DebCopy.h"
+#include "debtors/SysDebMaster.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysDebContacts {
+
+namespace {
+
+const QString kContacts = QStringLiteral("DEBContacts");
+
+QString accountCondition() {
+    return QStringLiteral(" WHERE CO = ") + quote(sCO) + QStringLiteral(" AND Branch = ") + quote(sShareDEB) +
+           QStringLiteral(" AND Account = ") + quote(sTrigAccount);
+}
+
+// True when head office has contacts of the account; `failed` tells a read error from none.
+bool debcontacts_GetSourceData(bool& failed) {
+    failed = false;
+    db::DbQuery& q = vData->rQuery1;
+    try {
+        q.close();
+        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM DEBCOntacts "), QStringLiteral(" WHERE CO = ") + quote(sCO),
+                            QStringLiteral(" AND Branch = ") + quote(sShareDEB),
+                            QStringLiteral(" AND Account = ") + quote(sTrigAccount)};
+        q.open();
+        return q.recordCount() > 0;
+    } catch (const db::EDatabaseError& e) {
+        failed = true;
+        sg_WriteLog(QStringLiteral("[debcontacts_GetSourceData]: SQL Error Reading DEBCONTACTS : \r") + e.message());
+        sErrorMsg = QStringLiteral("SQL Error Reading DEBCONTACTS : ") + e.message();
+        return false;
+    }
+}
+
+// Whether the branch still holds the account; false with a message when the read fails.
+bool branchHoldsAccount(bool& held) {
+    db::DbQuery& q = vData->vQuery1;
+    try {
+        q.close();
+        q.SQL = QStringList{QStringLiteral("SELECT [RecID] FROM [DEBMaster] WITH (NOLOCK)"),
+                            QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                            QStringLiteral("   AND [Branch] = ") + quote(sShareDEB),
+                            QStringLiteral("   AND [Account] = ") + quote(sTrigAccount)};
+        q.open();
+        held = !q.eof();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("SQL Error Reading \"DEBMaster\" - ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+}
+
+void debcontacts_Delete() {
+    sg_AddSQL(QStringLiteral("DELETE FROM DEBContacts ") + accountCondition(), QStringLiteral("NEW"));
+}
+
+bool debcontacts_Insert() {
+    db::DbQuery& rows = vData->rQuery1;
+    const TableCopy::Columns& cols = SysDebMaster::DEBContactsColumns();
+    const QString head =
+        QStringLiteral("INSERT INTO DEBContacts ( ") + DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ");
+    for (rows.first(); !rows.eof(); rows.next())
+        sg_AddSQL(head + DebCopy::sqlValues(rows, cols, kContacts).join(u',') + u')');
+    return sg_ExecSQL(1);  // the delete and the inserts: one transaction
+}
+
+bool refresh() {
+    // After the account copy ("DEBMS..."), head office having no contacts is no failure, and an
+    // account the branch no longer holds (deleted by "DEBMSD") gets no contacts back.
+    const bool afterAccountCopy = sTrigTxTp.left(5) == QLatin1String("DEBMS");
+    bool failed = false;
+    if (!debcontacts_GetSourceData(failed)) {
+        if (failed) return false;
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found"));
+        if (afterAccountCopy) return true;
+        sErrorMsg = QStringLiteral("Source Data NOT FOUND");
+        return false;
+    }
+    if (afterAccountCopy) {
+        bool held = false;
+        if (!branchHoldsAccount(held)) return false;
+        if (!held) return true;
+    }
+    debcontacts_Delete();
+    return debcontacts_Insert();
+}
+
+}  // namespace
+
+bool debcontacts_Process() {
+    bool result = false;
+    try {
+        result = refresh();
+    } catch (const db::EDatabaseError& e) {
+        // A head-office row without a listed column or with a value that does not convert.
+        sErrorMsg = QStringLiteral("[debcontacts_Process] ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        result = false;
+    }
+    if (!result) sg_ClearSQL(1);
+    vData->rQuery1.close();
+    vData->vQuery1.close();
+    return result;
+}
+
+}  // namespace SysDebContacts

@@ -1,0 +1,126 @@
+#include "debtors/SysDebJournals.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "debtors/DebCopy.h"
+#include "debtors/vtDebBalance.h"
+#include "debtors/vtDebTxan.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysDebJournals {
+
+namespace {
+
+const QString kTable = QStringLiteral("DEBTxan");
+
+bool debj_Found = false;
+int debj_RecID = 0;
+
+// The journal's keys, the same at head office and at the branch.
+QStringList journalRead(const QString& select) {
+    return {select,
+            QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+            QStringLiteral(" AND [Branch] = ") + quote(sShareDEB),
+            QStringLiteral(" AND [Account] = ") + quote(sTrigAccount),
+            QStringLiteral(" AND [TxTp] = ") + quote(sTrigTxTp),
+            QStringLiteral(" AND [DocNo] = ") + quote(sTrigDocNo)};
+}
+
+void openRead(db::DbQuery& q, const QString& select) {
+    q.close();
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.SQL = journalRead(select);
+    q.open();
+}
+
+bool fail(const QString& message) {
+    sErrorMsg = message;
+    sg_WriteLog(message);
+    return false;
+}
+
+// True when head office has the journal; `failed` tells a read error from no row.
+bool debj_GetSourceData(bool& failed) {
+    failed = false;
+    try {
+        openRead(vData->rQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK)"));
+        return !vData->rQuery1.eof();
+    } catch (const db::EDatabaseError& e) {
+        failed = true;
+        return fail(QStringLiteral("SQL Error Reading DEBTxan (debj_GetSourceData) : ") + sTrigStockCode + u'\r' +
+                    e.message());
+    }
+}
+
+bool debj_FindTargetData() {
+    try {
+        openRead(vData->vQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) "));
+        if (!vData->vQuery1.eof()) {
+            debj_Found = true;
+            debj_RecID = int(DebCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID")));
+        }
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        return fail(QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r") + e.message());
+    }
+}
+
+// The head-office row whole and unchanged: its stamps, no defaults, no cutting.
+void debj_WriteDebTxan() {
+    sg_AddSQL(vtDebTxan::DEBTxanInsert(DebCopy::sqlValues(vData->rQuery1, vtDebTxan::DEBTxanColumns(), kTable)));
+}
+
+bool debj_UpdateBalance(vtDebBalance::TDebBalance& balance) {
+    const db::DbQuery& row = vData->rQuery1;
+    balance.Prepare();
+    balance.SetFromTransaction(DebCopy::text(row, kTable, QStringLiteral("CO")),
+                               DebCopy::text(row, kTable, QStringLiteral("Account")),
+                               DebCopy::text(row, kTable, QStringLiteral("TranDate")),
+                               DebCopy::real(row, kTable, QStringLiteral("Amount")),
+                               DebCopy::text(row, kTable, QStringLiteral("DrCr")));
+    const QString result = balance.GenerateSQL();
+    if (result != QLatin1String("0")) return fail(result);
+    sg_AddSQL(balance.zReturnSQL);
+    return true;
+}
+
+bool journal() {
+    bool failed = false;
+    if (!debj_GetSourceData(failed)) {
+        if (failed) return false;
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Journal not Found : ") + sTrigStockCode);
+        return true;
+    }
+    vtDebBalance::TDebBalance balance(&vData->Vorelan);
+    sg_ClearSQL(1);
+    if (!debj_FindTargetData()) return false;
+    if (debj_Found) return true;  // already posted: a row sent again is not posted twice
+    debj_WriteDebTxan();
+    if (!debj_UpdateBalance(balance)) return false;
+    return sg_ExecSQL(1);  // the ledger row and the balance change: one transaction
+}
+
+}  // namespace
+
+bool debj_Process() {
+    debj_Found = false;
+    debj_RecID = 0;
+    bool result = false;
+    try {
+        result = journal();
+    } catch (const db::EDatabaseError& e) {
+        // A missing column, a value that does not convert, or the periods unreadable.
+        result = fail(QStringLiteral("[debj_Process] ") + e.message());
+    }
+    if (!result) sg_ClearSQL(1);
+    vData->vQuery1.close();
+    vData->rQuery1.close();
+    return result;
+}
+
+}  // namespace SysDebJournals

@@ -1,0 +1,337 @@
+#include "debtors/SysDebMaster.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/vtSysAudit.h"
+#include "debtors/DebCopy.h"
+#include "debtors/vtDebMaster.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysDebMaster {
+
+namespace {
+
+const QString kMaster = QStringLiteral("DEBMaster");
+const QString kContacts = QStringLiteral("DEBContacts");
+const QString kAddresses = QStringLiteral("DEBMstAddresses");
+
+bool debms_Found = false;
+int debms_RecID = 0;
+bool debms_HasTxans = false;
+
+TableCopy::Columns textColumns(const char* const* names, std::initializer_list<TableCopy::Column> typed) {
+    TableCopy::Columns cols;
+    for (const char* const* n = names; *n; ++n) {
+        TableCopy::Column c{QString::fromLatin1(*n), TableCopy::Kind::Text, -1};
+        for (const auto& t : typed)
+            if (t.name == c.name) c = t;
+        cols.append(c);
+    }
+    return cols;
+}
+
+// The account's rows on either side: company, debtor share branch and the trigger's account.
+QStringList accountCondition() {
+    return {QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+            QStringLiteral("   AND [Branch] = ") + quote(sShareDEB),
+            QStringLiteral("   AND [Account] = ") + quote(sTrigAccount)};
+}
+
+bool fail(const QString& message) {
+    sErrorMsg = message;
+    sg_WriteLog(message);
+    return false;
+}
+
+QString readError(const QString& table, const char* middle, const QString& dbMessage) {
+    return QStringLiteral("SQL Error reading \"") + table + u'"' + QString::fromLatin1(middle) + u'"' +
+           sTrigAccount + QStringLiteral("\" - ") + dbMessage;
+}
+
+// Opens a read of the account's rows of a table; false (message set) when the read fails.
+bool openAccountRows(db::DbQuery& q, const QString& select, const QString& table, const char* middle) {
+    try {
+        q.close();
+        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        q.SQL = QStringList{select} + accountCondition();
+        q.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        return fail(middle ? readError(table, middle, e.message())
+                           : QStringLiteral("SQL Error Reading \"") + table + QStringLiteral("\" - ") + e.message());
+    }
+}
+
+bool debms_GetSourceData() {
+    if (!openAccountRows(vData->rQuery1, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK)"), kMaster, " account "))
+        return false;
+    if (vData->rQuery1.eof())
+        return fail(QStringLiteral("[SysDEBMaster - debms_GetSourceData] Source Data NOT FOUND "));
+    return openAccountRows(vData->rQuery2, QStringLiteral("SELECT * FROM [DEBContacts] WITH (NOLOCK) "), kContacts, " for account ") &&
+           openAccountRows(vData->rQuery3, QStringLiteral("SELECT * FROM [DEBMstAddresses] WITH (NOLOCK) "), kAddresses, " for account ");
+}
+
+bool debms_FindTargetData() {
+    debms_Found = false;
+    debms_RecID = 0;
+    db::DbQuery& q = vData->vQuery1;
+    if (!openAccountRows(q, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK) "), kMaster, nullptr)) return false;
+    if (!q.eof()) {
+        debms_RecID = int(DebCopy::integer(q, kMaster, QStringLiteral("RecID")));
+        debms_Found = true;
+    }
+    return true;
+}
+
+bool debms_WriteAudit() {
+    vtSysAudit::TSysAudit a;
+    a.Prepare();
+    a.zCO = sCO;
+    a.zBranch = sBranch;
+    a.zMODCode = QStringLiteral("DEB");
+    a.zFormCode = QStringLiteral("DEBMST");
+    a.zAccount = sAudAccount;
+    a.zStockCode = sAudStockCode;
+    a.zLinkCode = sAudLinkCode;
+    a.zDescription1 = sAudDescription1;
+    a.zFieldName = sAudFieldName;
+    a.zFieldDesc = sAudFieldDesc;
+    a.zOldText = sAudOldText;
+    a.zNewText = sAudNewText;
+    a.zOldValue = sAudOldValue;
+    a.zNewValue = sAudNewValue;
+    a.zDTODate = sAudDTODate;
+    a.zDTOTime = sAudDTOTime;
+    a.zDTOUser = sAudDTOUser;
+    a.zDTOMACID = sAudDTOMacID;
+    const QString result = a.GenerateSQL();
+    if (result != QLatin1String("0")) return fail(QStringLiteral("Error Writing SysAudit - ") + result);
+    sg_AddSQL(a.zReturnSQL);
+    return true;
+}
+
+bool debms_Insert() {
+    vtDebMaster::TDebMaster rec;
+    rec.Prepare();
+    rec.AssignFromRow(vData->rQuery1);
+    const QString result = rec.GenerateSQL();
+    if (result != QLatin1String("0"))
+        return fail(QStringLiteral("Error writing to \"DEBMaster\" - ") + result);
+    sg_AddSQL(rec.zReturnSQL);
+
+    sAudFieldName = QStringLiteral("INSERT");
+    sAudFieldDesc = QStringLiteral("INSERT NEW DEBTOR");
+    const bool ok = debms_WriteAudit();
+    sAudFieldName.clear();
+    sAudFieldDesc.clear();
+    return ok;
+}
+
+// The watched fields of an account: one audit row each when head office changed them.
+struct Watched {
+    const char* column;
+    bool text;
+    const char* fieldName;
+    const char* fieldDesc;
+};
+constexpr Watched kWatched[] = {
+    {"Name", true, "NAME", "DEBTORS NAME"},
+    {"CreditLimit", false, "CRLIMIT", "CREDIT LIMIT"},
+    {"LimitChk", true, "LIMITCHK", "CREDIT LIMIT CHECK"},
+    {"DebDeal", true, "DEBDEAL", "ALLOWED DEBTORS DEALS"},
+    {"CostPlus", false, "CostPlus", "CostPlus PERCENTAGE"},
+    {"CostPlusF", false, "COSTPLUSF", "COSTPLUS FOOD PERCENTAGE"},
+    {"BankCheqLimit", false, "BANKCHEQLIMIT", "BANK CHEQUE LIMIT AMOUNT"},
+};
+
+bool debms_AuditChanges() {
+    const db::DbQuery& oldRow = vData->vQuery1;
+    const db::DbQuery& newRow = vData->rQuery1;
+    for (const Watched& w : kWatched) {
+        const QString col = QString::fromLatin1(w.column);
+        bool ok = true;
+        if (w.text) {
+            const QString was = DebCopy::text(oldRow, kMaster, col), now = DebCopy::text(newRow, kMaster, col);
+            if (was == now) continue;  // exact: letter case and blanks count
+            sAudOldText = was;
+            sAudNewText = now;
+        } else {
+            const double was = DebCopy::real(oldRow, kMaster, col), now = DebCopy::real(newRow, kMaster, col);
+            if (was == now) continue;
+            sAudOldValue = was;
+            sAudNewValue = now;
+        }
+        sAudFieldName = QString::fromLatin1(w.fieldName);
+        sAudFieldDesc = QString::fromLatin1(w.fieldDesc);
+        ok = debms_WriteAudit();
+        sAudOldText.clear();
+        sAudNewText.clear();
+        sAudOldValue = 0;
+        sAudNewValue = 0;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool debms_Update() {
+    QStringList sets;
+    for (const TableCopy::Column& c : DEBMasterUpdateColumns())
+        sets << u'[' + c.name + QStringLiteral("] = ") + DebCopy::sqlValue(vData->rQuery1, c, kMaster);
+    sg_AddSQL(QStringLiteral("UPDATE DEBMaster SET ") + sets.join(u',') + QStringLiteral(" WHERE [RecID] = ") +
+              quote(QString::number(debms_RecID)));
+    return debms_AuditChanges();
+}
+
+// One statement that updates the branch row with the row's key, or else inserts it. A new row
+// always gets the branch's own stamp; an existing one the branch's stamp or head office's.
+QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& table, const TableCopy::Columns& cols,
+               const QStringList& keys, bool branchStampOnUpdate) {
+    const int own = int(cols.size()) - 4;  // the four stamp columns close every list
+    const QString where = DebCopy::keyCondition(row, keys, table);
+    const QStringList values = DebCopy::sqlValues(row, cols, table);
+    QStringList sets;
+    for (int i = 0; i < (branchStampOnUpdate ? own : int(cols.size())); ++i)
+        sets << QStringLiteral("       [") + cols[i].name + QStringLiteral("] = ") + values[i];
+    QString setText = sets.join(u',');
+    if (branchStampOnUpdate) setText += u',' + sg_DTOUpdate();
+    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM ") + tableSql +
+           QStringLiteral(" WITH (NOLOCK)") + where + QStringLiteral(" ) ") + QStringLiteral("UPDATE ") + tableSql +
+           QStringLiteral(" SET ") + setText + where + QStringLiteral(" ELSE ") + QStringLiteral("INSERT INTO ") +
+           tableSql + QStringLiteral(" ( ") + DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
+           values.mid(0, own).join(u',') + u',' + sg_DTOValues();
+}
+
+void debms_WriteContacts() {
+    db::DbQuery& rows = vData->rQuery2;
+    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"), QStringLiteral("Title")};
+    for (rows.first(); !rows.eof(); rows.next())
+        sg_AddSQL(upsert(rows, kContacts, kContacts, DEBContactsColumns(), keys, true));
+}
+
+void debms_WriteAddresses() {
+    db::DbQuery& rows = vData->rQuery3;
+    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+                              QStringLiteral("Description")};
+    for (rows.first(); !rows.eof(); rows.next())
+        sg_AddSQL(upsert(rows, QStringLiteral("[DEBMstAddresses]"), kAddresses, DEBMstAddressesColumns(), keys, false));
+}
+
+bool debms_Copy() {
+    if (!debms_GetSourceData() || !debms_FindTargetData()) return false;
+    sg_ClearAudit();
+    sg_ClearSQL(1);
+    const db::DbQuery& hq = vData->rQuery1;
+    sAudAccount = DebCopy::text(hq, kMaster, QStringLiteral("Account"));
+    sAudDescription1 = DebCopy::text(hq, kMaster, QStringLiteral("Name"));
+    sAudDTODate = DebCopy::text(hq, kMaster, QStringLiteral("DTODate"));
+    sAudDTOTime = DebCopy::text(hq, kMaster, QStringLiteral("DTOTime"));
+    sAudDTOUser = DebCopy::text(hq, kMaster, QStringLiteral("DTOUser"));
+    sAudDTOMacID = DebCopy::text(hq, kMaster, QStringLiteral("DTOMacID"));
+    if (!(debms_Found ? debms_Update() : debms_Insert())) return false;
+    debms_WriteContacts();
+    debms_WriteAddresses();
+    return sg_ExecSQL(1);  // account, audit rows, contacts and addresses: one transaction
+}
+
+bool debms_HasTransactions() {
+    debms_HasTxans = false;
+    db::DbQuery& q = vData->vLoadQuery1;
+    if (!openAccountRows(q, QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK)"), QStringLiteral("DEBTxan"),
+                         " for account "))
+        return false;
+    debms_HasTxans = !q.eof();
+    q.close();
+    return true;
+}
+
+bool debms_Delete() {
+    sg_ClearAudit();
+    sAudAccount = sTrigAccount;
+    sAudFieldName = QStringLiteral("DELETE");
+    sg_ClearSQL(1);
+    if (!debms_HasTransactions()) return false;
+    const QString where = accountCondition().join(QString());
+    if (debms_HasTxans) {
+        // An account with transactions stays, with its contacts, balances and addresses.
+        sg_AddSQL(QStringLiteral("UPDATE DEBMaster SET ") + QStringLiteral("       [Status] = ") +
+                  quote(QStringLiteral("X")) + where);
+        sAudFieldDesc = QStringLiteral("MARK ACCOUNT AS ARCHIVE");
+    } else {
+        for (const char* t : {"DEBMaster", "DEBContacts", "DEBBalance", "DEBMstAddresses"})
+            sg_AddSQL(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t) + u' ' + where);
+        sAudFieldDesc = QStringLiteral("ACCOUNT DELETED");
+    }
+    if (!debms_WriteAudit()) return false;
+    return sg_ExecSQL(1);
+}
+
+}  // namespace
+
+const TableCopy::Columns& DEBContactsColumns() {
+    static const char* const names[] = {
+        "CO", "Branch", "DebtorType", "Account", "Title", "Name", "Surname", "Birthday", "Designation",
+        "ResTelCode1", "ResTelPhone1", "ResTelCode2", "ResTelPhone2", "BizTelCode1", "BizTelPhone1",
+        "BizFaxCode1", "BizFax", "CellPhone", "Telphone", "Fax", "Department", "Email", "Website",
+        "MailStmt", "MailInv", "MailOTP", "SMSOTP", "Status", "PrtySeq", "SMSTxans", "SMSMarketing",
+        "DTODate", "DTOTime", "DTOUser", "DTOMacID", nullptr};
+    static const TableCopy::Columns cols =
+        textColumns(names, {{QStringLiteral("PrtySeq"), TableCopy::Kind::Integer, -1}});
+    return cols;
+}
+
+const TableCopy::Columns& DEBMstAddressesColumns() {
+    static const char* const names[] = {
+        "CO", "Branch", "Account", "Description", "Surname", "FirstName", "Company", "Telephone",
+        "Cellphone", "Address1", "Address2", "Address3", "Address4", "PostCode", "CityCode",
+        "VATNumber", "RegNo", "Longitude", "Latitude", "TravelDistance", "BillingAddr",
+        "ShippingAddr", "DTODate", "DTOTime", "DTOUser", "DTOMacID", nullptr};
+    static const TableCopy::Columns cols =
+        textColumns(names, {{QStringLiteral("TravelDistance"), TableCopy::Kind::Real, -1}});
+    return cols;
+}
+
+const TableCopy::Columns& DEBMasterUpdateColumns() {
+    static const TableCopy::Columns cols = [] {
+        // The key, and the columns that keep their branch values once the account exists.
+        const QStringList kept = {
+            QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+            QStringLiteral("ICCrdAccount"), QStringLiteral("ContraCRDAccount"), QStringLiteral("CustOrderNo"),
+            QStringLiteral("BeesAccountID"), QStringLiteral("Channel"), QStringLiteral("HasEmptiesLoan"),
+            QStringLiteral("PickupAllowed"), QStringLiteral("LicenseType"), QStringLiteral("LicenseDescription"),
+            QStringLiteral("BEESInd"), QStringLiteral("DeliveryScheduleId"), QStringLiteral("ReasonCode")};
+        TableCopy::Columns c;
+        for (TableCopy::Column col : vtDebMaster::DEBMasterColumns()) {
+            if (kept.contains(col.name, Qt::CaseInsensitive)) continue;
+            col.width = -1;  // an update copies head office's texts whole
+            c.append(col);
+        }
+        return c;
+    }();
+    return cols;
+}
+
+bool debms_Process() {
+    sErrorMsg.clear();
+    debms_Found = false;
+    bool result = false;
+    try {
+        // The whole code, any letter case; "DEBMSD " with a blank copies.
+        result = sTrigTxTp.compare(QLatin1String("DEBMSD"), Qt::CaseInsensitive) == 0 ? debms_Delete() : debms_Copy();
+    } catch (const db::EDatabaseError& e) {
+        // A row without a listed column or with a value that does not convert: nothing runs.
+        sg_ClearSQL(1);
+        result = fail(QStringLiteral("[debms_Process] ") + e.message());
+    }
+    if (!result) sg_ClearSQL(1);
+    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1})
+        q->close();
+    return result;
+}
+
+}  // namespace SysDebMaster

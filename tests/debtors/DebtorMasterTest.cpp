@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "debtors/DebtorSite.h"
+#include "debtors/SysDebMaster.h"
+#include "debtors/vtDebMaster.h"
+
+using namespace debtortest;
+
+namespace {
+class DebtorMaster : public DebtorSite {};
+
+QString audits(TestSite& site) {
+    QStringList out;
+    const db::DbResult r = site.query(Role::Branch,
+        "SELECT CO, Branch, ModCode, FormCode, Account, Description1, FieldName, Fielddesc, Oldtext, Newtext, "
+        "OldValue, NewValue, DTOUser FROM SYSAUDIT ORDER BY RecID");
+    for (const auto& row : r.rows) {
+        QStringList f;
+        for (int i = 0; i < row.size(); ++i) f << db::DbField(r.columns[i].name, row[i], false).asString();
+        out << f.join('|');
+    }
+    return out.join('\n');
+}
+}  // namespace
+
+TEST_F(DebtorMaster, ANewAccountArrivesWithItsContactsAddressAndAuditRow) {
+    insertRow(site, Role::HQ, "DEBMaster", account({{"CreditLimit", "2500"}, {"Name", "O'Brien & Sons"}}));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Mr", {{"Name", "Pat O'Brien"}, {"PrtySeq", "2"}}));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Mrs"));
+    insertRow(site, Role::HQ, "DEBMstAddresses", address({{"TravelDistance", "12.5"}, {"DTOUser", "HQUSER"}}));
+    insertRow(site, Role::HQ, "DEBMaster", account({{"Branch", "009"}, {"Name", "Other branch"}}));
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "DEBMaster"), 1);
+    EXPECT_EQ(branch("SELECT Name FROM DEBMaster"), "O'Brien & Sons");
+    EXPECT_EQ(branch("SELECT CreditLimit FROM DEBMaster"), "2500");
+    EXPECT_EQ(branch("SELECT DTODate || ' ' || DTOTime || ' ' || DTOUser || ' ' || DTOMacID FROM DEBMaster"),
+              "2026/11/02 08:15:00 HQUSER HQ-PC");
+    EXPECT_EQ(audits(site), "01|002|DEB|DEBMST|ACC1|O'Brien & Sons|INSERT|INSERT NEW DEBTOR|||0|0|HQUSER");
+    // The refresh that follows leaves exactly head office's contacts, with head office's stamps.
+    EXPECT_EQ(site.count(Role::Branch, "DEBContacts", "Account = 'ACC1'"), 2);
+    EXPECT_EQ(branch("SELECT Name || ' ' || PrtySeq || ' ' || DTOUser FROM DEBContacts WHERE Title = 'Mr'"),
+              "Pat O'Brien 2 HQUSER");
+    EXPECT_EQ(branch("SELECT TravelDistance || ' ' || DTODate || ' ' || DTOUser || ' ' || DTOMacID FROM DEBMstAddresses"),
+              "12.5 2026/12/15 ZUZUZ BRANCHPC");
+}
+
+TEST_F(DebtorMaster, AnUpdateAuditsTheWatchedFieldsAndLeavesTheBranchOwnColumns) {
+    const QMap<QString, QString> kept = {
+        {"ICCrdAccount", "IC1"}, {"ContraCRDAccount", "CC1"}, {"CustOrderNo", "Y"}, {"BeesAccountID", "B1"},
+        {"Channel", "CH1"}, {"HasEmptiesLoan", "Y"}, {"PickupAllowed", "Y"}, {"LicenseType", "LT"},
+        {"LicenseDescription", "LD"}, {"BEESInd", "Y"}, {"DeliveryScheduleId", "DS1"}, {"ReasonCode", "RC1"}};
+    insertRow(site, Role::Branch, "DEBMaster",
+              with(account({{"Name", "Old Name"}, {"CreditLimit", "1000"}, {"TradeName", "Old Trade"},
+                            {"LimitChk", "Y"}, {"CostPlus", "5"}, {"DTOUser", "BRUSER"}}),
+                   kept));
+    QMap<QString, QString> hqKept;
+    for (auto it = kept.begin(); it != kept.end(); ++it) hqKept.insert(it.key(), "N");
+    insertRow(site, Role::HQ, "DEBMaster",
+              with(account({{"Name", "New Name"}, {"CreditLimit", "1500.75"}, {"TradeName", "New Trade"},
+                            {"LimitChk", "Y"}, {"CostPlus", "5"}}),
+                   hqKept));
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "DEBMaster"), 1);
+    EXPECT_EQ(branch("SELECT Name || '|' || TradeName || '|' || CreditLimit || '|' || DTOUser FROM DEBMaster"),
+              "New Name|New Trade|1500.75|HQUSER");
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        EXPECT_EQ(branch("SELECT " + it.key() + " FROM DEBMaster"), it.value()) << it.key().toStdString();
+    EXPECT_EQ(audits(site),
+              "01|002|DEB|DEBMST|ACC1|New Name|NAME|DEBTORS NAME|Old Name|New Name|0|0|HQUSER\n"
+              "01|002|DEB|DEBMST|ACC1|New Name|CRLIMIT|CREDIT LIMIT|||1000|1500.75|HQUSER");
+}
+
+TEST_F(DebtorMaster, OnlyARealChangeOfAWatchedFieldIsAudited) {
+    struct Case { const char* branchName; const char* hqName; const char* field; int audits; } cases[] = {
+        {"Acme", "Acme", nullptr, 0},
+        {"Acme", "ACME", "NAME", 1},       // letter case counts
+        {"Acme", "Acme ", "NAME", 1},      // so do blanks
+    };
+    for (const auto& c : cases) {
+        site.exec(Role::Branch, "DELETE FROM DEBMaster");
+        site.exec(Role::Branch, "DELETE FROM SYSAUDIT");
+        site.exec(Role::HQ, "DELETE FROM DEBMaster");
+        insertRow(site, Role::Branch, "DEBMaster", account({{"Name", c.branchName}}));
+        insertRow(site, Role::HQ, "DEBMaster", account({{"Name", c.hqName}}));
+        const qint64 id = trigger("DEBMS");
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << c.hqName;
+        EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), c.audits) << c.hqName;
+        if (c.field) {
+            EXPECT_EQ(branch("SELECT FieldName FROM SYSAUDIT"), c.field);
+        }
+        EXPECT_EQ(branch("SELECT Name FROM DEBMaster"), c.hqName);
+    }
+}
+
+TEST_F(DebtorMaster, TheCopyUpsertsContactsByTitleAndAddressesByDescription) {
+    SysControl::sc_ClearHandlers();  // the account copy alone, without the contacts refresh
+    SysControl::sc_SetHandler("debms_Process", &SysDebMaster::debms_Process);
+    insertRow(site, Role::Branch, "DEBMaster", account());
+    insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"Name", "Old"}, {"DTOUser", "BRUSER"}}));
+    insertRow(site, Role::Branch, "DEBContacts", contact("Dr", {{"DTOUser", "BRUSER"}}));
+    insertRow(site, Role::Branch, "DEBMstAddresses", address({{"Address1", "Old street"}}));
+    insertRow(site, Role::HQ, "DEBMaster", account());
+    insertRow(site, Role::HQ, "DEBContacts", contact("Mr", {{"Name", "New"}}));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Ms"));
+    insertRow(site, Role::HQ, "DEBMstAddresses", address({{"Address1", "New street"}, {"DTODate", "2026/10/10"}, {"DTOUser", "HQUSER"}}));
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "DEBContacts"), 3);
+    EXPECT_EQ(branch("SELECT Name || ' ' || DTODate || ' ' || DTOUser || ' ' || DTOMacID FROM DEBContacts WHERE Title = 'Mr'"),
+              "New 2026/12/15 ZUZUZ BRANCHPC");
+    EXPECT_EQ(branch("SELECT DTOUser FROM DEBContacts WHERE Title = 'Ms'"), "ZUZUZ");
+    EXPECT_EQ(branch("SELECT DTOUser FROM DEBContacts WHERE Title = 'Dr'"), "BRUSER");
+    EXPECT_EQ(site.count(Role::Branch, "DEBMstAddresses"), 1);
+    EXPECT_EQ(branch("SELECT Address1 || ' ' || DTODate || ' ' || DTOUser FROM DEBMstAddresses"),
+              "New street 2026/10/10 HQUSER");
+}
+
+TEST_F(DebtorMaster, AfterTheCopyHeadOfficeWithoutContactsIsNoFailure) {
+    insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"DTOUser", "BRUSER"}}));
+    insertRow(site, Role::HQ, "DEBMaster", account());
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT DTOUser FROM DEBContacts"), "BRUSER");
+}
+
+TEST_F(DebtorMaster, AnAccountWithTransactionsIsArchivedAndOneWithoutIsDeleted) {
+    struct Case { bool transactions; const char* code; } cases[] = {{true, "DEBMSD"}, {false, "DEBMSD"}, {false, "DEBMSd"}};
+    for (const auto& c : cases) {
+        for (const char* t : {"DEBMaster", "DEBContacts", "DEBBalance", "DEBMstAddresses", "DEBTxan", "SYSAUDIT"})
+            site.exec(Role::Branch, QString("DELETE FROM %1").arg(t));
+        insertRow(site, Role::Branch, "DEBMaster", account());
+        insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"DTOUser", "BRUSER"}}));
+        insertRow(site, Role::Branch, "DEBBalance", {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}});
+        insertRow(site, Role::Branch, "DEBMstAddresses", address());
+        insertRow(site, Role::Branch, "DEBMaster", account({{"Account", "ACC2"}}));
+        if (c.transactions)
+            insertRow(site, Role::Branch, "DEBTxan", {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "DEBJ"}});
+        site.exec(Role::HQ, "DELETE FROM DEBContacts");
+        insertRow(site, Role::HQ, "DEBContacts", contact("Mrs"));  // head office still lists a contact
+        const qint64 id = trigger(c.code);
+        site.runQueue();
+
+        EXPECT_EQ(site.triggerStatus(id), "9") << c.code << site.triggerMessage(id).toStdString();
+        const int stays = c.transactions ? 1 : 0;
+        EXPECT_EQ(site.count(Role::Branch, "DEBMaster", "Account = 'ACC1'"), stays);
+        EXPECT_EQ(site.count(Role::Branch, "DEBBalance"), stays);
+        EXPECT_EQ(site.count(Role::Branch, "DEBMstAddresses"), stays);
+        EXPECT_EQ(site.count(Role::Branch, "DEBMaster", "Account = 'ACC2'"), 1);
+        if (c.transactions) {
+            EXPECT_EQ(branch("SELECT Status FROM DEBMaster WHERE Account = 'ACC1'"), "X");
+            EXPECT_EQ(branch("SELECT Title FROM DEBContacts"), "Mrs");  // an archived account's contacts are refreshed
+            EXPECT_EQ(audits(site), "01|002|DEB|DEBMST|ACC1||DELETE|MARK ACCOUNT AS ARCHIVE|||0|0|ruZARiZid");
+        } else {
+            // The deleted account gets no contacts back.
+            EXPECT_EQ(site.count(Role::Branch, "DEBContacts"), 0);
+            EXPECT_EQ(audits(site), "01|002|DEB|DEBMST|ACC1||DELETE|ACCOUNT DELETED|||0|0|ruZARiZid");
+        }
+    }
+}
+
+TEST_F(DebtorMaster, ACodeOtherThanTheDeleteCopies) {
+    insertRow(site, Role::HQ, "DEBMaster", account());
+    const qint64 id = trigger("DEBMSD ");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "DEBMaster"), 1);
+}
+
+TEST_F(DebtorMaster, AnAccountHeadOfficeDoesNotHaveFailsAndWritesNothing) {
+    insertRow(site, Role::HQ, "DEBMaster", account({{"Branch", "009"}}));
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "[SysDEBMaster - debms_GetSourceData] Source Data NOT FOUND ");
+    EXPECT_EQ(site.count(Role::Branch, "DEBMaster"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}
+
+TEST(DebtorMasterFailures, RowsThatLackAColumnOrDoNotConvertFailTheRowNamingTheColumn) {
+    struct Case {
+        const char* setup;
+        Role role;
+        bool branchHasAccount;
+        const char* expected;
+        const char* hidden;
+    } cases[] = {
+        {"ALTER TABLE DEBMaster DROP COLUMN Channel", Role::HQ, false, "DEBMaster has no column Channel", nullptr},
+        {"UPDATE DEBMaster SET CreditLimit = 'lots'", Role::HQ, false, "column CreditLimit", nullptr},
+        {"UPDATE DEBMaster SET StokvelPswd = 'pw4242'", Role::HQ, true, "column StokvelPswd", "pw4242"},
+        {"ALTER TABLE DEBMaster DROP COLUMN LimitChk", Role::Branch, true, "DEBMaster has no column LimitChk", nullptr},
+        {"ALTER TABLE DEBMstAddresses DROP COLUMN BillingAddr", Role::HQ, false,
+         "DEBMstAddresses has no column BillingAddr", nullptr},
+    };
+    for (const auto& c : cases) {
+        TestSite fresh;
+        registerHandlers();
+        if (c.branchHasAccount) insertRow(fresh, Role::Branch, "DEBMaster", account({{"Name", "Old"}}));
+        insertRow(fresh, Role::HQ, "DEBMaster", account());
+        insertRow(fresh, Role::HQ, "DEBMstAddresses", address());
+        fresh.exec(c.role, c.setup);
+        const qint64 id = fresh.addTrigger("DEBMS", {{"Account", "ACC1"}});
+        fresh.runQueue();
+        const QString msg = fresh.triggerMessage(id);
+        EXPECT_EQ(fresh.triggerStatus(id), "2") << c.setup;
+        EXPECT_TRUE(msg.contains(c.expected)) << msg.toStdString();
+        EXPECT_EQ(fresh.count(Role::Branch, "SYSAUDIT"), 0) << c.setup;
+        EXPECT_EQ(fresh.count(Role::Branch, "DEBMaster", "Name = 'Acme Traders'"), 0) << c.setup;
+        if (c.hidden) {
+            EXPECT_FALSE(msg.contains(c.hidden));
+            EXPECT_FALSE(SysVoz::logLines().join('\n').contains(c.hidden));
+        }
+    }
+}
+
+TEST(DebtorMasterFailures, PasswordsOfAFailedBatchAreBlankedAndNeverLogged) {
+    for (bool existing : {false, true}) {
+        TestSite fresh;
+        registerHandlers();
+        if (existing) insertRow(fresh, Role::Branch, "DEBMaster", account({{"Name", "Old"}}));
+        insertRow(fresh, Role::HQ, "DEBMaster", account({{"ECommPswd", "Secret77"}, {"StokvelPswd", "4242"}}));
+        insertRow(fresh, Role::HQ, "DEBMstAddresses", address());
+        fresh.exec(Role::Branch, "DROP TABLE DEBMstAddresses");  // the address upsert fails the batch
+        const qint64 id = fresh.addTrigger("DEBMS", {{"Account", "ACC1"}});
+        fresh.runQueue();
+
+        EXPECT_EQ(fresh.triggerStatus(id), "2");
+        EXPECT_EQ(fresh.count(Role::Branch, "DEBMaster", "Name = 'Acme Traders'"), 0);  // rolled back
+        QFile f(fresh.folder() + "/SQLError.TXT");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << existing;
+        const QString batch = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(batch.contains(existing ? "UPDATE DEBMaster SET" : "INSERT INTO DEBMaster")) << existing;
+        EXPECT_TRUE(batch.contains("Acme Traders"));
+        EXPECT_FALSE(batch.contains("Secret77")) << existing;
+        EXPECT_FALSE(batch.contains("4242")) << existing;
+        const QString log = SysVoz::logLines().join('\n') + SysVoz::ErrorList.join('\n') + fresh.triggerMessage(id);
+        EXPECT_FALSE(log.contains("Secret77"));
+        EXPECT_FALSE(log.contains("4242"));
+    }
+}
+
+// ---- Contacts alone --------------------------------------------------------------------------
+
+TEST_F(DebtorMaster, ContactsReplaceTheBranchContactsOfTheAccountOnly) {
+    insertRow(site, Role::Branch, "DEBMaster", account());
+    for (const char* t : {"Mr", "Mrs", "Dr", "Prof", "Ms"}) insertRow(site, Role::Branch, "DEBContacts", contact(t, {{"DTOUser", "BRUSER"}}));
+    insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"Branch", "009"}}));
+    insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"CO", "02"}}));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Sir", {{"Name", "D'Arcy"}}));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Mr"));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Lady"));
+    insertRow(site, Role::HQ, "DEBContacts", contact("Mr", {{"Branch", "009"}, {"Name", "elsewhere"}}));
+    const qint64 id = trigger("DEBACT");
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    const db::DbResult r = site.query(Role::Branch,
+        "SELECT Title || ' ' || DTOUser FROM DEBContacts WHERE CO = '01' AND Branch = '002'");
+    QStringList rows;
+    for (const auto& row : r.rows) rows << row[0].text;
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"Lady HQUSER", "Mr HQUSER", "Sir HQUSER"}));
+    EXPECT_EQ(branch("SELECT Name FROM DEBContacts WHERE Title = 'Sir'"), "D'Arcy");
+    EXPECT_EQ(site.count(Role::Branch, "DEBContacts", "Branch = '009' OR CO = '02'"), 2);
+}
+
+TEST(DebtorMasterFailures, ContactsFailuresLeaveTheBranchContactsAsTheyWere) {
+    struct Case { const char* setup; Role role; const char* message; } cases[] = {
+        {"", Role::HQ, "Source Data NOT FOUND"},
+        {"ALTER TABLE DEBContacts DROP COLUMN SMSOTP", Role::HQ, "DEBContacts has no column SMSOTP"},
+        {"DROP TABLE DEBContacts", Role::HQ, "SQL Error Reading DEBCONTACTS : "},
+        // Two head-office contacts under one title break the branch's unique key: the inserts
+        // fail, and the delete that went in the same batch is undone.
+        {"CREATE UNIQUE INDEX DEBContacts_Title ON DEBContacts (CO, Branch, Account, Title)", Role::Branch,
+         "[SysVoz.sg_ExecSQL] Error Executing SQL"},
+    };
+    for (const auto& c : cases) {
+        TestSite fresh;
+        registerHandlers();
+        insertRow(fresh, Role::Branch, "DEBContacts", contact("Mr", {{"DTOUser", "BRUSER"}}));
+        if (*c.setup) {
+            insertRow(fresh, Role::HQ, "DEBContacts", contact("Mrs"));
+            insertRow(fresh, Role::HQ, "DEBContacts", contact("Mrs"));
+            fresh.exec(c.role, c.setup);
+        }
+        const qint64 id = fresh.addTrigger("DEBACT", {{"Account", "ACC1"}});
+        fresh.runQueue();
+        EXPECT_EQ(fresh.triggerStatus(id), "2") << c.message;
+        EXPECT_TRUE(fresh.triggerMessage(id).contains(c.message)) << fresh.triggerMessage(id).toStdString();
+        EXPECT_EQ(fresh.scalar(Role::Branch, "SELECT group_concat(Title || ' ' || DTOUser) FROM DEBContacts"), "Mr BRUSER")
+            << c.message;
+    }
+}
