@@ -264,19 +264,27 @@ bool writeErrorFile(const QString& batch) {
     return f.error() == QFile::NoError;
 }
 
-// The three batch runners differ in buffer, connection, query and message prefix only.
-bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, const QString& prefix,
-              bool collect) {
-    if (sg_Trim(batch).isEmpty()) return true;
-    QString dbMessage;
+// The batch runners differ in buffer, connection, query and message prefix only. The commands
+// run in order inside one transaction; on an error all of them are rolled back and the command
+// that failed is the copy saved to SQLError.TXT.
+bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
+                 const QString& prefix, bool collect) {
+    QStringList todo;
+    for (const QString& c : commands)
+        if (!sg_Trim(c).isEmpty()) todo << c;
+    if (todo.isEmpty()) return true;
+    QString dbMessage, failed = todo.first();
     bool started = false;
     try {
         conn.startTransaction();
         started = true;
         q.setConnection(&conn);
-        q.SQL = QStringList{batch};
-        q.clearParams();
-        q.execSQL();
+        for (const QString& c : todo) {
+            failed = c;
+            q.SQL = QStringList{c};
+            q.clearParams();
+            q.execSQL();
+        }
         conn.commit();
         return true;
     } catch (const std::exception& e) {
@@ -288,12 +296,17 @@ bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, cons
     }
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
     // A copy of the failed batch that cannot be written must not go unnoticed.
-    if (!writeErrorFile(batch)) msg = prefix + QStringLiteral("\r\r") + dbMessage +
-                                      QStringLiteral(" (SQLError.TXT could not be written)");
+    if (!writeErrorFile(failed)) msg = prefix + QStringLiteral("\r\r") + dbMessage +
+                                       QStringLiteral(" (SQLError.TXT could not be written)");
     sErrorMsg = msg.left(200);
     if (collect) ErrorList.append(sErrorMsg);
     sg_WriteLog(sErrorMsg);
     return false;
+}
+
+bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, const QString& prefix,
+              bool collect) {
+    return runCommands(QStringList{batch}, conn, q, prefix, collect);
 }
 
 }  // namespace
@@ -305,6 +318,17 @@ bool sg_ExecSQL(int buffer) {
     return runBatch(batch, vData->Vorelan, vData->vUpdSQL,
                     QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
                     true);
+}
+
+bool sg_ExecSQLInParts(int buffer, int perCommand) {
+    QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
+    QStringList commands;
+    const int n = qMax(1, perCommand);
+    for (qsizetype i = 0; i < buf.size(); i += n) commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
+    buf.clear();
+    return runCommands(commands, vData->Vorelan, vData->vUpdSQL,
+                       QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
+                       true);
 }
 
 bool sg_Exec_COmmonSQL() {

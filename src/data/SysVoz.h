@@ -94,6 +94,9 @@ bool sg_AddSQL2(const QString& sql, const QString& mode = QString());
 void sg_ClearSQL(int buffer);
 // Runs a buffer on the branch database as one batch in one transaction; empties it first.
 bool sg_ExecSQL(int buffer);
+// The same for a long copy: the buffer goes in commands of at most perCommand statements, all
+// inside one transaction, so the copy commits whole or not at all; empties the buffer first.
+bool sg_ExecSQLInParts(int buffer, int perCommand);
 // Runs buffer 1 on the common database; leaves the buffer as it is.
 bool sg_Exec_COmmonSQL();
 // Runs buffer 1 on the branch VPN database; leaves the buffer as it is.

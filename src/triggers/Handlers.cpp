@@ -1,5 +1,9 @@
 #include "triggers/SysControl.h"
 
+#include "debtors/SysDEBDeals.h"
+#include "debtors/SysDEBPreAuth.h"
+#include "debtors/SysDebBudgets.h"
+#include "debtors/SysDebLookups.h"
 #include "debtors/SysDebContacts.h"
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
@@ -9,6 +13,17 @@ namespace SysControl {
 
 // The handlers this build has, under the names the dispatch table gives their entries.
 void sc_RegisterHandlers() {
+    sc_SetHandler(QStringLiteral("debcg_Process"), &SysDebGroup::debcg_Process);
+    sc_SetHandler(QStringLiteral("SysDebCategory1.debc1_Process"), &SysDebCategory1::debc1_Process);
+    sc_SetHandler(QStringLiteral("SysDebCategory2.debc1_Process"), &SysDebCategory2::debc1_Process);
+    sc_SetHandler(QStringLiteral("SysDebRegion.debc1_Process"), &SysDebRegion::debc1_Process);
+    sc_SetHandler(QStringLiteral("debar_Process"), &SysDEBArea::debar_Process);
+    sc_SetHandler(QStringLiteral("debrt_Process"), &SysDebRoute::debrt_Process);
+    sc_SetHandler(QStringLiteral("debcrm_Process"), &SysDebCRMMaster::debcrm_Process);
+    sc_SetHandler(QStringLiteral("debbud_Process"), &SysDebBudgets::debbud_Process);
+    sc_SetHandler(QStringLiteral("debdl_Process"), &SysDEBDeals::debdl_Process);
+    sc_SetHandler(QStringLiteral("debpa_Process"), &SysDEBPreAuth::debpa_Process);
+    sc_SetHandler(QStringLiteral("debpr_Process"), &SysDebRtnPreAuth::debpr_Process);
     sc_SetHandler(QStringLiteral("debms_Process"), &SysDebMaster::debms_Process);
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);

@@ -1,0 +1,89 @@
+#include "debtors/SysDEBDeals.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "debtors/DebRefCopy.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysDEBDeals {
+
+namespace {
+
+// The copied columns, CO to CreatedMacID; the stamps are this server's.
+const TableCopy::Columns& dealColumns() {
+    static const TableCopy::Columns c = DebRefCopy::columns(
+        {"[CO]", "[Branch]", "[DealNo]", "[DebtorType]", "[Account]", "[Name]", "[StockCode]", "[LinkCode]",
+         "[Description1]", "[PriceExcl]", "[PriceIncl]", "[FromDate]", "[ToDate]", "[ProductionDate]",
+         "[ReasonCode]", "[DealRangeDays]", "[MinimumBuy]", "[LastCostExcl]", "[LastCostIncl]", "[AvgCostExcl]",
+         "[AvgCostIncl]", "[RebAmnt]", "[RebAvgAmnt]", "[CreatedDate]", "[CreatedTime]", "[CreatedUser]",
+         "[CreatedMacID]"},
+        {"DealNo", "DealRangeDays"},
+        {"PriceExcl", "PriceIncl", "MinimumBuy", "LastCostExcl", "LastCostIncl", "AvgCostExcl", "AvgCostIncl",
+         "RebAmnt", "RebAvgAmnt"});
+    return c;
+}
+
+QString keyCondition() {
+    return QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") + quote(sShareDEB) +
+           QStringLiteral(" AND [Account] = ") + quote(sTrigAccount) + QStringLiteral(" AND [StockCode] = ") +
+           quote(sTrigStockCode) + QStringLiteral(" AND [LinkCode] = ") + quote(sTrigLinkCode);
+}
+
+// The branch row of the key takes the values of the current head-office row.
+QString upsert(const db::DbQuery& row) {
+    const TableCopy::Columns& cols = dealColumns();
+    const QStringList v = DebRefCopy::values(row, cols, QStringLiteral("DEBDeals"));
+    const QString where = keyCondition();
+    QString set;
+    for (int i = 2; i < cols.size(); ++i) set += cols[i].name + QStringLiteral(" = ") + v[i] + u',';
+    QString values;
+    for (const QString& x : v) values += x + u',';
+    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM [DEBDeals] WITH (NOLOCK)") + where +
+           QStringLiteral(" ) ") + QStringLiteral("UPDATE [DEBDeals] SET ") + set + sg_DTOUpdate() + where +
+           QStringLiteral(" ELSE ") + QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
+           QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") + QStringLiteral(" ) VALUES ( ") +
+           values + sg_DTOValues();
+}
+
+bool fail(const QString& message) {
+    sErrorMsg = message;
+    sg_WriteLog(message);
+    return false;
+}
+
+}  // namespace
+
+bool debdl_Process() {
+    sErrorMsg.clear();
+    DebRefCopy::Closer closer{&vData->rQuery1};
+    const QString del = QStringLiteral("DELETE FROM DEBDeals ") + keyCondition();
+    if (sTrigTxTp == QLatin1String("DEBDLD")) {
+        sg_AddSQL(del, QStringLiteral("NEW"));
+        return sg_ExecSQL(1);
+    }
+
+    // Head office first: a read that fails leaves the branch's deal as it is.
+    db::DbQuery& src = vData->rQuery1;
+    QString err;
+    if (!DebRefCopy::read(src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()}, &err))
+        return fail(QStringLiteral("SQL ERROR - Reading DEBDeals: ") + err);
+    if (src.recordCount() == 0) {
+        // The deal is gone at head office: it goes at the branch too, and the row still fails.
+        sg_AddSQL(del, QStringLiteral("NEW"));
+        if (!sg_ExecSQL(1)) return false;
+        return fail(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found: ") + sTrigAccount +
+                    u'/' + sTrigStockCode);
+    }
+
+    QStringList upserts;
+    for (src.first(); !src.eof(); src.next()) upserts << upsert(src);
+    sg_AddSQL(del, QStringLiteral("NEW"));
+    for (const QString& s : upserts) sg_AddSQL(s);
+    return sg_ExecSQL(1);
+}
+
+}  // namespace SysDEBDeals
