@@ -8,6 +8,14 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
 #include "stock/SysStkMaster.h"
+#include "system/SysBranch.h"
+#include "system/SysGLGAccCategory.h"
+#include "system/SysGLGAccMaster.h"
+#include "system/SysSalesReps.h"
+#include "system/SysUserDefinedReps.h"
+#include "system/SysUserGroup.h"
+#include "system/SysUsers.h"
+#include "system/SysVIPProgressLevels.h"
 
 namespace SysControl {
 
@@ -28,6 +36,14 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("sysusr_Process"), &SysUsers::sysusr_Process);
+    sc_SetHandler(QStringLiteral("sysusg_Process"), &SysUserGroup::sysusg_Process);
+    sc_SetHandler(QStringLiteral("sysudr_Process"), &SysUserDefinedReps::sysudr_Process);
+    sc_SetHandler(QStringLiteral("sysbr_Process"), &SysBranch::sysbr_Process);
+    sc_SetHandler(QStringLiteral("sysrep_Process"), &SysSalesReps::sysrep_Process);
+    sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
+    sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
+    sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
 }
 
 }  // namespace SysControl

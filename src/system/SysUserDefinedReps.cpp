@@ -1,0 +1,127 @@
+#include "system/SysUserDefinedReps.h"
+
+#include <QThread>
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "system/SysMasterCopy.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+using SysMasterCopy::Read;
+using TableCopy::Kind;
+
+namespace SysUserDefinedReps {
+namespace {
+
+// The report's columns in insert order; the template itself goes separately as a blob.
+const TableCopy::Columns& reportColumns() {
+    static const TableCopy::Columns cols = [] {
+        TableCopy::Columns c{{"CO"},      {"ModCode"},  {"RepName"},
+                             {"Version"}, {"Template"}, {"Description"}};
+        for (const char* group :
+             {"SQL", "GroupBy", "OrderBy", "DesignSQL", "DesignGroupBy", "DesignOrderBy"})
+            for (int i = 1; i <= 5; ++i)
+                c.append({QString::fromLatin1(group) + QStringLiteral("0") + QString::number(i)});
+        c.append({QStringLiteral("ReportTemplate")});
+        c.append({QStringLiteral("DTODate"), Kind::Date});
+        c.append({QStringLiteral("DTOTime")});
+        c.append({QStringLiteral("DTOUser")});
+        return c;
+    }();
+    return cols;
+}
+
+bool isKeyOrTemplate(const QString& name) {
+    return name == QLatin1String("CO") || name == QLatin1String("RepName") ||
+           name == QLatin1String("ReportTemplate");
+}
+
+// The branch row's key, as both statements state it.
+QStringList keyLines(const QString& repName) {
+    return {QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
+            QStringLiteral("   AND [RepName] = ") + quote(repName)};
+}
+
+bool sysudr_GetSourceData(const QString& repName) {
+    QString dbMessage;
+    const Read r = SysMasterCopy::readSource(
+        vData->rQuery1,
+        QStringList{QStringLiteral("SELECT * FROM SysReports WITH (NOLOCK) ")} + keyLines(repName),
+        &dbMessage);
+    if (r == Read::Rows) return true;
+    vData->rQuery1.close();
+    if (r == Read::Empty) {
+        sErrorMsg = QStringLiteral("Source User Defined Report NOT FUOUND : ") + quote(repName);
+        return false;
+    }
+    sErrorMsg = QStringLiteral("SQL ERROR - Reading SysReports : ") + repName + u'\r' + dbMessage;
+    sg_WriteLog(sErrorMsg);
+    return false;
+}
+
+QString upsertStatement(const QString& repName) {
+    const db::DbQuery& row = vData->rQuery1;
+    const QString key = keyLines(repName).join(QString());
+    QStringList sets, names, values;
+    for (const auto& c : reportColumns()) {
+        const QString v = c.name == QLatin1String("ReportTemplate")
+                              ? quote(QString())
+                              : TableCopy::rowValue(row, c, QStringLiteral("SysReports"));
+        names << u'[' + c.name + u']';
+        values << v;
+        if (!isKeyOrTemplate(c.name)) sets << u'[' + c.name + QStringLiteral("] = ") + v;
+    }
+    return QStringLiteral("IF EXISTS ( ") +
+           QStringLiteral("SELECT [RecID] FROM [SysReports] WITH (NOLOCK) ") + key +
+           QStringLiteral(" ) ") + QStringLiteral("UPDATE SysReports SET ") + sets.join(u',') +
+           key + QStringLiteral(" ELSE ") + QStringLiteral("INSERT INTO SysReports ( ") +
+           names.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") + values.join(u',') +
+           u')';
+}
+
+bool sysudr_Upsert(const QString& repName) {
+    sg_AddSQL(upsertStatement(repName), QStringLiteral("NEW"));
+    if (!sg_ExecSQL(1)) return false;
+    QThread::msleep(100);
+
+    // The template as head office stores it, bytes unchanged; a NULL stays NULL.
+    const db::DbField tpl = vData->rQuery1.fieldByName(QStringLiteral("ReportTemplate"));
+    db::DbQuery& q = vData->vQryImages;
+    q.close();
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.clearParams();
+    q.SQL = QStringList{QStringLiteral("UPDATE SysReports SET "),
+                        QStringLiteral(" [ReportTemplate] = :imgBlob")} +
+            keyLines(repName);
+    if (tpl.isNull())
+        q.setParamNull(QStringLiteral(":imgBlob"));
+    else
+        q.setParamBlob(QStringLiteral(":imgBlob"), tpl.asBytes());
+    try {
+        q.execSQL();
+    } catch (const db::EDatabaseError& e) {
+        // The report's fields are in place; without its template the row must not count as done.
+        sErrorMsg = QStringLiteral("SQL ERROR - Writing SysReports Template : ") + repName + u'\r' +
+                    e.message();
+        sg_WriteLog(sErrorMsg);
+        ErrorList.append(sErrorMsg);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sysudr_Process() {
+    sErrorMsg.clear();
+    SysMasterCopy::CloseOnExit closer{&vData->rQuery1, &vData->vQryImages};
+    const QString repName = sTrigStockCode;
+    if (!sysudr_GetSourceData(repName)) return false;
+    return sysudr_Upsert(repName);
+}
+
+}  // namespace SysUserDefinedReps
