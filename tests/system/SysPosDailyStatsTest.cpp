@@ -1,0 +1,114 @@
+#include "SystemSite.h"
+#include "system/SysPosDailyStats.h"
+
+namespace systemtest {
+namespace {
+
+class PosDailyStatsTest : public SystemSite {
+  protected:
+    void SetUp() override {
+        SystemSite::SetUp();
+        SysVoz::sRunInterval1 = 600;
+    }
+    void document(const QString& txTp, const QString& excl, const QString& profit,
+                  const QString& lines, const QString& date = QStringLiteral("2026/12/15")) {
+        insertRow(Role::Branch, "DOCHeader",
+                  {{"CO", "01"},
+                   {"Branch", "002"},
+                   {"TranDate", date},
+                   {"TxTp", txTp},
+                   {"TotalExcl", excl},
+                   {"TotalIncl", QString::number(excl.toDouble() * 1.15)},
+                   {"TotalVAT", QString::number(excl.toDouble() * 0.15)},
+                   {"TotalExempt", "1"},
+                   {"TotalCostExcl", QString::number(excl.toDouble() - profit.toDouble())},
+                   {"Profit", profit},
+                   {"DetailLines", lines},
+                   {"TotalRebAmnt", "2"},
+                   {"RoundingUp", "0.05"}});
+    }
+    // One run as the statistics tick makes it, on the statistics connection.
+    void extract() {
+        site.data.ConnectToPosDailyStats();
+        EXPECT_TRUE(SysPosDailyStats::posds_Extract());
+        site.data.CloseALLDatabases(QStringLiteral("N"));
+    }
+    QString stat(const QString& col) { return column(Role::Branch, "PosDailyStats", col); }
+};
+
+TEST_F(PosDailyStatsTest, TwoSalesAndAReturn) {
+    document("POSCSH", "100", "30", "3");
+    document("POSASL", "50", "10", "2");
+    document("POSCSR", "20", "5", "1");
+    document("DEBPMT", "999", "999", "9");              // counts nowhere
+    document("POSCSH", "777", "7", "7", "2026/12/14");  // another day
+    // A handler's statements waiting in buffer 1 are none of the statistics' business.
+    SysVoz::sg_AddSQL("UPDATE STKMaster SET Description1 = 'x'", "NEW");
+    extract();
+
+    EXPECT_EQ(stat("CO || Branch || ' ' || TranDate || ' ' || TranTime"),
+              "01002 2026/12/15 10:30:00");
+    EXPECT_EQ(stat("SalesExcl"), "130");
+    EXPECT_EQ(stat("SlipCnt"), "2");
+    EXPECT_EQ(stat("SlipLines"), "5");
+    EXPECT_EQ(stat("AvgSlip"), "2");  // 2.5 to the even neighbour
+    EXPECT_EQ(stat("Profit"), "35");
+    EXPECT_EQ(stat("AvgSlipPrft"), "17.5");
+    EXPECT_EQ(stat("GP"), "26.92");
+    EXPECT_EQ(stat("RetnExcl"), "-20");
+    EXPECT_EQ(stat("RetnPrft"), "-5");
+    EXPECT_EQ(stat("ExemptSales || ' ' || Discount"), "1 1");
+    EXPECT_EQ(stat("Rebates || ' ' || NettProfit || ' ' || NettCostExcl"), "2 37 93");
+    EXPECT_EQ(stat("NettGP"), "28.46");
+    EXPECT_EQ(stat("Charity"), "0.05");
+    EXPECT_EQ(column(Role::Branch, "SvrTrig",
+                     "CO || Branch || ' ' || TxTp || ' ' || Text1 || ' ' || Status"),
+              "01002 POSDST 2026/12/15 0");
+    EXPECT_EQ(SysVoz::SQLMemo1, QStringList{"UPDATE STKMaster SET Description1 = 'x' ;"});
+    EXPECT_TRUE(logHas("[POSDailyStats] - Start...DONE"));
+    EXPECT_TRUE(logHas("[POSDailyStats] - Next Extract in : 10 Minutes"));
+
+    // A later run rebuilds the day into the same row.
+    document("POSCSH", "70", "14", "4");
+    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0)));
+    extract();
+    EXPECT_EQ(site.count(Role::Branch, "PosDailyStats"), 1);
+    EXPECT_EQ(stat("SalesExcl || ' ' || SlipCnt || ' ' || TranTime"), "200 3 11:00:00");
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'POSDST'"), 2);
+}
+
+TEST_F(PosDailyStatsTest, RatiosOverNoSlipsOrNoSalesAreZero) {
+    document("POSART", "40", "8", "2");
+    extract();
+    EXPECT_EQ(stat("SlipCnt || ' ' || AvgSlip || ' ' || AvgSlipPrft"), "0 0 0");
+    EXPECT_EQ(stat("SalesExcl || ' ' || GP || ' ' || NettGP"), "-40 20 25");
+
+    document("POSCSH", "40", "8", "2");  // sales and returns cancel out
+    extract();
+    EXPECT_EQ(stat("SalesExcl || ' ' || GP || ' ' || NettGP"), "0 0 0");
+}
+
+TEST_F(PosDailyStatsTest, DayWithoutDocumentsWritesNothing) {
+    document("POSCSH", "100", "30", "3", "2026/12/14");
+    extract();
+    EXPECT_EQ(site.count(Role::Branch, "PosDailyStats"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig"), 0);
+    EXPECT_TRUE(logHas("[POSDailyStats] - No Data Found... "));
+    EXPECT_TRUE(logHas("[POSDailyStats] - Next Extract in : 10 Minutes"));
+}
+
+TEST_F(PosDailyStatsTest, FailedBatchWritesNeitherRowAndKeepsItInPosdsError) {
+    document("POSCSH", "100", "30", "3");
+    site.exec(Role::Branch, "DROP TABLE SvrTrig");
+    extract();
+    EXPECT_EQ(site.count(Role::Branch, "PosDailyStats"), 0);
+    const QString saved = fileText("POSDSError.TXT");
+    EXPECT_TRUE(saved.contains(
+        "INSERT INTO PosDailyStats ( [CO], [Branch], [TranDate], [TranTime], [SalesExcl]"));
+    EXPECT_TRUE(saved.contains("INSERT INTO SvrTrig"));
+    EXPECT_TRUE(logHas("[PosDailyStats] Error Executing SQL. Check POSDSError.TXT\r"));
+    EXPECT_FALSE(site.data.PosDailyStats.inTransaction());
+}
+
+}  // namespace
+}  // namespace systemtest
