@@ -75,11 +75,12 @@ TEST_F(DebLookups, EachTableIsReplacedByHeadOfficeRowsOfTheCompany) {
         EXPECT_EQ(text(m, "01", "OLD"), "");
         EXPECT_EQ(text(m, "09", "OTHER"), "other company");
         EXPECT_EQ(site.count(Role::Branch, m.table, "CO = '09'"), 1);
-        if (m.stamped)
+        if (m.stamped) {
             EXPECT_EQ(site.scalar(Role::Branch, QString("SELECT DTODate || ' ' || DTOTime || ' ' || DTOUser || ' ' || "
                                                         "DTOMacID FROM %1 WHERE CO = '01' AND %2 = 'K2'")
                                                     .arg(m.table, m.keyColumn)),
                       "2026/01/02 07:08:09 HQUSER HQ-PC");
+        }
     }
 }
 

@@ -1,0 +1,150 @@
+#include "stock/SysStkVPNPins.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/TableCopy.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace SysStkVPNPins {
+
+int vpnpins_IBTNo = 0;
+
+namespace {
+
+// PIN records per command on the branch VPN database.
+constexpr int kPinsPerCommand = 5000;
+
+using K = TableCopy::Kind;
+
+// Read errors come back as text, so a failure is reported and never taken for "no rows".
+bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
+    try {
+        q.close();
+        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        q.SQL = sql;
+        q.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        q.close();
+        *error = e.message();
+        return false;
+    }
+}
+
+bool fail(const QString& message) {
+    sErrorMsg = message;
+    sg_WriteLog(message);
+    return false;
+}
+
+QString copied(const db::DbQuery& row, const char* column, K kind = K::Text) {
+    return TableCopy::rowValue(row, {QString::fromLatin1(column), kind, -1}, QStringLiteral("PinMaster"));
+}
+
+// The branch's record arrives unsold: its sale fields cleared, status "0", dated in today.
+QString pinInsert(const db::DbQuery& row, const QString& today) {
+    const QStringList v = {
+        quote(sCO), quote(sBranch), copied(row, "StockCode"), copied(row, "LinkCode"),
+        copied(row, "Description1"), copied(row, "SuppCode"), copied(row, "StkValue", K::Real),
+        copied(row, "ExpireDays", K::Integer), copied(row, "CreditTime", K::Integer), copied(row, "ExpireDate"),
+        copied(row, "SerialNo"), copied(row, "SerialPin"), copied(row, "BoxNo"), copied(row, "GRVNo", K::Integer),
+        copied(row, "GRVDate"), copied(row, "SuppAcc"), quote(QString()), quote(QString()),
+        quote(QStringLiteral("0")), quote(QString()), quote(QStringLiteral("0")), quote(QStringLiteral("0")),
+        quote(QStringLiteral("0")), today, quote(QString())};
+    return QStringLiteral("INSERT INTO PinMaster ( ") +
+           QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Description1], [SuppCode], [StkValue], ") +
+           QStringLiteral("[ExpireDays], [CreditTime], [ExpireDate], [SerialNo], [SerialPin], [BoxNo], ") +
+           QStringLiteral("[GRVNo], [GRVDate], [SuppAcc], [SaleTxTp], [SaleAcc], [SaleDocNo], [SaleDate], ") +
+           QStringLiteral("[Status], [Batchno], [BatchSeq], [DTOIn], [DTOOut]") + QStringLiteral(" ) VALUES ( ") +
+           v.join(u',') + u')';
+}
+
+// Closes both VPN connections and their queries whichever way the copy ends, and drops the
+// queued PIN statements.
+struct VpnCloser {
+    ~VpnCloser() {
+        vData->remVPNQuery1.close();
+        vData->vpnQuery1.close();
+        vData->RemoteVPN.disconnect();
+        vData->VPN.disconnect();
+        sg_ClearSQL(1);
+    }
+};
+
+}  // namespace
+
+bool vpnpins_CopyIBTPins() {
+    VpnCloser closer;
+    const QString hqText = QStringLiteral("Error Connecting to HQ VPN Database : [") + sRemVPNHost +
+                           QStringLiteral("] ") + sRemVPNDBase;
+    try {
+        if (!vData->Connect_HQ_VPN()) return fail(hqText);
+    } catch (const db::EDatabaseError& e) {
+        return fail(hqText + u'\r' + e.message());
+    }
+
+    sg_WriteLog(QStringLiteral("Reading HQ Pins"));
+    db::DbQuery& src = vData->remVPNQuery1;
+    QString err;
+    if (!read(src, {QStringLiteral("SELECT * FROM PinMaster WITH (NOLOCK)"),
+                    QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                    QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                    QStringLiteral(" AND [SaleTxTp] = ") + quote(QStringLiteral("STKIBO")),
+                    QStringLiteral(" AND [SaleDocNo] = ") + quote(QString::number(vpnpins_IBTNo))},
+              &err))
+        return fail(QStringLiteral("SQL Error - Reading Remote Table: PinMaster :-") + u'\r' + err);
+    if (src.recordCount() == 0)
+        return fail(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - No PINS found on Source for IBT : ") +
+                    QString::number(vpnpins_IBTNo));
+    sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Pins to Upload : ") +
+                QString::number(src.recordCount()));
+
+    try {
+        vData->Connect_Branch_VPN();
+    } catch (const db::EDatabaseError& e) {
+        return fail(QStringLiteral("Error Connecting to Branch VPN Database : [") + sLocVPNHost +
+                    QStringLiteral("] ") + sLocVPNDBase + u'\r' + e.message());
+    }
+
+    sg_WriteLog(QStringLiteral("Writing PINS - Start..."));
+    sg_ClearSQL(1);
+    const QString today = quote(sg_GetDate(0));
+    int written = 0, duplicates = 0, chunk = 0;
+    for (src.first(); !src.eof(); src.next()) {
+        const QString stockCode = src.fieldByName(QStringLiteral("StockCode")).asString();
+        const QString serialNo = src.fieldByName(QStringLiteral("SerialNo")).asString();
+        // A test that cannot be read stops the copy: the PIN is neither skipped nor doubled.
+        if (!read(vData->vpnQuery1,
+                  {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
+                   QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                   QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
+                   QStringLiteral(" AND [StockCode] = ") + quote(stockCode)},
+                  &err))
+            return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") + u'\r' + err);
+        if (vData->vpnQuery1.recordCount() > 0) {
+            ++duplicates;
+            continue;
+        }
+        sg_AddSQL(pinInsert(src, today));
+        ++written;
+        if (++chunk >= kPinsPerCommand) {
+            sg_WriteLog(QStringLiteral("Writing PINS - Start...Written : ") + QString::number(written));
+            if (!sg_LocalVPN_ExecSQL()) return false;
+            sg_ClearSQL(1);
+            chunk = 0;
+        }
+    }
+    const bool ok = sg_LocalVPN_ExecSQL();
+    sg_WriteLog(QStringLiteral("PINS Written   : ") + QString::number(written));
+    sg_WriteLog(QStringLiteral("Duplicate PINS : ") + QString::number(duplicates));
+    if (ok) sg_WriteLog(QStringLiteral("Writing PINS - Complete!"));
+    return ok;
+}
+
+}  // namespace SysStkVPNPins
