@@ -1,6 +1,7 @@
 #include "data/TableCopy.h"
 
 #include "data/SqlValues.h"
+#include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 
 namespace TableCopy {
@@ -35,7 +36,11 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) 
             case Kind::Flag: return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
         }
     } catch (const db::EConvertError& e) {
-        throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3").arg(table, c.name, e.message()));
+        // A password or PIN that will not convert must not show up in the message.
+        const bool secret = SysVoz::secretColumns().contains(c.name, Qt::CaseInsensitive);
+        throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3")
+                                     .arg(table, c.name, secret ? QStringLiteral("value does not convert")
+                                                                : e.message()));
     }
     return {};
 }

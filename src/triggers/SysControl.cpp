@@ -198,6 +198,11 @@ void sc_ClearHandlers() {
     handlers().clear();
     grvWriter() = nullptr;
 }
+void sc_ResetHandlers() {
+    handlers().clear();
+    grvWriter() = nullptr;
+    registered() = false;
+}
 bool sc_HasHandler(const QString& name) {
     ensureRegistered();
     return handlers().contains(name);

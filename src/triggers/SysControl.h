@@ -47,6 +47,7 @@ using GrvWriter = std::function<bool(const QString&, const QString&, const QStri
 void sc_SetHandler(const QString& name, Handler h);
 void sc_SetGrvWriter(GrvWriter w);
 void sc_ClearHandlers();        // drops every registered handler (tests)
+void sc_ResetHandlers();        // back to the handlers this build has (tests)
 void sc_RegisterHandlers();     // registers the handlers this build has
 bool sc_HasHandler(const QString& name);
 

@@ -34,7 +34,7 @@ protected:
         site.exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
                                 "VALUES ('01', '002', '002', '003', '004', '005', '006', '007')");
     }
-    void TearDown() override { sc_ClearHandlers(); }
+    void TearDown() override { sc_ResetHandlers(); }
 
     qint64 addRow(const QString& txTp, const QString& co = "01", const QString& br = "002",
                   const QString& status = "0", const QString& stockCode = "") {
