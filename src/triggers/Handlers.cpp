@@ -7,7 +7,18 @@
 #include "debtors/SysDebContacts.h"
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
+#include "stock/SysSTKPrice.h"
 #include "stock/SysStkMaster.h"
+#include "stock/SysSTKDocPreAuth.h"
+#include "stock/SysStkAltBarcode.h"
+#include "stock/SysStkAltStockCodes.h"
+#include "stock/SysStkAltSuppliers.h"
+#include "stock/SysStkAssStockItems.h"
+#include "stock/SysStkBillOfMaterial.h"
+#include "stock/SysStkPack.h"
+#include "stock/SysStkRefTables.h"
+#include "stock/SysStkSeason.h"
+#include "stock/SysStkSizeItem.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
 #include "system/SysGLGAccMaster.h"
@@ -36,6 +47,29 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
+    sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
+    sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);
+    sc_SetHandler(QStringLiteral("stkast_Process"), &SysStkAltStockCodes::stkast_Process);
+    sc_SetHandler(QStringLiteral("stkps_Process"), &SysStkPack::stkps_Process);
+    sc_SetHandler(QStringLiteral("stksn_Process"), &SysStkSeason::stksn_Process);
+    sc_SetHandler(QStringLiteral("stkass_Process"), &SysStkAssStockItems::stkass_Process);
+    sc_SetHandler(QStringLiteral("stkbom_Process"), &SysStkBillOfMaterial::stkbom_Process);
+    sc_SetHandler(QStringLiteral("stksize_Process"), &SysStkSizeItem::stksize_Process);
+    sc_SetHandler(QStringLiteral("stksra_Process"), &SysSTKDocPreAuth::stksra_Process);
+    sc_SetHandler(QStringLiteral("stkc0_Process"), &SysSTKCategory0::stkc0_Process);
+    sc_SetHandler(QStringLiteral("stkc1_Process"), &SysSTKCategory1::stkc1_Process);
+    sc_SetHandler(QStringLiteral("stkc2_Process"), &SysSTKCategory2::stkc2_Process);
+    sc_SetHandler(QStringLiteral("stkc3_Process"), &SysSTKCategory3::stkc3_Process);
+    sc_SetHandler(QStringLiteral("stkc4_Process"), &SysSTKCategory4::stkc4_Process);
+    sc_SetHandler(QStringLiteral("stkdep_Process"), &SysStkDept::stkdep_Process);
+    sc_SetHandler(QStringLiteral("stksd_Process"), &SysStkSubDept::stksd_Process);
+    sc_SetHandler(QStringLiteral("stkpr_Process"), &SysStkProperty::stkpr_Process);
+    sc_SetHandler(QStringLiteral("stkbrd_Process"), &SysSTKBrands::stkbrd_Process);
+    sc_SetHandler(QStringLiteral("stkuom_Process"), &SysSTKUOMUnits::stkuom_Process);
+    sc_SetHandler(QStringLiteral("stkumc_Process"), &SysSTKUOMConversion::stkumc_Process);
+    sc_SetHandler(QStringLiteral("stkpct_Process"), &SysSTKUOMContainer::stkpct_Process);
+    sc_SetHandler(QStringLiteral("stkpkg_Process"), &SysSTKUOMPackage::stkpkg_Process);
     sc_SetHandler(QStringLiteral("sysusr_Process"), &SysUsers::sysusr_Process);
     sc_SetHandler(QStringLiteral("sysusg_Process"), &SysUserGroup::sysusg_Process);
     sc_SetHandler(QStringLiteral("sysudr_Process"), &SysUserDefinedReps::sysudr_Process);

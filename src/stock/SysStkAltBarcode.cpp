@@ -1,0 +1,62 @@
+#include "stock/SysStkAltBarcode.h"
+
+#include "data/DataUMod.h"
+#include "data/vtSysAudit.h"
+#include "stock/StkItemKey.h"
+
+using namespace SysVoz;
+
+namespace SysStkAltBarcode {
+
+bool stkab_WriteAudit(const QString& fieldName, const QString& fieldDesc, const QString& oldText,
+                      const QString& newText) {
+    vtSysAudit::TSysAudit audit;
+    audit.Prepare();
+    audit.zCO = sCO;
+    audit.zBranch = sBranch;
+    audit.zMODCode = QStringLiteral("STK");
+    audit.zFormCode = QStringLiteral("vsBranchIn");
+    audit.zStockCode = sTrigStockCode;
+    audit.zLinkCode = sTrigLinkCode;
+    audit.zDescription1 = sTrigDescription1;
+    audit.zFieldName = fieldName;
+    audit.zFieldDesc = fieldDesc;
+    audit.zOldText = oldText;
+    audit.zNewText = newText;
+    const QString result = audit.GenerateSQL();
+    if (result != QLatin1String("0")) {
+        sErrorMsg = QStringLiteral("SQL Error - Writing SysAudit: ") + result;
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result);
+        return false;
+    }
+    sg_AddSQL(audit.zReturnSQL);
+    return true;
+}
+
+bool stkab_Process() {
+    using namespace StkCopyShapes;
+    sErrorMsg.clear();
+    const QStringList key = StkItemKey::lines();
+    Copy c;
+    c.deletes << QStringLiteral("DELETE FROM STKAltBarCodes ") + key.join(QString());
+    Source s;
+    s.query = &vData->rQuery1;
+    s.lines = QStringList{QStringLiteral("SELECT * FROM STKAltBarcodes ")} + key;
+    s.insert = {QStringLiteral("STKAltBarcodes"), QStringLiteral("INSERT INTO STKAltBarcodes ( "),
+                QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], [DTODate], "
+                               "[DTOTime], [DTOUser], [DTOMacID]"),
+                columns(QStringLiteral("CO Branch StockCode LinkCode BarCode Description1 DTODate DTOTime "
+                                       "DTOUser DTOMacID"))};
+    s.readFailed = [](const QString& err) {
+        sErrorMsg = QStringLiteral("SQL Error - Reading STKAltBarcodes: \r") + err;
+        sg_WriteLog(sErrorMsg);
+    };
+    c.sources << s;
+    c.beforeRun = [] {
+        return stkab_WriteAudit(QStringLiteral("ALTBARCODE"), QStringLiteral("Refresh Alternate BarCodes"),
+                                QString(), QString());
+    };
+    return replace(c);
+}
+
+}  // namespace SysStkAltBarcode
