@@ -8,6 +8,7 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
 #include "stock/SysSTKPrice.h"
+#include "stock/SysSTKPrice.h"
 #include "stock/SysStkMaster.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysStkAltBarcode.h"
@@ -47,6 +48,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
     sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);

@@ -1,0 +1,295 @@
+#include "stock/SysKitCost.h"
+
+#include <cmath>
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
+#include "data/TableCopy.h"
+#include "data/vtSysAudit.h"
+#include "platform/db/DbError.h"
+#include "stock/StkFollowUps.h"
+
+using namespace SysVoz;
+
+namespace SysKitCost {
+
+TKitCostWork kitc_Work;
+
+namespace {
+
+QString q(const QString& v) { return SqlValues::quote(v); }
+QString num(double v) { return SqlValues::quote(SqlValues::real(v)); }
+
+db::DbQuery& kitQuery() { return vData->vQuery3; }
+db::DbQuery& componentList() { return vData->vQuery4; }
+db::DbQuery& componentQuery() { return vData->vQuery5; }
+db::DbQuery& priceQuery() { return vData->vQuery6; }
+
+// False with "SQL Error on Table: <table> :-", a carriage return and the database's text.
+bool open(db::DbQuery& qry, const QStringList& lines, const QString& table) {
+    qry.close();
+    qry.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    qry.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    qry.SQL = lines;
+    try {
+        qry.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        kitc_Work.ErrorMessage = QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-\r") + e.message();
+        return false;
+    }
+}
+
+bool failWith(const QString& message) {
+    kitc_Work.ErrorCode = QStringLiteral("1");
+    kitc_Work.ErrorMessage = message;
+    return false;
+}
+
+double kitField(const char* name) { return kitQuery().fieldByName(QString::fromLatin1(name)).asFloat(); }
+
+}  // namespace
+
+bool kitc_ReadKitItem() {
+    db::DbQuery& k = kitQuery();
+    if (!open(k,
+              {QStringLiteral("SELECT RecID, Description1, LastCostExcl, VATCode, KitCostDesc1, KitCostDesc2, KitCostDesc3, "),
+               QStringLiteral(" KitCost1, KitCost2, KitCost3, KitCostFactor, KitWastePerc, KitFunction "),
+               QStringLiteral(" FROM STKMaster WITH (NOLOCK) "), QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode),
+               QStringLiteral(" AND StockType = ") + q(QStringLiteral("K"))},
+              QStringLiteral("STKMaster"))) {
+        kitc_Work.ErrorCode = QStringLiteral("1");
+        return false;
+    }
+    if (k.recordCount() == 0) return failWith(QStringLiteral("Stock Code is NOT A Kit Item"));
+    kitc_Work.RecID = k.fieldByName(QStringLiteral("RecID")).asInteger();
+    kitc_Work.OldLastExcl = kitField("LastCostExcl");
+    kitc_Work.KitFunction = k.fieldByName(QStringLiteral("KitFunction")).asString();
+    kitc_Work.KitCostFactor = kitField("KitCostFactor");
+    return true;
+}
+
+bool kitc_ReadKitComponents() {
+    db::DbQuery& c = componentList();
+    if (!open(c,
+              {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"), QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+              QStringLiteral("STKKitMaster"))) {
+        kitc_Work.ErrorCode = QStringLiteral("1");
+        return false;
+    }
+    if (c.recordCount() == 0) return failWith(QStringLiteral("NO KIT Details Found for : ") + kitc_Work.StockCode);
+    return true;
+}
+
+void kitc_CalcKitExtras() {
+    const double s = kitField("KitCost1") + kitField("KitCost2") + kitField("KitCost3");
+    const double wastePerc = kitField("KitWastePerc");
+    const double waste = wastePerc > 0 ? sg_RoundTo(2, wastePerc / 100 * s) : 0;
+    kitc_Work.ExtrasExcl = s + waste;
+    kitc_Work.ExtrasIncl = sg_RoundTo(2, kitc_Work.ExtrasExcl);
+}
+
+void kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
+    sg_ClearWorkArea(QString());
+    db::DbQuery& c = componentQuery();
+    // A component that cannot be read counts as one the branch lacks.
+    if (!open(c,
+              {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
+               QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
+               QStringLiteral(" FROM STKMaster WITH (NOLOCK) "), QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(StockCode),
+               QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
+              QStringLiteral("STKMaster")) ||
+        c.recordCount() == 0) {
+        c.close();
+        return;
+    }
+    auto f = [&c](const char* n) { return c.fieldByName(QString::fromLatin1(n)).asFloat(); };
+    sWorkDbl1 = f("LastCostExcl");
+    sWorkDbl2 = f("LastCostIncl");
+    sWorkDbl3 = f("AvgCostExcl");
+    sWorkDbl4 = f("AvgCostIncl");
+    sWorkDbl5 = f("BuyCostExcl");
+    sWorkDbl6 = f("BuyCostIncl");
+    sWorkDbl7 = f("RebateLastExcl");
+    sWorkDbl8 = f("RebateAvgExcl");
+    sWorkStr1 = c.fieldByName(QStringLiteral("VATCode")).asString();
+    sWorkInt1 = int(c.fieldByName(QStringLiteral("Units")).asInteger());
+    c.close();
+}
+
+void kitc_SumComponents() {
+    TKitCostWork& w = kitc_Work;
+    double sums[6] = {0, 0, 0, 0, 0, 0};  // last, average, buying cost; each exclusive, inclusive
+    w.ProdQty = 0;
+    bool mixed = false;
+    db::DbQuery& list = componentList();
+    for (list.first(); !list.eof(); list.next()) {
+        kitc_ReadComponentCost(list.fieldByName(QStringLiteral("KitStockCode")).asString(),
+                               list.fieldByName(QStringLiteral("KitLinkCode")).asString());
+        if (sg_Trim(sWorkStr1) != QLatin1String("S")) mixed = true;
+        const double qty = list.fieldByName(QStringLiteral("KitQty")).asFloat();
+        const double costs[6] = {sWorkDbl1, sWorkDbl2, sWorkDbl3, sWorkDbl4, sWorkDbl5, sWorkDbl6};
+        for (int i = 0; i < 6; ++i) sums[i] += qty * costs[i];
+        if (list.fieldByName(QStringLiteral("KitProdItem")).asString() == QLatin1String("Y")) {
+            w.ProdQty += qty;
+            // The factor covers the rows before the production row too, and applies again at
+            // every further production row.
+            if (w.KitCostFactor != 0)
+                for (double& s : sums) s = sg_RoundTo(5, w.KitCostFactor / 100 * s);
+        }
+    }
+    for (int i = 0; i < 6; ++i) sums[i] = sg_RoundTo(5, sums[i] + (i % 2 == 0 ? w.ExtrasExcl : w.ExtrasIncl));
+    if (w.KitFunction == QLatin1String("3") && w.ProdQty > 0)
+        for (double& s : sums) s = sg_RoundTo(5, s / w.ProdQty);
+    w.LastExcl = sums[0];
+    w.LastIncl = sums[1];
+    w.AvgExcl = sums[2];
+    w.AvgIncl = sums[3];
+    w.BuyExcl = sums[4];
+    w.BuyIncl = sums[5];
+    w.CustomVATRate = w.StdVATRate;
+    if (mixed && w.AvgIncl != 0 && w.AvgExcl != 0)
+        w.CustomVATRate = sg_RoundTo(4, (w.AvgIncl - w.AvgExcl) / w.AvgExcl * 100);
+}
+
+bool kitc_WriteKitCost() {
+    TKitCostWork& w = kitc_Work;
+    w.VATCode = QStringLiteral("C");
+    if (std::trunc(w.CustomVATRate) == 0) w.VATCode = QStringLiteral("Z");
+    if (std::trunc(w.CustomVATRate) == std::trunc(w.StdVATRate)) w.VATCode = QStringLiteral("S");
+    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("[VATCode] = ") + q(w.VATCode) + u',' +
+                  QStringLiteral("[CustomVATRate] = ") + num(w.CustomVATRate) + u',' +
+                  QStringLiteral(" LastCostExcl = ") + num(w.LastExcl) + u',' + QStringLiteral(" LastCostIncl = ") +
+                  num(w.LastIncl) + u',' + QStringLiteral(" AvgCostExcl = ") + num(w.AvgExcl) + u',' +
+                  QStringLiteral(" AvgCostIncl = ") + num(w.AvgIncl) + u',' + QStringLiteral(" BuyCostExcl = ") +
+                  num(w.BuyExcl) + u',' + QStringLiteral(" BuyCostIncl = ") + num(w.BuyIncl) + u',' +
+                  QStringLiteral(" RebateLastExcl = ") + q(QStringLiteral("0")) + u',' +
+                  QStringLiteral(" RebateAvgExcl = ") + q(QStringLiteral("0")) + QStringLiteral(" WHERE RecID = ") +
+                  q(QString::number(w.RecID)),
+              QStringLiteral("NEW"));
+    sg_ClearAudit();
+    sAudModCode = QStringLiteral("STK");
+    sAudFormCode = QStringLiteral("STKMST");
+    sAudStockCode = sTrigStockCode;
+    sAudLinkCode = sTrigLinkCode;
+    sAudFieldName = QStringLiteral("AvgCostExcl");
+    sAudFieldDesc = QStringLiteral("Costs Update from KITS Revaluation (") + w.StockCode + u')';
+    sAudOldValue = w.OldLastExcl;
+    sAudNewValue = w.LastExcl;
+    if (!vtSysAudit::WriteSysAudit()) {
+        sg_ClearSQL(1);
+        return false;
+    }
+    if (w.VATCode == QLatin1String("C")) kitc_UpdateKitPrices(w.CustomVATRate);
+    return sg_ExecSQL(1);
+}
+
+bool kitc_UpdateKitPrices(double VATRate) {
+    db::DbQuery& p = priceQuery();
+    if (!open(p,
+              {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)"), QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+              QStringLiteral("STKPrice")))
+        return false;
+    const double avg = kitc_Work.AvgExcl;
+    for (p.first(); !p.eof(); p.next()) {
+        const double incl = p.fieldByName(QStringLiteral("Incl")).asFloat();
+        const double excl = sg_RoundTo(2, incl / (VATRate / 100 + 1));
+        const double d = excl - avg;
+        const double mup = (avg != 0 && d != 0) ? sg_RoundTo(2, d / avg * 100) : 0;
+        const double gp = (d != 0 && excl != 0) ? sg_RoundTo(2, d / excl * 100) : 0;
+        sg_AddSQL(QStringLiteral("UPDATE STKPRICE SET ") + QStringLiteral("[Excl] = ") + num(excl) + u',' +
+                  QStringLiteral("[Incl] = ") + num(incl) + u',' + QStringLiteral("[Mup] = ") + num(mup) + u',' +
+                  QStringLiteral("[Gp] = ") + num(gp) + u',' + QStringLiteral("[Version] = ") + q(sProgramVersion) +
+                  u',' + QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)) + u',' + QStringLiteral("[DTOTime] = ") +
+                  q(sg_GetTime()) + u',' + QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
+                  QStringLiteral("[DTOMacID] = ") + q(sMachineName) + QStringLiteral(" WHERE [RecID] = ") +
+                  q(p.fieldByName(QStringLiteral("RecID")).asString()));
+    }
+    p.close();
+    return true;
+}
+
+bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
+    kitc_Work = TKitCostWork{};
+    kitc_Work.StockCode = StockCode;
+    bool ok = false;
+    if (sg_Trim(StockCode).isEmpty())
+        ok = failWith(QStringLiteral("Stock Code is Blank"));
+    else if (kitc_ReadKitItem() && kitc_ReadKitComponents()) {
+        bool isNumber = false;
+        kitc_Work.StdVATRate =
+            GetModuleParameter(sCO, QString(), QString(), QStringLiteral("1")).trimmed().toDouble(&isNumber);
+        if (!isNumber) {
+            ok = failWith(QStringLiteral("Standard VAT rate (parameter 1) is not a number"));
+        } else {
+            kitc_CalcKitExtras();
+            kitc_SumComponents();
+            ok = Write != QLatin1String("Y") || kitc_WriteKitCost();
+            if (!ok) kitc_Work.ErrorCode = QStringLiteral("1");
+        }
+    }
+    for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()}) qry->close();
+    return ok;
+}
+
+}  // namespace SysKitCost
+
+namespace SysStkMaster {
+
+// The kit's components as head office lists them: read first, then the delete of the branch's
+// rows and the new rows join the item's batch.
+bool stkms_RangeKitItems() {
+    static const TableCopy::Columns cols = [] {
+        using TableCopy::Kind;
+        TableCopy::Columns c;
+        for (const char* n : {"KitStockCode", "KitLinkCode"}) c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"KitQty", "KitLinkQty"}) c.append({QString::fromLatin1(n), Kind::Real});
+        c.append({QStringLiteral("KitUnits"), Kind::Integer});
+        for (const char* n : {"KitFixedCost", "KitWaste", "KitProdItem", "KitPrintPrice"})
+            c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"KitPriceExcl", "KitPriceIncl"}) c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"DTODate", "DTOTime", "DTOUser", "DTOMacID"}) c.append({QString::fromLatin1(n), Kind::Text});
+        return c;
+    }();
+    const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO) + QStringLiteral("   AND [Branch] = ") +
+                        SqlValues::quote(sBranch) + QStringLiteral("   AND [StockCode] = ") +
+                        SqlValues::quote(sTrigStockCode);
+    db::DbQuery& hq = vData->rQuery2;
+    hq.close();
+    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
+                         QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO),
+                         QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch),
+                         QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode)};
+    try {
+        hq.open();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    sg_AddSQL(QStringLiteral("DELETE FROM STKKitMaster ") + key);
+    for (hq.first(); !hq.eof(); hq.next()) {
+        QString sql = QStringLiteral(
+            "INSERT INTO STKKitMaster ( [CO], [Branch], [StockCode], [KitStockCode], [KitLinkCode], [KitQty], "
+            "[KitLinkQty], [KitUnits], [KitFixedCost], [KitWaste], [KitProdItem], [KitPrintPrice], [KitPriceExcl], "
+            "[KitPriceIncl], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
+        sql += SqlValues::quote(sCO) + u',' + SqlValues::quote(sBranch) + u',' + SqlValues::quote(sTrigStockCode);
+        for (const auto& c : cols) sql += u',' + TableCopy::rowValue(hq, c, QStringLiteral("STKKitMaster"));
+        sg_AddSQL(sql + u')');
+    }
+    hq.close();
+    return true;
+}
+
+bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
+    return SysKitCost::kitc_CalcKitCost(StockCode, Write);
+}
+
+}  // namespace SysStkMaster

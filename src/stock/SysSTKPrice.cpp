@@ -1,0 +1,216 @@
+#include "stock/SysSTKPrice.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
+#include "data/TableCopy.h"
+#include "data/vtSysAudit.h"
+#include "platform/db/DbError.h"
+#include "stock/vtOnlineSvrTrig.h"
+
+using namespace SysVoz;
+
+namespace SysSTKPrice {
+
+double stksp_OldPrice = 0;
+double stksp_NewPrice = 0;
+
+namespace {
+
+using TableCopy::Kind;
+
+// STKPrice as the branch receives it: head office's values, the branch's own stamp.
+const TableCopy::Columns& priceColumns() {
+    static const TableCopy::Columns cols = [] {
+        TableCopy::Columns c;
+        for (const char* n : {"CO", "Branch", "StockCode", "LinkCode", "PriceCode", "Description", "FromDate", "ToDate"})
+            c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP"})
+            c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"PriceRule", "Rounding"}) c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl"}) c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"CCYCode", "CCYRateDate"}) c.append({QString::fromLatin1(n), Kind::Text});
+        c.append({QStringLiteral("CCYRate"), Kind::Real});
+        c.append({QStringLiteral("Version"), Kind::Text});
+        return c;
+    }();
+    return cols;
+}
+
+QStringList keyLines() {
+    return {QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO),
+            QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch),
+            QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
+            QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode),
+            QStringLiteral("   AND [PriceCode] = ") + SqlValues::quote(sTrigPriceCode)};
+}
+
+QString deleteSQL() { return QStringLiteral("DELETE FROM STKPrice ") + keyLines().join(QString()); }
+
+bool readFirst(db::DbQuery& q, const QStringList& lines, QString* error) {
+    q.close();
+    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+    q.SQL = lines;
+    try {
+        q.open();
+    } catch (const db::EDatabaseError& e) {
+        *error = e.message();
+        return false;
+    }
+    return true;
+}
+
+void fail(const QString& step, const QString& table, const QString& detail) {
+    sErrorMsg = QStringLiteral("[") + step + QStringLiteral("] SQL Error Reading remote database object \"") + table +
+                QStringLiteral("\". Details: ") + detail;
+    sg_WriteLog(sErrorMsg);
+}
+
+QString insertSQL(const db::DbQuery& row) {
+    QString sql = QStringLiteral(
+        "INSERT INTO [STKPrice] ( "
+        "[CO], [Branch], [StockCode], [LinkCode], [PriceCode], [Description], [FromDate], "
+        "[ToDate], [Excl], [Incl], [MUP], [GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], "
+        "[MinGP], [PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
+        "[CCYExcl], [CCYIncl], [CCYCode], [CCYRateDate], [CCYRate], "
+        "[Version], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
+    for (const auto& c : priceColumns()) sql += TableCopy::rowValue(row, c, QStringLiteral("STKPrice")) + u',';
+    return sql + sg_DTOValues();
+}
+
+bool writeAudit() {
+    sg_ClearAudit();
+    sAudModCode = QStringLiteral("STK");
+    sAudFormCode = QStringLiteral("STKPRC");
+    sAudAccount = sTrigPriceCode;
+    sAudStockCode = sTrigStockCode;
+    sAudLinkCode = sTrigLinkCode;
+    sAudDescription1 = QStringLiteral("Selling Price : ") + sTrigPriceCode;
+    sAudFieldName = QStringLiteral("Price");
+    sAudFieldDesc = QStringLiteral("Add/Update Selling Price : ") + sTrigPriceCode;
+    sAudOldValue = stksp_OldPrice;
+    sAudNewValue = stksp_NewPrice;
+    return vtSysAudit::WriteSysAudit();
+}
+
+bool notificationWanted() {
+    if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) != 0 ||
+        sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString webPriceCode = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("62"));
+    if (!stksp_IsWooCoomerceItem()) return false;
+    return webPriceCode.compare(sTrigPriceCode, Qt::CaseInsensitive) == 0;
+}
+
+bool copyPrice() {
+    if (!stksp_Get_Old_Price()) return false;
+    if (sTrigTxTp.compare(QLatin1String("STKSPD"), Qt::CaseInsensitive) == 0) {
+        sg_AddSQL(deleteSQL(), QStringLiteral("NEW"));
+        return sg_ExecSQL(1);
+    }
+    bool found = false;
+    if (!stksp_GetSourceData(&found)) return false;
+    if (!found) {
+        // Head office dropped the price: the branch drops it too, and the row still fails.
+        sg_AddSQL(deleteSQL(), QStringLiteral("NEW"));
+        if (!sg_ExecSQL(1)) return false;
+        sErrorMsg = QStringLiteral("[stksp_GetSourceData] Stock price not found for price code \"") + sTrigPriceCode +
+                    u'"';
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    sg_ClearSQL(1);
+    sg_AddSQL(deleteSQL());
+    sg_AddSQL(insertSQL(vData->rQuery1));
+    if (!writeAudit()) return false;
+    if (notificationWanted() && !stksp_WriteOnlineSvrTrig()) return false;
+    return sg_ExecSQL(1);
+}
+
+}  // namespace
+
+bool stksp_Get_Old_Price() {
+    db::DbQuery& q = vData->vQuery1;
+    QString error;
+    const bool ok = readFirst(q, QStringList{QStringLiteral("SELECT [Excl] FROM STKPrice WITH (NOLOCK)")} + keyLines(), &error);
+    if (ok && q.recordCount() > 0) stksp_OldPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
+    q.close();
+    if (!ok) fail(QStringLiteral("stksp_Get_Old_Price"), QStringLiteral("STKPrice"), error);
+    return ok;
+}
+
+bool stksp_GetSourceData(bool* found) {
+    db::DbQuery& q = vData->rQuery1;
+    QString error;
+    if (!readFirst(q, QStringList{QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)")} + keyLines(), &error)) {
+        fail(QStringLiteral("stksp_GetSourceData"), QStringLiteral("STKPrice"), error);
+        return false;
+    }
+    *found = q.recordCount() > 0;
+    if (*found) stksp_NewPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
+    return true;
+}
+
+bool stksp_IsWooCoomerceItem() {
+    db::DbQuery& q = vData->vLoadQuery1;
+    QString error;
+    const bool ok = readFirst(q,
+                              {QStringLiteral("SELECT * FROM WooProducts"),
+                               QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
+                               QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
+                               QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)},
+                              &error);
+    const bool found = ok && q.recordCount() > 0;
+    q.close();
+    if (!ok) fail(QStringLiteral("stksp_IsWooCoomerceItem"), QStringLiteral("WooProducts"), error);
+    return found;
+}
+
+bool stksp_WriteOnlineSvrTrig() {
+    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
+    trig.Prepare();
+    trig.zAppID = sAppID;
+    trig.zCO = sCO;
+    trig.zBranch = sBranch;
+    trig.zTxTp = sTrigTxTp;
+    trig.zStockCode = sTrigStockCode;
+    trig.zLinkCode = sTrigLinkCode;
+    trig.zPriceCode = sTrigPriceCode;
+    trig.zCreateDate = sg_GetDate(0);
+    trig.zCreateTime = sg_GetTime();
+    trig.zCreateUser = sSvrName;
+    trig.zCreateMacID = sMachineName;
+    const QString result = trig.GenerateSQL();
+    if (result != QLatin1String("0")) {
+        sErrorMsg = QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for \"OnlineSvrTrig\" object. Details: ") +
+                    result;
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    QString sql = trig.zReturnSQL;
+    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
+    sg_AddSQL(sql);
+    return true;
+}
+
+bool stksp_Process() {
+    sErrorMsg.clear();
+    stksp_OldPrice = 0;
+    stksp_NewPrice = 0;
+    bool result = false;
+    try {
+        result = copyPrice();
+    } catch (...) {
+        vData->rQuery1.close();
+        vData->vQuery1.close();
+        throw;
+    }
+    vData->rQuery1.close();
+    vData->vQuery1.close();
+    return result;
+}
+
+}  // namespace SysSTKPrice

@@ -1,0 +1,250 @@
+#include "stock/SysStkSizes.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
+#include "data/TableCopy.h"
+#include "platform/db/DbError.h"
+#include "stock/SysStkMaster.h"
+
+using namespace SysVoz;
+
+namespace SysStkMaster {
+
+namespace {
+
+QString q(const QString& v) { return SqlValues::quote(v); }
+
+db::DbQuery& priceRows() { return vData->vQuery7; }
+
+QString sizeKey(const db::DbQuery& row) {
+    auto v = [&row](const char* n) { return q(row.fieldByName(QString::fromLatin1(n)).asString()); };
+    return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") + v("Branch") +
+           QStringLiteral("   AND [StockCode] = ") + v("StockCode") + QStringLiteral("   AND [LinkCode] = ") + v("LinkCode") +
+           QStringLiteral("   AND [SizeCode] = ") + v("SizeCode");
+}
+
+QString sizeUpsert(const db::DbQuery& row) {
+    using TableCopy::Kind;
+    static const TableCopy::Columns cols = {
+        {QStringLiteral("CO"), Kind::Text},        {QStringLiteral("Branch"), Kind::Text},
+        {QStringLiteral("StockCode"), Kind::Text}, {QStringLiteral("LinkCode"), Kind::Text},
+        {QStringLiteral("Seq"), Kind::Integer},    {QStringLiteral("SizeCode"), Kind::Text},
+        {QStringLiteral("Quantity"), Kind::Real},  {QStringLiteral("CostExcl"), Kind::Real},
+        {QStringLiteral("CostIncl"), Kind::Real},  {QStringLiteral("SellExcl"), Kind::Real},
+        {QStringLiteral("SellIncl"), Kind::Real}};
+    const QString table = QStringLiteral("STKMstSizes");
+    QStringList vals;
+    for (const auto& c : cols) vals << TableCopy::rowValue(row, c, table);
+    const QString key = sizeKey(row);
+    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)") + key +
+           QStringLiteral(" ) ") + QStringLiteral("UPDATE STKMstSizes SET") + QStringLiteral(" [Seq] = ") + vals[4] +
+           u',' + QStringLiteral(" [Quantity] = ") + vals[6] + u',' + QStringLiteral(" [CostExcl] = ") + vals[7] + u',' +
+           QStringLiteral(" [CostIncl] = ") + vals[8] + u',' + QStringLiteral(" [SellExcl] = ") + vals[9] + u',' +
+           QStringLiteral(" [SellIncl] = ") + vals[10] + key + QStringLiteral(" ELSE ") +
+           QStringLiteral("INSERT INTO STKMstSizes ( ") +
+           QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Seq], [SizeCode], [Quantity], [CostExcl], "
+                          "[CostIncl], [SellExcl], [SellIncl]") +
+           QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')';
+}
+
+QString balanceInsert() {
+    QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"), QStringLiteral("LinkCode"),
+                      QStringLiteral("WH")};
+    QStringList vals{q(sCO), q(sBranch), q(sTrigStockCode), q(QString()), q(stkms_DefaultWH)};
+    auto add = [&](const QString& n, const QString& v) {
+        names << n;
+        vals << q(v);
+    };
+    const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
+    for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment", "Unpacked", "Intransit"})
+        add(QString::fromLatin1(n), zero);
+    add(QStringLiteral("LastSupplier"), blank);
+    add(QStringLiteral("LastQuantity"), zero);
+    add(QStringLiteral("LastCostExcl"), zero);
+    add(QStringLiteral("LastInvoiceNo"), blank);
+    add(QStringLiteral("LastGRVNo"), zero);
+    for (const char* n : {"BinLoc1", "BinLoc2", "Binloc3", "Binloc4", "Binloc5"}) add(QString::fromLatin1(n), blank);
+    add(QStringLiteral("DTODate"), sg_GetDate(0));
+    add(QStringLiteral("DTOTime"), sg_GetTime());
+    add(QStringLiteral("DTOUser"), sSvrName);
+    add(QStringLiteral("DTOMacID"), sMachineName);
+    for (int i = 1; i <= 31; ++i) add(QStringLiteral("Onhand%1").arg(i, 2, 10, QChar(u'0')), zero);
+    for (const char* n : {"Damaged", "Cases", "Weight", "SplitQty"}) add(QString::fromLatin1(n), zero);
+    for (QString& n : names) n = u'[' + n + u']';
+    return QStringLiteral("INSERT INTO STKBalance ( ") + names.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
+           vals.join(u',') + u')';
+}
+
+}  // namespace
+
+// The size rows as head office holds them: read first, then the delete of the branch's rows
+// with a quantity and one upsert per size join the item's batch.
+bool stkms_RangeSizeItems() {
+    db::DbQuery& hq = vData->rQuery2;
+    hq.close();
+    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                         QStringLiteral("   AND [Branch] = ") + q(sBranch),
+                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)};
+    try {
+        hq.open();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") + q(sCO) +
+              QStringLiteral(" AND [Branch] = ") + q(sBranch) + QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
+              QStringLiteral(" AND [Quantity] <> 0"));
+    for (hq.first(); !hq.eof(); hq.next()) sg_AddSQL(sizeUpsert(hq));
+    hq.close();
+    return true;
+}
+
+bool stkms_EnsureBalance() {
+    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") + q(sBranch) +
+                        QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) + QStringLiteral("   AND [WH] = ") +
+                        q(stkms_DefaultWH);
+    sg_AddSQL(QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)") + key +
+                  QStringLiteral(" ) ") + QStringLiteral("UPDATE STKBalance SET ") + QStringLiteral("[DTODate] = ") +
+                  q(sg_GetDate(0)) + key + QStringLiteral(" ELSE ") + balanceInsert(),
+              QStringLiteral("NEW"));
+    return sg_ExecSQL(1);
+}
+
+// Pictures go one statement at a time with every value as a parameter; the picture itself is
+// written only when the branch does not hold the row yet.
+bool stkms_UploadImage() {
+    db::DbQuery& hq = vData->rQryImages;
+    hq.close();
+    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)};
+    try {
+        hq.open();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    db::DbQuery& br = vData->vQryImages;
+    try {
+        for (hq.first(); !hq.eof(); hq.next()) {
+            const QByteArray data = hq.fieldByName(QStringLiteral("ImageData")).asBytes();
+            if (data.isEmpty()) continue;
+            auto text = [&hq](const char* n) { return hq.fieldByName(QString::fromLatin1(n)).asString(); };
+            br.close();
+            br.clearParams();
+            br.SQL = QStringList{QStringLiteral(
+                "SELECT * FROM STKMstImages WITH (NOLOCK) WHERE [CO] = :CO   AND [StockCode] = :StockCode   AND "
+                "[LinkCode] = :LinkCode   AND [Name] = :Name")};
+            br.setParam(QStringLiteral(":CO"), sCO);
+            br.setParam(QStringLiteral(":StockCode"), text("StockCode"));
+            br.setParam(QStringLiteral(":LinkCode"), text("LinkCode"));
+            br.setParam(QStringLiteral(":Name"), text("Name"));
+            br.open();
+            const bool found = br.recordCount() > 0;
+            br.close();
+            br.clearParams();
+            if (found) {
+                br.SQL = QStringList{QStringLiteral(
+                    "UPDATE STKMstImages SET [Src] = :Src, [Name] = :Name, [Alt] = :Alt, [ImageType] = :ImageType, "
+                    "[Uploaded] = :Uploaded WHERE [CO] = :CO AND [StockCode] = :StockCode AND [LinkCode] = :LinkCode "
+                    "AND [Name] = :WName")};
+                br.setParam(QStringLiteral(":WName"), text("Name"));
+            } else {
+                br.SQL = QStringList{QStringLiteral(
+                    "INSERT INTO STKMstImages ([CO], [StockCode], [LinkCode], [ImageType], [ImageNo], [Uploaded], [Src], "
+                    "[Name], [Alt], [ImageData]) VALUES (:CO, :StockCode, :LinkCode, :ImageType, :ImageNo, :Uploaded, "
+                    ":Src, :Name, :Alt, :ImageData)")};
+                br.setParamInt(QStringLiteral(":ImageNo"), hq.fieldByName(QStringLiteral("ImageNo")).asInteger());
+                br.setParamBlob(QStringLiteral(":ImageData"), data);
+            }
+            br.setParam(QStringLiteral(":CO"), sCO);
+            for (const char* n : {"StockCode", "LinkCode", "ImageType", "Uploaded", "Src", "Name", "Alt"})
+                br.setParam(u':' + QString::fromLatin1(n), text(n));
+            br.execSQL();
+            br.clearParams();
+        }
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ") +
+                    e.message();
+        sg_WriteLog(sErrorMsg);
+    }
+    br.close();
+    br.clearParams();
+    hq.close();
+    return true;
+}
+
+bool stkms_Read_STKPrice() {
+    db::DbQuery& p = priceRows();
+    p.close();
+    p.SQL = QStringList{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode"),
+                        QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
+                        QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
+                        QStringLiteral("    ON T1.CO = T0.CO"),
+                        QStringLiteral("   AND T1.Branch = T0.Branch "),
+                        QStringLiteral("   AND T1.StockCode = T0.StockCode"),
+                        QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
+                        QStringLiteral(" WHERE T0.CO = ") + q(sCO),
+                        QStringLiteral("   AND T0.Branch = ") + q(sBranch),
+                        QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
+                        QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
+    try {
+        p.open();
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object \"STKPrice\". Details: ") + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    return p.recordCount() > 0;
+}
+
+bool stkms_WriteMarginRow(double GP, double MUP) {
+    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") + q(SqlValues::real(MUP)) + u',' +
+              QStringLiteral("[GP] = ") + q(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + q(sCO) +
+              QStringLiteral("   AND [Branch] = ") + q(sBranch) + QStringLiteral("   AND [StockCode] = ") +
+              q(sTrigStockCode) + QStringLiteral("   AND [LinkCode] = ") + q(sTrigLinkCode) +
+              QStringLiteral("   AND [PriceCode] = ") + q(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
+    return true;
+}
+
+bool stkms_RecalcMargins() {
+    const bool avg = sg_Trim(stkms_AvgChanged) == QLatin1String("Y");
+    const bool last = sg_Trim(stkms_LastChanged) == QLatin1String("Y");
+    if (!avg && !last) return true;
+    double basis = avg ? stkms_NewAvgExcl : stkms_NewLastExcl;
+    if (avg && last) {
+        const QString rule = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("3"));
+        // Without a cost rule there is no basis to work from: the margins stay as they are.
+        if (rule == QLatin1String("L"))
+            basis = stkms_NewLastExcl;
+        else if (rule == QLatin1String("A"))
+            basis = stkms_NewAvgExcl;
+        else
+            return true;
+    }
+    sg_ClearSQL(1);
+    bool ok = stkms_Read_STKPrice();
+    db::DbQuery& p = priceRows();
+    if (ok) {
+        for (p.first(); !p.eof(); p.next()) {
+            const double rate = sg_GetTaxRate(p.fieldByName(QStringLiteral("VATCode")).asString());
+            const int d = int(p.fieldByName(QStringLiteral("SellDecimal")).asInteger());
+            const double price = sg_RoundPrice(p.fieldByName(QStringLiteral("Rounding")).asString(),
+                                               p.fieldByName(QStringLiteral("Incl")).asFloat());
+            const double excl = sg_RoundTo(d, price / (rate / 100 + 1));
+            const double diff = excl - basis;
+            const double mup = basis > 0 ? sg_RoundTo(d, diff / basis * 100) : 0;
+            const double gp = excl > 0 ? sg_RoundTo(d, diff / excl * 100) : 0;
+            stkms_WriteMarginRow(gp, mup);
+        }
+        ok = sg_ExecSQL(1);
+    }
+    p.close();
+    return ok;
+}
+
+}  // namespace SysStkMaster

@@ -1,0 +1,15 @@
+#pragma once
+
+// The stock item's size rows, balance row, pictures and margins (declared with the other
+// companions in StkFollowUps.h); the two margin steps are here.
+#include "stock/StkFollowUps.h"
+
+namespace SysStkMaster {
+
+// Opens the item's price rows with the item's SellDecimal and VATCode (vQuery7). False when
+// there are none or the read fails (logged, sErrorMsg set).
+bool stkms_Read_STKPrice();
+// Queues the margin update of the price row stkms_Read_STKPrice holds current; always true.
+bool stkms_WriteMarginRow(double GP, double MUP);
+
+}  // namespace SysStkMaster
