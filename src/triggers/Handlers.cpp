@@ -8,7 +8,6 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
 #include "stock/SysSTKPrice.h"
-#include "stock/SysSTKPrice.h"
 #include "stock/SysStkMaster.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysStkAltBarcode.h"
@@ -20,6 +19,8 @@
 #include "stock/SysStkRefTables.h"
 #include "stock/SysStkSeason.h"
 #include "stock/SysStkSizeItem.h"
+#include "stock/SysStkVariant.h"
+#include "stock/SysStkVariantPromo.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
 #include "system/SysGLGAccMaster.h"
@@ -49,12 +50,13 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
-    sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
     sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);
     sc_SetHandler(QStringLiteral("stkast_Process"), &SysStkAltStockCodes::stkast_Process);
     sc_SetHandler(QStringLiteral("stkps_Process"), &SysStkPack::stkps_Process);
     sc_SetHandler(QStringLiteral("stksn_Process"), &SysStkSeason::stksn_Process);
+    sc_SetHandler(QStringLiteral("stkvr_Process"), &SysStkVariant::stkvr_Process);
+    sc_SetHandler(QStringLiteral("stkvx_Process"), &SysStkVariantPromo::stkvx_Process);
     sc_SetHandler(QStringLiteral("stkass_Process"), &SysStkAssStockItems::stkass_Process);
     sc_SetHandler(QStringLiteral("stkbom_Process"), &SysStkBillOfMaterial::stkbom_Process);
     sc_SetHandler(QStringLiteral("stksize_Process"), &SysStkSizeItem::stksize_Process);

@@ -135,4 +135,207 @@ TEST(StkRefTables, SubDepartmentGoneAtHeadOfficeIsRemovedAndFails) {
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT Description FROM STKSubDept WHERE SubDept = 'S1'"), "New");
 }
 
+// ---- One item's rows replaced ----------------------------------------------------------------
+
+struct ItemMember {
+    const char* code;
+    const char* table;
+    const char* column;     // a column that tells the rows apart
+    const char* failText;
+};
+
+const ItemMember kItem[] = {
+    {"STKAB", "STKAltBarcodes", "BarCode", "ERROR - Alternate Barcode NOT processed : "},
+    {"STKAS", "STKAltSuppliers", "Account", "ERROR - Alternate Suppliers NOT processed : "},
+    {"STKASS", "STKMstAssItems", "AssStockCode", "ERROR - Associated Stock Items NOT processed : "},
+    {"STKSIZ", "STKMstSizes", "SizeCode", "ERROR - Size Items NOT processed : "},
+};
+
+class ItemRows : public ::testing::TestWithParam<ItemMember> {
+protected:
+    Row item(const char* stock, const QString& v) const {
+        return {{"CO", "01"}, {"Branch", "002"}, {"StockCode", stock}, {"LinkCode", "L"}, {GetParam().column, v}};
+    }
+};
+
+TEST_P(ItemRows, ReplacesTheItemsRowsOnly) {
+    const ItemMember m = GetParam();
+    TestSite site;
+    add(site, Role::HQ, m.table, item("A1", "N1"));
+    add(site, Role::HQ, m.table, item("A1", "N2"));
+    add(site, Role::HQ, m.table, item("B2", "HQB"));
+    add(site, Role::Branch, m.table, item("A1", "OLD"));
+    add(site, Role::Branch, m.table, item("B2", "KEEP"));
+    const qint64 id = site.addTrigger(m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}, {"Description1", "Item A"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, m.table, "StockCode = 'A1'"), 2);
+    EXPECT_EQ(site.count(Role::Branch, m.table, QString("StockCode = 'A1' AND %1 = 'OLD'").arg(m.column)), 0);
+    EXPECT_EQ(site.count(Role::Branch, m.table, QString("StockCode = 'B2' AND %1 = 'KEEP'").arg(m.column)), 1);
+}
+
+TEST_P(ItemRows, UnreadableHeadOfficeKeepsTheBranchRows) {
+    const ItemMember m = GetParam();
+    TestSite site;
+    add(site, Role::Branch, m.table, item("A1", "OLD"));
+    site.exec(Role::HQ, QStringLiteral("DROP TABLE %1").arg(m.table));
+    const qint64 id = site.addTrigger(m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(m.failText));
+    EXPECT_EQ(site.count(Role::Branch, m.table, "StockCode = 'A1'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, ItemRows, ::testing::ValuesIn(kItem),
+                         [](const auto& info) { return std::string(info.param.code); });
+
+TEST(StkItemRows, BarcodesLeaveOneAuditRowAndNoneWhenHeadOfficeHasNone) {
+    TestSite site;
+    add(site, Role::HQ, "STKAltBarcodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}, {"BarCode", "600"}});
+    site.addTrigger("STKAB", {{"StockCode", "A1"}, {"LinkCode", ""}, {"Description1", "Item A"}});
+    site.runQueue();
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT",
+                         "FieldName = 'ALTBARCODE' AND FormCode = 'vsBranchIn' AND Description1 = 'Item A'"),
+              1);
+    site.exec(Role::HQ, "DELETE FROM STKAltBarcodes");
+    const qint64 id = site.addTrigger("STKAB", {{"StockCode", "A1"}, {"LinkCode", ""}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKAltBarcodes"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 1);
+}
+
+TEST(StkItemRows, AltStockCodeRowAlsoRefreshesSuppliersAndCopiesOneDirection) {
+    TestSite site;
+    add(site, Role::HQ, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"AltStockCode", "Z9"}});
+    add(site, Role::HQ, "STKAltSuppliers", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"Account", "S1"}, {"Units", "2.5"}});
+    add(site, Role::Branch, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "Q1"}, {"LinkCode", ""}, {"AltStockCode", "A1"}, {"AltLinkCode", "L"}});
+    const qint64 id = site.addTrigger("STKAST ", {{"StockCode", "A1"}, {"LinkCode", "L"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT AltStockCode FROM STKAltStockCodes"), "Z9");
+    EXPECT_EQ(site.count(Role::Branch, "STKAltStockCodes"), 1);
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Units FROM STKAltSuppliers WHERE Account = 'S1'"), "2.5");
+}
+
+TEST(StkItemRows, BillOfMaterialHeaderWithoutLinesRemovesTheBranchCopy) {
+    TestSite site;
+    add(site, Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    add(site, Role::Branch, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    add(site, Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    const qint64 id = site.addTrigger(" STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKBOMHdr") + site.count(Role::Branch, "STKBOMDet"), 0);
+    EXPECT_TRUE(logHas("] - Source Data not Found : A1/B1"));
+}
+
+TEST(StkItemRows, BillOfMaterialReadErrorFailsAndKeepsTheBranchCopy) {
+    TestSite site;
+    add(site, Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    add(site, Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    site.exec(Role::HQ, "DROP TABLE STKBOMDet");
+    const qint64 id = site.addTrigger("STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "ERROR - Bill Of Material Items NOT processed : \rStock Code : A1 - BOM Code : B1");
+    EXPECT_EQ(site.count(Role::Branch, "STKBOMDet"), 1);
+}
+
+// ---- One keyed row ---------------------------------------------------------------------------
+
+TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
+    TestSite site;
+    add(site, Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
+    add(site, Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}});
+    const qint64 id = site.addTrigger("STKPS", {{"StockCode", "P6"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKPack"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "STKPack", "Units = 6 AND Description = 'Six'"), 1);
+    site.exec(Role::HQ, "DELETE FROM STKPack");
+    const qint64 gone = site.addTrigger("STKPSD", {{"StockCode", "P6"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(gone), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKPack"), 0);
+}
+
+TEST(StkKeyedRow, SeasonRemovalCodeIsExactAndMissingSourceLeavesTheBranch) {
+    TestSite site;
+    add(site, Role::Branch, "STKSEASON", {{"CO", "01"}, {"SEASONCODE", "W"}, {"DESCRIPTION", "Winter"}});
+    const qint64 lower = site.addTrigger("STKSNd", {{"StockCode", "W"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(lower), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKSEASON"), 1);
+    EXPECT_TRUE(logHas("[STKSNd] - Source Data not Found : W"));
+    const qint64 removal = site.addTrigger("STKSND", {{"StockCode", "W"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(removal), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKSEASON"), 0);
+}
+
+TEST(StkKeyedRow, ReturnsPreAuthorisationUpdatesThePendingRowOrFails) {
+    TestSite site;
+    const Row key{{"CO", "01"}, {"Branch", "002"}, {"Account", "D1"}, {"TranDate", "2026/12/15"}, {"TxTp", "STKSRA"}};
+    Row hq = key;
+    hq.insert({{"Status", "0"}, {"Amount", "99.5"}, {"Reason", "Damaged"}, {"Name", "HQ name"}});
+    add(site, Role::HQ, "STKDocPreAuth", hq);
+    Row branch = key;
+    branch.insert({{"Status", "0"}, {"Amount", "10"}, {"Name", "Branch name"}});
+    add(site, Role::Branch, "STKDocPreAuth", branch);
+    const Row key2{{"Account", "D1"}, {"Text1", "2026/12/15"}};
+    const qint64 id = site.addTrigger("STKSRA", key2);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Amount || '/' || Reason || '/' || Name FROM STKDocPreAuth"),
+              "99.5/Damaged/Branch name");
+    site.exec(Role::Branch, "UPDATE STKDocPreAuth SET Status = '1'");
+    site.runQueue();
+    const qint64 again = site.addTrigger("STKSRA", key2);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(again), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKDocPreAuth"), 2);
+    const qint64 none = site.addTrigger("STKSRA", {{"Account", "D1"}, {"Text1", "15/12/2026"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(none), "2");
+    EXPECT_EQ(site.triggerMessage(none), "ERROR - Stock : Account Returns Pre-Authorisation NOT processed : D1");
+}
+
+// ---- Variants --------------------------------------------------------------------------------
+
+TEST(StkVariants, LargeCopyLandsWholeAndLeavesOtherCompanies) {
+    TestSite site;
+    QStringList values;
+    for (int i = 0; i < 2500; ++i) values << QStringLiteral("('01','V%1','Variant')").arg(i);
+    site.exec(Role::HQ, "INSERT INTO StkVariant (CO, VariantCode, Description) VALUES " + values.join(u','));
+    add(site, Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
+    add(site, Role::Branch, "StkVariant", {{"CO", "09"}, {"VariantCode", "KEEP"}});
+    const qint64 id = site.addTrigger("STKVR", {{"StockCode", "A1"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "StkVariant", "CO = '01'"), 2500);
+    EXPECT_EQ(site.count(Role::Branch, "StkVariant", "VariantCode = 'OLD'"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "StkVariant", "CO = '09'"), 1);
+}
+
+TEST(StkVariants, PromotionCopiedThenRemovedByItsRemovalCode) {
+    TestSite site;
+    const Row key{{"CO", "01"}, {"Branch", "002"}, {"VarPromNo", "7"}};
+    Row hdr = key;
+    hdr.insert("Description", "Promo");
+    add(site, Role::HQ, "STKVarPromHdr", hdr);
+    Row line = key;
+    line.insert({{"VariantCode", "V1"}, {"Incl", "11.5"}});
+    add(site, Role::HQ, "STKVarPromDet", line);
+    const qint64 id = site.addTrigger("STKVX", {{"DocNo", "7"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Incl FROM STKVarPromDet WHERE VarPromNo = 7"), "11.5");
+    EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr"), 1);
+    const qint64 removal = site.addTrigger("STKVXD", {{"DocNo", "7"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(removal), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr") + site.count(Role::Branch, "STKVarPromDet"), 0);
+}
+
 }  // namespace

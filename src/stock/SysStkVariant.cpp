@@ -1,0 +1,65 @@
+#include "stock/SysStkVariant.h"
+
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "stock/StkCopyShapes.h"
+#include "stock/vtOnlineSvrTrig.h"
+
+using namespace SysVoz;
+
+namespace SysStkVariant {
+
+void stkvr_NotifyOnline(bool withItem, bool withDocNo) {
+    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
+    trig.Prepare();
+    trig.zCO = sCO;
+    trig.zBranch = sBranch;
+    trig.zTxTp = sTrigTxTp;
+    if (withItem) {
+        trig.zStockCode = sTrigStockCode;
+        trig.zLinkCode = sTrigLinkCode;
+    }
+    if (withDocNo) trig.zDocNo = sTrigDocNo;
+    trig.zCreateDate = sg_GetDate(0);
+    trig.zCreateTime = sg_GetTime();
+    trig.zCreateUser = sSvrName;
+    trig.zCreateMacID = sMacAddress;
+    const QString result = trig.GenerateSQL();
+    if (result != QLatin1String("0")) {
+        sErrorMsg = QStringLiteral("Error - Writing to OnlineSvrTrig: ") + result;
+        sg_WriteLog(sErrorMsg);
+        return;
+    }
+    QString sql = trig.zReturnSQL;
+    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
+    if (sql.trimmed().isEmpty()) return;  // no web-shop application is active
+    sg_AddSQL(sql, QStringLiteral("NEW"));
+    sg_ExecSQL(1);
+}
+
+bool stkvr_Process() {
+    using namespace StkCopyShapes;
+    sErrorMsg.clear();
+    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO);
+    Copy c;
+    c.deletes << QStringLiteral("DELETE FROM StkVariant") + key;
+    c.sources << Source{&vData->rQuery1, {QStringLiteral("SELECT * FROM StkVariant WITH (NOLOCK)"), key},
+                        {QStringLiteral("StkVariant"), QStringLiteral("INSERT INTO StkVariant ( "),
+                         QStringLiteral("[CO], [VariantCode], [Description], [DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
+                         columns(QStringLiteral("CO VariantCode Description")), true, QStringLiteral(" ) Values ( ")},
+                        false, [](const QString& err) {
+                            sErrorMsg = QStringLiteral("SQL Error - Reading OnlineTrig: ") + err;
+                            sg_WriteLog(sErrorMsg);
+                        }};
+    // A large table goes in commands of 1000 statements, all in one transaction.
+    c.perCommand = 1000;
+    int rows = 0;
+    const bool ok = replace(c, &rows);
+    // The web shop hears of a change only when one was committed.
+    if (ok && rows > 0 && sOnline == QLatin1String("Y")) stkvr_NotifyOnline(true, false);
+    vData->vQuery1.close();
+    return ok;
+}
+
+}  // namespace SysStkVariant
