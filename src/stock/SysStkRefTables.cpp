@@ -103,7 +103,14 @@ const Member kSubDept{"STKSubDept", "INSERT INTO STKSubDept ( ", "CO DeptCode Su
                       "SELECT * FROM STKSubDept WITH (NOLOCK)", " ORDER BY [DeptCode], [SubDept]",
                       "SQL Error Reading STKSubDept: ", false, ""};
 
-QString notFoundOfCode() { return u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + sTrigStockCode; }
+// Departments and the single sub-department need head office's rows: without them the branch's
+// rows are removed and the row fails, naming the code.
+Verdict firstSourceRequired(const QVector<int>& rows) {
+    if (rows[0] > 0) return Verdict::Copy;
+    sErrorMsg = u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + sTrigStockCode;
+    sg_WriteLog(sErrorMsg);
+    return Verdict::DeleteAndFail;
+}
 
 }  // namespace
 
@@ -132,12 +139,7 @@ bool stkdep_Process() {
         c.sources << Source{m == &kDept ? &vData->rQuery1 : &vData->rQuery2,
                             {QString::fromLatin1(m->readHead), coLine(), QString::fromLatin1(m->orderBy)},
                             insertFor(*m), false, failWith(QString::fromLatin1(m->readError))};
-    c.judge = [](const QVector<int>& rows) {
-        if (rows[0] > 0) return Verdict::Copy;
-        sErrorMsg = notFoundOfCode();
-        sg_WriteLog(sErrorMsg);
-        return Verdict::DeleteAndFail;
-    };
+    c.judge = firstSourceRequired;
     return replace(c);
 }
 
@@ -155,12 +157,7 @@ bool stksd_Process() {
     c.deletes << QStringLiteral("DELETE FROM STKSubDept ") + key + dept + sub;
     c.sources << Source{&vData->rQuery1, {QString::fromLatin1(kSubDept.readHead), key, dept, sub}, insertFor(kSubDept), true,
                         failWith(QStringLiteral("SQL Error Reading : STKSubDept\r"))};
-    c.judge = [](const QVector<int>& rows) {
-        if (rows[0] > 0) return Verdict::Copy;
-        sErrorMsg = notFoundOfCode();
-        sg_WriteLog(sErrorMsg);
-        return Verdict::DeleteAndFail;
-    };
+    c.judge = firstSourceRequired;
     return replace(c);
 }
 
