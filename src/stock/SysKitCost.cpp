@@ -23,10 +23,10 @@ namespace {
 QString q(const QString& v) { return SqlValues::quote(v); }
 QString num(double v) { return SqlValues::quote(SqlValues::real(v)); }
 
-db::DbQuery& kitQuery() { return vData->vQuery3; }
-db::DbQuery& componentList() { return vData->vQuery4; }
-db::DbQuery& componentQuery() { return vData->vQuery5; }
-db::DbQuery& priceQuery() { return vData->vQuery6; }
+db::DbQuery& kitQuery() { return vData->vQuery8; }
+db::DbQuery& componentList() { return vData->vQuery9; }
+db::DbQuery& componentQuery() { return vData->vQuery10; }
+db::DbQuery& priceQuery() { return vData->vQuery11; }
 
 // False with "SQL Error on Table: <table> :-", a carriage return and the database's text.
 bool open(db::DbQuery& qry, const QStringList& lines, const QString& table) {

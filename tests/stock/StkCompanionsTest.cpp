@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "data/SysVoz.h"
+#include "platform/db/DbField.h"
+#include "stock/SysKitCost.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+// A site with stock items, kit rows, prices and parameters on either side.
+class Companions : public ::testing::Test {
+protected:
+    void insert(Role r, const QString& table, Values v, const Values& defaults = {}) {
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            if (!v.contains(it.key())) v.insert(it.key(), it.value());
+        QStringList vals;
+        for (const auto& x : v) vals << "'" + QString(x).replace("'", "''") + "'";
+        site.exec(r, "INSERT INTO " + table + " (" + QStringList(v.keys()).join(',') + ") VALUES (" + vals.join(',') + ")");
+    }
+    void item(Role r, const QString& code, const Values& v) {
+        insert(r, "STKMaster", v,
+               {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""}, {"Description1", code},
+                {"Units", "1"}, {"Status", "A"}, {"StockType", "S"}, {"VATCode", "S"}});
+    }
+    void component(const QString& kit, const QString& code, const QString& qty, const QString& prod = "N") {
+        insert(Role::HQ, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", kit}, {"KitStockCode", code},
+                                          {"KitLinkCode", ""}, {"KitQty", qty}, {"KitProdItem", prod}, {"KitFixedCost", "1.5"}});
+    }
+    void param(const QString& no, const QString& value, const QString& branch = "") {
+        insert(Role::Branch, "SYSParameter", {{"CO", "01"}, {"Branch", branch}, {"ModCode", ""}, {"ParamNo", no}, {"ParamValue", value}});
+    }
+    void price(const QString& code, const QString& priceCode, const QString& incl, const QString& rounding = "") {
+        insert(Role::Branch, "STKPrice", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
+                                          {"PriceCode", priceCode}, {"Incl", incl}, {"Excl", "1"}, {"MUP", "1"}, {"GP", "1"},
+                                          {"Rounding", rounding}});
+    }
+    qint64 trigger(const QString& code) { return site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}}); }
+    QStringList rows(Role r, const QString& sql) {
+        QStringList out;
+        for (const auto& row : site.query(r, sql).rows) {
+            QStringList parts;
+            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
+            out << parts.join('|');
+        }
+        return out;
+    }
+    // Two components at the branch: C1 at the standard rate, C2 zero-rated.
+    void components() {
+        item(Role::Branch, "C1", {{"LastCostExcl", "10"}, {"LastCostIncl", "11.5"}, {"AvgCostExcl", "8"}, {"AvgCostIncl", "9.2"},
+                                  {"BuyCostExcl", "9"}, {"BuyCostIncl", "10.35"}});
+        item(Role::Branch, "C2", {{"VATCode", "Z"}, {"LastCostExcl", "5"}, {"LastCostIncl", "5"}, {"AvgCostExcl", "4"},
+                                  {"AvgCostIncl", "4"}, {"BuyCostExcl", "6"}, {"BuyCostIncl", "6"}});
+        param("1", "15");
+    }
+
+    TestSite site;
+};
+
+// Extras 2 + 1 + 10% waste = 3.3. Last 2x10 + 5 + 3.3 = 28.3 (incl 2x11.5 + 5 + 3.3 = 31.3), average
+// 23.3 / 25.7, buying 27.3 / 30. Rate (25.7 - 23.3) / 23.3 = 10.3004%. Price 110.33 incl: excl
+// 110.33 / 1.103004 = 100.03, markup 76.73 / 23.3 = 329.31%, gross profit 76.73 / 100.03 = 76.71%.
+TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices) {
+    components();
+    item(Role::HQ, "K1", {{"StockType", "K"}, {"LastCostExcl", "20"}, {"KitCost1", "2"}, {"KitCost2", "1"}, {"KitWastePerc", "10"}});
+    component("K1", "C1", "2");
+    component("K1", "C2", "1");
+    insert(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
+    price("K1", "P1", "110.33");
+    const qint64 id = trigger("K1");
+    site.runQueue();
+
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "");
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode, KitStockCode, KitQty, KitFixedCost FROM STKKitMaster ORDER BY RecID"),
+              (QStringList{"K1|C1|2|1.5", "K1|C2|1|1.5"}));
+    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "
+                                 "BuyCostExcl, BuyCostIncl, RebateLastExcl FROM STKMaster WHERE StockCode = 'K1'"),
+              QStringList{"C|10.3004|28.3|31.3|23.3|25.7|27.3|30|0"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"), QStringList{"100.03|110.33|329.31|76.71"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT FieldName, FieldDesc, OldValue, NewValue FROM SYSAUDIT WHERE FormCode = 'STKMST' "
+                                 "AND FieldName = 'AvgCostExcl'"),
+              QStringList{"AvgCostExcl|Costs Update from KITS Revaluation (K1)|20|28.3"});
+}
+
+// Production kit, factor 110%: after C2 (the production row) last 20 + 4x5 = 40 x 1.1 = 44, per
+// produced unit / 4 = 11; average (16 + 16) x 1.1 / 4 = 8.8, incl (18.4 + 16) x 1.1 / 4 = 9.46,
+// so the rate is 0.66 / 8.8 = 7.5%. Without KitFunction "3" the costs stay whole-kit totals.
+TEST_F(Companions, ProductionKitCostsPerProducedUnit) {
+    components();
+    struct Case { const char* function; const char* costs; } cases[] = {
+        {"3", "C|7.5|11|11.825|8.8|9.46|11.55|12.2925"},
+        {"1", "C|7.5|44|47.3|35.2|37.84|46.2|49.17"},
+    };
+    for (const auto& c : cases) {
+        site.exec(Role::HQ, "DELETE FROM STKMaster");
+        site.exec(Role::HQ, "DELETE FROM STKKitMaster");
+        site.exec(Role::Branch, "DELETE FROM STKMaster WHERE StockCode = 'K2'");
+        item(Role::HQ, "K2", {{"StockType", "K"}, {"KitFunction", c.function}, {"KitCostFactor", "110"}});
+        component("K2", "C1", "2");
+        component("K2", "C2", "4", "Y");
+        const qint64 id = trigger("K2");
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "
+                                     "BuyCostExcl, BuyCostIncl FROM STKMaster WHERE StockCode = 'K2'"),
+                  QStringList{c.costs})
+            << c.function;
+    }
+}
+
+TEST_F(Companions, KitMissingFromTheShareBranchIsNotCosted) {
+    components();
+    site.exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+                            "VALUES ('01','002','003','002','002','002','002','002')");
+    item(Role::HQ, "K1", {{"StockType", "K"}, {"LastCostExcl", "20"}, {"AvgCostExcl", "7"}});
+    component("K1", "C1", "2");
+    const qint64 id = trigger("K1");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "Stock Code is NOT A Kit Item");
+    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
+              QStringList{"S|20|7"});
+    EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), 1);
+}
+
+TEST_F(Companions, SizesReplaceRowsWithQuantityAndKeepEmptyOnesHeadOfficeDropped) {
+    const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}};
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "S"}, {"Quantity", "0"}, {"SellIncl", "1"}}, key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}, {"SellIncl", "2"}}, key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XL"}, {"Quantity", "0"}, {"SellIncl", "3"}}, key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XXL"}, {"Quantity", "5"}, {"SellIncl", "4"}}, key);
+    insert(Role::HQ, "STKMstSizes", {{"Seq", "1"}, {"SizeCode", "S"}, {"Quantity", "2"}, {"SellIncl", "10.5"}}, key);
+    insert(Role::HQ, "STKMstSizes", {{"Seq", "2"}, {"SizeCode", "M"}, {"Quantity", "0"}, {"SellIncl", "11"}}, key);
+    insert(Role::HQ, "STKMstSizes", {{"Seq", "3"}, {"SizeCode", "L"}, {"Quantity", "1"}, {"SellIncl", "12"}}, key);
+    item(Role::HQ, "A1", {{"SizeItem", "Y"}});
+    const qint64 id = trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode, Seq, Quantity, SellIncl FROM STKMstSizes ORDER BY SizeCode"),
+              (QStringList{"L|3|1|12", "M|2|0|11", "S|1|2|10.5", "XL|0|0|3"}));
+}
+
+TEST_F(Companions, FailedItemBatchKeepsTheBranchSizes) {
+    const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}};
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}}, key);
+    insert(Role::HQ, "STKMstSizes", {{"SizeCode", "L"}, {"Quantity", "1"}}, key);
+    // The item's own insert is refused (units blank), so nothing of its batch may land.
+    item(Role::HQ, "A1", {{"SizeItem", "Y"}, {"Units", ""}});
+    const qint64 id = trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode FROM STKMstSizes"), QStringList{"M"});
+}
+
+TEST_F(Companions, BalanceRowIsCreatedOnceForTheDefaultWarehouseAndThenOnlyStamped) {
+    param("1", "W1", "002");
+    item(Role::HQ, "A1", {});
+    trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(rows(Role::Branch, "SELECT WH, LinkCode, Onhand, LastSupplier, Onhand31, DTODate FROM STKBalance"),
+              QStringList{"W1||0| |0|2026/12/15"});
+    site.exec(Role::Branch, "UPDATE STKBalance SET Onhand = 7, DTODate = '2026/01/01'");
+    trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(rows(Role::Branch, "SELECT WH, Onhand, DTODate FROM STKBalance"), QStringList{"W1|7|2026/12/15"});
+}
+
+TEST_F(Companions, PictureWithZeroBytesArrivesByteIdenticalAndKeepsItsDataOnUpdate) {
+    QByteArray picture(6000, '\0');
+    for (int i = 0; i < picture.size(); i += 7) picture[i] = char(i % 251);
+    auto addPicture = [&](const QString& name, const QByteArray& data, const QString& alt) {
+        db::DbQuery ins(&site.conn(Role::HQ));
+        ins.SQL = QStringList{"INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, Name, Alt, "
+                              "ImageData) VALUES ('01','A1','','jpg',2,'N','x/a.jpg',:n,:a,:d)"};
+        ins.setParam(":n", name);
+        ins.setParam(":a", alt);
+        ins.setParamBlob(":d", data);
+        ins.execSQL();
+    };
+    addPicture("front", picture, "Front's view");
+    addPicture("empty", QByteArray(), "none");
+    item(Role::HQ, "A1", {});
+    trigger("A1");
+    site.runQueue();
+    auto branchData = [&] {
+        db::DbQuery sel(&site.conn(Role::Branch));
+        sel.SQL = QStringList{"SELECT ImageData FROM STKMstImages WHERE Name = 'front'"};
+        sel.open();
+        return sel.fieldByName("ImageData").asBytes();
+    };
+    EXPECT_EQ(branchData(), picture);
+    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, ImageNo FROM STKMstImages"), QStringList{"front|Front's view|2"});
+
+    site.exec(Role::HQ, "UPDATE STKMstImages SET Alt = 'Side', Src = 'y/b.jpg', ImageData = X'0102' WHERE Name = 'front'");
+    trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(branchData(), picture);
+    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, Src FROM STKMstImages"), QStringList{"front|Side|y/b.jpg"});
+}
+
+// Price 114.50 with rule "1" is 115.00, at 15% 100.00 exclusive: from cost 80 markup 25, gross
+// profit 20. A price of 0 has gross profit 0 and markup -100.
+TEST_F(Companions, MarginsFollowTheNewCost) {
+    struct Case { const char* label; const char* hqAvg; const char* hqLast; const char* rule; QStringList margins; } cases[] = {
+        {"last changed", "60", "80", nullptr, {"P1|25|20", "P2|-100|0"}},
+        {"both, rule A", "80", "50", "A", {"P1|25|20", "P2|-100|0"}},
+        {"both, no rule", "80", "50", "", {"P1|1|1", "P2|1|1"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"STKMaster", "STKPrice", "SYSParameter"}) site.exec(Role::Branch, QString("DELETE FROM ") + t);
+        site.exec(Role::HQ, "DELETE FROM STKMaster");
+        site.exec(Role::Branch, "DELETE FROM SYSTAX");
+        insert(Role::Branch, "SYSTAX", {{"TAXCODE", "S"}, {"TAXRATE", "15"}});
+        param("27", "Y");
+        if (c.rule) param("3", c.rule);
+        item(Role::Branch, "A1", {{"AvgCostExcl", "60"}, {"LastCostExcl", "70"}, {"SellDecimal", "2"}});
+        item(Role::HQ, "A1", {{"AvgCostExcl", c.hqAvg}, {"LastCostExcl", c.hqLast}, {"SellDecimal", "2"}});
+        price("A1", "P1", "114.5", "1");
+        price("A1", "P2", "0", "1");
+        const qint64 id = trigger("A1");
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT PriceCode, MUP, GP FROM STKPrice ORDER BY PriceCode"), c.margins) << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl FROM STKPrice WHERE PriceCode = 'P1'"), QStringList{"1|114.5"}) << c.label;
+    }
+}
+
+}  // namespace
