@@ -96,6 +96,21 @@ QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQue
     return out;
 }
 
+bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
+    try {
+        q.close();
+        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        q.SQL = lines;
+        q.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        q.close();
+        if (error) *error = e.message();
+        return false;
+    }
+}
+
 Columns columnsOf(const db::DbQuery& row, const QStringList& skip) {
     Columns cols;
     for (int i = 0; i < row.fieldCount(); ++i) {

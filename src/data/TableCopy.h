@@ -47,6 +47,10 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides = {});
 
+// Closes the query, gives it the lines and opens it. A read error is handed back as text (and
+// false), so it is reported and never taken for "no rows".
+bool read(db::DbQuery& q, const QStringList& lines, QString* error);
+
 // Builds the column table from the columns of a read (all as text), for tables that are
 // copied whole as head office holds them.
 Columns columnsOf(const db::DbQuery& row, const QStringList& skip = {QStringLiteral("RecID")});

@@ -1,5 +1,6 @@
 #include "debtors/DebRefCopy.h"
 
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 
 namespace DebRefCopy {
@@ -49,19 +50,6 @@ QString insert(const QString& head, const QString& names, const QStringList& val
     return head + names + QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')';
 }
 
-bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
-    try {
-        q.close();
-        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = sql;
-        q.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        if (error) *error = e.message();
-        return false;
-    }
-}
+bool read(db::DbQuery& q, const QStringList& sql, QString* error) { return TableCopy::read(q, sql, error); }
 
 }  // namespace DebRefCopy

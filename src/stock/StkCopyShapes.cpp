@@ -3,6 +3,7 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
 
@@ -53,18 +54,7 @@ QString insertOf(const Insert& ins, const db::DbQuery& row) {
 }
 
 bool read(db::DbQuery& query, const QStringList& lines, QString* error) {
-    try {
-        query.close();
-        query.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        query.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        query.SQL = lines;
-        query.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        query.close();
-        if (error) *error = e.message();
-        return false;
-    }
+    return TableCopy::read(query, lines, error);
 }
 
 bool replace(const Copy& c, int* rows) {

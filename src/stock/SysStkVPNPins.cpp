@@ -22,20 +22,7 @@ constexpr int kPinsPerCommand = 5000;
 using K = TableCopy::Kind;
 
 // Read errors come back as text, so a failure is reported and never taken for "no rows".
-bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
-    try {
-        q.close();
-        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = sql;
-        q.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        *error = e.message();
-        return false;
-    }
-}
+bool read(db::DbQuery& q, const QStringList& sql, QString* error) { return TableCopy::read(q, sql, error); }
 
 bool fail(const QString& message) {
     sErrorMsg = message;
