@@ -10,7 +10,7 @@
 #include "data/TableCopy.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
-#include "stock/StkFollowUps.h"
+#include "stock/SysStkSizes.h"
 
 using namespace SysVoz;
 
@@ -262,18 +262,13 @@ bool stkms_RangeKitItems() {
                         SqlValues::quote(sBranch) + QStringLiteral("   AND [StockCode] = ") +
                         SqlValues::quote(sTrigStockCode);
     db::DbQuery& hq = vData->rQuery2;
-    hq.close();
-    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
+    if (!stkms_ReadRows(hq,
+                        {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
                          QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO),
                          QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch),
-                         QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode)};
-    try {
-        hq.open();
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ") + e.message();
-        sg_WriteLog(sErrorMsg);
+                         QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode)},
+                        QStringLiteral("[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ")))
         return false;
-    }
     sg_AddSQL(QStringLiteral("DELETE FROM STKKitMaster ") + key);
     for (hq.first(); !hq.eof(); hq.next()) {
         QString sql = QStringLiteral(

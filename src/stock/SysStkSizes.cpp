@@ -80,21 +80,29 @@ QString balanceInsert() {
 
 }  // namespace
 
+bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText) {
+    q.close();
+    q.SQL = lines;
+    try {
+        q.open();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sErrorMsg = errorText + e.message();
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+}
+
 // The size rows as head office holds them: read first, then the delete of the branch's rows
 // with a quantity and one upsert per size join the item's batch.
 bool stkms_RangeSizeItems() {
     db::DbQuery& hq = vData->rQuery2;
-    hq.close();
-    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
+    if (!stkms_ReadRows(hq,
+                        {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
                          QStringLiteral("   AND [Branch] = ") + q(sBranch),
-                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)};
-    try {
-        hq.open();
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ") + e.message();
-        sg_WriteLog(sErrorMsg);
+                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+                        QStringLiteral("[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ")))
         return false;
-    }
     sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") + q(sCO) +
               QStringLiteral(" AND [Branch] = ") + q(sBranch) + QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
               QStringLiteral(" AND [Quantity] <> 0"));
@@ -118,16 +126,11 @@ bool stkms_EnsureBalance() {
 // written only when the branch does not hold the row yet.
 bool stkms_UploadImage() {
     db::DbQuery& hq = vData->rQryImages;
-    hq.close();
-    hq.SQL = QStringList{QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)};
-    try {
-        hq.open();
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ") + e.message();
-        sg_WriteLog(sErrorMsg);
+    if (!stkms_ReadRows(hq,
+                        {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+                        QStringLiteral("[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
         return false;
-    }
     db::DbQuery& br = vData->vQryImages;
     try {
         for (hq.first(); !hq.eof(); hq.next()) {
@@ -180,8 +183,7 @@ bool stkms_UploadImage() {
 
 bool stkms_Read_STKPrice() {
     db::DbQuery& p = priceRows();
-    p.close();
-    p.SQL = QStringList{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode"),
+    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode"),
                         QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
                         QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
                         QStringLiteral("    ON T1.CO = T0.CO"),
@@ -192,14 +194,9 @@ bool stkms_Read_STKPrice() {
                         QStringLiteral("   AND T0.Branch = ") + q(sBranch),
                         QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
                         QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
-    try {
-        p.open();
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object \"STKPrice\". Details: ") + e.message();
-        sg_WriteLog(sErrorMsg);
-        return false;
-    }
-    return p.recordCount() > 0;
+    return stkms_ReadRows(p, lines,
+                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object \"STKPrice\". Details: ")) &&
+           p.recordCount() > 0;
 }
 
 bool stkms_WriteMarginRow(double GP, double MUP) {

@@ -2,6 +2,9 @@
 
 // The stock item's size rows, balance row, pictures and margins (declared with the other
 // companions in StkFollowUps.h); the two margin steps are here.
+#include <QStringList>
+
+#include "platform/db/DbQuery.h"
 #include "stock/StkFollowUps.h"
 
 namespace SysStkMaster {
@@ -11,5 +14,9 @@ namespace SysStkMaster {
 bool stkms_Read_STKPrice();
 // Queues the margin update of the price row stkms_Read_STKPrice holds current; always true.
 bool stkms_WriteMarginRow(double GP, double MUP);
+
+// Opens the read; a database error sets sErrorMsg to errorText followed by its message, logs it
+// and gives false.
+bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText);
 
 }  // namespace SysStkMaster
