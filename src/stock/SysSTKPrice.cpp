@@ -50,17 +50,7 @@ QStringList keyLines() {
 QString deleteSQL() { return QStringLiteral("DELETE FROM STKPrice ") + keyLines().join(QString()); }
 
 bool readFirst(db::DbQuery& q, const QStringList& lines, QString* error) {
-    q.close();
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    q.SQL = lines;
-    try {
-        q.open();
-    } catch (const db::EDatabaseError& e) {
-        *error = e.message();
-        return false;
-    }
-    return true;
+    return TableCopy::read(q, lines, error);
 }
 
 void fail(const QString& step, const QString& table, const QString& detail) {
@@ -171,17 +161,11 @@ bool stksp_IsWooCoomerceItem() {
 
 bool stksp_WriteOnlineSvrTrig() {
     vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    trig.Prepare();
+    vtOnlineSvrTrig::prepareForTrigger(trig);
     trig.zAppID = sAppID;
-    trig.zCO = sCO;
-    trig.zBranch = sBranch;
-    trig.zTxTp = sTrigTxTp;
     trig.zStockCode = sTrigStockCode;
     trig.zLinkCode = sTrigLinkCode;
     trig.zPriceCode = sTrigPriceCode;
-    trig.zCreateDate = sg_GetDate(0);
-    trig.zCreateTime = sg_GetTime();
-    trig.zCreateUser = sSvrName;
     trig.zCreateMacID = sMachineName;
     const QString result = trig.GenerateSQL();
     if (result != QLatin1String("0")) {
@@ -190,9 +174,7 @@ bool stksp_WriteOnlineSvrTrig() {
         sg_WriteLog(sErrorMsg);
         return false;
     }
-    QString sql = trig.zReturnSQL;
-    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
-    sg_AddSQL(sql);
+    sg_AddSQL(vtOnlineSvrTrig::bufferLine(trig));
     return true;
 }
 

@@ -141,16 +141,10 @@ bool stkms_WooProductTables() {
 
 bool stkms_WriteOnlineSvrTrig() {
     vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    trig.Prepare();
+    vtOnlineSvrTrig::prepareForTrigger(trig);
     trig.zAppID = sAppID;
-    trig.zCO = sCO;
-    trig.zBranch = sBranch;
-    trig.zTxTp = sTrigTxTp;
     trig.zStockCode = sTrigStockCode;
     trig.zLinkCode = sTrigLinkCode;
-    trig.zCreateDate = sg_GetDate(0);
-    trig.zCreateTime = sg_GetTime();
-    trig.zCreateUser = sSvrName;
     trig.zCreateMacID = sMachineName;
     const QString result = trig.GenerateSQL();
     if (result != QLatin1String("0")) {
@@ -161,9 +155,7 @@ bool stkms_WriteOnlineSvrTrig() {
         return false;
     }
     // One line per statement list: sg_AddSQL ends it with the last statement's " ;".
-    QString sql = trig.zReturnSQL;
-    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
-    sg_AddSQL(sql);
+    sg_AddSQL(vtOnlineSvrTrig::bufferLine(trig));
     return true;
 }
 

@@ -12,18 +12,12 @@ namespace SysStkVariant {
 
 void stkvr_NotifyOnline(bool withItem, bool withDocNo) {
     vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    trig.Prepare();
-    trig.zCO = sCO;
-    trig.zBranch = sBranch;
-    trig.zTxTp = sTrigTxTp;
+    vtOnlineSvrTrig::prepareForTrigger(trig);
     if (withItem) {
         trig.zStockCode = sTrigStockCode;
         trig.zLinkCode = sTrigLinkCode;
     }
     if (withDocNo) trig.zDocNo = sTrigDocNo;
-    trig.zCreateDate = sg_GetDate(0);
-    trig.zCreateTime = sg_GetTime();
-    trig.zCreateUser = sSvrName;
     trig.zCreateMacID = sMacAddress;
     const QString result = trig.GenerateSQL();
     if (result != QLatin1String("0")) {
@@ -31,8 +25,7 @@ void stkvr_NotifyOnline(bool withItem, bool withDocNo) {
         sg_WriteLog(sErrorMsg);
         return;
     }
-    QString sql = trig.zReturnSQL;
-    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
+    const QString sql = vtOnlineSvrTrig::bufferLine(trig);
     if (sql.trimmed().isEmpty()) return;  // no web-shop application is active
     sg_AddSQL(sql, QStringLiteral("NEW"));
     sg_ExecSQL(1);

@@ -2,6 +2,7 @@
 
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 
@@ -95,6 +96,22 @@ QString TOnlineSvrTrig::GenerateSQL() {
     }
     zQuery1.close();
     return zErrorCode;
+}
+
+void prepareForTrigger(TOnlineSvrTrig& t) {
+    t.Prepare();
+    t.zCO = SysVoz::sCO;
+    t.zBranch = SysVoz::sBranch;
+    t.zTxTp = SysVoz::sTrigTxTp;
+    t.zCreateDate = SysVoz::sg_GetDate(0);
+    t.zCreateTime = SysVoz::sg_GetTime();
+    t.zCreateUser = SysVoz::sSvrName;
+}
+
+QString bufferLine(const TOnlineSvrTrig& t) {
+    QString sql = t.zReturnSQL;
+    if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
+    return sql;
 }
 
 }  // namespace vtOnlineSvrTrig

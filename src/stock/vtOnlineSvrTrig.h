@@ -41,4 +41,10 @@ private:
     QString BuildInsertSQL() const;
 };
 
+// Prepares the record for the change of the trigger row in hand: the service's company and
+// branch, the row's code, today's date and time and the server's name; callers add the rest.
+void prepareForTrigger(TOnlineSvrTrig& t);
+// The generated statements as one buffer line (the buffer ends it with its own " ;").
+QString bufferLine(const TOnlineSvrTrig& t);
+
 }  // namespace vtOnlineSvrTrig
