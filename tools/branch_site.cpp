@@ -62,13 +62,30 @@ int make(const QString& site) {
         "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
         "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
         "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
+    // Head office: what the demo's trigger rows ask the branch to take over.
     auto hq = open(site, QStringLiteral("VORHQ"));
+    hq->execute(QStringLiteral(
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '001', 'Head Office', 'Y') ;\r\n"
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
+        "VALUES ('01', '002', 'DEMO1', '', 'Rooibos tea 100''s', 1, 'A') ;\r\n"
+        "INSERT INTO STKPrice (CO, Branch, StockCode, LinkCode, PriceCode, Excl, Incl) "
+        "VALUES ('01', '002', 'DEMO1', '', 'R', 40, 46) ;\r\n"
+        "INSERT INTO DEBMaster (CO, Branch, Account, Name, DTODate, DTOTime, DTOUser, DTOMacID) "
+        "VALUES ('01', '002', 'ACC001', 'Acme Traders', '2026/11/02', '08:15:00', 'HQUSER', 'HQ-PC') ;\r\n"
+        "INSERT INTO GLGAccMaster (CO, GLAccNo, AccType, Description, GroupDescription) "
+        "VALUES ('01', 1000, 'B', 'Bank', 'Cash') ;"));
     QStringList queue;
-    const char* codes[] = {"SYSBR", "  ", "ZZZZZZ", "STKMS", "DEBMS", "GLGMST"};
-    for (const char* code : codes)
-        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, Account, CreateDate, CreateTime, "
-                                "CreateUser) VALUES ('0', '%1', '%2', '%3', 'DEMO1', 'ACC001', '2026/12/15', '08:00:00', 'HQ') ;")
-                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(code));
+    struct Row { const char* code; const char* stock; const char* account; const char* price; };
+    const Row rows[] = {{"SYSBR", "", "", ""},      {"  ", "", "", ""},        {"ZZZZZZ", "", "", ""},
+                        {"STKMS", "DEMO1", "", ""}, {"STKSP", "DEMO1", "", "R"}, {"DEBMS", "", "ACC001", ""},
+                        {"GLGMST", "", "", ""},     {"STKMS", "NOSUCH", "", ""}};
+    for (const Row& r : rows)
+        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, PriceCode, "
+                                "CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', '%4', '', '%5', '%6', "
+                                "'2026/12/15', '08:00:00', 'HQ') ;")
+                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(r.code),
+                          QString::fromLatin1(r.stock), QString::fromLatin1(r.account), QString::fromLatin1(r.price));
     hq->execute(queue.join(QStringLiteral("\r\n")));
     out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows").arg(site).arg(queue.size()));
     return 0;
