@@ -17,13 +17,7 @@ inline QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QS
 
 // One row; the columns not given keep the table's defaults.
 inline void insertRow(TestSite& site, Role r, const QString& table, const QMap<QString, QString>& values) {
-    QStringList cols, vals;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        vals << q(it.value());
-    }
-    site.exec(r, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(u',') +
-                     QStringLiteral(") VALUES (") + vals.join(u',') + u')');
+    site.insertRow(r, table, values);
 }
 
 inline QMap<QString, QString> with(QMap<QString, QString> base, const QMap<QString, QString>& more) {

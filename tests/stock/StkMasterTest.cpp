@@ -14,8 +14,6 @@ using Values = QMap<QString, QString>;
 
 namespace {
 
-QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
-
 // A site with helpers for stock items on either side.
 class Stock {
 public:
@@ -27,11 +25,7 @@ public:
             if (!v.contains(it.key())) v.insert(it.key(), it.value());
         insert(r, "STKMaster", v);
     }
-    void insert(Role r, const QString& table, const Values& v) {
-        QStringList vals;
-        for (const auto& x : v) vals << q(x);
-        site.exec(r, "INSERT INTO " + table + " (" + QStringList(v.keys()).join(',') + ") VALUES (" + vals.join(',') + ")");
-    }
+    void insert(Role r, const QString& table, const Values& v) { site.insertRow(r, table, v); }
     void param(const QString& mod, const QString& no, const QString& value, const QString& branch = "002") {
         insert(Role::Branch, "SYSParameter", {{"CO", "01"}, {"Branch", branch}, {"ModCode", mod}, {"ParamNo", no}, {"ParamValue", value}});
     }

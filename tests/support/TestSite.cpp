@@ -143,6 +143,16 @@ qint64 TestSite::addTrigger(const QString& txTp, const QMap<QString, QString>& f
     return scalar(Role::HQ, QStringLiteral("SELECT MAX(RecID) FROM SvrTrig")).toLongLong();
 }
 
+void TestSite::insertRow(Role r, const QString& table, const QMap<QString, QString>& values) {
+    QStringList cols, vals;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        cols << it.key();
+        vals << u'\'' + QString(it.value()).replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+    exec(r, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(u',') +
+                QStringLiteral(") VALUES (") + vals.join(u',') + u')');
+}
+
 QString TestSite::triggerStatus(qint64 recId) {
     return scalar(Role::HQ, QStringLiteral("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(recId));
 }

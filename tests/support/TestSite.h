@@ -54,6 +54,8 @@ public:
     // Queues a waiting head-office trigger row for the site's company and branch; the map gives
     // further columns (StockCode, LinkCode, Account, DocNo, Text1, ...). Returns its RecID.
     qint64 addTrigger(const QString& txTp, const QMap<QString, QString>& fields = {});
+    // One row with the columns and values of the map, every value quoted.
+    void insertRow(Role r, const QString& table, const QMap<QString, QString>& values);
     QString triggerStatus(qint64 recId);
     QString triggerMessage(qint64 recId);
     // One pass of the queue as a tick makes it: connect branch and head office, share settings

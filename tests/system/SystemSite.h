@@ -32,13 +32,7 @@ class SystemSite : public ::testing::Test {
 
     // One row; the columns not given keep the table's defaults.
     void insertRow(Role r, const QString& table, const QMap<QString, QString>& values) {
-        QStringList cols, vals;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            cols << it.key();
-            vals << q(it.value());
-        }
-        site.exec(r, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                         cols.join(u',') + QStringLiteral(") VALUES (") + vals.join(u',') + u')');
+        site.insertRow(r, table, values);
     }
     // The values of one column over the rows that match, in RecID order, joined by "|".
     QString column(Role r, const QString& table, const QString& col,
