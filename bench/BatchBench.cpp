@@ -1,34 +1,9 @@
 // How fast a branch batch runs on the embedded engine: one transaction, many statements.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
-#include "SiteSchema.h"
-#include "data/DataUMod.h"
-#include "data/SysVoz.h"
+#include "BenchSite.h"
 
 namespace {
-
-struct BenchSite {
-    QTemporaryDir dir;
-    TvData data;
-    BenchSite() {
-        QDir().mkpath(dir.path() + QStringLiteral("/db"));
-        sitetools::createDatabase(dir.path() + QStringLiteral("/db/VORBranch.db"), QStringLiteral("vorelan"));
-        SysVoz::resetGlobals();
-        SysVoz::sConnector = QStringLiteral("SQLite");
-        SysVoz::sCnfFolder = dir.path();
-        SysVoz::sLocDBHost = QStringLiteral("db");
-        SysVoz::sLocDBDBase = QStringLiteral("VORBranch");
-        vData = &data;
-        data.Connect_Branch_Vorelan();
-    }
-    ~BenchSite() {
-        data.CloseALLDatabases(QStringLiteral("N"));
-        vData = nullptr;
-    }
-};
 
 void BM_TriggerRowBatch(benchmark::State& state) {
     BenchSite site;

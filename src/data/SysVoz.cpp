@@ -54,6 +54,7 @@ QStringList SQLMemo1, SQLMemo2, ErrorList;
 namespace {
 QStringList g_log;
 LogSink g_sink;
+std::function<void(const QString&)> g_batchObserver;
 bool g_stdout = false;
 }  // namespace
 
@@ -315,6 +316,7 @@ bool sg_ExecSQL(int buffer) {
     QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
     const QString batch = buf.join(QStringLiteral("\r\n"));
     buf.clear();
+    if (g_batchObserver && !sg_Trim(batch).isEmpty()) g_batchObserver(batch);
     return runBatch(batch, vData->Vorelan, vData->vUpdSQL,
                     QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
                     true);
@@ -360,6 +362,7 @@ void sg_WriteLog(const QString& text) {
 }
 
 const QStringList& logLines() { return g_log; }
+void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObserver = std::move(observer); }
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }
 

@@ -102,6 +102,9 @@ bool sg_Exec_COmmonSQL();
 // Runs buffer 1 on the branch VPN database; leaves the buffer as it is.
 bool sg_LocalVPN_ExecSQL();
 
+// Sees the text of every batch that sg_ExecSQL runs (benchmarks replay them); empty: none.
+void setBatchObserver(std::function<void(const QString& batch)> observer);
+
 // The columns whose values are blanked in the copy of a failed batch in "SQLError.TXT".
 const QStringList& secretColumns();
 // The batch with the quoted values of the secret columns emptied (INSERT lists, UPDATE SET).

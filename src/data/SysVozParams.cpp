@@ -1,5 +1,6 @@
 #include "data/SysVozParams.h"
 
+#include <QHash>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -25,6 +26,10 @@ db::DbQuery& prepared(db::DbQuery& q) {
     return q;
 }
 
+// The parameters read during the tick in hand; active while a ParameterTickScope lives.
+bool g_cacheOn = false;
+QHash<QString, QString> g_cache;
+
 db::DbQuery& branchQuery(db::DbQuery TvData::*member) {
     if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
     return prepared(vData->*member);
@@ -32,8 +37,23 @@ db::DbQuery& branchQuery(db::DbQuery TvData::*member) {
 
 }  // namespace
 
+ParameterTickScope::ParameterTickScope() {
+    g_cacheOn = true;
+    g_cache.clear();
+}
+
+ParameterTickScope::~ParameterTickScope() {
+    g_cacheOn = false;
+    g_cache.clear();
+}
+
 QString GetModuleParameter(const QString& co, const QString& branch, const QString& modCode,
                            const QString& paramNo) {
+    const QString key = co + u'\x1f' + branch + u'\x1f' + modCode + u'\x1f' + paramNo;
+    if (g_cacheOn) {
+        const auto it = g_cache.constFind(key);
+        if (it != g_cache.constEnd()) return *it;
+    }
     QString result;
     try {
         db::DbQuery& q = branchQuery(&TvData::vQuery3);
@@ -51,6 +71,7 @@ QString GetModuleParameter(const QString& co, const QString& branch, const QStri
         throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSParameter\r") +
                                  e.message());
     }
+    if (g_cacheOn) g_cache.insert(key, result);
     return result;
 }
 

@@ -12,6 +12,16 @@ namespace SysVoz {
 QString GetModuleParameter(const QString& co, const QString& branch, const QString& modCode,
                            const QString& paramNo);
 
+// While a tick dispatches its rows the module parameters do not change, so each is read once
+// per tick. Outside a scope every call reads the table.
+class ParameterTickScope {
+public:
+    ParameterTickScope();
+    ~ParameterTickScope();
+    ParameterTickScope(const ParameterTickScope&) = delete;
+    ParameterTickScope& operator=(const ParameterTickScope&) = delete;
+};
+
 // TAXRATE (percent) of the SYSTAX row of the code; 0 when the code does not exist. A read error
 // is logged and thrown as db::EDatabaseError ("SQL Error on Table: SYSTAX").
 double sg_GetTaxRate(const QString& taxCode);

@@ -6,6 +6,7 @@
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
 
@@ -291,6 +292,7 @@ QString fieldText(const char* name) { return vData->rQryTrig.fieldByName(QString
 
 void sc_ProcessTriggers() {
     ensureRegistered();
+    const ParameterTickScope parameters;
     db::DbQuery& rows = vData->rQryTrig;
     const int total = rows.recordCount();
     int n = 0;

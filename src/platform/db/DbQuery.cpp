@@ -31,6 +31,10 @@ void DbQuery::setParamNull(const QString& n) { setParamValue(n, DbValue::null())
 void DbQuery::open() {
     close();
     m_result = conn().select(sqlText(), m_params);
+    m_index.clear();
+    m_index.reserve(m_result.columns.size());
+    for (qsizetype i = m_result.columns.size() - 1; i >= 0; --i)  // the first of equal names wins
+        m_index.insert(m_result.columns[i].name.toCaseFolded(), int(i));
     m_row = 0;
     m_active = true;
 }
@@ -43,20 +47,20 @@ void DbQuery::execSQL() {
 void DbQuery::close() {
     m_active = false;
     m_result = DbResult{};
+    m_index.clear();
     m_row = 0;
 }
 
-bool DbQuery::hasField(const QString& name) const {
-    for (const auto& c : m_result.columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
+int DbQuery::indexOf(const QString& name) const {
+    return m_index.value(name.toCaseFolded(), -1);
 }
 
+bool DbQuery::hasField(const QString& name) const { return indexOf(name) >= 0; }
+
 DbField DbQuery::fieldByName(const QString& name) const {
-    for (qsizetype i = 0; i < m_result.columns.size(); ++i) {
-        if (m_result.columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return field(int(i));
-    }
-    throw EFieldNotFound(name);
+    const int i = indexOf(name);
+    if (i < 0) throw EFieldNotFound(name);
+    return field(i);
 }
 
 DbField DbQuery::field(int index) const {

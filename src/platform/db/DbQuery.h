@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 
 #include "platform/db/DbConnection.h"
@@ -49,12 +50,14 @@ public:
 
 private:
     void setParamValue(const QString& name, const DbValue& v);
+    int indexOf(const QString& name) const;  // -1 when the row has no such column
     DbConnection& conn() const;
 
     QString m_name;
     DbConnection* m_connection = nullptr;
     DbParams m_params;
     DbResult m_result;
+    QHash<QString, int> m_index;  // case-folded column name -> position
     qsizetype m_row = 0;
     bool m_active = false;
 };

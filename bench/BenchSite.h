@@ -1,0 +1,40 @@
+#pragma once
+
+// A branch and a head-office database on the embedded engine, made from the schema files, with
+// the session globals pointed at them.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "SiteSchema.h"
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+
+struct BenchSite {
+    QTemporaryDir dir;
+    TvData data;
+    BenchSite() {
+        QDir().mkpath(dir.path() + QStringLiteral("/db"));
+        for (const char* name : {"VORBranch", "VORHQ"})
+            sitetools::createDatabase(dir.path() + QStringLiteral("/db/") + name + QStringLiteral(".db"),
+                                      QStringLiteral("vorelan"));
+        QDir::setCurrent(dir.path());
+        using namespace SysVoz;
+        resetGlobals();
+        sConnector = QStringLiteral("SQLite");
+        sCnfFolder = dir.path();
+        sLocDBHost = sRemDBHost = QStringLiteral("db");
+        sLocDBDBase = QStringLiteral("VORBranch");
+        sRemDBDBase = QStringLiteral("VORHQ");
+        sCO = sShareCO = QStringLiteral("01");
+        sBranch = sShareBranch = sShareSTK = sShareDEB = sShareCRD = QStringLiteral("002");
+        sMacAddress = QStringLiteral("00-11-22-33-44-55");
+        sMachineName = QStringLiteral("BENCH");
+        vData = &data;
+        data.Connect_Branch_Vorelan();
+        data.Connect_HQ_Vorelan();
+    }
+    ~BenchSite() {
+        data.CloseALLDatabases(QStringLiteral("N"));
+        vData = nullptr;
+    }
+};
