@@ -61,7 +61,12 @@ int make(const QString& site) {
     branch->execute(QStringLiteral(
         "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
         "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-        "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
+        "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;\r\n"
+        // Items the branch holds already: one head office changed, one it removed.
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
+        "VALUES ('01', '002', 'DEMO2', '', 'Coffee 250g', 1, 'A') ;\r\n"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
+        "VALUES ('01', '002', 'DEMO3', '', 'Discontinued biscuits', 1, 'A') ;"));
     // Head office: what the demo's trigger rows ask the branch to take over.
     auto hq = open(site, QStringLiteral("VORHQ"));
     hq->execute(QStringLiteral(
@@ -69,6 +74,8 @@ int make(const QString& site) {
         "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
         "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
         "VALUES ('01', '002', 'DEMO1', '', 'Rooibos tea 100''s', 1, 'A') ;\r\n"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
+        "VALUES ('01', '002', 'DEMO2', '', 'Coffee 500g', 1, 'A') ;\r\n"
         "INSERT INTO STKPrice (CO, Branch, StockCode, LinkCode, PriceCode, Excl, Incl) "
         "VALUES ('01', '002', 'DEMO1', '', 'R', 40, 46) ;\r\n"
         "INSERT INTO DEBMaster (CO, Branch, Account, Name, DTODate, DTOTime, DTOUser, DTOMacID) "
@@ -79,7 +86,8 @@ int make(const QString& site) {
     struct Row { const char* code; const char* stock; const char* account; const char* price; };
     const Row rows[] = {{"SYSBR", "", "", ""},      {"  ", "", "", ""},        {"ZZZZZZ", "", "", ""},
                         {"STKMS", "DEMO1", "", ""}, {"STKSP", "DEMO1", "", "R"}, {"DEBMS", "", "ACC001", ""},
-                        {"GLGMST", "", "", ""},     {"STKMS", "NOSUCH", "", ""}};
+                        {"GLGMST", "", "", ""},     {"STKMS", "DEMO2", "", ""}, {"STKMSD", "DEMO3", "", ""},
+                        {"STKMS", "NOSUCH", "", ""}};
     for (const Row& r : rows)
         queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, PriceCode, "
                                 "CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', '%4', '', '%5', '%6', "
@@ -116,6 +124,10 @@ int report(const QString& site) {
                 .arg(text(r, i, 3).replace(u'\r', u' ')));
     auto branch = open(site, QStringLiteral("VORBranch"));
     const auto t = branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    const auto items = branch->select(QStringLiteral("SELECT StockCode, Description1, Status FROM STKMaster ORDER BY StockCode"));
+    out(QStringLiteral("\nBranch stock items:"));
+    for (int i = 0; i < items.rows.size(); ++i)
+        out(QStringLiteral("  %1  %2  %3").arg(text(items, i, 0), -8).arg(text(items, i, 1), -24).arg(text(items, i, 2)));
     out(QStringLiteral("\nBranch tables holding rows:"));
     for (int i = 0; i < t.rows.size(); ++i) {
         const QString name = text(t, i, 0);
