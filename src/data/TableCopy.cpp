@@ -33,7 +33,10 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) 
             case Kind::Date: return value(c, f.asString());
             case Kind::Integer: return SqlValues::quote(SqlValues::integer(f.asInteger()));
             case Kind::Real: return SqlValues::quote(SqlValues::real(f.asFloat()));
-            case Kind::Flag: return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
+            case Kind::Flag:
+                // Yes/no columns arrive as numbers, or as "Y"/"N" text.
+                if (f.value().kind == db::DbValue::Kind::Text) return value(c, f.asString());
+                return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
         }
     } catch (const db::EConvertError& e) {
         // A password or PIN that will not convert must not show up in the message.
