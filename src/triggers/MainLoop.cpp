@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
@@ -14,7 +15,7 @@ using namespace SysVoz;
 
 namespace SysControl {
 namespace {
-QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString q(const QString& v) { return SqlValues::quote(v); }
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
@@ -15,7 +16,7 @@ using namespace SysVoz;
 namespace SysControl {
 namespace {
 
-QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString q(const QString& v) { return SqlValues::quote(v); }
 
 std::function<QString()> text(const char* t) {
     const QString s = QString::fromUtf8(t);
