@@ -86,6 +86,30 @@ TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices
               QStringList{"AvgCostExcl|Costs Update from KITS Revaluation (K1)|20|28.3"});
 }
 
+// The same kit at the branch already, its average cost changed at head office: the margins that
+// follow the new cost use the kit's own rate too (head office has no tax code "C").
+TEST_F(Companions, MarginsOfAKitWithItsOwnRateUseThatRate) {
+    components();
+    param("27", "Y");
+    const Values kit{{"StockType", "K"}, {"LastCostExcl", "28.3"}, {"KitCost1", "2"}, {"KitCost2", "1"},
+                     {"KitWastePerc", "10"}, {"SellDecimal", "2"}};
+    Values branchKit = kit, hqKit = kit;
+    branchKit.insert("AvgCostExcl", "20");
+    hqKit.insert("AvgCostExcl", "23.3");
+    item(Role::Branch, "K1", branchKit);
+    item(Role::HQ, "K1", hqKit);
+    component("K1", "C1", "2");
+    component("K1", "C2", "1");
+    price("K1", "P1", "110.33");
+    const qint64 id = trigger("K1");
+    site.runQueue();
+
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate FROM STKMaster WHERE StockCode = 'K1'"),
+              QStringList{"C|10.3004"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"), QStringList{"100.03|110.33|329.31|76.71"});
+}
+
 // Production kit, factor 110%: after C2 (the production row) last 20 + 4x5 = 40 x 1.1 = 44, per
 // produced unit / 4 = 11; average (16 + 16) x 1.1 / 4 = 8.8, incl (18.4 + 16) x 1.1 / 4 = 9.46,
 // so the rate is 0.66 / 8.8 = 7.5%. Without KitFunction "3" the costs stay whole-kit totals.
