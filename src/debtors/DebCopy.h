@@ -61,12 +61,12 @@ template <class R>
 struct FieldSlot {
     FieldSlot(const char* c, int w, QString R::* t) : column(QString::fromLatin1(c)), width(w), text(t) {}
     FieldSlot(const char* c, double R::* r) : column(QString::fromLatin1(c)), real(r) {}
-    FieldSlot(const char* c, int R::* i) : column(QString::fromLatin1(c)), integer(i) {}
+    FieldSlot(const char* c, qint64 R::* i) : column(QString::fromLatin1(c)), integer(i) {}
     QString column;
     int width = -1;  // a text is cut to this many characters; -1 keeps it whole
     QString R::* text = nullptr;
     double R::* real = nullptr;
-    int R::* integer = nullptr;
+    qint64 R::* integer = nullptr;
 };
 
 template <class R>
@@ -95,7 +95,7 @@ void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQ
     for (const auto& s : fieldSlots) {
         if (s.text) rec.*s.text = text(row, table, s.column);
         else if (s.real) rec.*s.real = real(row, table, s.column);
-        else rec.*s.integer = int(integer(row, table, s.column));
+        else rec.*s.integer = integer(row, table, s.column);
     }
 }
 

@@ -93,6 +93,18 @@ TEST_F(StkMaster, NewItemIsHeadOfficeRowButFourBranchColumnsWithOneAuditRow) {
               QStringList{"STK|STKMST|A1|INSERT|INSERT NEW STOCK ITEM|2026/11/02|" + hq["DTOTime"] + "|" + hq["DTOUser"]});
 }
 
+// Head office's integers past 32 bits arrive whole, on the insert as on the update.
+TEST_F(StkMaster, LargeIntegersArriveWholeOnInsertAndUpdate) {
+    item(Role::HQ, {{"ItemID", "5000000001"}, {"LeadTimeDays", "4294967296"}});
+    trigger();
+    site.runQueue();
+    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967296");
+    site.exec(Role::HQ, "UPDATE STKMaster SET LeadTimeDays = 4294967297");
+    trigger();
+    site.runQueue();
+    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967297");
+}
+
 TEST_F(StkMaster, RefusedNewItemWritesNothing) {
     item(Role::HQ, {{"Units", "0"}});
     const qint64 id = trigger();
