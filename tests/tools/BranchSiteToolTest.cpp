@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
 
 namespace {
 
@@ -76,5 +83,42 @@ TEST(BranchSiteReport, ExplainsTheStatusesAndNamesRowsWithoutAnEntry) {
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nRows without an entry: 3 [ZZZZZZ]\n"))) << r.out.toStdString();
 }
+
+#ifdef BRANCH_COLLATION_MODULE
+// The plain sqlite3 shell reads a site's database once the collation module is loaded, named as
+// the README names it: without the file's suffix.
+TEST(CollationModule, LetsTheSqliteShellSortASiteDatabase) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "no sqlite3 shell";
+    TestSite site;
+    site.addTrigger(QStringLiteral("STKMS"));
+    site.addTrigger(QStringLiteral("DEBMS"));
+    const QString db = site.databasePath(Role::HQ);
+    const QString query = QStringLiteral("SELECT TxTp FROM SvrTrig ORDER BY TxTp");
+    const QFileInfo module(QStringLiteral(BRANCH_COLLATION_MODULE));
+    const QString load = QStringLiteral(".load ") + module.absolutePath() + u'/' + module.completeBaseName();
+    struct Case {
+        const char* name;
+        QStringList args;
+        int code;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"Plain", {db, query}, 1, "", "no such collation sequence: SQLSERVER"},
+        {"Loaded", {QStringLiteral("-cmd"), load, db, query}, 0, "DEBMS\nSTKMS\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.start(shell, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.code) << err.toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromUtf8(c.out));
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+    }
+}
+#endif
 
 }  // namespace
