@@ -5,9 +5,11 @@
 namespace db {
 namespace {
 std::atomic<quint64> g_connectionFaults{0};
+QString g_lastFault;  // the server runs its database work on one thread
 }
 
 quint64 connectionFaultsRaised() { return g_connectionFaults.load(); }
+QString lastConnectionFault() { return g_lastFault; }
 
 EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, int nativeError,
                                bool connectionFault)
@@ -16,7 +18,10 @@ EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, 
       m_sqlState(sqlState),
       m_nativeError(nativeError),
       m_connectionFault(connectionFault) {
-    if (connectionFault) ++g_connectionFaults;
+    if (connectionFault) {
+        g_lastFault = message;
+        ++g_connectionFaults;
+    }
 }
 
 EFieldNotFound::EFieldNotFound(const QString& fieldName)
