@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "data/SysVoz.h"
 #include "support/TestSite.h"
 
@@ -26,6 +28,7 @@ struct RefMember {
     bool emptyFails;        // no head-office row fails the row
     const char* failText;   // start of the text written back on failure
 };
+void PrintTo(const RefMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
 
 const RefMember kRef[] = {
     {"STKC0", "STKCategory0", "Category0", false, "ERROR - Stock Category 0 NOT processed : "},
@@ -143,6 +146,7 @@ struct ItemMember {
     const char* column;     // a column that tells the rows apart
     const char* failText;
 };
+void PrintTo(const ItemMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
 
 const ItemMember kItem[] = {
     {"STKAB", "STKAltBarcodes", "BarCode", "ERROR - Alternate Barcode NOT processed : "},
