@@ -278,6 +278,26 @@ TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
     }
 }
 
+// An item removed for good takes its rows of all twelve tables with it; another item's rows stay.
+TEST_F(StkMaster, RemovalDeletesTheItemFromEveryTableThatHoldsIt) {
+    const char* const tables[][2] = {
+        {"STKMaster", "StockCode"},        {"STKPrice", "StockCode"},          {"STKBalance", "StockCode"},
+        {"STKBalHist", "StockCode"},       {"STKBalBins", "StockCode"},        {"STKBalHistBins", "StockCode"},
+        {"STKKitMaster", "KitStockCode"},  {"STKMstSizes", "StockCode"},       {"STKAltBarcodes", "StockCode"},
+        {"STKAltStockCodes", "StockCode"}, {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
+    };
+    for (const auto& t : tables)
+        for (const char* code : {"A1", "B9"})
+            insert(Role::Branch, t[0], {{"CO", "01"}, {"Branch", "002"}, {t[1], code}});
+    const qint64 id = trigger("STKMSD");
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (const auto& t : tables) {
+        EXPECT_EQ(site.count(Role::Branch, t[0], QString(t[1]) + " = 'A1'"), 0) << t[0] << "." << t[1];
+        EXPECT_GE(site.count(Role::Branch, t[0], QString(t[1]) + " = 'B9'"), 1) << t[0] << "." << t[1];
+    }
+}
+
 TEST_F(StkMaster, WebShopTablesAndNotificationsForEveryActiveApplication) {
     SysVoz::sAppType = "wc";
     SysVoz::sAppActive = " Y ";
