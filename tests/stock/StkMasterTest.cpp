@@ -93,6 +93,52 @@ TEST_F(StkMaster, NewItemIsHeadOfficeRowButFourBranchColumnsWithOneAuditRow) {
               QStringList{"STK|STKMST|A1|INSERT|INSERT NEW STOCK ITEM|2026/11/02|" + hq["DTOTime"] + "|" + hq["DTOUser"]});
 }
 
+// The update writes every column of head office's row but those the branch keeps: a distinct
+// value in every column on each side shows any column written that should not be, or missed.
+TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
+    Values hq, br;
+    int n = 0;
+    for (const auto& c : vtSTKMaster::stkMasterColumns()) {
+        ++n;
+        const QString name = c.column.name;
+        if (c.text) hq[name] = "t" + QString::number(n), br[name] = "b" + QString::number(n);
+        if (c.integer) hq[name] = QString::number(n), br[name] = QString::number(1000 + n);
+        if (c.real) hq[name] = QString::number(n) + ".25", br[name] = QString::number(1000 + n) + ".5";
+    }
+    for (Values* v : {&hq, &br}) {
+        (*v)["CO"] = "01";
+        (*v)["Branch"] = "002";
+        (*v)["StockCode"] = "A1";
+        (*v)["LinkCode"] = "";
+        (*v)["StockType"] = "S";
+        (*v)["SizeItem"] = "N";
+    }
+    item(Role::Branch, br);
+    item(Role::HQ, hq);
+    const qint64 id = trigger();
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+
+    // Without parameter 27 the branch keeps its last and average costs too.
+    const QStringList kept = {"CO", "Branch", "StockType", "StockCode", "LinkCode", "Binlocation", "GRVBinLocation",
+                              "BinlocMin", "BinlocRate", "RebateAvgExcl", "RebateLastExcl", "CostCode", "MinQty",
+                              "MaxQty", "LastCountedDate", "LastSaleDate", "AverageSTK", "AvgSalesQty", "ItemID",
+                              "WooID", "MiscBuyoutItem", "DeliveryItem", "LastCostExcl", "LastCostIncl",
+                              "AvgCostExcl", "AvgCostIncl"};
+    const auto hqRow = site.query(Role::HQ, "SELECT * FROM STKMaster");
+    const auto brRow = site.query(Role::Branch, "SELECT * FROM STKMaster WHERE StockCode = 'A1'");
+    ASSERT_EQ(brRow.rows.size(), 1);
+    for (const auto& c : vtSTKMaster::stkMasterColumns()) {
+        const QString name = c.column.name;
+        int i = 0;
+        while (i < hqRow.columns.size() && hqRow.columns[i].name.compare(name, Qt::CaseInsensitive) != 0) ++i;
+        ASSERT_LT(i, hqRow.columns.size()) << name.toStdString();
+        const QString there = db::DbField({}, hqRow.rows[0][i], false).asString();
+        const QString here = db::DbField({}, brRow.rows[0][i], false).asString();
+        EXPECT_EQ(here, kept.contains(name, Qt::CaseInsensitive) ? br[name] : there) << name.toStdString();
+    }
+}
+
 // Head office's integers past 32 bits arrive whole, on the insert as on the update.
 TEST_F(StkMaster, LargeIntegersArriveWholeOnInsertAndUpdate) {
     item(Role::HQ, {{"ItemID", "5000000001"}, {"LeadTimeDays", "4294967296"}});
