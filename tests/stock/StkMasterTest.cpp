@@ -427,3 +427,37 @@ TEST(StkMasterOfflineTills, TriggerRowsOnlyForParameter134ExactlyY) {
 }
 
 }  // namespace
+
+// The steps after the item's batch: their failure is logged and the row, whose item committed,
+// stays done. A refused balance row skips the pictures and the offline-till rows; a picture the
+// branch refuses is logged and the offline-till rows still follow.
+TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
+    struct Case {
+        const char* label;
+        const char* refusedTable;
+        const char* logged;
+        int pictures, tillRows;
+    } cases[] = {
+        {"balance row refused", "STKBalance", "[SysVoz.sg_ExecSQL] Error Executing SQL.", 0, 0},
+        {"picture refused", "STKMstImages",
+         "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ", 0, 1},
+    };
+    for (const auto& c : cases) {
+        Stock s;
+        s.param("", "134", "Y");
+        s.insert(Role::Branch, "SysBranch", {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
+        s.insert(Role::Branch, "POSTillMaster", {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
+        s.site.exec(Role::HQ, "INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, Name, "
+                              "Alt, ImageData) VALUES ('01', 'A1', '', 'jpg', 1, 'N', 'x/a.jpg', 'front', 'Front', X'0102')");
+        s.site.exec(Role::Branch, QString("CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                      .arg(c.refusedTable));
+        s.item(Role::HQ, {});
+        const qint64 id = s.trigger();
+        s.site.runQueue();
+        EXPECT_EQ(s.site.triggerStatus(id), "9") << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "STKMaster", "StockCode = 'A1'"), 1) << c.label;
+        EXPECT_TRUE(SysVoz::logLines().join('\n').contains(c.logged)) << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "STKMstImages"), c.pictures) << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "SvrTrig", "TxTp = 'OTLSVR'"), c.tillRows) << c.label;
+    }
+}
