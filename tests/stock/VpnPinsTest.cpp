@@ -71,7 +71,7 @@ TEST_F(VpnPins, TransferOf12000PinsGoesInCommandsOf5000AndASecondRunWritesNothin
                           "GRVNo || '|' || GRVDate || '|' || SaleTxTp || '|' || SaleAcc || '|' || SaleDocNo || '|' || "
                           "SaleDate || '|' || Status || '|' || Batchno || '|' || DTOIn FROM PinMaster "
                           "WHERE SerialNo = 'S11999'"),
-              "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0||0|0|2026/12/15");
+              "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0|1900/01/01|0|0|2026/12/15");
     expectClosedAndSecretsOutOfTheLog();
 
     ASSERT_TRUE(vpnpins_CopyIBTPins()) << qPrintable(sErrorMsg);
