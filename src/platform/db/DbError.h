@@ -25,6 +25,12 @@ private:
     bool m_connectionFault = false;
 };
 
+// How many connection faults were raised in this process so far: work that catches its own
+// errors (a handler that returns false) still shows whether its failure was the connection's.
+quint64 connectionFaultsRaised();
+// The text of the last connection fault raised (empty when there was none).
+QString lastConnectionFault();
+
 // A field asked for by a name that the row does not have.
 class EFieldNotFound : public EDatabaseError {
 public:

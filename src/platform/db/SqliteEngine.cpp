@@ -280,15 +280,21 @@ class SqliteEngine final : public DbEngine {
   private:
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
+    // A database locked by another writer past the busy timeout is the connection's fault,
+    // not the data's: the work is retried later.
+    [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
+        const int code = sqlite3_extended_errcode(m_db);
+        const int primary = code & 0xff;
+        throw EDatabaseError(text, sqlState, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+    }
+
     void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw EDatabaseError(lastError());
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raise(lastError());
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
-        const QString state = m_guard ? m_guard->takeState() : QString();
-        throw EDatabaseError(QStringLiteral("%1 [%2]").arg(lastError(), st.label), state,
-                             sqlite3_extended_errcode(m_db));
+        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label),
+              m_guard ? m_guard->takeState() : QString());
     }
 
     void bind(sqlite3_stmt* stmt, const std::vector<Param>& params,

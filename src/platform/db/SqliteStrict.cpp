@@ -310,6 +310,15 @@ void Guard::guard(const QString& table) {
         Table t;
         t.name = table;
         sqlite3_stmt* st = nullptr;
+        // Views are not guarded: the tables under them are.
+        const QByteArray name = table.toUtf8();
+        sqlite3_prepare_v2(m_db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        const bool isTable = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (!isTable) return;
         const QByteArray sql = QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
