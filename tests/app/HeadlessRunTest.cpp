@@ -119,7 +119,7 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
     const QList<Case> cases = {
         {{QStringLiteral("01")}, [] {}, "Default Company/Branch Parameters missing for Branch Service BAT File", false},
         {{QStringLiteral("01"), QStringLiteral("002")},
-         [&] { site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 'ten'"); },
+         [&] { site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'"); },
          "SQL Error on Table: vsServices :-", true},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { site->exec(Role::Common, "UPDATE vcVersions SET Version = '99.01.1'"); },
