@@ -189,7 +189,7 @@ TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
     const char* logHead = "\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] ";
     const int logWidth = 17;  // "[mm/dd-hh:mm:ss] "
 
-    site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 'ten'");
+    site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
     run({QStringLiteral("01"), QStringLiteral("002")});
     finish();
     EXPECT_FALSE(err.contains(u'\r'));
