@@ -68,11 +68,13 @@ struct FieldSlot {
     FieldSlot(const char* c, int w, QString R::* t) : column(QString::fromLatin1(c)), width(w), text(t) {}
     FieldSlot(const char* c, double R::* r) : column(QString::fromLatin1(c)), real(r) {}
     FieldSlot(const char* c, int R::* i) : column(QString::fromLatin1(c)), integer(i) {}
+    FieldSlot(const char* c, qint64 R::* i) : column(QString::fromLatin1(c)), wholeNumber(i) {}
     QString column;
     int width = -1;  // a text is cut to this many characters; -1 keeps it whole
     QString R::* text = nullptr;
     double R::* real = nullptr;
     int R::* integer = nullptr;
+    qint64 R::* wholeNumber = nullptr;  // an integer column kept whole (beyond int)
 };
 
 template <class R>
@@ -92,6 +94,7 @@ void clearFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     for (const auto& s : fieldSlots) {
         if (s.text) (rec.*s.text).clear();
         else if (s.real) rec.*s.real = 0;
+        else if (s.wholeNumber) rec.*s.wholeNumber = 0;
         else rec.*s.integer = 0;
     }
 }
@@ -101,6 +104,7 @@ void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQ
     for (const auto& s : fieldSlots) {
         if (s.text) rec.*s.text = TableCopy::text(row, table, s.column);
         else if (s.real) rec.*s.real = TableCopy::real(row, table, s.column);
+        else if (s.wholeNumber) rec.*s.wholeNumber = TableCopy::integer(row, table, s.column);
         else rec.*s.integer = int(TableCopy::integer(row, table, s.column));
     }
 }
@@ -116,6 +120,7 @@ QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     for (const auto& s : fieldSlots) {
         if (s.text) out << quotedText(rec.*s.text, s.width);
         else if (s.real) out << quotedReal(rec.*s.real);
+        else if (s.wholeNumber) out << quotedInteger(rec.*s.wholeNumber);
         else out << quotedInteger(rec.*s.integer);
     }
     return out;

@@ -226,6 +226,25 @@ TEST(RecordKit, AppendAddsTheStatementOrReportsTheResult) {
     EXPECT_EQ(SysVoz::SQLMemo1.size(), 1);
 }
 
+struct Rec {
+    QString zCode;
+    double zPrice = 0;
+    qint64 zQty = 0;
+};
+
+TEST_F(CopyKitSite, FieldSlotsFillAndWriteARecordKeepingWholeNumbersWhole) {
+    const QVector<RecordKit::FieldSlot<Rec>> fieldSlots = {{"Code", 1, &Rec::zCode}, {"Price", &Rec::zPrice}, {"Qty", &Rec::zQty}};
+    site.exec(Role::HQ, "UPDATE Src SET Qty = 3000000000 WHERE Code = 'B'");
+    ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src WHERE Code = 'B'"}).failed());
+    site.data.rQuery1.first();
+    Rec r;
+    RecordKit::assignFields(r, fieldSlots, site.data.rQuery1, "Src");
+    EXPECT_EQ(RecordKit::fieldValues(r, fieldSlots).join(u','), "'B','2','3000000000'");
+    EXPECT_EQ(TableCopy::plainNames(RecordKit::columnsOf(fieldSlots)), "Code, Price, Qty");
+    RecordKit::clearFields(r, fieldSlots);
+    EXPECT_EQ(RecordKit::fieldValues(r, fieldSlots).join(u','), "'','0','0'");
+}
+
 TEST(RecordKit, TheAuditColumnListNamesItsFields) {
     EXPECT_TRUE(TableCopy::namesMatch(vtSysAudit::SysAuditColumnText(), vtSysAudit::SysAuditColumns()));
 }
