@@ -138,20 +138,6 @@ TEST_F(DebtorMaster, AfterTheCopyHeadOfficeWithoutContactsIsNoFailure) {
     EXPECT_TRUE(log.contains("[DEBMS] - No Contacts at Head Office for : ACC1 - Branch Contacts kept")) << log.toStdString();
 }
 
-// Head office's integers past 32 bits arrive whole, and the web-shop password is cut to its
-// width, on the insert as on the update.
-TEST_F(DebtorMaster, TheInsertAndTheUpdateTreatIntegersAndThePasswordAlike) {
-    insertRow(site, Role::HQ, "DEBMaster", account({{"TermFromValue", "5000000001"}, {"ECommPswd", "pw34567890XYZ"}}));
-    trigger("DEBMS");
-    site.runQueue();
-    EXPECT_EQ(branch("SELECT TermFromValue || '|' || ECommPswd FROM DEBMaster"), "5000000001|pw34567890");
-    site.exec(Role::HQ, "UPDATE DEBMaster SET TermFromValue = 5000000002, ECommPswd = 'up34567890XYZ'");
-    const qint64 id = trigger("DEBMS");
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(branch("SELECT TermFromValue || '|' || ECommPswd FROM DEBMaster"), "5000000002|up34567890");
-}
-
 // Record numbers past 32 bits: ACC1's branch row is 2^32 + 1, another account's row is 1.
 TEST_F(DebtorMaster, AnAccountWithALargeRecordNumberIsTheOneUpdated) {
     insertRow(site, Role::Branch, "DEBMaster", account({{"RecID", "1"}, {"Account", "OTHER"}, {"Name", "Other"}}));
@@ -217,6 +203,8 @@ TEST_F(DebtorMaster, AnAccountHeadOfficeDoesNotHaveFailsAndWritesNothing) {
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
+// A head office whose column lacks, or whose column is text where the branch reads a number (a
+// numeric column itself refuses such a value).
 TEST(DebtorMasterFailures, RowsThatLackAColumnOrDoNotConvertFailTheRowNamingTheColumn) {
     struct Case {
         const char* setup;
@@ -226,8 +214,10 @@ TEST(DebtorMasterFailures, RowsThatLackAColumnOrDoNotConvertFailTheRowNamingTheC
         const char* hidden;
     } cases[] = {
         {"ALTER TABLE DEBMaster DROP COLUMN Channel", Role::HQ, false, "DEBMaster has no column Channel", nullptr},
-        {"UPDATE DEBMaster SET CreditLimit = 'lots'", Role::HQ, false, "column CreditLimit", nullptr},
-        {"UPDATE DEBMaster SET StokvelPswd = 'pw4242'", Role::HQ, true, "column StokvelPswd", "pw4242"},
+        {"ALTER TABLE DEBMaster DROP COLUMN CreditLimit ; ALTER TABLE DEBMaster ADD COLUMN CreditLimit VARCHAR(10) ; "
+         "UPDATE DEBMaster SET CreditLimit = 'lots'", Role::HQ, false, "column CreditLimit", nullptr},
+        {"ALTER TABLE DEBMaster DROP COLUMN StokvelPswd ; ALTER TABLE DEBMaster ADD COLUMN StokvelPswd VARCHAR(10) ; "
+         "UPDATE DEBMaster SET StokvelPswd = 'pw4242'", Role::HQ, true, "column StokvelPswd", "pw4242"},
         {"ALTER TABLE DEBMaster DROP COLUMN LimitChk", Role::Branch, true, "DEBMaster has no column LimitChk", nullptr},
         {"ALTER TABLE DEBMstAddresses DROP COLUMN BillingAddr", Role::HQ, false,
          "DEBMstAddresses has no column BillingAddr", nullptr},

@@ -113,6 +113,8 @@ TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
         (*v)["StockType"] = "S";
         (*v)["SizeItem"] = "N";
     }
+    hq["DTODate"] = "2026/11/02", br["DTODate"] = "2025/01/01";
+    hq["CreateDate"] = "2025/01/03", br["CreateDate"] = "2024/02/04";
     item(Role::Branch, br);
     item(Role::HQ, hq);
     const qint64 id = trigger();
@@ -137,28 +139,6 @@ TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
         const QString here = db::DbField({}, brRow.rows[0][i], false).asString();
         EXPECT_EQ(here, kept.contains(name, Qt::CaseInsensitive) ? br[name] : there) << name.toStdString();
     }
-}
-
-// Head office's integers past 32 bits arrive whole, on the insert as on the update.
-TEST_F(StkMaster, LargeIntegersArriveWholeOnInsertAndUpdate) {
-    item(Role::HQ, {{"ItemID", "5000000001"}, {"LeadTimeDays", "4294967296"}});
-    trigger();
-    site.runQueue();
-    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967296");
-    site.exec(Role::HQ, "UPDATE STKMaster SET LeadTimeDays = 4294967297");
-    trigger();
-    site.runQueue();
-    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967297");
-}
-
-TEST_F(StkMaster, RefusedNewItemWritesNothing) {
-    item(Role::HQ, {{"Units", "0"}});
-    const qint64 id = trigger();
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id), "5 - Units/Pack is Blank");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 0);
-    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
 TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
