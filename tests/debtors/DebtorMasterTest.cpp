@@ -138,6 +138,27 @@ TEST_F(DebtorMaster, AfterTheCopyHeadOfficeWithoutContactsIsNoFailure) {
     EXPECT_TRUE(log.contains("[DEBMS] - No Contacts at Head Office for : ACC1 - Branch Contacts kept")) << log.toStdString();
 }
 
+// A head office whose account table holds integers past 32 bits and a web-shop password wider
+// than the branch's column: the insert and the update both keep the integer whole and cut the
+// password to the branch's width (the branch refuses an over-wide text).
+TEST_F(DebtorMaster, TheInsertAndTheUpdateTreatIntegersAndThePasswordAlike) {
+    for (Role r : {Role::HQ, Role::Branch})
+        site.exec(r, "ALTER TABLE DEBMaster DROP COLUMN TermFromValue ; "
+                     "ALTER TABLE DEBMaster ADD COLUMN TermFromValue BIGINT DEFAULT 0");
+    site.exec(Role::HQ, "ALTER TABLE DEBMaster DROP COLUMN ECommPswd ; "
+                        "ALTER TABLE DEBMaster ADD COLUMN ECommPswd VARCHAR(20) DEFAULT ''");
+    insertRow(site, Role::HQ, "DEBMaster", account({{"TermFromValue", "5000000001"}, {"ECommPswd", "pw34567890XYZ"}}));
+    qint64 id = trigger("DEBMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT TermFromValue || '|' || ECommPswd FROM DEBMaster"), "5000000001|pw34567890");
+    site.exec(Role::HQ, "UPDATE DEBMaster SET TermFromValue = 5000000002, ECommPswd = 'up34567890XYZ'");
+    id = trigger("DEBMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT TermFromValue || '|' || ECommPswd FROM DEBMaster"), "5000000002|up34567890");
+}
+
 // Record numbers past 32 bits: ACC1's branch row is 2^32 + 1, another account's row is 1.
 TEST_F(DebtorMaster, AnAccountWithALargeRecordNumberIsTheOneUpdated) {
     insertRow(site, Role::Branch, "DEBMaster", account({{"RecID", "1"}, {"Account", "OTHER"}, {"Name", "Other"}}));

@@ -141,6 +141,35 @@ TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
     }
 }
 
+// Head office's integers past 32 bits arrive whole, on the insert as on the update, where both
+// sides declare the columns 64-bit.
+TEST_F(StkMaster, LargeIntegersArriveWholeOnInsertAndUpdate) {
+    for (Role r : {Role::HQ, Role::Branch})
+        for (const char* c : {"ItemID", "LeadTimeDays"})
+            site.exec(r, QString("ALTER TABLE STKMaster DROP COLUMN %1 ; "
+                                 "ALTER TABLE STKMaster ADD COLUMN %1 BIGINT DEFAULT 0").arg(c));
+    item(Role::HQ, {{"ItemID", "5000000001"}, {"LeadTimeDays", "4294967296"}});
+    qint64 id = trigger();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967296");
+    site.exec(Role::HQ, "UPDATE STKMaster SET LeadTimeDays = 4294967297");
+    id = trigger();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("ItemID || '|' || LeadTimeDays"), "5000000001|4294967297");
+}
+
+TEST_F(StkMaster, RefusedNewItemWritesNothing) {
+    item(Role::HQ, {{"Units", "0"}});
+    const qint64 id = trigger();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "5 - Units/Pack is Blank");
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}
+
 TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
     param("", "27", "Y", "");
     item(Role::Branch, {{"Description1", "Tea"}, {"Description2", "Box"}, {"BuyCostExcl", "5"}, {"AvgCostExcl", "6"},
