@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "data/CopyShapes.h"
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
@@ -57,6 +59,7 @@ struct NamesCase {
     const char* written;
     bool match;
 };
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name << " (\"" << c.written << "\")"; }
 class WrittenNames : public ::testing::TestWithParam<NamesCase> {};
 TEST_P(WrittenNames, MatchTheColumnTableOnlyInFullAndInOrder) {
     const TableCopy::Columns cols = TableCopy::columns("CO Code Qty");
@@ -188,6 +191,7 @@ struct ChecksCase {
     bool firstFails, secondFails;
     const char* result;
 };
+void PrintTo(const ChecksCase& c, std::ostream* os) { *os << c.name << " (\"" << c.result << "\")"; }
 class RecordChecks : public ::testing::TestWithParam<ChecksCase> {};
 TEST_P(RecordChecks, ReportTheFailureTheirOrderKeeps) {
     QString code = "x", message = "old";

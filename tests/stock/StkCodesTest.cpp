@@ -11,12 +11,6 @@ namespace {
 
 using Row = QMap<QString, QString>;
 
-void add(TestSite& site, Role r, const QString& table, const Row& v) {
-    QStringList vals;
-    for (const QString& x : v) vals << u'\'' + QString(x).replace(u'\'', QStringLiteral("''")) + u'\'';
-    site.exec(r, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, v.keys().join(u','), vals.join(u',')));
-}
-
 bool logHas(const QString& text) { return SysVoz::logLines().join(u'\n').contains(text); }
 
 // ---- Reference tables: the company's whole table replaced -------------------------------------
@@ -50,10 +44,10 @@ class RefTables : public ::testing::TestWithParam<RefMember> {};
 TEST_P(RefTables, ReplacesTheCompanysTableAndLeavesOtherCompanies) {
     const RefMember m = GetParam();
     TestSite site;
-    for (const char* k : {"A", "B"}) add(site, Role::HQ, m.table, {{"CO", "01"}, {m.key, k}});
-    add(site, Role::HQ, m.table, {{"CO", "09"}, {m.key, "HQ9"}});
-    add(site, Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
-    add(site, Role::Branch, m.table, {{"CO", "09"}, {m.key, "KEEP"}});
+    for (const char* k : {"A", "B"}) site.insertRow(Role::HQ, m.table, {{"CO", "01"}, {m.key, k}});
+    site.insertRow(Role::HQ, m.table, {{"CO", "09"}, {m.key, "HQ9"}});
+    site.insertRow(Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
+    site.insertRow(Role::Branch, m.table, {{"CO", "09"}, {m.key, "KEEP"}});
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "X"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
@@ -66,7 +60,7 @@ TEST_P(RefTables, ReplacesTheCompanysTableAndLeavesOtherCompanies) {
 TEST_P(RefTables, HeadOfficeWithoutRowsEmptiesTheTable) {
     const RefMember m = GetParam();
     TestSite site;
-    add(site, Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
+    site.insertRow(Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "X"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), m.emptyFails ? "2" : "9");
@@ -79,7 +73,7 @@ TEST_P(RefTables, HeadOfficeWithoutRowsEmptiesTheTable) {
 TEST_P(RefTables, UnreadableHeadOfficeChangesNothing) {
     const RefMember m = GetParam();
     TestSite site;
-    add(site, Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
+    site.insertRow(Role::Branch, m.table, {{"CO", "01"}, {m.key, "OLD"}});
     site.exec(Role::HQ, QStringLiteral("DROP TABLE %1").arg(m.table));
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "X"}});
     site.runQueue();
@@ -93,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Stock, RefTables, ::testing::ValuesIn(kRef),
 
 TEST(StkRefTables, DepartmentsWithoutSubDepartmentsEmptyBoth) {
     TestSite site;
-    add(site, Role::HQ, "STKDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"DefGP", "12.5"}});
-    add(site, Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
+    site.insertRow(Role::HQ, "STKDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"DefGP", "12.5"}});
+    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
     const qint64 id = site.addTrigger("STKDEP");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -105,7 +99,7 @@ TEST(StkRefTables, DepartmentsWithoutSubDepartmentsEmptyBoth) {
 
 TEST(StkRefTables, LeadingBlankBeforeDepartmentCodeRunsNothing) {
     TestSite site;
-    add(site, Role::Branch, "STKDept", {{"CO", "01"}, {"DeptCode", "OLD"}});
+    site.insertRow(Role::Branch, "STKDept", {{"CO", "01"}, {"DeptCode", "OLD"}});
     site.addTrigger(" STKDEP");
     site.runQueue();
     EXPECT_EQ(site.count(Role::Branch, "STKDept"), 1);
@@ -113,8 +107,8 @@ TEST(StkRefTables, LeadingBlankBeforeDepartmentCodeRunsNothing) {
 
 TEST(StkRefTables, ContainerReturnableWrittenAsYesNoWithTrailingBlankCode) {
     TestSite site;
-    add(site, Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C1"}, {"Returnable", "1"}, {"Size", "0.75"}});
-    add(site, Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C2"}, {"Returnable", "0"}});
+    site.insertRow(Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C1"}, {"Returnable", "1"}, {"Size", "0.75"}});
+    site.insertRow(Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C2"}, {"Returnable", "0"}});
     const qint64 id = site.addTrigger("STKPCT ");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -124,14 +118,14 @@ TEST(StkRefTables, ContainerReturnableWrittenAsYesNoWithTrailingBlankCode) {
 
 TEST(StkRefTables, SubDepartmentGoneAtHeadOfficeIsRemovedAndFails) {
     TestSite site;
-    add(site, Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
-    add(site, Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S2"}});
+    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
+    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S2"}});
     const qint64 id = site.addTrigger("STKSD", {{"StockCode", "D1"}, {"LinkCode", "S1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), "ERROR - Stock Sub-Department NOT processed : \rDept : D1 - Sub-Dept : S1");
     EXPECT_EQ(site.count(Role::Branch, "STKSubDept"), 1);
-    add(site, Role::HQ, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "New"}});
+    site.insertRow(Role::HQ, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "New"}});
     const qint64 again = site.addTrigger("STKSD", {{"StockCode", "D1"}, {"LinkCode", "S1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(again), "9");
@@ -165,11 +159,11 @@ protected:
 TEST_P(ItemRows, ReplacesTheItemsRowsOnly) {
     const ItemMember m = GetParam();
     TestSite site;
-    add(site, Role::HQ, m.table, item("A1", "N1"));
-    add(site, Role::HQ, m.table, item("A1", "N2"));
-    add(site, Role::HQ, m.table, item("B2", "HQB"));
-    add(site, Role::Branch, m.table, item("A1", "OLD"));
-    add(site, Role::Branch, m.table, item("B2", "KEEP"));
+    site.insertRow(Role::HQ, m.table, item("A1", "N1"));
+    site.insertRow(Role::HQ, m.table, item("A1", "N2"));
+    site.insertRow(Role::HQ, m.table, item("B2", "HQB"));
+    site.insertRow(Role::Branch, m.table, item("A1", "OLD"));
+    site.insertRow(Role::Branch, m.table, item("B2", "KEEP"));
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}, {"Description1", "Item A"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
@@ -181,7 +175,7 @@ TEST_P(ItemRows, ReplacesTheItemsRowsOnly) {
 TEST_P(ItemRows, UnreadableHeadOfficeKeepsTheBranchRows) {
     const ItemMember m = GetParam();
     TestSite site;
-    add(site, Role::Branch, m.table, item("A1", "OLD"));
+    site.insertRow(Role::Branch, m.table, item("A1", "OLD"));
     site.exec(Role::HQ, QStringLiteral("DROP TABLE %1").arg(m.table));
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}});
     site.runQueue();
@@ -195,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Stock, ItemRows, ::testing::ValuesIn(kItem),
 
 TEST(StkItemRows, BarcodesLeaveOneAuditRowAndNoneWhenHeadOfficeHasNone) {
     TestSite site;
-    add(site, Role::HQ, "STKAltBarcodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}, {"BarCode", "600"}});
+    site.insertRow(Role::HQ, "STKAltBarcodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}, {"BarCode", "600"}});
     site.addTrigger("STKAB", {{"StockCode", "A1"}, {"LinkCode", ""}, {"Description1", "Item A"}});
     site.runQueue();
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT",
@@ -211,9 +205,9 @@ TEST(StkItemRows, BarcodesLeaveOneAuditRowAndNoneWhenHeadOfficeHasNone) {
 
 TEST(StkItemRows, AltStockCodeRowAlsoRefreshesSuppliersAndCopiesOneDirection) {
     TestSite site;
-    add(site, Role::HQ, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"AltStockCode", "Z9"}});
-    add(site, Role::HQ, "STKAltSuppliers", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"Account", "S1"}, {"Units", "2.5"}});
-    add(site, Role::Branch, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "Q1"}, {"LinkCode", ""}, {"AltStockCode", "A1"}, {"AltLinkCode", "L"}});
+    site.insertRow(Role::HQ, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"AltStockCode", "Z9"}});
+    site.insertRow(Role::HQ, "STKAltSuppliers", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"Account", "S1"}, {"Units", "2.5"}});
+    site.insertRow(Role::Branch, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "Q1"}, {"LinkCode", ""}, {"AltStockCode", "A1"}, {"AltLinkCode", "L"}});
     const qint64 id = site.addTrigger("STKAST ", {{"StockCode", "A1"}, {"LinkCode", "L"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
@@ -224,9 +218,9 @@ TEST(StkItemRows, AltStockCodeRowAlsoRefreshesSuppliersAndCopiesOneDirection) {
 
 TEST(StkItemRows, BillOfMaterialHeaderWithoutLinesRemovesTheBranchCopy) {
     TestSite site;
-    add(site, Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    add(site, Role::Branch, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    add(site, Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
     const qint64 id = site.addTrigger(" STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -236,8 +230,8 @@ TEST(StkItemRows, BillOfMaterialHeaderWithoutLinesRemovesTheBranchCopy) {
 
 TEST(StkItemRows, BillOfMaterialReadErrorFailsAndKeepsTheBranchCopy) {
     TestSite site;
-    add(site, Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    add(site, Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
     site.exec(Role::HQ, "DROP TABLE STKBOMDet");
     const qint64 id = site.addTrigger("STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
     site.runQueue();
@@ -264,7 +258,7 @@ class UnreadableHeadOffice : public ::testing::TestWithParam<UnreadableCase> {};
 TEST_P(UnreadableHeadOffice, FailsTheRowLogsAndKeepsTheBranchRow) {
     const UnreadableCase& c = GetParam();
     TestSite site;
-    add(site, Role::Branch, c.table, {{"CO", "01"}, {c.keyColumn, "K1"}});
+    site.insertRow(Role::Branch, c.table, {{"CO", "01"}, {c.keyColumn, "K1"}});
     site.exec(Role::HQ, QString("DROP TABLE %1").arg(c.table));
     const qint64 id = site.addTrigger(c.code, {{"StockCode", "K1"}, {"LinkCode", ""}});
     site.runQueue();
@@ -287,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     TestSite site;
-    add(site, Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
-    add(site, Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}});
+    site.insertRow(Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}});
     const qint64 id = site.addTrigger("STKPS", {{"StockCode", "P6"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -303,7 +297,7 @@ TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
 
 TEST(StkKeyedRow, SeasonRemovalCodeIsExactAndMissingSourceLeavesTheBranch) {
     TestSite site;
-    add(site, Role::Branch, "STKSEASON", {{"CO", "01"}, {"SEASONCODE", "W"}, {"DESCRIPTION", "Winter"}});
+    site.insertRow(Role::Branch, "STKSEASON", {{"CO", "01"}, {"SEASONCODE", "W"}, {"DESCRIPTION", "Winter"}});
     const qint64 lower = site.addTrigger("STKSNd", {{"StockCode", "W"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(lower), "9");
@@ -320,10 +314,10 @@ TEST(StkKeyedRow, ReturnsPreAuthorisationUpdatesThePendingRowOrFails) {
     const Row key{{"CO", "01"}, {"Branch", "002"}, {"Account", "D1"}, {"TranDate", "2026/12/15"}, {"TxTp", "STKSRA"}};
     Row hq = key;
     hq.insert({{"Status", "0"}, {"Amount", "99.5"}, {"Reason", "Damaged"}, {"Name", "HQ name"}});
-    add(site, Role::HQ, "STKDocPreAuth", hq);
+    site.insertRow(Role::HQ, "STKDocPreAuth", hq);
     Row branch = key;
     branch.insert({{"Status", "0"}, {"Amount", "10"}, {"Name", "Branch name"}});
-    add(site, Role::Branch, "STKDocPreAuth", branch);
+    site.insertRow(Role::Branch, "STKDocPreAuth", branch);
     const Row key2{{"Account", "D1"}, {"Text1", "2026/12/15"}};
     const qint64 id = site.addTrigger("STKSRA", key2);
     site.runQueue();
@@ -349,8 +343,8 @@ TEST(StkVariants, LargeCopyLandsWholeAndLeavesOtherCompanies) {
     QStringList values;
     for (int i = 0; i < 2500; ++i) values << QStringLiteral("('01','V%1','Variant')").arg(i);
     site.exec(Role::HQ, "INSERT INTO StkVariant (CO, VariantCode, Description) VALUES " + values.join(u','));
-    add(site, Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
-    add(site, Role::Branch, "StkVariant", {{"CO", "09"}, {"VariantCode", "KEEP"}});
+    site.insertRow(Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
+    site.insertRow(Role::Branch, "StkVariant", {{"CO", "09"}, {"VariantCode", "KEEP"}});
     const qint64 id = site.addTrigger("STKVR", {{"StockCode", "A1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -364,10 +358,10 @@ TEST(StkVariants, PromotionCopiedThenRemovedByItsRemovalCode) {
     const Row key{{"CO", "01"}, {"Branch", "002"}, {"VarPromNo", "7"}};
     Row hdr = key;
     hdr.insert("Description", "Promo");
-    add(site, Role::HQ, "STKVarPromHdr", hdr);
+    site.insertRow(Role::HQ, "STKVarPromHdr", hdr);
     Row line = key;
     line.insert({{"VariantCode", "V1"}, {"Incl", "11.5"}});
-    add(site, Role::HQ, "STKVarPromDet", line);
+    site.insertRow(Role::HQ, "STKVarPromDet", line);
     const qint64 id = site.addTrigger("STKVX", {{"DocNo", "7"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");

@@ -19,9 +19,7 @@ protected:
     void insert(Role r, const QString& table, Values v, const Values& defaults = {}) {
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             if (!v.contains(it.key())) v.insert(it.key(), it.value());
-        QStringList vals;
-        for (const auto& x : v) vals << "'" + QString(x).replace("'", "''") + "'";
-        site.exec(r, "INSERT INTO " + table + " (" + QStringList(v.keys()).join(',') + ") VALUES (" + vals.join(',') + ")");
+        site.insertRow(r, table, v);
     }
     void item(Role r, const QString& code, const Values& v) {
         insert(r, "STKMaster", v,
