@@ -351,6 +351,12 @@ TEST_P(StrictColumns, RefuseOrConvertAsSqlServer) {
         FAIL() << "accepted";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.sqlState().toStdString(), c.state);
+        // A refused text may be a secret: the message names the column, not the value.
+        const QString quoted = QString::fromUtf8(c.value);
+        if (quoted.startsWith(u'\'') && quoted.size() > 2) {
+            EXPECT_FALSE(e.message().contains(quoted.mid(1, quoted.size() - 2).trimmed()))
+                << e.message().toStdString();
+        }
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("column '%1'").arg(c.column)))
             << e.message().toStdString();
@@ -375,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"IntegerFromEmptyTextIsZero", "Qty", "''", "0", "", ""},
         StrictCase{"IntegerFromBlanksIsZero", "Qty", "'   '", "0", "", ""},
         StrictCase{"IntegerFromWord", "Qty", "'abc'", nullptr, "22018",
-                   "Conversion failed when converting the varchar value 'abc' to data type int"},
+                   "Conversion failed when converting the varchar value to data type int"},
         StrictCase{"IntegerFromFraction", "Qty", "'1.5'", nullptr, "22018", "to data type int"},
         StrictCase{"IntegerLowestOf32Bits", "Qty", "-2147483648", "-2147483648", "", ""},
         StrictCase{"IntegerBeyond32Bits", "Qty", "2147483648", nullptr, "22003",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbMessage.h"
 #include "platform/db/OdbcSupport.h"
 
 // The engine works with the wide (UTF-16) calls; unixODBC's SQLWCHAR is two bytes.
@@ -39,7 +40,7 @@ bool isConnectionState(const QString& state, int native) {
 }
 
 [[noreturn]] void raise(const Diagnostics& d, const QString& text) {
-    throw EDatabaseError(text, d.firstState, d.firstNative, d.connectionFault);
+    throw EDatabaseError(withoutQuotedValues(text), d.firstState, d.firstNative, d.connectionFault);
 }
 
 Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
@@ -456,7 +457,8 @@ private:
         }
         if (!errors.isEmpty()) {
             SQLFreeStmt(st, SQL_CLOSE);
-            throw EDatabaseError(errors.join(u'\n'), first.firstState, first.firstNative, fault);
+            throw EDatabaseError(withoutQuotedValues(errors.join(u'\n')), first.firstState, first.firstNative,
+                                 fault);
         }
     }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -285,7 +286,8 @@ class SqliteEngine final : public DbEngine {
     [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
         const int primary = code & 0xff;
-        throw EDatabaseError(text, sqlState, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        throw EDatabaseError(withoutQuotedValues(text), sqlState, code,
+                             primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
     void exec(const char* sql) {
