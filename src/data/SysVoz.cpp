@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "platform/db/DbError.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
@@ -293,7 +294,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         runner.replace(QLatin1String(" Check SQLError.TXT : "), QLatin1String(" : "));
         msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") + dbMessage;
     }
-    sErrorMsg = msg.left(200);
+    sErrorMsg = SqlValues::cut(msg, 200);
     if (collect) sg_CollectError(sErrorMsg);
     sg_WriteLog(sErrorMsg);
     return false;

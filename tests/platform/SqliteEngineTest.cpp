@@ -424,3 +424,42 @@ TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
     m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'AB' ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
 }
+
+// ---- text passes unchanged ----------------------------------------------------------------------
+
+namespace {
+
+struct AwkwardText {
+    const char* name;
+    QString value;
+};
+
+void PrintTo(const AwkwardText& c, std::ostream* os) { *os << c.name; }
+
+class TextIntact : public SqliteEngineTest, public ::testing::WithParamInterface<AwkwardText> {};
+
+}  // namespace
+
+// Written as a quoted literal and as a parameter, read back as it went in.
+TEST_P(TextIntact, ThroughLiteralAndParameter) {
+    const QString v = GetParam().value;
+    QString literal = v;
+    literal.replace(u'\'', QStringLiteral("''"));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (N'%1') ;").arg(literal));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"), {{QStringLiteral("v"), DbValue::fromText(v)}});
+    const DbResult r = m_conn->select(QStringLiteral("SELECT Code FROM Plain"));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows[0][0].text, v);
+    EXPECT_EQ(r.rows[1][0].text, v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextIntact,
+    ::testing::Values(AwkwardText{"ByteOrderMarkFirst", QStringLiteral("\uFEFFabc")},
+                      AwkwardText{"TwoByteOrderMarks", QStringLiteral("\uFEFF\uFEFF")},
+                      AwkwardText{"OutsideTheBasicPlane", QStringLiteral("a\U0001F600b\U00010348")},
+                      AwkwardText{"CombiningMarks", QStringLiteral("e\u0301a\u0308\u20DD")},
+                      AwkwardText{"ControlCharacters", QStringLiteral("a\x01\tb\x1f\r\nc")},
+                      AwkwardText{"QuotesCommentsAndSeparators", QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
+                      AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
+    [](const auto& info) { return std::string(info.param.name); });

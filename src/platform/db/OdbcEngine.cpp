@@ -22,7 +22,8 @@ bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
 
 QString fromWide(const SQLWCHAR* p, qsizetype chars) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars);
+    // As it is: fromUtf16 would take a leading byte-order mark for a marker and drop it.
+    return QString(reinterpret_cast<const QChar*>(p), chars);
 }
 
 struct Diagnostics {
