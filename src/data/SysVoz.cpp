@@ -361,6 +361,11 @@ void sg_WriteLog(const QString& text) {
     ui::processMessages();
 }
 
+namespace {
+// Message boxes shown without a display reach the log too.
+[[maybe_unused]] const bool g_reporterLogs = (ui::setLogSink(&sg_WriteLog), true);
+}  // namespace
+
 const QStringList& logLines() { return g_log; }
 
 void sg_CollectError(const QString& text) {

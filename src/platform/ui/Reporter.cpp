@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "data/SysVoz.h"
-
 namespace ui {
 namespace {
 HeadlessReporter g_headless;
 MessageReporter* g_current = nullptr;
+LogSink g_logSink = nullptr;
 }  // namespace
+
+void setLogSink(LogSink sink) { g_logSink = sink; }
 
 MessageReporter& reporter() { return g_current ? *g_current : g_headless; }
 void setReporter(MessageReporter* r) { g_current = r; }
@@ -27,7 +28,7 @@ void HeadlessReporter::show(BoxKind kind, const QString& text) {
     const char* tag = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
     std::fprintf(stderr, "%s: %s\n", tag, text.toLocal8Bit().constData());
     std::fflush(stderr);
-    SysVoz::sg_WriteLog(text);
+    if (g_logSink) g_logSink(text);
 }
 
 }  // namespace ui

@@ -26,6 +26,10 @@ void showWarning(const QString& text);
 void showError(const QString& text);
 void postError(const QString& text);  // does not block
 
+// Where the headless reporter logs what it shows; the server's log installs itself here.
+using LogSink = void (*)(const QString& text);
+void setLogSink(LogSink sink);
+
 // Lets the event loop serve pending events once (repaints, button clicks inside a long tick).
 void processMessages();
 
