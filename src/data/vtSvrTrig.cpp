@@ -1,4 +1,4 @@
-#include "triggers/vtSvrTrig.h"
+#include "data/vtSvrTrig.h"
 
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
