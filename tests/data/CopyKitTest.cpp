@@ -20,9 +20,11 @@ namespace {
 class CopyKitSite : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Head office keeps the quantity as text, so a value that will not convert can reach a copy.
         for (Role r : {Role::HQ, Role::Branch})
-            site.exec(r, "CREATE TABLE Src (CO VARCHAR(2), Code VARCHAR(10), Qty INTEGER, Price NUMERIC, "
-                         "DTODate VARCHAR(10), DTOTime VARCHAR(8), DTOUser VARCHAR(10), DTOMacID VARCHAR(20))");
+            site.exec(r, QStringLiteral("CREATE TABLE Src (CO VARCHAR(2), Code VARCHAR(10), Qty %1, Price NUMERIC, "
+                                        "DTODate VARCHAR(10), DTOTime VARCHAR(8), DTOUser VARCHAR(10), DTOMacID VARCHAR(20))")
+                             .arg(r == Role::HQ ? "VARCHAR(12)" : "BIGINT"));
         site.insertRow(Role::HQ, "Src", {{"CO", "01"}, {"Code", "A"}, {"Qty", "2"}, {"Price", "1.5"}});
         site.insertRow(Role::HQ, "Src", {{"CO", "01"}, {"Code", "B"}, {"Qty", "3"}, {"Price", "2"}});
         site.insertRow(Role::Branch, "Src", {{"CO", "01"}, {"Code", "OLD"}, {"Qty", "9"}, {"Price", "9"}});

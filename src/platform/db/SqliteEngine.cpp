@@ -9,6 +9,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
 
@@ -200,6 +201,9 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "tsql_datetime", 1, pure, nullptr, fnDateTime, nullptr,
                                 nullptr);
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
+        // Widths and kinds of the tables are enforced as SQL Server enforces them.
+        m_guard = std::make_unique<strict::Guard>(m_db);
+        sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
             exec("SELECT count(*) FROM sqlite_schema");
@@ -214,6 +218,7 @@ class SqliteEngine final : public DbEngine {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
+        m_guard.reset();
     }
 
     bool connected() const override { return m_db != nullptr; }
@@ -225,6 +230,7 @@ class SqliteEngine final : public DbEngine {
             exec("COMMIT");
         } catch (...) {
             // A commit that failed leaves nothing half-done behind.
+            m_guard->rolledBack();
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
@@ -232,6 +238,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     void rollback() override {
+        if (m_guard) m_guard->rolledBack();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
@@ -254,6 +261,7 @@ class SqliteEngine final : public DbEngine {
             tsql::Statement st;
             while (reader.next(st)) run(st, p, nullptr);
         } catch (...) {
+            m_guard->rolledBack();
             if (own) {
                 if (!sqlite3_get_autocommit(m_db))
                     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -274,10 +282,10 @@ class SqliteEngine final : public DbEngine {
 
     // A database locked by another writer past the busy timeout is the connection's fault,
     // not the data's: the work is retried later.
-    [[noreturn]] void raise(const QString& text) const {
+    [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
         const int primary = code & 0xff;
-        throw EDatabaseError(text, {}, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        throw EDatabaseError(text, sqlState, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
     void exec(const char* sql) {
@@ -285,7 +293,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
-        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label));
+        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label),
+              m_guard ? m_guard->takeState() : QString());
     }
 
     void bind(sqlite3_stmt* stmt, const std::vector<Param>& params,
@@ -359,7 +368,16 @@ class SqliteEngine final : public DbEngine {
         while (p < end) {
             sqlite3_stmt* raw = nullptr;
             const char* tail = nullptr;
+            m_guard->clearPending();
             if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            if (m_guard->pending()) {
+                // A table written for the first time gets its checks, then the statement is
+                // prepared again so that they run.
+                sqlite3_finalize(raw);
+                m_guard->guardPending();
+                raw = nullptr;
+                if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            }
             StmtPtr stmt(raw);
             p = tail;
             if (!raw) break;  // only blanks were left
@@ -416,6 +434,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<strict::Guard> m_guard;
 };
 
 }  // namespace
