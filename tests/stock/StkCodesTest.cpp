@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "data/SysVoz.h"
+#include "stock/SysStkVariant.h"
 #include "support/TestSite.h"
 
 using namespace testsupport;
@@ -372,5 +373,141 @@ TEST(StkVariants, PromotionCopiedThenRemovedByItsRemovalCode) {
     EXPECT_EQ(site.triggerStatus(removal), "9");
     EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr") + site.count(Role::Branch, "STKVarPromDet"), 0);
 }
+
+// ---- A refused insert keeps the branch rows -------------------------------------------------
+
+// Head office holds one value twice (last in the read) and the branch's unique index refuses the second insert, after
+// the delete and the first inserts ran: the whole copy goes back.
+struct RefusedCase {
+    const char* name;
+    const char* code;
+    const char* table;
+    const char* column;  // the column the branch keeps unique
+    Row key;             // the columns every row of the copy shares
+    Row trigger;
+    int before;          // head-office rows ahead of the pair: a long copy runs in several commands
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name << " (" << c.table << ")"; }
+
+// n rows of the key, their column "N0" ... in one statement.
+void addRows(TestSite& site, Role r, const RefusedCase& c, int n) {
+    if (n == 0) return;
+    QStringList cols = c.key.keys(), values;
+    QStringList fixed;
+    for (const QString& v : c.key) fixed << u'\'' + v + u'\'';
+    for (int i = 0; i < n; ++i) values << u'(' + fixed.join(u',') + QStringLiteral(",'N%1')").arg(i);
+    site.exec(r, QStringLiteral("INSERT INTO %1 (%2,%3) VALUES ").arg(c.table, cols.join(u','), c.column) +
+                     values.join(u','));
+}
+
+class RefusedInsert : public ::testing::TestWithParam<RefusedCase> {};
+TEST_P(RefusedInsert, KeepsTheBranchRows) {
+    const RefusedCase& c = GetParam();
+    TestSite site;
+    auto row = [&](const QString& v) { Row r = c.key; r.insert(c.column, v); return r; };
+    addRows(site, Role::HQ, c, c.before);
+    site.insertRow(Role::HQ, c.table, row("ZDUP"));
+    site.insertRow(Role::HQ, c.table, row("ZDUP"));
+    site.insertRow(Role::Branch, c.table, row("OLD"));
+    site.exec(Role::Branch, QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(c.table, c.column));
+    const qint64 id = site.addTrigger(c.code, c.trigger);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.count(Role::Branch, c.table), 1);
+    EXPECT_EQ(site.count(Role::Branch, c.table, QStringLiteral("%1 = 'OLD'").arg(c.column)), 1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Stock, RefusedInsert,
+    ::testing::Values(RefusedCase{"CompanyTable", "STKC0", "STKCategory0", "Category0", {{"CO", "01"}},
+                                  {{"StockCode", "X"}}, 0},
+                      RefusedCase{"ItemRows", "STKAB", "STKAltBarcodes", "BarCode",
+                                  {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}},
+                                  {{"StockCode", "A1"}, {"LinkCode", "L"}}, 0},
+                      RefusedCase{"LongVariantCopy", "STKVR", "StkVariant", "VariantCode", {{"CO", "01"}},
+                                  {{"StockCode", "A1"}}, 2500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Outside a tick's own transaction too, the long copy's commands share one: a refusal in the last
+// command takes back the delete and the commands before it.
+TEST(StkVariants, ALongCopyRefusedInItsLastCommandKeepsTheBranchRows) {
+    TestSite site;
+    const RefusedCase c{"", "STKVR", "StkVariant", "VariantCode", {{"CO", "01"}}, {}, 2500};
+    addRows(site, Role::HQ, c, c.before);
+    for (int i = 0; i < 2; ++i) site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "ZDUP"}});
+    site.insertRow(Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
+    site.exec(Role::Branch, "CREATE UNIQUE INDEX RefuseTwice ON StkVariant (VariantCode)");
+    site.data.Connect_Branch_Vorelan();
+    site.data.Connect_HQ_Vorelan();
+    SysVoz::sCO = "01";
+    SysVoz::sTrigTxTp = "STKVR";
+    EXPECT_FALSE(SysStkVariant::stkvr_Process());
+    EXPECT_EQ(site.count(Role::Branch, "StkVariant"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "StkVariant", "VariantCode = 'OLD'"), 1);
+}
+
+// A pack size whose new row the branch refuses keeps its old row: the delete goes back with it.
+TEST(StkKeyedRow, RefusedInsertKeepsTheBranchRow) {
+    TestSite site;
+    site.insertRow(Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}, {"Description", "Four"}});
+    site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "X6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.exec(Role::Branch, "CREATE UNIQUE INDEX RefuseTwice ON STKPack (Description)");
+    const qint64 id = site.addTrigger("STKPS", {{"StockCode", "P6"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.count(Role::Branch, "STKPack", "PackSize = 'P6' AND Units = 4"), 1);
+}
+
+// ---- The web shop hears of variant changes -----------------------------------------------------
+
+struct NotifyCase {
+    const char* name;
+    bool online;
+    bool refused;  // the branch refuses the copy
+    int told;      // web-shop rows written
+};
+void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
+
+class VariantNotice : public ::testing::TestWithParam<NotifyCase> {
+protected:
+    void SetUp() override {
+        site.exec(Role::Branch, "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4,'WC','Y'), (5,'WC','Y')");
+        SysVoz::sOnline = GetParam().online ? "Y" : "N";
+    }
+    void expectTold(const char* code, const QString& what) {
+        const qint64 id = site.addTrigger(code, {{"StockCode", "A1"}, {"DocNo", "7"}});
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), GetParam().refused ? "2" : "9") << site.triggerMessage(id).toStdString();
+        EXPECT_EQ(site.count(Role::Branch, "OnlineSvrTrig", "TxTp = '" + QString(code) + "' AND " + what), GetParam().told);
+        EXPECT_EQ(site.count(Role::Branch, "OnlineSvrTrig"), GetParam().told);
+    }
+    void refuseTwice(const char* table, const char* column) {
+        if (GetParam().refused)
+            site.exec(Role::Branch, QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(table, column));
+    }
+    TestSite site;
+};
+
+TEST_P(VariantNotice, VariantCopy) {
+    for (int i = 0; i < 2; ++i) site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "V1"}});
+    refuseTwice("StkVariant", "VariantCode");
+    expectTold("STKVR", "StockCode = 'A1'");
+}
+
+TEST_P(VariantNotice, VariantPromotionCopy) {
+    const Row key{{"CO", "01"}, {"Branch", "002"}, {"VarPromNo", "7"}};
+    site.insertRow(Role::HQ, "STKVarPromHdr", key);
+    Row line = key;
+    line.insert("VariantCode", "V1");
+    for (int i = 0; i < 2; ++i) site.insertRow(Role::HQ, "STKVarPromDet", line);
+    refuseTwice("STKVarPromDet", "VariantCode");
+    expectTold("STKVX", "DocNo = '7'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, VariantNotice,
+                         ::testing::Values(NotifyCase{"AfterACommittedCopy", true, false, 2},
+                                           NotifyCase{"NoneAfterARefusedCopy", true, true, 0},
+                                           NotifyCase{"NoneWhenOffline", false, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
