@@ -43,4 +43,20 @@ TEST(OnlineSvrTrig, OneStatementPerActiveApplicationOrNone) {
     EXPECT_TRUE(t.zReturnSQL.endsWith("'5') ;"));
 }
 
+// An unreadable application table fails the record with the table named and the reason after it.
+TEST(OnlineSvrTrig, UnreadableApplicationTableFailsNamingIt) {
+    TestSite site;
+    site.data.Connect_Branch_Vorelan();
+    site.exec(Role::Branch, "DROP TABLE SysAppSettings");
+    TOnlineSvrTrig t(&site.data.Vorelan);
+    t.Prepare();
+    t.zCO = "01";
+    t.zBranch = "002";
+    t.zTxTp = "STKMS";
+    const QString result = t.GenerateSQL();
+    EXPECT_TRUE(result.startsWith("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r")) << result.toStdString();
+    EXPECT_GT(result.size(), QString("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r").size());
+    EXPECT_EQ(t.zReturnSQL, "");
+}
+
 }  // namespace
