@@ -114,5 +114,54 @@ TEST_F(VipLevelsTest, ReadErrorOfTheSubLevelsChangesNothing) {
     EXPECT_EQ(column(Role::Branch, "POSVIPProgress", "Code"), "OLD1");
 }
 
+using Row = QMap<QString, QString>;
+
+// The branch refuses the copy's insert after its delete ran: the whole batch goes back.
+struct RefusedCopy {
+    const char* code;
+    const char* source;  // head-office table
+    Row hq;
+    const char* table;  // branch table
+    Row old;
+};
+void PrintTo(const RefusedCopy& c, std::ostream* os) { *os << c.code; }
+
+class RefusedCopyTest : public SystemSite, public ::testing::WithParamInterface<RefusedCopy> {};
+TEST_P(RefusedCopyTest, KeepsTheBranchRows) {
+    const RefusedCopy& c = GetParam();
+    insertRow(Role::HQ, c.source, c.hq);
+    insertRow(Role::Branch, c.table, c.old);
+    site.exec(Role::Branch, QStringLiteral("CREATE TRIGGER RefuseCopy BEFORE INSERT ON %1 "
+                                           "BEGIN SELECT RAISE(ABORT, 'copy refused'); END").arg(c.table));
+    const qint64 id = site.addTrigger(c.code);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.count(Role::Branch, c.table), 1);
+    for (auto it = c.old.begin(); it != c.old.end(); ++it)
+        EXPECT_EQ(column(Role::Branch, c.table, it.key()), it.value()) << it.key().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(
+    System, RefusedCopyTest,
+    ::testing::Values(
+        RefusedCopy{"GLGMST", "GLGAccMaster", {{"CO", "01"}, {"GLAccNo", "1000"}, {"AccType", "B"}}, "GLGAccMaster",
+                    {{"CO", "01"}, {"GLAccNo", "9999"}}},
+        RefusedCopy{"GLGCAT", "GLGAccCategory", {{"CO", "01"}, {"GLCategory", "CASH"}}, "GLGAccCategory",
+                    {{"CO", "01"}, {"GLCategory", "OLD"}}},
+        RefusedCopy{"KVLVPL", "KVLVIPProgress", {{"Code", "GOLD"}}, "POSVIPProgress", {{"CO", "01"}, {"Code", "OLD1"}}},
+        RefusedCopy{"SYSREP", "SysSalesReps", {{"CO", "01"}, {"RepCode", "R1"}}, "SysSalesReps",
+                    {{"CO", "01"}, {"RepCode", "OLD"}}}),
+    [](const auto& info) { return std::string(info.param.code); });
+
+TEST_F(LedgerTest, UnreadableHeadOfficeTableFailsAndKeepsTheBranchRows) {
+    insertRow(Role::Branch, "GLGAccMaster", {{"CO", "01"}, {"GLAccNo", "9999"}});
+    site.exec(Role::HQ, "DROP TABLE GLGAccMaster");
+    const qint64 id = site.addTrigger("GLGMST");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "ERROR - GLGAccMaster Not Processed");
+    EXPECT_TRUE(logHas("SQL Error Reading : GLGAccMaster\r"));
+    EXPECT_EQ(column(Role::Branch, "GLGAccMaster", "GLAccNo"), "9999");
+}
+
 }  // namespace
 }  // namespace systemtest
