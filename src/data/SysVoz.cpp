@@ -124,7 +124,9 @@ void sg_ClearSQL(int buffer) { (buffer == 1 ? SQLMemo1 : SQLMemo2).clear(); }
 
 const QStringList& secretColumns() {
     static const QStringList cols = {QStringLiteral("UserPswd"), QStringLiteral("ECommPswd"),
-                                     QStringLiteral("StokvelPswd"), QStringLiteral("SerialPin")};
+                                     QStringLiteral("StokvelPswd"), QStringLiteral("SerialPin"),
+                                     QStringLiteral("CardNo"),   QStringLiteral("CardExpDate"),
+                                     QStringLiteral("CardCVC"),  QStringLiteral("CardName")};
     return cols;
 }
 

@@ -7,6 +7,7 @@
 #include "debtors/SysDebContacts.h"
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysUploadDoc.h"
 #include "stock/SysSTKPrice.h"
 #include "stock/SysStkMaster.h"
 #include "stock/SysSTKDocPreAuth.h"
@@ -48,6 +49,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debms_Process"), &SysDebMaster::debms_Process);
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
+    sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);

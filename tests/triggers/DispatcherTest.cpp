@@ -396,7 +396,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
     const QStringList notYetBuilt = {
-        "SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
+        "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
         "SysUpPosCheque.sud_Process", "stkacu_Process", "stklcu_Process", "stkibi_Process", "stkibc_Process",
         "stkibb_Process", "stkiba_Process", "stkiri_Process", "stkxa_Process", "stkcx_Process", "stkxb_Process",
         "stkxc_Process", "TWriteGRV", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
