@@ -306,3 +306,32 @@ TEST(DocumentUploadCases, TheDispatcherRunsTheUploadForItsCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that fails is a failure with its own message, never "not found", and changes nothing.
+TEST(DocumentUploadCases, AFailedReadEndsWithStatus5AndChangesNothing) {
+    Registered registered;
+    struct Case { const char* name; Role role; const char* sql; const char* message; } cases[] = {
+        {"head-office payment lines", Role::HQ, "ALTER TABLE DocPayments RENAME TO DocPaymentsGone",
+         "[SysUploadDoc-sud_ReadSourceDoc] Error Reading DocPayments\r"},
+        {"head-office balance", Role::HQ, "ALTER TABLE DEBBalance RENAME TO DEBBalanceGone",
+         "[SysUploadDoc-sud_ReadSourceDoc] Error Reading DEBBalance\r"},
+        {"branch copy", Role::Branch, "ALTER TABLE DOCHeader RENAME TO DOCHeaderGone",
+         "[SysUploadDoc - sud_Validation] SQL Error reading DocHeader"},
+    };
+    for (const auto& c : cases) {
+        TestSite s;
+        SysVoz::sCurAP = 12;
+        s.insertRow(Role::HQ, "DocHeader", header());
+        s.insertRow(Role::Branch, "DOCDetails", line("1", "OLD"));
+        s.exec(c.role, c.sql);
+        const qint64 id = s.addTrigger("POSCSH", {{"Account", "ACC1"}, {"DocNo", "D1"}});
+        s.runQueue();
+        EXPECT_EQ(s.triggerStatus(id), "5") << c.name;
+        EXPECT_TRUE(s.triggerMessage(id).startsWith(QLatin1String(c.message))) << s.triggerMessage(id).toStdString();
+        EXPECT_EQ(s.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM DOCDetails"), "OLD") << c.name;
+    }
+}
+
+}  // namespace
