@@ -5,6 +5,19 @@
 #include "platform/db/SqliteEngine.h"
 
 namespace db {
+namespace {
+DbConnection::CommandObserver& commandObserver() {
+    static DbConnection::CommandObserver o;
+    return o;
+}
+}  // namespace
+
+void DbConnection::setCommandObserver(CommandObserver observer) { commandObserver() = std::move(observer); }
+
+void DbConnection::sent(Command command, const QString& sql) {
+    if (command != Command::Connect && command != Command::Disconnect) ++m_roundTrips;
+    if (commandObserver()) commandObserver()(*this, command, sql);
+}
 
 DbConnection::DbConnection(QString name) : m_name(std::move(name)) {}
 DbConnection::~DbConnection() {
@@ -83,6 +96,8 @@ void DbConnection::connect() {
     std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
     e->connect(s);
     m_engine = std::move(e);
+    m_roundTrips = 0;
+    sent(Command::Connect);
 }
 
 void DbConnection::disconnect() {
@@ -93,6 +108,7 @@ void DbConnection::disconnect() {
         m_inTransaction = false;
         m_engine->disconnect();
         m_engine.reset();
+        sent(Command::Disconnect);
     }
 }
 
@@ -102,34 +118,41 @@ void DbConnection::startTransaction() {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
     engine().begin();
+    sent(Command::Begin);
     m_inTransaction = true;
 }
 
 void DbConnection::commit() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    sent(Command::Commit);
     engine().commit();
 }
 
 void DbConnection::rollback() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    sent(Command::Rollback);
     engine().rollback();
 }
 
 void DbConnection::execute(const QString& batch, const DbParams& params) {
     if (m_inTransaction) {
+        sent(Command::Execute, batch);
         engine().execute(batch, params);
         return;
     }
     // A batch on its own is still all or nothing.
     DbTransaction t(*this);
+    sent(Command::Execute, batch);
     engine().execute(batch, params);
     t.commit();
 }
 
 DbResult DbConnection::select(const QString& sql, const DbParams& params) {
-    return engine().select(sql, params);
+    DbEngine& e = engine();
+    sent(Command::Select, sql);
+    return e.select(sql, params);
 }
 
 }  // namespace db

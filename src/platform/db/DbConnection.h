@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/db/DbEngine.h"
@@ -40,11 +41,21 @@ public:
     void execute(const QString& batch, const DbParams& params = {});
     DbResult select(const QString& sql, const DbParams& params = {});
 
+    // Commands sent to the engine since connect(): each begin, commit, rollback, batch and read
+    // is one exchange with a server.
+    int roundTrips() const { return m_roundTrips; }
+
+    // Sees every command that any connection sends (benchmarks replay them); empty: none.
+    enum class Command { Connect, Begin, Commit, Rollback, Execute, Select, Disconnect };
+    using CommandObserver = std::function<void(const DbConnection& c, Command command, const QString& sql)>;
+    static void setCommandObserver(CommandObserver observer);
+
     static bool isEmbedded(const QString& connector);
     static ConnectSettings parseConnectString(const QString& cs);
 
 private:
     DbEngine& engine();
+    void sent(Command command, const QString& sql = {});
 
     QString m_name;
     QString m_connector;
@@ -53,6 +64,7 @@ private:
     int m_loginTimeout = 15;
     int m_busyTimeout = 10000;
     bool m_inTransaction = false;
+    int m_roundTrips = 0;
     std::unique_ptr<DbEngine> m_engine;
 };
 
