@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbField.h"
@@ -48,6 +49,8 @@ public:
     DbField field(int index) const;
     const DbResult& result() const { return m_result; }
 
+    struct FieldIndex;  // shared by the reads of one result shape
+
 private:
     void setParamValue(const QString& name, const DbValue& v);
     int indexOf(const QString& name) const;  // -1 when the row has no such column
@@ -57,7 +60,7 @@ private:
     DbConnection* m_connection = nullptr;
     DbParams m_params;
     DbResult m_result;
-    QHash<QString, int> m_index;  // case-folded column name -> position
+    std::shared_ptr<const FieldIndex> m_index;  // column name -> position, one per result shape
     qsizetype m_row = 0;
     bool m_active = false;
 };
