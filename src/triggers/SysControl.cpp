@@ -298,6 +298,7 @@ void sc_ProcessTriggers() {
     const int total = rows.recordCount();
     int n = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
+        const ServerDateScope serverDate;  // one server-clock read for the row
         ++n;
         sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
         sTrigStatus = fieldText("Status");

@@ -1,0 +1,50 @@
+// What one stock-item trigger row costs in exchanges with the two databases.
+#include <gtest/gtest.h>
+
+#include "platform/db/DbConnection.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace {
+
+// Commands sent while the queue ran, counted by connection and by kind.
+struct Sent {
+    int branchClockReads = 0;
+    Sent() {
+        db::DbConnection::setCommandObserver([this](const db::DbConnection& c, db::DbConnection::Command cmd,
+                                                    const QString& sql) {
+            if (cmd != db::DbConnection::Command::Select || c.name() != QLatin1String("Vorelan")) return;
+            if (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
+                sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive))
+                ++branchClockReads;
+        });
+    }
+    ~Sent() { db::DbConnection::setCommandObserver({}); }
+};
+
+// Head office's items A1..An with a waiting "STKMS" row each; the branch holds A1 already.
+QList<qint64> stockQueue(TestSite& site, int n) {
+    QList<qint64> ids;
+    site.insertRow(Role::Branch, "STKMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""},
+                                               {"Description1", "Old tea"}, {"Units", "1"}, {"Status", "A"}});
+    for (int i = 1; i <= n; ++i) {
+        const QString code = QStringLiteral("A%1").arg(i);
+        site.insertRow(Role::HQ, "STKMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
+                                               {"Description1", "Tea " + code}, {"Units", "1"}, {"Status", "A"}});
+        ids << site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
+    }
+    return ids;
+}
+
+}  // namespace
+
+TEST(Throughput, ServerClockIsReadOnceARow) {
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, 3);
+    Sent sent;
+    site.runQueue();
+    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_LE(sent.branchClockReads, ids.size());
+}
