@@ -2,6 +2,7 @@
 //   branch_site make <folder>            the five databases, the configuration file, a queue
 //   branch_site wait <folder> <seconds>  until head office has no waiting row of the branch
 //   branch_site report <folder>          each trigger row's outcome and the branch's rows
+//   branch_site --help                   the usage
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbField.h"
+#include "triggers/SysControl.h"
 
 namespace {
 
@@ -114,14 +116,27 @@ int wait(const QString& site, int seconds) {
     return 1;
 }
 
+// What the values of SvrTrig.Status mean, printed under the outcome table.
+const char* const kStatusLegend =
+    "Status: \"0\" waiting, \"1\" blank code, \"2\" failed, \"3\" goods-received note not written,\n"
+    "        \"5\" a step of a document failed, \"9\" done.\n"
+    "A code without an entry ends \"9\" \"Transaction Successful\" too, without any change at the branch.";
+
 int report(const QString& site) {
     auto hq = open(site, QStringLiteral("VORHQ"));
     const auto r = hq->select(QStringLiteral("SELECT RecID, TxTp, Status, ReturnMsg FROM SvrTrig ORDER BY RecID"));
     out(QStringLiteral("RecID  TxTp      Status  Message"));
-    for (int i = 0; i < r.rows.size(); ++i)
+    QStringList withoutEntry;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        const QString code = text(r, i, 1);
         out(QStringLiteral("%1  %2  %3       %4")
-                .arg(text(r, i, 0), 5).arg(u'[' + text(r, i, 1) + u']', -8).arg(text(r, i, 2))
+                .arg(text(r, i, 0), 5).arg(u'[' + code + u']', -8).arg(text(r, i, 2))
                 .arg(text(r, i, 3).replace(u'\r', u' ')));
+        if (!code.trimmed().isEmpty() && SysControl::sc_EntriesFor(code).isEmpty())
+            withoutEntry << QStringLiteral("%1 [%2]").arg(text(r, i, 0), code);
+    }
+    out(QString::fromLatin1(kStatusLegend));
+    if (!withoutEntry.isEmpty()) out(QStringLiteral("Rows without an entry: ") + withoutEntry.join(QStringLiteral(", ")));
     auto branch = open(site, QStringLiteral("VORBranch"));
     const auto t = branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
     const auto items = branch->select(QStringLiteral("SELECT StockCode, Description1, Status FROM STKMaster ORDER BY StockCode"));
@@ -138,24 +153,47 @@ int report(const QString& site) {
     return 0;
 }
 
+const char* const kUsage =
+    "usage: branch_site make <folder>            a demo site: its databases, configuration file and queue\n"
+    "       branch_site wait <folder> [seconds]  until the site's queue is worked off (default 60 seconds)\n"
+    "       branch_site report <folder>          each trigger row's outcome and the branch's rows\n"
+    "       branch_site --help                   this text\n";
+
+// A wrong command line: what is wrong, then the usage, on standard error.
+int wrongArguments(const QString& what) {
+    std::fprintf(stderr, "branch_site: %s\n%s", what.toLocal8Bit().constData(), kUsage);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: branch_site make|wait|report <folder> [seconds]\n");
-        return 2;
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return wrongArguments(QStringLiteral("no command"));
+    const QString command = args[0];
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        std::printf("%s", kUsage);
+        return 0;
     }
-    const QString site = QDir(args[2]).absolutePath();
+    const int most = command == QLatin1String("wait") ? 3 : 2;
+    if (command != QLatin1String("make") && command != QLatin1String("wait") && command != QLatin1String("report"))
+        return wrongArguments(QStringLiteral("unknown command ") + command);
+    if (args.size() < 2) return wrongArguments(QStringLiteral("no folder"));
+    if (args.size() > most) return wrongArguments(QStringLiteral("too many arguments"));
+    int seconds = 60;
+    if (args.size() == 3) {
+        bool ok = false;
+        seconds = args[2].toInt(&ok);
+        if (!ok || seconds <= 0) return wrongArguments(QStringLiteral("seconds must be a whole number above 0: ") + args[2]);
+    }
+    const QString site = QDir(args[1]).absolutePath();
     try {
-        if (args[1] == QLatin1String("make")) return make(site);
-        if (args[1] == QLatin1String("wait")) return wait(site, args.size() > 3 ? args[3].toInt() : 60);
-        if (args[1] == QLatin1String("report")) return report(site);
+        if (command == QLatin1String("make")) return make(site);
+        if (command == QLatin1String("wait")) return wait(site, seconds);
+        return report(site);
     } catch (const db::EDatabaseError& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
     }
-    std::fprintf(stderr, "unknown command %s\n", qPrintable(args[1]));
-    return 2;
 }

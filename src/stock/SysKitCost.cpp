@@ -94,20 +94,23 @@ void kitc_CalcKitExtras() {
     kitc_Work.ExtrasIncl = sg_RoundTo(2, kitc_Work.ExtrasExcl);
 }
 
-void kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
+bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
     sg_ClearWorkArea(QString());
     db::DbQuery& c = componentQuery();
-    // A component that cannot be read counts as one the branch lacks.
+    // A component the branch lacks counts with no costs; one that cannot be read fails the kit.
     if (!open(c,
               {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
                QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
                QStringLiteral(" FROM STKMaster WITH (NOLOCK) "), QStringLiteral(" WHERE CO = ") + q(sShareCO),
                QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(StockCode),
                QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
-              QStringLiteral("STKMaster")) ||
-        c.recordCount() == 0) {
+              QStringLiteral("STKMaster"))) {
         c.close();
-        return;
+        return false;
+    }
+    if (c.recordCount() == 0) {
+        c.close();
+        return true;
     }
     auto f = [&c](const char* n) { return c.fieldByName(QString::fromLatin1(n)).asFloat(); };
     sWorkDbl1 = f("LastCostExcl");
@@ -121,17 +124,19 @@ void kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
     sWorkStr1 = c.fieldByName(QStringLiteral("VATCode")).asString();
     sWorkInt1 = int(c.fieldByName(QStringLiteral("Units")).asInteger());
     c.close();
+    return true;
 }
 
-void kitc_SumComponents() {
+bool kitc_SumComponents() {
     TKitCostWork& w = kitc_Work;
     double sums[6] = {0, 0, 0, 0, 0, 0};  // last, average, buying cost; each exclusive, inclusive
     w.ProdQty = 0;
     bool mixed = false;
     db::DbQuery& list = componentList();
     for (list.first(); !list.eof(); list.next()) {
-        kitc_ReadComponentCost(list.fieldByName(QStringLiteral("KitStockCode")).asString(),
-                               list.fieldByName(QStringLiteral("KitLinkCode")).asString());
+        if (!kitc_ReadComponentCost(list.fieldByName(QStringLiteral("KitStockCode")).asString(),
+                                    list.fieldByName(QStringLiteral("KitLinkCode")).asString()))
+            return false;
         if (sg_Trim(sWorkStr1) != QLatin1String("S")) mixed = true;
         const double qty = list.fieldByName(QStringLiteral("KitQty")).asFloat();
         const double costs[6] = {sWorkDbl1, sWorkDbl2, sWorkDbl3, sWorkDbl4, sWorkDbl5, sWorkDbl6};
@@ -156,6 +161,7 @@ void kitc_SumComponents() {
     w.CustomVATRate = w.StdVATRate;
     if (mixed && w.AvgIncl != 0 && w.AvgExcl != 0)
         w.CustomVATRate = sg_RoundTo(4, (w.AvgIncl - w.AvgExcl) / w.AvgExcl * 100);
+    return true;
 }
 
 bool kitc_WriteKitCost() {
@@ -186,8 +192,14 @@ bool kitc_WriteKitCost() {
         sg_ClearSQL(1);
         return false;
     }
-    if (w.VATCode == QLatin1String("C")) kitc_UpdateKitPrices(w.CustomVATRate);
-    return sg_ExecSQL(1);
+    // Prices that cannot be read cannot be re-derived: the kit's class and costs wait with them.
+    if (w.VATCode == QLatin1String("C") && !kitc_UpdateKitPrices(w.CustomVATRate)) {
+        sg_ClearSQL(1);
+        return false;
+    }
+    if (sg_ExecSQL(1)) return true;
+    w.ErrorMessage = sErrorMsg;
+    return false;
 }
 
 bool kitc_UpdateKitPrices(double VATRate) {
@@ -230,11 +242,11 @@ bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
             ok = failWith(QStringLiteral("Standard VAT rate (parameter 1) is not a number"));
         } else {
             kitc_CalcKitExtras();
-            kitc_SumComponents();
-            ok = Write != QLatin1String("Y") || kitc_WriteKitCost();
+            ok = kitc_SumComponents() && (Write != QLatin1String("Y") || kitc_WriteKitCost());
             if (!ok) kitc_Work.ErrorCode = QStringLiteral("1");
         }
     }
+    if (!ok) sg_WriteLog(QStringLiteral("[kitc_CalcKitCost] ") + StockCode + QStringLiteral(" - ") + kitc_Work.ErrorMessage);
     for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()}) qry->close();
     return ok;
 }

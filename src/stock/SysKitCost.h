@@ -26,14 +26,15 @@ struct TKitCostWork {
 extern TKitCostWork kitc_Work;
 
 // Recalculates the kit; Write "Y" also writes the kit's costs, VAT, audit row and (class "C")
-// its prices as one batch. False with the reason in kitc_Work.ErrorMessage; nothing is logged.
+// its prices as one batch. False with the reason in kitc_Work.ErrorMessage, also logged; a read
+// that fails (a component, the price rows) fails the calculation and nothing is written.
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write);
 
 bool kitc_ReadKitItem();
 bool kitc_ReadKitComponents();
 void kitc_CalcKitExtras();
-void kitc_SumComponents();
-void kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode);
+bool kitc_SumComponents();
+bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode);
 bool kitc_WriteKitCost();
 bool kitc_UpdateKitPrices(double VATRate);
 

@@ -183,7 +183,7 @@ bool stkms_UploadImage() {
 
 bool stkms_Read_STKPrice() {
     db::DbQuery& p = priceRows();
-    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode"),
+    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
                         QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
                         QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
                         QStringLiteral("    ON T1.CO = T0.CO"),
@@ -228,7 +228,11 @@ bool stkms_RecalcMargins() {
     db::DbQuery& p = priceRows();
     if (ok) {
         for (p.first(); !p.eof(); p.next()) {
-            const double rate = sg_GetTaxRate(p.fieldByName(QStringLiteral("VATCode")).asString());
+            // A class "C" item (a kit of mixed rates) has a rate of its own, as its kit cost set it.
+            const QString vatCode = p.fieldByName(QStringLiteral("VATCode")).asString();
+            const double rate = sg_Trim(vatCode) == QLatin1String("C")
+                                    ? p.fieldByName(QStringLiteral("CustomVATRate")).asFloat()
+                                    : sg_GetTaxRate(vatCode);
             const int d = int(p.fieldByName(QStringLiteral("SellDecimal")).asInteger());
             const double price = sg_RoundPrice(p.fieldByName(QStringLiteral("Rounding")).asString(),
                                                p.fieldByName(QStringLiteral("Incl")).asFloat());

@@ -1,7 +1,5 @@
 #include "system/SysUserDefinedReps.h"
 
-#include <QThread>
-
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -82,35 +80,46 @@ QString upsertStatement(const QString& repName) {
            u')';
 }
 
+// The report's fields and its template commit together: a refused template leaves the branch
+// row as it was, so the row can be handled again from the start.
 bool sysudr_Upsert(const QString& repName) {
-    sg_AddSQL(upsertStatement(repName), QStringLiteral("NEW"));
-    if (!sg_ExecSQL(1)) return false;
-    QThread::msleep(100);
-
-    // The template as head office stores it, bytes unchanged; a NULL stays NULL.
-    const db::DbField tpl = vData->rQuery1.fieldByName(QStringLiteral("ReportTemplate"));
+    db::DbConnection& conn = vData->Vorelan;
+    db::DbQuery& fields = vData->vUpdSQL;
     db::DbQuery& q = vData->vQryImages;
-    q.close();
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    q.clearParams();
-    q.SQL = QStringList{QStringLiteral("UPDATE SysReports SET "),
-                        QStringLiteral(" [ReportTemplate] = :imgBlob")} +
-            keyLines(repName);
-    if (tpl.isNull())
-        q.setParamNull(QStringLiteral(":imgBlob"));
-    else
-        q.setParamBlob(QStringLiteral(":imgBlob"), tpl.asBytes());
+    bool fieldsWritten = false;
     try {
+        const QString upsert = upsertStatement(repName);
+        // The template as head office stores it, bytes unchanged; a NULL stays NULL.
+        const db::DbField tpl = vData->rQuery1.fieldByName(QStringLiteral("ReportTemplate"));
+        db::DbTransaction tx(conn);
+        fields.setConnection(&conn);
+        fields.clearParams();
+        fields.SQL = QStringList{upsert};
+        fields.execSQL();
+        fieldsWritten = true;
+        q.close();
+        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
+        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
+        q.clearParams();
+        q.SQL = QStringList{QStringLiteral("UPDATE SysReports SET "),
+                            QStringLiteral(" [ReportTemplate] = :imgBlob")} +
+                keyLines(repName);
+        if (tpl.isNull())
+            q.setParamNull(QStringLiteral(":imgBlob"));
+        else
+            q.setParamBlob(QStringLiteral(":imgBlob"), tpl.asBytes());
         q.execSQL();
+        tx.commit();
     } catch (const db::EDatabaseError& e) {
-        // The report's fields are in place; without its template the row must not count as done.
-        sErrorMsg = QStringLiteral("SQL ERROR - Writing SysReports Template : ") + repName + u'\r' +
-                    e.message();
+        sErrorMsg = (fieldsWritten ? QStringLiteral("SQL ERROR - Writing SysReports Template : ")
+                                   : QStringLiteral("SQL ERROR - Writing SysReports : ")) +
+                    repName + u'\r' + e.message();
         sg_WriteLog(sErrorMsg);
         ErrorList.append(sErrorMsg);
+        q.clearParams();
         return false;
     }
+    q.clearParams();
     return true;
 }
 

@@ -26,7 +26,9 @@ protected:
         program = site->folder() + QStringLiteral("/vorDirodeDaz");
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(v));
+        // No runtime folder either, as under a service manager: the toolkit has notices to give.
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(v));
         env.insert(QStringLiteral("PROGRAMFILES"), site->folder());
         proc.setProcessEnvironment(env);
         proc.setWorkingDirectory(site->folder());
@@ -77,6 +79,7 @@ TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.toStdString(), "") << "standard error holds the server's own messages only";
     EXPECT_EQ(logFiles().size(), 1);
     QString version;
     host::programVersion(version);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
 #include "stock/SysKitCost.h"
@@ -48,6 +50,29 @@ protected:
         }
         return out;
     }
+    // The branch's STKMaster becomes a view over its rows in which reading the units of one item
+    // fails (an integer overflow); every other read and every write goes through as before.
+    void failUnitsReadOf(const QString& code) {
+        site.exec(Role::Branch, "ALTER TABLE STKMaster RENAME TO STKMasterRows");
+        QStringList cols, view, sets;
+        for (const auto& row : site.query(Role::Branch, "PRAGMA table_info(STKMasterRows)").rows) {
+            const QString c = db::DbField({}, row[1], false).asString();
+            cols << c;
+            view << (c == "Units" ? "CASE WHEN StockCode = '" + code +
+                                        "' THEN abs(RecID * 0 - 9223372036854775807 - 1) ELSE Units END AS Units"
+                                  : c);
+            if (c != "RecID") sets << c + " = NEW." + c;
+        }
+        site.exec(Role::Branch, "CREATE VIEW STKMaster AS SELECT " + view.join(',') + " FROM STKMasterRows");
+        site.exec(Role::Branch, "CREATE TRIGGER STKMasterEdit INSTEAD OF UPDATE ON STKMaster BEGIN UPDATE STKMasterRows SET " +
+                  sets.join(',') + " WHERE RecID = OLD.RecID; END");
+    }
+    QStringList logged(const QString& start) {
+        QStringList out;
+        for (const QString& line : SysVoz::logLines())
+            if (line.contains(start)) out << line.mid(line.indexOf(start));
+        return out;
+    }
     // Two components at the branch: C1 at the standard rate, C2 zero-rated.
     void components() {
         item(Role::Branch, "C1", {{"LastCostExcl", "10"}, {"LastCostIncl", "11.5"}, {"AvgCostExcl", "8"}, {"AvgCostIncl", "9.2"},
@@ -84,6 +109,80 @@ TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices
     EXPECT_EQ(rows(Role::Branch, "SELECT FieldName, FieldDesc, OldValue, NewValue FROM SYSAUDIT WHERE FormCode = 'STKMST' "
                                  "AND FieldName = 'AvgCostExcl'"),
               QStringList{"AvgCostExcl|Costs Update from KITS Revaluation (K1)|20|28.3"});
+}
+
+// A kit whose calculation cannot finish keeps the class, costs and prices it had, and the reason
+// is logged; the item's own copy stands.
+enum class KitBreak { ComponentUnreadable, PriceRowsUnreadable, StandardRateNotANumber };
+struct KitCostBreak {
+    const char* name;
+    KitBreak what;
+    const char* reason;
+};
+void PrintTo(const KitCostBreak& c, std::ostream* os) { *os << c.name; }
+
+class KitCostFailure : public Companions, public ::testing::WithParamInterface<KitCostBreak> {};
+
+TEST_P(KitCostFailure, WritesNothingAndIsLogged) {
+    components();
+    const Values kit{{"StockType", "K"}, {"LastCostExcl", "20"}, {"KitCost1", "2"}, {"KitCost2", "1"}, {"KitWastePerc", "10"}};
+    item(Role::Branch, "K1", kit);
+    item(Role::HQ, "K1", kit);
+    component("K1", "C1", "2");
+    component("K1", "C2", "1");
+    price("K1", "P1", "110.33");
+    switch (GetParam().what) {
+    case KitBreak::ComponentUnreadable: failUnitsReadOf("C1"); break;
+    case KitBreak::PriceRowsUnreadable: site.exec(Role::Branch, "DROP TABLE STKPrice"); break;
+    case KitBreak::StandardRateNotANumber:
+        site.exec(Role::Branch, "UPDATE SYSParameter SET ParamValue = '15%' WHERE ParamNo = '1'");
+        break;
+    }
+    const qint64 id = trigger("K1");
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), 2);
+    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
+              QStringList{"S|0|20|0"});
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT", "FieldName = 'AvgCostExcl'"), 0);
+    if (GetParam().what != KitBreak::PriceRowsUnreadable)
+        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"});
+    const QStringList lines = logged("[kitc_CalcKitCost] K1 - ");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QString("[kitc_CalcKitCost] K1 - ") + GetParam().reason)) << lines[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companions, KitCostFailure,
+    ::testing::Values(KitCostBreak{"ComponentUnreadable", KitBreak::ComponentUnreadable, "SQL Error on Table: STKMaster :-\r"},
+                      KitCostBreak{"PriceRowsUnreadable", KitBreak::PriceRowsUnreadable, "SQL Error on Table: STKPrice :-\r"},
+                      KitCostBreak{"StandardRateNotANumber", KitBreak::StandardRateNotANumber,
+                                   "Standard VAT rate (parameter 1) is not a number"}),
+    [](const ::testing::TestParamInfo<KitCostBreak>& info) { return std::string(info.param.name); });
+
+// The same kit at the branch already, its average cost changed at head office: the margins that
+// follow the new cost use the kit's own rate too (head office has no tax code "C").
+TEST_F(Companions, MarginsOfAKitWithItsOwnRateUseThatRate) {
+    components();
+    param("27", "Y");
+    const Values kit{{"StockType", "K"}, {"LastCostExcl", "28.3"}, {"KitCost1", "2"}, {"KitCost2", "1"},
+                     {"KitWastePerc", "10"}, {"SellDecimal", "2"}};
+    Values branchKit = kit, hqKit = kit;
+    branchKit.insert("AvgCostExcl", "20");
+    hqKit.insert("AvgCostExcl", "23.3");
+    item(Role::Branch, "K1", branchKit);
+    item(Role::HQ, "K1", hqKit);
+    component("K1", "C1", "2");
+    component("K1", "C2", "1");
+    price("K1", "P1", "110.33");
+    const qint64 id = trigger("K1");
+    site.runQueue();
+
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate FROM STKMaster WHERE StockCode = 'K1'"),
+              QStringList{"C|10.3004"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"), QStringList{"100.03|110.33|329.31|76.71"});
 }
 
 // Production kit, factor 110%: after C2 (the production row) last 20 + 4x5 = 40 x 1.1 = 44, per

@@ -5,10 +5,22 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 #include "data/DataUMod.h"
 #include "platform/db/DbConnection.h"
 #include "platform/ui/Reporter.h"
+
+// Texts and lists of texts print as text in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        if (i) *os << ", ";
+        PrintTo(l[i], os);
+    }
+    *os << '}';
+}
 
 namespace testsupport {
 

@@ -73,25 +73,52 @@ TEST_F(ReportsTest, ReportMissingAtHeadOffice) {
     EXPECT_EQ(site.count(Role::Branch, "SysReports"), 0);
 }
 
-TEST_F(ReportsTest, FailedTemplateWriteFailsTheRow) {
-    headOfficeReport("01", "Daily sales", templateBytes(1));
-    // The branch refuses any change of the template itself.
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(site.databasePath(Role::Branch).toUtf8().constData(), &h), SQLITE_OK);
-    const int rc =
-        sqlite3_exec(h,
-                     "CREATE TRIGGER NoTemplate BEFORE UPDATE OF ReportTemplate ON SysReports "
-                     "BEGIN SELECT RAISE(ABORT, 'template refused'); END",
-                     nullptr, nullptr, nullptr);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK);
+TEST_F(ReportsTest, FailedTemplateWriteFailsTheRowAndKeepsTheBranchReport) {
+    // The branch refuses any change of the template itself while the guard is in place.
+    auto branchSql = [this](const char* sql) {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(site.databasePath(Role::Branch).toUtf8().constData(), &h), SQLITE_OK);
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        ASSERT_EQ(rc, SQLITE_OK);
+    };
+    const char* guard =
+        "CREATE TRIGGER NoTemplate BEFORE UPDATE OF ReportTemplate ON SysReports "
+        "BEGIN SELECT RAISE(ABORT, 'template refused'); END";
+    const QByteArray first = templateBytes(1);
+    headOfficeReport("01", "Daily sales", first);
+    branchSql(guard);
 
+    const qint64 fresh = site.addTrigger("SYSUDR", {{"StockCode", kReport}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(fresh), "2");
+    EXPECT_TRUE(site.triggerMessage(fresh).startsWith(
+        "SQL ERROR - Writing SysReports Template : Sales by Rep's Day\r"));
+    EXPECT_TRUE(site.triggerMessage(fresh).contains("template refused"));
+    EXPECT_EQ(site.count(Role::Branch, "SysReports"), 0) << "no report without its template";
+
+    branchSql("DROP TRIGGER NoTemplate");
+    site.addTrigger("SYSUDR", {{"StockCode", kReport}});
+    site.runQueue();
+    ASSERT_EQ(branchTemplate(), first);
+
+    branchSql(guard);
+    headOfficeReport("01", "Daily sales by rep", templateBytes(2));
+    const qint64 update = site.addTrigger("SYSUDR", {{"StockCode", kReport}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(update), "2");
+    EXPECT_EQ(column(Role::Branch, "SysReports", "Description"), "Daily sales");
+    EXPECT_EQ(branchTemplate(), first);
+}
+
+TEST_F(ReportsTest, HeadOfficeRowWithoutTemplateColumnFailsTheRow) {
+    headOfficeReport("01", "Daily sales", templateBytes(1));
+    site.exec(Role::HQ, "ALTER TABLE SysReports DROP COLUMN ReportTemplate");
     const qint64 id = site.addTrigger("SYSUDR", {{"StockCode", kReport}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith(
-        "SQL ERROR - Writing SysReports Template : Sales by Rep's Day\r"));
-    EXPECT_TRUE(site.triggerMessage(id).contains("template refused"));
+    EXPECT_TRUE(site.triggerMessage(id).contains("ReportTemplate")) << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "SysReports"), 0);
 }
 
 }  // namespace
