@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -125,7 +126,7 @@ Figures runOnce(const QString& program, int rows) {
     p.setWorkingDirectory(dir.path());
     p.setStandardOutputFile(dir.path() + QStringLiteral("/server.log"));
     p.setStandardErrorFile(dir.path() + QStringLiteral("/server.err"));
-    p.start(program, {QStringLiteral("01"), QStringLiteral("002")});
+    p.start(QFileInfo(program).absoluteFilePath(), {QStringLiteral("01"), QStringLiteral("002")});
     Figures f;
     if (!p.waitForStarted()) return f;
     QElapsedTimer clock;

@@ -9,6 +9,7 @@
 #include "platform/ui/Reporter.h"
 #include "system/SysPosDailyStats.h"
 #include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
 
 using namespace SysVoz;
 
@@ -43,6 +44,8 @@ void TfrmZULK000::MainTimerTimer() {
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
     runTick([] { SysControl::sc_MainTick(); });
+    // A backlog is worked off without pauses; the run interval is the pause of an idle server.
+    MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));
     // Stop pressed during the tick enabled Start again: polling stays stopped then.
     if (!btnStart->isEnabled() && !closed()) MainTimer->start();
     ui::processMessages();

@@ -344,6 +344,18 @@ void sc_ProcessTriggers() {
     }
 }
 
+namespace {
+constexpr int kQueueRead = 200;  // rows of one queue read
+int g_written = 0;               // outcomes written back since the last queue read
+bool g_backlog = false;
+}  // namespace
+
+bool sc_TakeBacklog() {
+    const bool b = g_backlog;
+    g_backlog = false;
+    return b;
+}
+
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
     const QString sql = QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
                         QStringLiteral(" ReturnMsg = ") + q(Message.left(200)) + u',' +
@@ -359,6 +371,7 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
         vData->rUpdTrig.SQL = QStringList{sql};
         vData->rUpdTrig.execSQL();
         c.commit();
+        ++g_written;
         return true;
     } catch (const db::EDatabaseError& e) {
         try { c.rollback(); } catch (...) {}
@@ -370,10 +383,12 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
 void sc_ReadTriggers() {
     sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") + sRemDBDBase +
                 QStringLiteral("..."));
+    g_backlog = false;
+    g_written = 0;
     try {
         db::DbQuery& t = vData->rQryTrig;
         t.close();
-        t.SQL = QStringList{QStringLiteral("SELECT TOP(200) * FROM SVRTrig WITH (NOLOCK)"),
+        t.SQL = QStringList{QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
                             QStringLiteral(" WHERE [CO] = ") + q(sCO),
                             QStringLiteral("    AND [Branch] = ") + q(sBranch),
                             QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
@@ -385,6 +400,9 @@ void sc_ReadTriggers() {
             if (sc_GetSharedBranches()) {
                 sc_ProcessTriggers();
                 sg_WriteLog(QString::number(count) + QStringLiteral(" Records Processed..."));
+                // A queue that moved and has more waiting is worked off without a pause; one
+                // whose outcomes cannot be written waits the run interval.
+                g_backlog = count >= kQueueRead && g_written > 0;
             } else {
                 sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
             }

@@ -54,6 +54,9 @@ bool sc_HasHandler(const QString& name);
 void sc_ProcessTriggers();
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID);
 void sc_ReadTriggers();
+// True once after a queue read that came back full (200 rows) and whose rows got outcomes
+// written: more are waiting, so the next tick starts at once.
+bool sc_TakeBacklog();
 bool sc_GetSharedBranches();
 
 }  // namespace SysControl

@@ -14,6 +14,8 @@ struct ShapeCase {
     const char* values;  // each value as kind:text, "|" between
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 std::string describe(const std::vector<DbValue>& values) {
     QStringList out;
     for (const DbValue& v : values) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DbConnection.h"
+#include "triggers/SysControl.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -48,3 +49,41 @@ TEST(Throughput, ServerClockIsReadOnceARow) {
     for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_LE(sent.branchClockReads, ids.size());
 }
+
+namespace {
+
+struct BacklogCase {
+    const char* name;
+    int waiting;         // "STKMS" rows of unknown items (each ends "2" at once)
+    bool writeBackFails;
+    bool backlog;        // the next tick starts at once
+};
+
+void PrintTo(const BacklogCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueBacklog : public ::testing::TestWithParam<BacklogCase> {};
+
+TEST_P(QueueBacklog, AFullQueueReadThatMovedStartsTheNextTickAtOnce) {
+    const BacklogCase& c = GetParam();
+    TestSite site;
+    for (int i = 0; i < c.waiting; ++i) site.addTrigger("STKMS", {{"StockCode", QStringLiteral("N%1").arg(i)}});
+    if (c.writeBackFails)
+        site.exec(Role::HQ, "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    SysControl::sc_TakeBacklog();
+    site.runQueue();
+    EXPECT_EQ(SysControl::sc_TakeBacklog(), c.backlog);
+    EXPECT_FALSE(SysControl::sc_TakeBacklog());  // told once
+}
+
+const BacklogCase kBacklogCases[] = {
+    {"FullRead", 200, false, true},
+    {"MoreThanARead", 201, false, true},
+    {"ShortRead", 199, false, false},
+    {"EmptyQueue", 0, false, false},
+    {"FullReadNothingWrittenBack", 200, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases),
+                         [](const ::testing::TestParamInfo<BacklogCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
