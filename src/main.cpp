@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     ui::QtBoxReporter boxes;
     if (!headless) ui::setReporter(&boxes);
     SysVoz::setLogToStdout(headless);
+    AppControl::SetUnattended(headless);
     SysVoz::resetGlobals();
 
     TfrmZULK000 frmZULK000(QCoreApplication::arguments().mid(1));

@@ -11,6 +11,11 @@ bool Application_Terminated();
 void SetExitCode(int exitCode);
 int ExitCode();
 
+// Unattended (no display): a start-up that fails ends the program with a non-zero status, so a
+// service manager can restart it; with a display the window stays open with the message.
+void SetUnattended(bool on);
+bool Unattended();
+
 void Reset();  // tests: a fresh run
 
 }  // namespace AppControl

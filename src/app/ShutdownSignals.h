@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM reach the event loop through a self-pipe and run onSignal there, so the
+// SIGINT, SIGTERM and SIGHUP reach the event loop through a self-pipe and run onSignal there, so the
 // window closes the normal way. One instance per process.
 class ShutdownSignals : public QObject {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include "platform/db/DbError.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Reporter.h"
+#include "triggers/MainLoop.h"
 
 using namespace SysVoz;
 
@@ -128,7 +129,7 @@ void TfrmZULK000::guarded(const std::function<void()>& work) {
 
 void TfrmZULK000::HandleError(const QString& message) {
     try {
-        ErrorList.append(message);
+        sg_CollectError(message);
         // The headless reporter logs what it shows; a box reporter does not.
         if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
         ui::showError(message);
@@ -149,7 +150,8 @@ void TfrmZULK000::showEvent(QShowEvent* e) {
 void TfrmZULK000::FormShow() {
     if (m_startupRan) return;
     m_startupRan = true;
-    guarded([this] {
+    bool configured = false;
+    guarded([this, &configured] {
         host::setProcessFormats();
 
         const QFileInfo exe(m_programFile);
@@ -217,9 +219,20 @@ void TfrmZULK000::FormShow() {
         vData->CloseALLDatabases(QStringLiteral("N"));
         sg_WriteLog(QStringLiteral("Press [START SERVER] to Begin..."));
         if (stopped()) return;
-        if (sSvrAuto == QLatin1String("Y")) btnStartClick();
-        else btnStart->setFocus();
+        configured = true;
+        if (sSvrAuto == QLatin1String("Y")) {
+            btnStartClick();
+        } else {
+            if (AppControl::Unattended())
+                sg_WriteLog(QStringLiteral("AutoStart is not \"Y\" : nothing is processed until the server is started"));
+            btnStart->setFocus();
+        }
     });
+    // Unattended, a window left open with nothing started would never poll and never end.
+    if (!configured && AppControl::Unattended() && !stopped()) {
+        AppControl::SetExitCode(1);
+        close();
+    }
 }
 
 bool TfrmZULK000::GetServiceSettings() { return ZULK000Config::GetServiceSettings(sMainRecID, sSvrAuto); }
@@ -228,6 +241,11 @@ void TfrmZULK000::btnStartClick() {
     sg_WriteLog(QStringLiteral("Starting Server...."));
     btnStart->setEnabled(false);
     btnClose->hide();
+    if (m_inTick) {
+        // The timer is armed once the running tick has ended, never inside it.
+        m_startPending = true;
+        return;
+    }
     MainTimer->stop();
     StatsTimer->stop();
     MainTimer->setInterval(1000);
@@ -242,10 +260,18 @@ void TfrmZULK000::btnStopClick() {
     ui::processMessages();
     btnStart->setEnabled(true);
     btnClose->show();
+    m_startPending = false;
+    // The row in hand finishes; the rest of the queue waits.
+    if (m_inTick) SysControl::sc_RequestEndOfTick();
 }
 
 void TfrmZULK000::btnCloseClick() {
     ui::processMessages();
+    if (m_inTick) {
+        // The tick's connections stay open until its row in hand is done.
+        close();
+        return;
+    }
     if (vData) {
         vData->Vorelan.disconnect();
         vData->VPN.disconnect();
@@ -254,6 +280,13 @@ void TfrmZULK000::btnCloseClick() {
 }
 
 void TfrmZULK000::closeEvent(QCloseEvent* e) {
+    if (m_inTick && !m_closed) {
+        // Closes when the tick ends, so the row in hand finishes and its errors are collected.
+        m_closePending = true;
+        SysControl::sc_RequestEndOfTick();
+        e->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         MainTimer->stop();

@@ -57,6 +57,7 @@ public:
 
     bool startupRan() const { return m_startupRan; }
     bool closed() const { return m_closed; }
+    bool inTick() const { return m_inTick; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -72,6 +73,9 @@ private:
     bool m_startupRan = false;
     bool m_startupQueued = false;
     bool m_closed = false;
+    bool m_inTick = false;        // a main tick runs: no other starts inside it
+    bool m_startPending = false;  // Start pressed during a tick: honoured when it ends
+    bool m_closePending = false;  // Close or a shutdown signal during a tick: closes when it ends
 };
 
 // The MAC address of the first network adapter, or "MACAddress Not Found".

@@ -17,21 +17,22 @@ namespace {
 
 // A tick that fails is shown without holding up the timer, logged and collected.
 void reportTickError(const QString& message) {
-    ErrorList.append(message);
+    sg_CollectError(message);
     if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
     ui::postError(message);
 }
 
 template <class Work>
-void runTick(Work&& work) {
+bool runGuarded(Work&& work) {
     try {
         work();
+        return true;
     } catch (const db::EDatabaseError& e) {
         reportTickError(e.message());
     } catch (const std::exception& e) {
         reportTickError(QString::fromUtf8(e.what()));
     }
-    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+    return false;
 }
 
 // An interval of 0 seconds would make the timer fire without pause.
@@ -40,24 +41,43 @@ int intervalMs(int seconds) { return std::max(1, seconds) * 1000; }
 }  // namespace
 
 void TfrmZULK000::MainTimerTimer() {
+    // The log lets the window run its messages, so a timeout can arrive inside a tick.
+    if (m_inTick) return;
+    m_inTick = true;
+    SysControl::sc_ClearEndOfTick();
     MainTimer->stop();
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
-    runTick([] { SysControl::sc_MainTick(); });
+    runGuarded([] { SysControl::sc_MainTick(); });
+    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+    m_inTick = false;
+    SysControl::sc_ClearEndOfTick();
     // A backlog is worked off without pauses; the run interval is the pause of an idle server.
     MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));
-    // Stop pressed during the tick enabled Start again: polling stays stopped then.
-    if (!btnStart->isEnabled() && !closed()) MainTimer->start();
+    if (m_closePending) {
+        close();
+        return;
+    }
+    if (m_startPending) {
+        m_startPending = false;
+        MainTimer->setInterval(1000);
+        MainTimer->start();
+    } else if (!btnStart->isEnabled() && !closed()) {
+        // Stop pressed during the tick enabled Start again: polling stays stopped then.
+        MainTimer->start();
+    }
     ui::processMessages();
 }
 
 void TfrmZULK000::StatsTimerTimer() {
     StatsTimer->stop();
     ui::processMessages();
-    runTick([] {
+    runGuarded([] {
         vData->ConnectToPosDailyStats();
         SysPosDailyStats::posds_Extract();
     });
+    // Only the statistics connection: a main tick may be using the others.
+    if (vData) vData->PosDailyStats.disconnect();
     if (!btnStart->isEnabled() && !closed()) StatsTimer->start();
     ui::processMessages();
 }

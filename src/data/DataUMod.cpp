@@ -37,7 +37,7 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
         c.connect();
     } catch (const db::EDatabaseError& e) {
         // The collected errors name the server and database, never the login.
-        ErrorList.append(QStringLiteral("Provider Name=SQL Server;Server=") + server +
+        sg_CollectError(QStringLiteral("Provider Name=SQL Server;Server=") + server +
                          QStringLiteral(";") + QStringLiteral("Database=") + database +
                          QStringLiteral(";"));
         throw db::EDatabaseError(

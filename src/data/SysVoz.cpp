@@ -304,7 +304,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
     if (!writeErrorFile(failed)) msg = prefix + QStringLiteral("\r\r") + dbMessage +
                                        QStringLiteral(" (SQLError.TXT could not be written)");
     sErrorMsg = msg.left(200);
-    if (collect) ErrorList.append(sErrorMsg);
+    if (collect) sg_CollectError(sErrorMsg);
     sg_WriteLog(sErrorMsg);
     return false;
 }
@@ -371,6 +371,25 @@ void sg_WriteLog(const QString& text) {
 }
 
 const QStringList& logLines() { return g_log; }
+
+void sg_CollectError(const QString& text) {
+    const QString repeated = text + QStringLiteral(" (repeated ");
+    for (QString& line : ErrorList) {
+        if (line == text) {
+            line = repeated + QStringLiteral("2 times)");
+            return;
+        }
+        if (line.startsWith(repeated) && line.endsWith(QStringLiteral(" times)"))) {
+            bool ok = false;
+            const int n = line.mid(repeated.size(), line.size() - repeated.size() - 7).toInt(&ok);
+            if (ok) {
+                line = repeated + QString::number(n + 1) + QStringLiteral(" times)");
+                return;
+            }
+        }
+    }
+    ErrorList.append(text);
+}
 void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObserver = std::move(observer); }
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }

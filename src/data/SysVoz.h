@@ -85,6 +85,10 @@ extern QStringList SQLMemo1;  // buffer 1: one statement per line, each ended by
 extern QStringList SQLMemo2;  // buffer 2: the stock item's companion rows
 extern QStringList ErrorList; // errors collected over the run; written to LOGS on close
 
+// Adds an error to the collected errors; one that is there already is kept once, with the
+// count of its repeats, so an outage of a night stays readable.
+void sg_CollectError(const QString& text);
+
 // Resets every global above to its start value (tests call this between cases).
 void resetGlobals();
 

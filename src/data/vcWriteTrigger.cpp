@@ -31,6 +31,12 @@ bool TWriteTrigger::TrigWrite() {
             QStringLiteral(",") + QStringLiteral(" ProcessDate = ") + quote(SysVoz::sg_GetServerDate()) +
             QStringLiteral(",") + QStringLiteral(" ProcessTime = ") + quote(SysVoz::sg_GetServerTime()) +
             QStringLiteral(" WHERE RecID = ") + quote(trg_recid)};
+        // An update that matches no row wrote nothing: that is a failure, not a success.
+        db::DbQuery found(trg_db, QStringLiteral("trigger"));
+        found.SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS Found FROM SvrTrig WHERE RecID = ") + quote(trg_recid)};
+        found.open();
+        if (found.fieldByName(QStringLiteral("Found")).asInteger() == 0)
+            return failed(QStringLiteral("No trigger row with RecID ") + trg_recid);
         trigger.execSQL();
         return true;
     } catch (const db::EDatabaseError& e) {

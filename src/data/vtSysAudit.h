@@ -22,7 +22,7 @@ class TSysAudit {
     QString zErrorCode;
     QString zErrorMessage;
     QString zReturnSQL;
-    int zFoundRecID = 0;
+    qint64 zFoundRecID = 0;
     QString zCO, zBranch, zMODCode, zFormCode, zAccount, zStockCode, zLinkCode, zDescription1;
     QString zFieldName, zFieldDesc, zOldText, zNewText;
     QString zDTODate, zDTOTime, zDTOUser, zDTOMACID;

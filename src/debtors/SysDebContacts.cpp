@@ -82,8 +82,13 @@ bool refresh() {
     bool failed = false;
     if (!debcontacts_GetSourceData(failed)) {
         if (failed) return false;
+        if (afterAccountCopy) {
+            // The account itself was copied; only its contacts stay as the branch has them.
+            sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - No Contacts at Head Office for : ") +
+                        sTrigAccount + QStringLiteral(" - Branch Contacts kept"));
+            return true;
+        }
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found"));
-        if (afterAccountCopy) return true;
         sErrorMsg = QStringLiteral("Source Data NOT FOUND");
         return false;
     }

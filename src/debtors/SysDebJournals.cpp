@@ -18,7 +18,7 @@ namespace {
 const QString kTable = QStringLiteral("DEBTxan");
 
 bool debj_Found = false;
-int debj_RecID = 0;
+qint64 debj_RecID = 0;
 
 // The journal's keys, the same at head office and at the branch.
 QStringList journalRead(const QString& select) {
@@ -62,7 +62,7 @@ bool debj_FindTargetData() {
         openRead(vData->vQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) "));
         if (!vData->vQuery1.eof()) {
             debj_Found = true;
-            debj_RecID = int(DebCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID")));
+            debj_RecID = DebCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID"));
         }
         return true;
     } catch (const db::EDatabaseError& e) {

@@ -21,7 +21,7 @@ const QString kContacts = QStringLiteral("DEBContacts");
 const QString kAddresses = QStringLiteral("DEBMstAddresses");
 
 bool debms_Found = false;
-int debms_RecID = 0;
+qint64 debms_RecID = 0;
 bool debms_HasTxans = false;
 
 TableCopy::Columns textColumns(const char* const* names, std::initializer_list<TableCopy::Column> typed) {
@@ -83,7 +83,7 @@ bool debms_FindTargetData() {
     db::DbQuery& q = vData->vQuery1;
     if (!openAccountRows(q, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK) "), kMaster, nullptr)) return false;
     if (!q.eof()) {
-        debms_RecID = int(DebCopy::integer(q, kMaster, QStringLiteral("RecID")));
+        debms_RecID = DebCopy::integer(q, kMaster, QStringLiteral("RecID"));
         debms_Found = true;
     }
     return true;

@@ -81,7 +81,7 @@ bool TDebBalance::FindBalance() {
                                   QStringLiteral(" AND [Account] = ") + quote(zAccount),
                                   QStringLiteral(" AND [AP] = ") + quote(QString::number(zAP))};
         zQuery1.open();
-        if (!zQuery1.eof()) zBalRecID = int(zQuery1.fieldByName(QStringLiteral("RecID")).asInteger());
+        if (!zQuery1.eof()) zBalRecID = zQuery1.fieldByName(QStringLiteral("RecID")).asInteger();
         return true;
     } catch (const db::EDatabaseError& e) {
         zErrorCode = QStringLiteral("99");

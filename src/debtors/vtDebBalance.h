@@ -40,8 +40,8 @@ public:
     QString zErrorCode;
     QString zErrorMessage;
     QString zReturnSQL;
-    int zMstRecID = 0;
-    int zBalRecID = 0;
+    qint64 zMstRecID = 0;
+    qint64 zBalRecID = 0;
     QString zCO, zBranch, zDebtorType, zAccount;
     QString zDTODate, zDTOTime, zDTOUser, zDTOMacID;
     double zDCurr = 0, zD030 = 0, zD060 = 0, zD090 = 0, zD120 = 0, zD150 = 0, zD180 = 0,

@@ -32,7 +32,7 @@ public:
     QString zErrorCode;
     QString zErrorMessage;
     QString zReturnSQL;
-    int zFoundRecID = 0;
+    qint64 zFoundRecID = 0;
     bool zForceInsert = false;
 
     QString zCO, zBranch, zDebtorType, zAccount, zSubAccount, zSourceBranch, zTranDate, zDocType,

@@ -86,13 +86,17 @@ bool writeAudit() {
     return vtSysAudit::WriteSysAudit();
 }
 
-bool notificationWanted() {
+// False when the web-shop look-up cannot be read: that fails the row, it is not "not published".
+bool notificationWanted(bool* wanted) {
+    *wanted = false;
     if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) != 0 ||
         sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
-        return false;
+        return true;
     const QString webPriceCode = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("62"));
-    if (!stksp_IsWooCoomerceItem()) return false;
-    return webPriceCode.compare(sTrigPriceCode, Qt::CaseInsensitive) == 0;
+    bool published = false;
+    if (!stksp_IsWooCoomerceItem(&published)) return false;
+    *wanted = published && webPriceCode.compare(sTrigPriceCode, Qt::CaseInsensitive) == 0;
+    return true;
 }
 
 bool copyPrice() {
@@ -116,7 +120,12 @@ bool copyPrice() {
     sg_AddSQL(deleteSQL());
     sg_AddSQL(insertSQL(vData->rQuery1));
     if (!writeAudit()) return false;
-    if (notificationWanted() && !stksp_WriteOnlineSvrTrig()) return false;
+    bool notify = false;
+    if (!notificationWanted(&notify)) {
+        sg_ClearSQL(1);
+        return false;
+    }
+    if (notify && !stksp_WriteOnlineSvrTrig()) return false;
     return sg_ExecSQL(1);
 }
 
@@ -144,7 +153,7 @@ bool stksp_GetSourceData(bool* found) {
     return true;
 }
 
-bool stksp_IsWooCoomerceItem() {
+bool stksp_IsWooCoomerceItem(bool* found) {
     db::DbQuery& q = vData->vLoadQuery1;
     QString error;
     const bool ok = readFirst(q,
@@ -153,10 +162,10 @@ bool stksp_IsWooCoomerceItem() {
                                QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
                                QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)},
                               &error);
-    const bool found = ok && q.recordCount() > 0;
+    *found = ok && q.recordCount() > 0;
     q.close();
     if (!ok) fail(QStringLiteral("stksp_IsWooCoomerceItem"), QStringLiteral("WooProducts"), error);
-    return found;
+    return ok;
 }
 
 bool stksp_WriteOnlineSvrTrig() {

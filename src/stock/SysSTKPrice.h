@@ -18,7 +18,8 @@ bool stksp_Process();
 
 bool stksp_Get_Old_Price();
 bool stksp_GetSourceData(bool* found);
-bool stksp_IsWooCoomerceItem();
+// True when the look-up could be read; *found says whether the item is published in the web shop.
+bool stksp_IsWooCoomerceItem(bool* found);
 bool stksp_WriteOnlineSvrTrig();
 
 }  // namespace SysSTKPrice

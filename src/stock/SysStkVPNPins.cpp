@@ -34,6 +34,14 @@ QString copied(const db::DbQuery& row, const char* column, K kind = K::Text) {
     return TableCopy::rowValue(row, {QString::fromLatin1(column), kind, -1}, QStringLiteral("PinMaster"));
 }
 
+// A text of the head-office row as it stands; a column it lacks is an error naming table and column.
+QString text(const db::DbQuery& row, const char* column) {
+    const QString name = QString::fromLatin1(column);
+    if (!row.hasField(name))
+        throw db::EDatabaseError(QStringLiteral("Table PinMaster has no column %1").arg(name));
+    return row.fieldByName(name).asString();
+}
+
 // The branch's record arrives unsold: its sale fields cleared, status "0", dated in today.
 QString pinInsert(const db::DbQuery& row, const QString& today) {
     const QStringList v = {
@@ -103,29 +111,35 @@ bool vpnpins_CopyIBTPins() {
     sg_ClearSQL(1);
     const QString today = quote(sg_GetDate(0));
     int written = 0, duplicates = 0, chunk = 0;
-    for (src.first(); !src.eof(); src.next()) {
-        const QString stockCode = src.fieldByName(QStringLiteral("StockCode")).asString();
-        const QString serialNo = src.fieldByName(QStringLiteral("SerialNo")).asString();
-        // A test that cannot be read stops the copy: the PIN is neither skipped nor doubled.
-        if (!read(vData->vpnQuery1,
-                  {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
-                   QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral(" AND [Branch] = ") + quote(sBranch),
-                   QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
-                   QStringLiteral(" AND [StockCode] = ") + quote(stockCode)},
-                  &err))
-            return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") + u'\r' + err);
-        if (vData->vpnQuery1.recordCount() > 0) {
-            ++duplicates;
-            continue;
+    // A head-office value that will not convert, or a column it lacks, fails the copy with a
+    // message naming them; the commands committed before stay, and a rerun skips their PINs.
+    try {
+        for (src.first(); !src.eof(); src.next()) {
+            const QString stockCode = text(src, "StockCode");
+            const QString serialNo = text(src, "SerialNo");
+            // A test that cannot be read stops the copy: the PIN is neither skipped nor doubled.
+            if (!read(vData->vpnQuery1,
+                      {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
+                       QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                       QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
+                       QStringLiteral(" AND [StockCode] = ") + quote(stockCode)},
+                      &err))
+                return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") + u'\r' + err);
+            if (vData->vpnQuery1.recordCount() > 0) {
+                ++duplicates;
+                continue;
+            }
+            sg_AddSQL(pinInsert(src, today));
+            ++written;
+            if (++chunk >= kPinsPerCommand) {
+                sg_WriteLog(QStringLiteral("Writing PINS - Start...Written : ") + QString::number(written));
+                if (!sg_LocalVPN_ExecSQL()) return false;
+                sg_ClearSQL(1);
+                chunk = 0;
+            }
         }
-        sg_AddSQL(pinInsert(src, today));
-        ++written;
-        if (++chunk >= kPinsPerCommand) {
-            sg_WriteLog(QStringLiteral("Writing PINS - Start...Written : ") + QString::number(written));
-            if (!sg_LocalVPN_ExecSQL()) return false;
-            sg_ClearSQL(1);
-            chunk = 0;
-        }
+    } catch (const db::EDatabaseError& e) {
+        return fail(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + e.message());
     }
     const bool ok = sg_LocalVPN_ExecSQL();
     sg_WriteLog(QStringLiteral("PINS Written   : ") + QString::number(written));

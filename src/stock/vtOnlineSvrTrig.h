@@ -25,7 +25,7 @@ public:
     db::DbConnection* zDatabase;  // not owned
     db::DbQuery zQuery1;
     QString zErrorCode, zErrorMessage, zReturnSQL;
-    int zFoundRecID = 0;
+    qint64 zFoundRecID = 0;
     QString zPlatform;  // "WC" after Prepare
     QString zStatus;    // rows are always written waiting ("0")
     QString zCO, zBranch, zTxTp, zStockCode, zLinkCode, zDescription1, zPriceCode, zAccount,

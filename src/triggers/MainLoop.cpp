@@ -17,6 +17,7 @@ namespace SysControl {
 namespace {
 QString q(const QString& v) { return SqlValues::quote(v); }
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+QString g_badInterval;  // the self-trigger interval last found not a number, logged once
 }  // namespace
 
 QString sc_STKBDTStatement() {
@@ -57,15 +58,26 @@ void sc_MainTick() {
     sCurAPTo = sWorkStr2;
 
     const QString minutes = sg_Trim(GetModuleParameter(sCO, sBranch, QStringLiteral("SVR"), QStringLiteral("100")));
-    if (!minutes.isEmpty()) {
+    if (minutes.isEmpty()) {
+        g_badInterval.clear();
+    } else {
         bool ok = false;
         const int m = minutes.toInt(&ok);
-        if (!ok) {
-            vData->CloseALLDatabases(QStringLiteral("N"));
-            throw db::EDatabaseError(QStringLiteral("'%1' is not a valid integer value (module parameter SVR/100)")
-                                         .arg(minutes));
+        if (ok) {
+            sSTKBDTSecs = m * 60;
+            g_badInterval.clear();
+        } else {
+            // An optional setting must not stop the queue: no self-trigger rows until it is a number.
+            if (minutes != g_badInterval) {
+                const QString text = QStringLiteral("'%1' is not a valid integer value (module parameter SVR/100): "
+                                                    "no STKBDT rows until it is")
+                                         .arg(minutes);
+                sg_WriteLog(text);
+                sg_CollectError(text);
+                g_badInterval = minutes;
+            }
+            sSTKBDTSecs = 0;
         }
-        sSTKBDTSecs = m * 60;
     }
 
     sc_ReadTriggers();

@@ -10,6 +10,12 @@ namespace SysControl {
 // is not a number; the caller shows and collects the error.
 void sc_MainTick();
 
+// Stop, Close and the shutdown signals ask the running tick to end: the row in hand finishes,
+// the rest of the queue waits for a later tick. Each tick starts with no request.
+void sc_RequestEndOfTick();
+bool sc_EndOfTickRequested();
+void sc_ClearEndOfTick();
+
 // Queues and runs the STKBDT trigger row in the branch database.
 void sc_WriteSTKBDTTrigger();
 

@@ -1,6 +1,7 @@
 #include "triggers/SysControl.h"
 
 #include <QHash>
+#include <stdexcept>
 
 #include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
@@ -10,6 +11,7 @@
 #include "data/SysVozParams.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
+#include "triggers/MainLoop.h"
 
 using namespace SysVoz;
 
@@ -46,98 +48,98 @@ using O = Outcome;
 QVector<DispatchEntry> buildTable() {
     const std::function<QString()> msg;  // the handler's own message
     return {
-        {1, {"POSCSH", "POSCSR", "POSASL", "POSART"}, M::First6, {"SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process"}, O::B, msg},
-        {2, {"POSVCA", "POSVCU", "POSVCD"}, M::First6, {"SysUpPosVoucher.sud_Process"}, O::C, msg},
-        {3, {"POSCQA", "POSCQU", "POSCQD"}, M::First6, {"SysUpPosCheque.sud_Process"}, O::C, msg},
-        {4, {"STKMS"}, M::First5, {"stkms_Process"}, O::A, msg},
-        {5, {"STKACU"}, M::Exact, {"stkacu_Process"}, O::A, text("ERROR - Update Stock Master Avg.Costs NOT processed : ")},
-        {6, {"STKLCU"}, M::Exact, {"stklcu_Process"}, O::A, text("ERROR - Update Stock Master Last.Costs NOT processed : ")},
-        {7, {"STKSP"}, M::First5, {"stksp_Process"}, O::A, msg},
-        {8, {"STKAB"}, M::First5, {"stkab_Process"}, O::A, stockItem("ERROR - Alternate Barcode NOT processed : ")},
-        {9, {"STKAS"}, M::First5, {"stkas_Process"}, O::A, stockItem("ERROR - Alternate Suppliers NOT processed : ")},
-        {10, {"STKAST"}, M::Trimmed, {"stkast_Process"}, O::A, stockItem("ERROR - Alternate Stock Codes NOT processed : ")},
-        {11, {"STKASS"}, M::Trimmed, {"stkass_Process"}, O::A, stockItem("ERROR - Associated Stock Items NOT processed : ")},
-        {12, {"STKBOM"}, M::Trimmed, {"stkbom_Process"}, O::A,
+        {1, {"POSCSH", "POSCSR", "POSASL", "POSART"}, M::First6, {"SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process"}, O::UploadThenPost, msg},
+        {2, {"POSVCA", "POSVCU", "POSVCD"}, M::First6, {"SysUpPosVoucher.sud_Process"}, O::HandlerMessage, msg},
+        {3, {"POSCQA", "POSCQU", "POSCQD"}, M::First6, {"SysUpPosCheque.sud_Process"}, O::HandlerMessage, msg},
+        {4, {"STKMS"}, M::First5, {"stkms_Process"}, O::FailText, msg},
+        {5, {"STKACU"}, M::Exact, {"stkacu_Process"}, O::FailText, text("ERROR - Update Stock Master Avg.Costs NOT processed : ")},
+        {6, {"STKLCU"}, M::Exact, {"stklcu_Process"}, O::FailText, text("ERROR - Update Stock Master Last.Costs NOT processed : ")},
+        {7, {"STKSP"}, M::First5, {"stksp_Process"}, O::FailText, msg},
+        {8, {"STKAB"}, M::First5, {"stkab_Process"}, O::FailText, stockItem("ERROR - Alternate Barcode NOT processed : ")},
+        {9, {"STKAS"}, M::First5, {"stkas_Process"}, O::FailText, stockItem("ERROR - Alternate Suppliers NOT processed : ")},
+        {10, {"STKAST"}, M::Trimmed, {"stkast_Process"}, O::FailText, stockItem("ERROR - Alternate Stock Codes NOT processed : ")},
+        {11, {"STKASS"}, M::Trimmed, {"stkass_Process"}, O::FailText, stockItem("ERROR - Associated Stock Items NOT processed : ")},
+        {12, {"STKBOM"}, M::Trimmed, {"stkbom_Process"}, O::FailText,
          twoKeys("ERROR - Bill Of Material Items NOT processed : ", "Stock Code : ", &sTrigStockCode, " - BOM Code : ", &sTrigLinkCode)},
-        {13, {"STKSIZ"}, M::Trimmed, {"stksize_Process"}, O::A, stockItem("ERROR - Size Items NOT processed : ")},
-        {14, {"STKC0"}, M::First5, {"stkc0_Process"}, O::A, plus("ERROR - Stock Category 0 NOT processed : ", &sTrigStockCode)},
-        {15, {"STKC1"}, M::First5, {"stkc1_Process"}, O::A, plus("ERROR - Stock Category 1 NOT processed : ", &sTrigStockCode)},
-        {16, {"STKC2"}, M::First5, {"stkc2_Process"}, O::A, plus("ERROR - Stock Category 2 NOT processed : ", &sTrigStockCode)},
-        {17, {"STKC3"}, M::First5, {"stkc3_Process"}, O::A, plus("ERROR - Stock Category 3 NOT processed : ", &sTrigStockCode)},
-        {18, {"STKC4"}, M::First5, {"stkc4_Process"}, O::A, plus("ERROR - Stock Category 4 NOT processed : ", &sTrigStockCode)},
-        {19, {"STKDEP"}, M::Exact, {"stkdep_Process"}, O::A, plus("ERROR - Stock Department NOT processed : ", &sTrigStockCode)},
-        {20, {"STKSD"}, M::First5, {"stksd_Process"}, O::A,
+        {13, {"STKSIZ"}, M::Trimmed, {"stksize_Process"}, O::FailText, stockItem("ERROR - Size Items NOT processed : ")},
+        {14, {"STKC0"}, M::First5, {"stkc0_Process"}, O::FailText, plus("ERROR - Stock Category 0 NOT processed : ", &sTrigStockCode)},
+        {15, {"STKC1"}, M::First5, {"stkc1_Process"}, O::FailText, plus("ERROR - Stock Category 1 NOT processed : ", &sTrigStockCode)},
+        {16, {"STKC2"}, M::First5, {"stkc2_Process"}, O::FailText, plus("ERROR - Stock Category 2 NOT processed : ", &sTrigStockCode)},
+        {17, {"STKC3"}, M::First5, {"stkc3_Process"}, O::FailText, plus("ERROR - Stock Category 3 NOT processed : ", &sTrigStockCode)},
+        {18, {"STKC4"}, M::First5, {"stkc4_Process"}, O::FailText, plus("ERROR - Stock Category 4 NOT processed : ", &sTrigStockCode)},
+        {19, {"STKDEP"}, M::Exact, {"stkdep_Process"}, O::FailText, plus("ERROR - Stock Department NOT processed : ", &sTrigStockCode)},
+        {20, {"STKSD"}, M::First5, {"stksd_Process"}, O::FailText,
          twoKeys("ERROR - Stock Sub-Department NOT processed : ", "Dept : ", &sTrigStockCode, " - Sub-Dept : ", &sTrigLinkCode)},
-        {21, {"STKPS"}, M::First5, {"stkps_Process"}, O::A, plus("ERROR - Stock Pack Size NOT processed : ", &sTrigStockCode)},
-        {22, {"STKPR"}, M::First5, {"stkpr_Process"}, O::A,
+        {21, {"STKPS"}, M::First5, {"stkps_Process"}, O::FailText, plus("ERROR - Stock Pack Size NOT processed : ", &sTrigStockCode)},
+        {22, {"STKPR"}, M::First5, {"stkpr_Process"}, O::FailText,
          twoKeys("ERROR - Stock Properties NOT processed : ", "Prop.No : ", &sTrigLinkCode, " - Prop.Code : ", &sTrigStockCode)},
-        {23, {"STKVR"}, M::First5, {"stkvr_Process"}, O::A, plus("ERROR - Stock Variants NOT processed : ", &sTrigStockCode)},
-        {24, {"STKVX"}, M::First5, {"stkvx_Process"}, O::A, plus("ERROR - Stock Variants Promotion NOT processed : ", &sTrigDocNo)},
-        {25, {"STKSN"}, M::First5, {"stksn_Process"}, O::A, plus("ERROR - Stock Season NOT processed : ", &sTrigStockCode)},
-        {26, {"STKIBI"}, M::Exact, {"stkibi_Process"}, O::A, msg},
-        {27, {"STKIBC"}, M::Trimmed, {"stkibc_Process"}, O::A, msg},
-        {28, {"STKIBB"}, M::Trimmed, {"stkibb_Process"}, O::A, msg},
-        {29, {"STKIBA"}, M::Trimmed, {"stkiba_Process"}, O::A, msg},
-        {30, {"STKIRI"}, M::Trimmed, {"stkiri_Process"}, O::A, msg},
-        {31, {"STKXA"}, M::First5, {"stkxa_Process"}, O::A, msg},
-        {32, {"STKCX"}, M::First5, {"stkcx_Process"}, O::A, msg},
-        {33, {"STKXB"}, M::First5, {"stkxb_Process"}, O::A, plus("ERROR - Deal Sheet updates NOT processed : ", &sTrigDocNo)},
-        {34, {"STKXC"}, M::First5, {"stkxc_Process"}, O::A, msg},
-        {35, {"STKGRV", "STKRTD"}, M::Exact, {"TWriteGRV"}, O::G, msg},
-        {36, {"STKSRA"}, M::Trimmed, {"stksra_Process"}, O::A, plus("ERROR - Stock : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
-        {37, {"STKBRD"}, M::Trimmed, {"stkbrd_Process"}, O::A, plus("ERROR - Stock : Product Brands Master file NOT processed : ", &sTrigAccount)},
-        {38, {"STKUOM"}, M::Trimmed, {"stkuom_Process"}, O::A, plus("ERROR - Stock : Unit of Measure Master file NOT processed : ", &sTrigAccount)},
-        {39, {"STKUMC"}, M::Trimmed, {"stkumc_Process"}, O::A, plus("ERROR - Stock : Unit of Measure Conversion file NOT processed : ", &sTrigAccount)},
-        {40, {"STKPCT"}, M::Trimmed, {"stkpct_Process"}, O::A, plus("ERROR - Stock : Product Containers Master file NOT processed : ", &sTrigAccount)},
-        {41, {"STKPKG"}, M::Trimmed, {"stkpkg_Process"}, O::A, plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
-        {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::AEach, msg},
-        {43, {"DEBPA"}, M::First5, {"debpa_Process"}, O::A, plus("ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ", &sTrigAccount)},
-        {44, {"DEBPR"}, M::First5, {"debpr_Process"}, O::A, plus("ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
-        {45, {"DEBGRP"}, M::Exact, {"debcg_Process"}, O::A, msg},
-        {46, {"DEBCT1"}, M::Exact, {"SysDebCategory1.debc1_Process"}, O::A, msg},
-        {47, {"DEBCT2"}, M::Exact, {"SysDebCategory2.debc1_Process"}, O::A, msg},
-        {48, {"DEBACT"}, M::Exact, {"debcontacts_Process"}, O::A, msg},
-        {49, {"DEBRGN"}, M::Exact, {"SysDebRegion.debc1_Process"}, O::A, msg},
-        {50, {"DEBARE"}, M::Exact, {"debar_Process"}, O::A, msg},
-        {51, {"DEBROT"}, M::Exact, {"debrt_Process"}, O::A, msg},
-        {52, {"DEBDL"}, M::First5, {"debdl_Process"}, O::A, plus2("ERROR - Debtors : Debtors Deals NOT processed : ", &sTrigAccount, &sTrigStockCode)},
-        {53, {"DEBJ"}, M::First4, {"debj_Process"}, O::A, plus2("ERROR - Debtors : Debtors JOURNAL NOT processed : ", &sTrigAccount, &sTrigStockCode)},
-        {54, {"DEBPMT", "DEBPMX"}, M::Exact, {"SysUploadDoc.sud_Process", "spm_Process"}, O::B, msg},
-        {55, {"DEBPMR", "DEBPXR"}, M::Exact, {"SysUploadDoc.sud_Process", "spr_Process"}, O::B, msg},
-        {56, {"DEBR"}, M::First4, {"debr_Process"}, O::A, plus2("ERROR - Debtors : Debtors Refund NOT processed : ", &sTrigAccount, &sTrigStockCode)},
-        {57, {"DEBCRM"}, M::First6, {"debcrm_Process"}, O::A, msg},
-        {58, {"DEBBUD"}, M::First6, {"debbud_Process"}, O::A, msg},
-        {59, {"DEBMIN"}, M::Trimmed, {"debmin_Process"}, O::A, msg},
-        {60, {"DEBMCR"}, M::Trimmed, {"debmcr_Process"}, O::A, msg},
-        {61, {"PURORD"}, M::Exact, {"puro_Process"}, O::A, msg},
-        {62, {"PURCMP"}, M::Exact, {"purc_Process"}, O::A, msg},
-        {63, {"PUROCF"}, M::Exact, {"puroc_Process"}, O::A, msg},
-        {64, {"PURDL"}, M::First5, {"purdls_Process"}, O::A, msg},
-        {65, {"CRDMS"}, M::First5, {"crdms_Process"}, O::A, plus("ERROR - Creditors : Master File NOT processed : ", &sTrigAccount)},
-        {66, {"CRDHBY"}, M::Exact, {"shb_Process"}, O::A, msg},
-        {67, {"CRDBUY"}, M::Exact, {"scb_Process"}, O::A, msg},
-        {68, {"CRDAT"}, M::First5, {"crdat_Process"}, O::A, plus("ERROR - Creditors : Additional Terms NOT processed : ", &sTrigAccount)},
-        {69, {"CRDBR"}, M::First5, {"crdbr_Process"}, O::A, plus("ERROR - Creditors : Branch/Purchasing Data NOT processed : ", &sTrigAccount)},
-        {70, {"CRDAC"}, M::First5, {"crdac_Process"}, O::A, plus("ERROR - Creditors : Additional Contacts NOT processed : ", &sTrigAccount)},
-        {71, {"CRDCA"}, M::First5, {"crdca_Process"}, O::A, plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
-        {72, {"CRDGRP"}, M::First6, {"crdgrp_Process"}, O::A, plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
-        {73, {"CRDCT"}, M::First5, {"crdct_Process"}, O::A, plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
-        {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::A, [] { return SysCrdRebates::crdrb_ErrorMsg; }},
-        {75, {"CRDXA"}, M::First5, {"crdxa_Process"}, O::A, msg},
-        {76, {"CRDSR"}, M::First5, {"crdsr_Process"}, O::A, plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
-        {77, {"CRDRS"}, M::First5, {"crdrs_Process"}, O::A, plus("ERROR - For Scale Rebates : ", &sTrigText1)},
-        {78, {"CRDBUD"}, M::First6, {"crdbud_Process"}, O::A, msg},
-        {79, {"KVLVPL"}, M::Exact, {"vip_Process"}, O::A, text("ERROR - VIP Progress Levels Was Not Processed")},
-        {80, {"GLGMST"}, M::Exact, {"sgam_Process"}, O::A, text("ERROR - GLGAccMaster Not Processed")},
-        {81, {"GLGCAT"}, M::Exact, {"sgac_Process"}, O::A, text("ERROR - GLGAccCategory Not Processed")},
-        {82, {"DEBDSP"}, M::Exact, {"sysbrdsp_Process"}, O::A, text("ERROR - SysBRDispatch Not Processed")},
-        {83, {"DEBDSR"}, M::Exact, {"sysbddspr_Process"}, O::A, text("ERROR - SysBRDispatch Not Processed")},
-        {84, {"SYSBR"}, M::First5, {"sysbr_Process"}, O::A, msg},
-        {85, {"SYSUSR"}, M::Exact, {"sysusr_Process"}, O::A, plus("ERROR - For System User : ", &sTrigText1)},
-        {86, {"SYSUSG"}, M::Exact, {"sysusg_Process"}, O::A, plus("ERROR - User Group : ", &sTrigText1)},
-        {87, {"SYSREP"}, M::Exact, {"sysrep_Process"}, O::A, msg},
-        {88, {"SYSUSA"}, M::Exact, {"sysusr_Process"}, O::A, msg},
-        {89, {"SYSUDR"}, M::Exact, {"sysudr_Process"}, O::A, msg},
+        {23, {"STKVR"}, M::First5, {"stkvr_Process"}, O::FailText, plus("ERROR - Stock Variants NOT processed : ", &sTrigStockCode)},
+        {24, {"STKVX"}, M::First5, {"stkvx_Process"}, O::FailText, plus("ERROR - Stock Variants Promotion NOT processed : ", &sTrigDocNo)},
+        {25, {"STKSN"}, M::First5, {"stksn_Process"}, O::FailText, plus("ERROR - Stock Season NOT processed : ", &sTrigStockCode)},
+        {26, {"STKIBI"}, M::Exact, {"stkibi_Process"}, O::FailText, msg},
+        {27, {"STKIBC"}, M::Trimmed, {"stkibc_Process"}, O::FailText, msg},
+        {28, {"STKIBB"}, M::Trimmed, {"stkibb_Process"}, O::FailText, msg},
+        {29, {"STKIBA"}, M::Trimmed, {"stkiba_Process"}, O::FailText, msg},
+        {30, {"STKIRI"}, M::Trimmed, {"stkiri_Process"}, O::FailText, msg},
+        {31, {"STKXA"}, M::First5, {"stkxa_Process"}, O::FailText, msg},
+        {32, {"STKCX"}, M::First5, {"stkcx_Process"}, O::FailText, msg},
+        {33, {"STKXB"}, M::First5, {"stkxb_Process"}, O::FailText, plus("ERROR - Deal Sheet updates NOT processed : ", &sTrigDocNo)},
+        {34, {"STKXC"}, M::First5, {"stkxc_Process"}, O::FailText, msg},
+        {35, {"STKGRV", "STKRTD"}, M::Exact, {"TWriteGRV"}, O::GoodsReceived, msg},
+        {36, {"STKSRA"}, M::Trimmed, {"stksra_Process"}, O::FailText, plus("ERROR - Stock : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {37, {"STKBRD"}, M::Trimmed, {"stkbrd_Process"}, O::FailText, plus("ERROR - Stock : Product Brands Master file NOT processed : ", &sTrigAccount)},
+        {38, {"STKUOM"}, M::Trimmed, {"stkuom_Process"}, O::FailText, plus("ERROR - Stock : Unit of Measure Master file NOT processed : ", &sTrigAccount)},
+        {39, {"STKUMC"}, M::Trimmed, {"stkumc_Process"}, O::FailText, plus("ERROR - Stock : Unit of Measure Conversion file NOT processed : ", &sTrigAccount)},
+        {40, {"STKPCT"}, M::Trimmed, {"stkpct_Process"}, O::FailText, plus("ERROR - Stock : Product Containers Master file NOT processed : ", &sTrigAccount)},
+        {41, {"STKPKG"}, M::Trimmed, {"stkpkg_Process"}, O::FailText, plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
+        {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::FailTextEach, msg},
+        {43, {"DEBPA"}, M::First5, {"debpa_Process"}, O::FailText, plus("ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {44, {"DEBPR"}, M::First5, {"debpr_Process"}, O::FailText, plus("ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {45, {"DEBGRP"}, M::Exact, {"debcg_Process"}, O::FailText, msg},
+        {46, {"DEBCT1"}, M::Exact, {"SysDebCategory1.debc1_Process"}, O::FailText, msg},
+        {47, {"DEBCT2"}, M::Exact, {"SysDebCategory2.debc1_Process"}, O::FailText, msg},
+        {48, {"DEBACT"}, M::Exact, {"debcontacts_Process"}, O::FailText, msg},
+        {49, {"DEBRGN"}, M::Exact, {"SysDebRegion.debc1_Process"}, O::FailText, msg},
+        {50, {"DEBARE"}, M::Exact, {"debar_Process"}, O::FailText, msg},
+        {51, {"DEBROT"}, M::Exact, {"debrt_Process"}, O::FailText, msg},
+        {52, {"DEBDL"}, M::First5, {"debdl_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors Deals NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {53, {"DEBJ"}, M::First4, {"debj_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors JOURNAL NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {54, {"DEBPMT", "DEBPMX"}, M::Exact, {"SysUploadDoc.sud_Process", "spm_Process"}, O::UploadThenPost, msg},
+        {55, {"DEBPMR", "DEBPXR"}, M::Exact, {"SysUploadDoc.sud_Process", "spr_Process"}, O::UploadThenPost, msg},
+        {56, {"DEBR"}, M::First4, {"debr_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors Refund NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {57, {"DEBCRM"}, M::First6, {"debcrm_Process"}, O::FailText, msg},
+        {58, {"DEBBUD"}, M::First6, {"debbud_Process"}, O::FailText, msg},
+        {59, {"DEBMIN"}, M::Trimmed, {"debmin_Process"}, O::FailText, msg},
+        {60, {"DEBMCR"}, M::Trimmed, {"debmcr_Process"}, O::FailText, msg},
+        {61, {"PURORD"}, M::Exact, {"puro_Process"}, O::FailText, msg},
+        {62, {"PURCMP"}, M::Exact, {"purc_Process"}, O::FailText, msg},
+        {63, {"PUROCF"}, M::Exact, {"puroc_Process"}, O::FailText, msg},
+        {64, {"PURDL"}, M::First5, {"purdls_Process"}, O::FailText, msg},
+        {65, {"CRDMS"}, M::First5, {"crdms_Process"}, O::FailText, plus("ERROR - Creditors : Master File NOT processed : ", &sTrigAccount)},
+        {66, {"CRDHBY"}, M::Exact, {"shb_Process"}, O::FailText, msg},
+        {67, {"CRDBUY"}, M::Exact, {"scb_Process"}, O::FailText, msg},
+        {68, {"CRDAT"}, M::First5, {"crdat_Process"}, O::FailText, plus("ERROR - Creditors : Additional Terms NOT processed : ", &sTrigAccount)},
+        {69, {"CRDBR"}, M::First5, {"crdbr_Process"}, O::FailText, plus("ERROR - Creditors : Branch/Purchasing Data NOT processed : ", &sTrigAccount)},
+        {70, {"CRDAC"}, M::First5, {"crdac_Process"}, O::FailText, plus("ERROR - Creditors : Additional Contacts NOT processed : ", &sTrigAccount)},
+        {71, {"CRDCA"}, M::First5, {"crdca_Process"}, O::FailText, plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
+        {72, {"CRDGRP"}, M::First6, {"crdgrp_Process"}, O::FailText, plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
+        {73, {"CRDCT"}, M::First5, {"crdct_Process"}, O::FailText, plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
+        {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::FailText, [] { return SysCrdRebates::crdrb_ErrorMsg; }},
+        {75, {"CRDXA"}, M::First5, {"crdxa_Process"}, O::FailText, msg},
+        {76, {"CRDSR"}, M::First5, {"crdsr_Process"}, O::FailText, plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
+        {77, {"CRDRS"}, M::First5, {"crdrs_Process"}, O::FailText, plus("ERROR - For Scale Rebates : ", &sTrigText1)},
+        {78, {"CRDBUD"}, M::First6, {"crdbud_Process"}, O::FailText, msg},
+        {79, {"KVLVPL"}, M::Exact, {"vip_Process"}, O::FailText, text("ERROR - VIP Progress Levels Was Not Processed")},
+        {80, {"GLGMST"}, M::Exact, {"sgam_Process"}, O::FailText, text("ERROR - GLGAccMaster Not Processed")},
+        {81, {"GLGCAT"}, M::Exact, {"sgac_Process"}, O::FailText, text("ERROR - GLGAccCategory Not Processed")},
+        {82, {"DEBDSP"}, M::Exact, {"sysbrdsp_Process"}, O::FailText, text("ERROR - SysBRDispatch Not Processed")},
+        {83, {"DEBDSR"}, M::Exact, {"sysbddspr_Process"}, O::FailText, text("ERROR - SysBRDispatch Not Processed")},
+        {84, {"SYSBR"}, M::First5, {"sysbr_Process"}, O::FailText, msg},
+        {85, {"SYSUSR"}, M::Exact, {"sysusr_Process"}, O::FailText, plus("ERROR - For System User : ", &sTrigText1)},
+        {86, {"SYSUSG"}, M::Exact, {"sysusg_Process"}, O::FailText, plus("ERROR - User Group : ", &sTrigText1)},
+        {87, {"SYSREP"}, M::Exact, {"sysrep_Process"}, O::FailText, msg},
+        {88, {"SYSUSA"}, M::Exact, {"sysusr_Process"}, O::FailText, msg},
+        {89, {"SYSUDR"}, M::Exact, {"sysudr_Process"}, O::FailText, msg},
     };
 }
 
@@ -187,7 +189,17 @@ QVector<int> sc_EntriesFor(const QString& txTp) {
     return out;
 }
 
+QStringList sc_HandlerNames() {
+    QStringList names;
+    for (const auto& e : dispatchTable())
+        for (const QString& h : e.handlers)
+            if (!names.contains(h)) names << h;
+    return names;
+}
+
 void sc_SetHandler(const QString& name, Handler h) {
+    if (!sc_HandlerNames().contains(name))
+        throw std::invalid_argument("no dispatch entry runs the handler " + name.toStdString());
     ensureRegistered();
     handlers().insert(name, std::move(h));
 }
@@ -227,7 +239,7 @@ bool callHandler(const QString& name, bool* ran, bool* escaped) {
     }
     *escaped = true;
     sg_WriteLog(sErrorMsg);
-    ErrorList.append(sErrorMsg);
+    sg_CollectError(sErrorMsg);
     return false;
 }
 
@@ -242,7 +254,9 @@ void runGrv(QString& rowMessage) {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
         const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sReturnMsg = de ? de->message() : QString::fromUtf8(e.what());
+        sReturnMsg = QStringLiteral("[TWriteGRV] ") + (de ? de->message() : QString::fromUtf8(e.what()));
+        sg_WriteLog(sReturnMsg);
+        sg_CollectError(sReturnMsg);
         written = false;
     }
     sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
@@ -253,41 +267,92 @@ void runGrv(QString& rowMessage) {
     sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
 }
 
+// Runs one handler of an entry. A handler that returns true having set a status itself keeps
+// that status, and its message becomes the row's.
+bool runHandler(const QString& name, QString& rowMessage, bool* ran, bool* escaped) {
+    const QString before = sTrigStatus;
+    const bool ok = callHandler(name, ran, escaped);
+    if (ok && *ran && !sTrigStatus.isEmpty() && sTrigStatus != before) rowMessage = sErrorMsg;
+    return ok;
+}
+
 void applyEntry(const DispatchEntry& e, QString& rowMessage) {
     bool ran = false, escaped = false;
-    auto failA = [&](bool escapedError) {
+    auto failWithText = [&](bool escapedError) {
         // An escaped error keeps its own text: it names what went wrong.
         rowMessage = (!escapedError && e.failure) ? e.failure() : sErrorMsg;
         sTrigStatus = QStringLiteral("2");
     };
     switch (e.outcome) {
-        case Outcome::A:
-        case Outcome::AEach:
+        case Outcome::FailText:
+        case Outcome::FailTextEach:
             for (const QString& h : e.handlers) {
-                if (!callHandler(h, &ran, &escaped)) failA(escaped);
+                if (!runHandler(h, rowMessage, &ran, &escaped)) failWithText(escaped);
             }
             break;
-        case Outcome::B: {
-            bool ok = callHandler(e.handlers[0], &ran, &escaped);
-            if (ok) ok = callHandler(e.handlers[1], &ran, &escaped);
+        case Outcome::UploadThenPost: {
+            bool ok = runHandler(e.handlers[0], rowMessage, &ran, &escaped);
+            if (ok) ok = runHandler(e.handlers[1], rowMessage, &ran, &escaped);
             if (!ok) {
                 rowMessage = sErrorMsg;
                 if (escaped) sTrigStatus = QStringLiteral("2");
             }
             break;
         }
-        case Outcome::C:
+        case Outcome::HandlerMessage:
             callHandler(e.handlers[0], &ran, &escaped);
             if (ran) rowMessage = sErrorMsg;
             if (escaped) sTrigStatus = QStringLiteral("2");
             break;
-        case Outcome::G:
+        case Outcome::GoodsReceived:
             runGrv(rowMessage);
             break;
     }
 }
 
 QString fieldText(const char* name) { return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString(); }
+
+bool g_endOfTick = false;
+
+// A failure whose cause is the connection (locked, busy, lost link) is not the row's: the row
+// keeps "0", the tick ends, and a later tick handles the row again on a fresh connection.
+void connectionFault(const QString& what) {
+    const QString m = QStringLiteral("Connection fault ") + what + QStringLiteral(" [") + sTrigTxTp +
+                      QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
+                      QStringLiteral(" : the row waits for the next tick\r\n") + db::lastConnectionFault();
+    sg_WriteLog(m);
+    sg_CollectError(m);
+}
+
+// The row's outcome could not be written for a cause in the data (a value the statement
+// refuses): the row gets a plain outcome that says so, so that it leaves the queue.
+QString g_writeBackError;
+
+}  // namespace
+
+void sc_RequestEndOfTick() { g_endOfTick = true; }
+bool sc_EndOfTickRequested() { return g_endOfTick; }
+void sc_ClearEndOfTick() { g_endOfTick = false; }
+
+namespace {
+
+// Writes the row's outcome; false when the tick must end (the connection failed).
+bool writeBack(const QString& status, const QString& message) {
+    const quint64 faults = db::connectionFaultsRaised();
+    if (sc_WriteTriggerStatus(status, message, sTrigRecID)) return true;
+    if (db::connectionFaultsRaised() != faults) {
+        connectionFault(QStringLiteral("writing the outcome of"));
+        return false;
+    }
+    const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
+                             QString(g_writeBackError).remove(QChar(0));
+    if (!sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID) &&
+        db::connectionFaultsRaised() != faults) {
+        connectionFault(QStringLiteral("writing the outcome of"));
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -329,18 +394,32 @@ void sc_ProcessTriggers() {
         sTrigStatus.clear();
         sErrorMsg.clear();
         QString rowMessage;
+        bool goOn = true;
         if (sg_Trim(sTrigTxTp).isEmpty()) {
-            sc_WriteTriggerStatus(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"), sTrigRecID);
-            continue;
+            goOn = writeBack(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+        } else {
+            const quint64 faults = db::connectionFaultsRaised();
+            for (const auto& e : dispatchTable())
+                if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+            if (db::connectionFaultsRaised() != faults) {
+                connectionFault(QStringLiteral("while processing"));
+                goOn = false;
+            } else {
+                if (sTrigStatus.isEmpty()) {
+                    sTrigStatus = QStringLiteral("9");
+                    rowMessage = QStringLiteral("Transaction Successful");
+                }
+                sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+                goOn = writeBack(sTrigStatus, rowMessage);
+            }
         }
-        for (const auto& e : dispatchTable())
-            if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
-        if (sTrigStatus.isEmpty()) {
-            sTrigStatus = QStringLiteral("9");
-            rowMessage = QStringLiteral("Transaction Successful");
+        if (!goOn) break;
+        if (sc_EndOfTickRequested()) {
+            if (n < total)
+                sg_WriteLog(QStringLiteral("Server Stopping : ") + QString::number(total - n) +
+                            QStringLiteral(" Records left for the next run"));
+            break;
         }
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
-        sc_WriteTriggerStatus(sTrigStatus, rowMessage, sTrigRecID);
     }
 }
 
@@ -365,6 +444,7 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
                         QStringLiteral(" ProcessMacID = ") + q(sMacAddress) +
                         QStringLiteral(" WHERE RecID = ") + q(QString::number(RecID));
     db::DbConnection& c = vData->RemoteDB;
+    g_writeBackError.clear();
     try {
         c.startTransaction();
         vData->rUpdTrig.close();
@@ -375,6 +455,7 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
         return true;
     } catch (const db::EDatabaseError& e) {
         try { c.rollback(); } catch (...) {}
+        g_writeBackError = e.message();
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
         return false;
     }
@@ -414,7 +495,7 @@ void sc_ReadTriggers() {
         const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost + QStringLiteral("] ") +
                           sRemDBDBase + QStringLiteral("\r\n") + (de ? de->message() : QString::fromUtf8(e.what()));
         sg_WriteLog(m);
-        ErrorList.append(m);
+        sg_CollectError(m);
     }
     vData->rQryTrig.close();
 }

@@ -12,13 +12,14 @@ namespace SysControl {
 
 enum class Match { First4, First5, First6, Exact, Trimmed };
 
-// How a handler's result becomes the row's outcome.
+// How a handler's result becomes the row's outcome. Whatever the rule, a handler that returns
+// true having set a status itself keeps that status, with its sErrorMsg as the row's message.
 enum class Outcome {
-    A,      // false: status "2" and the entry's failure text
-    AEach,  // as A, for each of several handlers run in turn whatever the first returned
-    B,      // upload first, then the posting; the handlers set their own status
-    C,      // voucher and cheque: the row's message is the handler's, whatever it returned
-    G,      // goods-received note: the writer's outcome, written through TWriteTrigger
+    FailText,        // false: status "2" and the entry's failure text
+    FailTextEach,    // as FailText, for each of several handlers run whatever the first returned
+    UploadThenPost,  // upload first, then the posting; the handlers set their own status
+    HandlerMessage,  // voucher and cheque: the row's message is the handler's, whatever it returned
+    GoodsReceived,   // goods-received note: the writer's outcome, written through TWriteTrigger
 };
 
 struct DispatchEntry {
@@ -43,8 +44,11 @@ using Handler = std::function<bool()>;
 using GrvWriter = std::function<bool(const QString&, const QString&, const QString&,
                                      const QString&, db::DbConnection&)>;
 
-// Entries whose handler is not registered do nothing, so their rows end "9".
+// Entries whose handler is not registered do nothing, so their rows end "9". A name that no
+// entry of the table runs is refused (std::invalid_argument): it would never be called.
 void sc_SetHandler(const QString& name, Handler h);
+// Every handler name the table runs, in table order, each once.
+QStringList sc_HandlerNames();
 void sc_SetGrvWriter(GrvWriter w);
 void sc_ClearHandlers();        // drops every registered handler (tests)
 void sc_ResetHandlers();        // back to the handlers this build has (tests)

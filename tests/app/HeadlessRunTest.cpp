@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
+#include <functional>
 
 #include "app/ServiceSite.h"
 #include "platform/host/Host.h"
@@ -20,7 +21,10 @@ namespace {
 // display as the batch file at a branch runs it.
 class HeadlessRun : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { prepare(); }
+    // A fresh site with its service rows and the program copied in.
+    void prepare() {
+        site.reset();
         site = std::make_unique<TestSite>();
         apptest::addServiceRows(*site);
         program = site->folder() + QStringLiteral("/vorDirodeDaz");
@@ -75,6 +79,8 @@ protected:
 TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
     run({QStringLiteral("01"), QStringLiteral("002")});
     ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin..."))) << out.toStdString();
+    ASSERT_TRUE(waitForLine(QStringLiteral("] AutoStart is not \"Y\" : nothing is processed until the server is started")))
+        << out.toStdString();
     proc.terminate();  // SIGTERM
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
@@ -134,6 +140,41 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
         EXPECT_NE(proc.exitCode(), 0);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), c.logFile ? 1 : 0);
+    }
+}
+
+TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
+    struct Case {
+        const char* name;
+        std::function<void(TestSite&)> arrange;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"missing common database", [](TestSite& s) { QFile::remove(s.databasePath(Role::Common)); },
+         "Connect_Common - Failed to connect to database [VORCommon]"},
+        {"missing branch database", [](TestSite& s) { QFile::remove(s.databasePath(Role::Branch)); },
+         "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]"},
+        {"empty configuration", [](TestSite& s) { s.writeConfig(QString()); }, "Connect_Common - Failed"},
+        {"garbled configuration", [](TestSite& s) { s.writeConfig(QStringLiteral("\x01[[=\n==]]\nHost")); },
+         "Connect_Common - Failed"},
+        {"unknown connector",
+         [](TestSite& s) {
+             s.writeConfig(QStringLiteral("[Common]\nHost=db\nDBName=VORCommon\n[Till]\nConnector=NoSuchEngine\n"));
+         },
+         "Connect_Common - Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        out.clear();
+        err.clear();
+        c.arrange(*site);
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(proc.exitCode(), 0);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+        EXPECT_EQ(logFiles().size(), 1);
     }
 }
 

@@ -138,6 +138,11 @@ TEST_F(WriteTriggerSite, FailedUpdateIsReportedAndLogged) {
     TWriteTrigger blank(&site.data.RemoteDB, QString(), QStringLiteral("Create GRV Record"), "9");
     EXPECT_FALSE(blank.TrigWrite());
     EXPECT_EQ(hq("Status"), "0");
+
+    // An update that matches no trigger row wrote nothing.
+    TWriteTrigger gone(&site.data.RemoteDB, QStringLiteral("78"), QStringLiteral("Create GRV Record"), "9");
+    EXPECT_FALSE(gone.TrigWrite());
+    EXPECT_TRUE(SysVoz::logLines().last().contains("No trigger row with RecID 78"));
 }
 
 }  // namespace

@@ -51,6 +51,21 @@ TEST_F(DebtorJournal, AJournalTwoPeriodsBackAddsToD060OfItsPeriodsBalance) {
     EXPECT_EQ(branch("SELECT D060 FROM DEBBalance WHERE AP = 12"), "7");
 }
 
+// Record numbers past 32 bits: ACC1's balance row is 2^32 + 1, another account's row is 1.
+TEST_F(DebtorJournal, ABalanceRowWithALargeRecordNumberIsTheOneUpdated) {
+    insertRow(site, Role::HQ, "DEBTxan", journal({{"Amount", "55.50"}}));
+    insertRow(site, Role::Branch, "DEBBalance",
+              {{"RecID", "1"}, {"CO", "01"}, {"Branch", "002"}, {"Account", "OTHER"}, {"AP", "10"}, {"D060", "5"}});
+    insertRow(site, Role::Branch, "DEBBalance",
+              {{"RecID", "4294967297"}, {"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "10"}, {"D060", "50"}});
+    const qint64 id = journalTrigger();
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT D060 FROM DEBBalance WHERE Account = 'ACC1'"), "105.5");
+    EXPECT_EQ(branch("SELECT D060 FROM DEBBalance WHERE Account = 'OTHER'"), "5");
+}
+
 TEST_F(DebtorJournal, TheAmountGoesSignedIntoTheBucketOfItsAge) {
     struct Case { const char* account; const char* date; const char* drCr; const char* bucket; const char* value; } cases[] = {
         {"A1", "2026/12/03", "C", "DCurr", "-100"},

@@ -133,6 +133,21 @@ TEST_F(DebtorMaster, AfterTheCopyHeadOfficeWithoutContactsIsNoFailure) {
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(branch("SELECT DTOUser FROM DEBContacts"), "BRUSER");
+    const QString log = SysVoz::logLines().join('\n');
+    EXPECT_FALSE(log.contains("Source Data not Found")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[DEBMS] - No Contacts at Head Office for : ACC1 - Branch Contacts kept")) << log.toStdString();
+}
+
+// Record numbers past 32 bits: ACC1's branch row is 2^32 + 1, another account's row is 1.
+TEST_F(DebtorMaster, AnAccountWithALargeRecordNumberIsTheOneUpdated) {
+    insertRow(site, Role::Branch, "DEBMaster", account({{"RecID", "1"}, {"Account", "OTHER"}, {"Name", "Other"}}));
+    insertRow(site, Role::Branch, "DEBMaster", account({{"RecID", "4294967297"}, {"Name", "Old Name"}}));
+    insertRow(site, Role::HQ, "DEBMaster", account({{"Name", "New Name"}}));
+    const qint64 id = trigger("DEBMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT Name FROM DEBMaster WHERE Account = 'ACC1'"), "New Name");
+    EXPECT_EQ(branch("SELECT Name FROM DEBMaster WHERE Account = 'OTHER'"), "Other");
 }
 
 TEST_F(DebtorMaster, AnAccountWithTransactionsIsArchivedAndOneWithoutIsDeleted) {

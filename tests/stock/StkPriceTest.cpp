@@ -12,11 +12,7 @@ namespace {
 
 class StkPrice : public ::testing::Test {
 protected:
-    void insert(Role r, const QString& table, const Values& v) {
-        QStringList vals;
-        for (const auto& x : v) vals << "'" + QString(x).replace("'", "''") + "'";
-        site.exec(r, "INSERT INTO " + table + " (" + QStringList(v.keys()).join(',') + ") VALUES (" + vals.join(',') + ")");
-    }
+    void insert(Role r, const QString& table, const Values& v) { site.insertRow(r, table, v); }
     void price(Role r, const QString& excl, const QString& priceCode = "P1") {
         insert(r, "STKPrice", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}, {"PriceCode", priceCode},
                                {"Description", "Retail"}, {"Excl", excl}, {"Incl", "115"}, {"MUP", "25"}, {"Rounding", "1"},
@@ -120,6 +116,22 @@ TEST_F(StkPrice, FailedHeadOfficeReadOrInsertLeavesTheBranchPrice) {
         "[stksp_GetSourceData] SQL Error Reading remote database object \"STKPrice\". Details: "));
     EXPECT_EQ(branchExcl(), "50");
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}
+
+TEST_F(StkPrice, WebShopLookUpThatCannotBeReadFailsTheRowAndKeepsTheBranchPrice) {
+    webShop();
+    price(Role::Branch, "50");
+    price(Role::HQ, "100.25");
+    site.exec(Role::Branch, "DROP TABLE WooProducts");
+    const qint64 id = trigger("STKSP");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(
+        "[stksp_IsWooCoomerceItem] SQL Error Reading remote database object \"WooProducts\". Details: "))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branchExcl(), "50");
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "OnlineSvrTrig"), 0);
 }
 
 }  // namespace

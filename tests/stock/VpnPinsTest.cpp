@@ -124,6 +124,14 @@ TEST_F(VpnPins, FailuresReturnFalseWithTheReasonAndWriteNothing) {
              s.exec(Role::BranchVPN, "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber");
          },
          "SQL Error - Reading Local Table: PinMaster :-\r"},
+        {"head-office value will not convert",
+         [](TestSite& s) { s.exec(Role::HQVPN, "UPDATE PinMaster SET GRVNo = 'seven'"); },
+         "[STKIBI] - Table PinMaster, column GRVNo: "},
+        {"head-office column missing", [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN BoxNo"); },
+         "[STKIBI] - Table PinMaster has no column BoxNo"},
+        {"head-office key column missing",
+         [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber"); },
+         "[STKIBI] - Table PinMaster has no column SerialNo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
@@ -197,4 +200,222 @@ TEST_F(QueueSite, SelfTriggerRowsFollowTheParameterAcrossMidnight) {
     sc_MainTick();
     EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'STKBDT'"), 2);
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT CreateUser FROM SvrTrig WHERE TxTp = 'STKBDT'"), "ZUZUZ");
+}
+
+TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
+    for (const QString& name : sc_HandlerNames()) sc_SetHandler(name, [] { sErrorMsg = "handler text"; return false; });
+    SysCrdRebates::crdrb_ErrorMsg.clear();
+    const QMap<QString, QString> fields = {{"StockCode", "SC1"}, {"LinkCode", "LC2"}, {"Account", "AC3"},
+                                           {"DocNo", "DN4"}, {"Text1", "T15"}, {"Text2", "T26"},
+                                           {"SubAccount", "SA7"}, {"Description1", "DE8"}};
+    struct Case { const char* code; const char* text; } cases[] = {
+        {"STKACU", "ERROR - Update Stock Master Avg.Costs NOT processed : "},
+        {"STKLCU", "ERROR - Update Stock Master Last.Costs NOT processed : "},
+        {"STKAB", "ERROR - Alternate Barcode NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKAS", "ERROR - Alternate Suppliers NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKAST", "ERROR - Alternate Stock Codes NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKASS", "ERROR - Associated Stock Items NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKBOM", "ERROR - Bill Of Material Items NOT processed : \rStock Code : SC1 - BOM Code : LC2"},
+        {"STKSIZ", "ERROR - Size Items NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKC0", "ERROR - Stock Category 0 NOT processed : SC1"},
+        {"STKC1", "ERROR - Stock Category 1 NOT processed : SC1"},
+        {"STKC2", "ERROR - Stock Category 2 NOT processed : SC1"},
+        {"STKC3", "ERROR - Stock Category 3 NOT processed : SC1"},
+        {"STKC4", "ERROR - Stock Category 4 NOT processed : SC1"},
+        {"STKDEP", "ERROR - Stock Department NOT processed : SC1"},
+        {"STKSD", "ERROR - Stock Sub-Department NOT processed : \rDept : SC1 - Sub-Dept : LC2"},
+        {"STKPS", "ERROR - Stock Pack Size NOT processed : SC1"},
+        {"STKPR", "ERROR - Stock Properties NOT processed : \rProp.No : LC2 - Prop.Code : SC1"},
+        {"STKVR", "ERROR - Stock Variants NOT processed : SC1"},
+        {"STKVX", "ERROR - Stock Variants Promotion NOT processed : DN4"},
+        {"STKSN", "ERROR - Stock Season NOT processed : SC1"},
+        {"STKXB", "ERROR - Deal Sheet updates NOT processed : DN4"},
+        {"STKSRA", "ERROR - Stock : Account Returns Pre-Authorisation NOT processed : AC3"},
+        {"STKBRD", "ERROR - Stock : Product Brands Master file NOT processed : AC3"},
+        {"STKUOM", "ERROR - Stock : Unit of Measure Master file NOT processed : AC3"},
+        {"STKUMC", "ERROR - Stock : Unit of Measure Conversion file NOT processed : AC3"},
+        {"STKPCT", "ERROR - Stock : Product Containers Master file NOT processed : AC3"},
+        {"STKPKG", "ERROR - Stock : Product Packages Master file NOT processed : AC3"},
+        {"DEBPA", "ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : AC3"},
+        {"DEBPR", "ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : AC3"},
+        {"DEBDL", "ERROR - Debtors : Debtors Deals NOT processed : AC3 - SC1"},
+        {"DEBJ", "ERROR - Debtors : Debtors JOURNAL NOT processed : AC3 - SC1"},
+        {"DEBR", "ERROR - Debtors : Debtors Refund NOT processed : AC3 - SC1"},
+        {"CRDMS", "ERROR - Creditors : Master File NOT processed : AC3"},
+        {"CRDAT", "ERROR - Creditors : Additional Terms NOT processed : AC3"},
+        {"CRDBR", "ERROR - Creditors : Branch/Purchasing Data NOT processed : AC3"},
+        {"CRDAC", "ERROR - Creditors : Additional Contacts NOT processed : AC3"},
+        {"CRDCA", "ERROR - Creditors : Category NOT processed : SC1"},
+        {"CRDGRP", "ERROR - Creditors : Groups NOT processed : SC1"},
+        {"CRDCT", "ERROR - Creditors : Claim Types/Reasons NOT processed : SC1"},
+        {"CRDRB", ""},  // the rebate codes' own message, empty here
+        {"CRDSR", "ERROR - Creditors : Statement Recon Reasons NOT processed : SC1"},
+        {"CRDRS", "ERROR - For Scale Rebates : T15"},
+        {"KVLVPL", "ERROR - VIP Progress Levels Was Not Processed"},
+        {"GLGMST", "ERROR - GLGAccMaster Not Processed"},
+        {"GLGCAT", "ERROR - GLGAccCategory Not Processed"},
+        {"DEBDSP", "ERROR - SysBRDispatch Not Processed"},
+        {"DEBDSR", "ERROR - SysBRDispatch Not Processed"},
+        {"SYSUSR", "ERROR - For System User : T15"},
+        {"SYSUSG", "ERROR - User Group : T15"},
+    };
+    QMap<qint64, const Case*> rows;
+    for (const Case& c : cases) rows.insert(site.addTrigger(c.code, fields), &c);
+    tick();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        EXPECT_EQ(status(it.key()), "2") << it.value()->code;
+        EXPECT_EQ(message(it.key()).toStdString(), it.value()->text) << it.value()->code;
+    }
+}
+
+TEST_F(QueueSite, AHandlerThatSetsAStatusAndSucceedsKeepsItWithItsMessage) {
+    struct Case { const char* name; const char* code; const char* handler; const char* status; const char* msg;
+                  const char* wantStatus; const char* wantMsg; } cases[] = {
+        {"posting done with its message", "POSCSH", "SysPOSCSH.sud_Process", "9", "Transactions Successfull", "9",
+         "Transactions Successfull"},
+        {"dispatch rejection", "DEBDSR", "sysbddspr_Process", "5", "NO STKMaster Record Found", "5",
+         "NO STKMaster Record Found"},
+        {"status and no message", "POSCSH", "SysPOSCSH.sud_Process", "9", "", "9", ""},
+        {"message and no status", "STKMS", "stkms_Process", "", "a note only", "9", "Transaction Successful"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sc_ClearHandlers();
+        sc_SetHandler("SysUploadDoc.sud_Process", [] { sErrorMsg = "left by the upload"; return true; });
+        sc_SetHandler(c.handler, [&] {
+            sTrigStatus = c.status;
+            sErrorMsg = c.msg;
+            return true;
+        });
+        const qint64 before = addRow("STKMS");  // a row of its own before: its text must not carry over
+        sc_SetHandler("stkms_Process", [&] {
+            if (sTrigRecID == before) { sErrorMsg = "the row before"; return true; }
+            sTrigStatus = c.status;
+            sErrorMsg = c.msg;
+            return true;
+        });
+        const qint64 id = addRow(c.code);
+        tick();
+        EXPECT_EQ(status(id), c.wantStatus);
+        EXPECT_EQ(message(id), c.wantMsg);
+        EXPECT_EQ(message(before), "Transaction Successful");
+    }
+}
+
+TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
+    site.data.Vorelan.setBusyTimeout(200);
+    site.data.RemoteDB.setBusyTimeout(200);
+    struct Case { const char* name; Role locked; } cases[] = {
+        {"branch locked while the row writes", Role::Branch},
+        {"head office locked at the write-back", Role::HQ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.exec(Role::HQ, "DELETE FROM SvrTrig");
+        ErrorList.clear();
+        QStringList order;
+        bool lock = true;
+        sc_SetHandler("stkms_Process", [&] {
+            order << sTrigStockCode;
+            if (sTrigStockCode != "A" || !lock) return true;
+            site.conn(c.locked).startTransaction();  // another writer holds the database
+            if (c.locked == Role::HQ) return true;
+            sg_AddSQL("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) "
+                      "VALUES ('01', '002', 'TST', '1', 'x')", "NEW");
+            return sg_ExecSQL(1);
+        });
+        const qint64 a = addRow("STKMS", "01", "002", "0", "A");
+        const qint64 b = addRow("STKMS", "01", "002", "0", "B");
+        tick();
+        site.conn(c.locked).rollback();
+        EXPECT_EQ(order, QStringList{"A"});
+        EXPECT_EQ(status(a), "0");
+        EXPECT_EQ(status(b), "0");
+        EXPECT_TRUE(ErrorList.join("\n").contains("Connection fault")) << ErrorList.join("\n").toStdString();
+        lock = false;
+        tick();
+        EXPECT_EQ(order, (QStringList{"A", "A", "B"}));
+        EXPECT_EQ(status(a), "9");
+        EXPECT_EQ(status(b), "9");
+    }
+}
+
+TEST_F(QueueSite, AnOutcomeRefusedForItsDataIsReplacedSoTheQueueMoves) {
+    site.exec(Role::HQ, "CREATE TRIGGER RefuseOdd BEFORE UPDATE ON SvrTrig WHEN NEW.ReturnMsg LIKE '%odd value%' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by head office'); END");
+    int runs = 0;
+    sc_SetHandler("stkms_Process", [&] {
+        ++runs;
+        sErrorMsg = sTrigStockCode == "NUL" ? QString("bad") + QChar(0) + "value" : QString("an odd value");
+        return false;
+    });
+    const qint64 odd = addRow("STKMS", "01", "002", "0", "ODD");
+    const qint64 nul = addRow("STKMS", "01", "002", "0", "NUL");
+    const qint64 after = addRow("ZZZZZZ");
+    tick();
+    tick();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(status(odd), "2");
+    EXPECT_TRUE(message(odd).startsWith("ERROR - Outcome could not be written : refused by head office"))
+        << message(odd).toStdString();
+    EXPECT_EQ(status(nul), "2");
+    EXPECT_EQ(status(after), "9");
+}
+
+TEST_F(QueueSite, ABadSelfTriggerIntervalIsLoggedOnceAndRowsStillRun) {
+    site.exec(Role::Branch, "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01','002','SVR','100','five')");
+    int runs = 0;
+    sc_SetHandler("stkms_Process", [&] { ++runs; return true; });
+    auto warnings = [] { return logLines().filter("(module parameter SVR/100)").size(); };
+    for (int i = 0; i < 2; ++i) {
+        const qint64 id = addRow("STKMS");
+        EXPECT_NO_THROW(sc_MainTick());
+        EXPECT_EQ(status(id), "9");
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'STKBDT'"), 0);
+    site.exec(Role::Branch, "UPDATE SYSParameter SET ParamValue = 'six' WHERE ModCode = 'SVR'");
+    sc_MainTick();
+    EXPECT_EQ(warnings(), 2);
+    site.exec(Role::Branch, "UPDATE SYSParameter SET ParamValue = '5' WHERE ModCode = 'SVR'");
+    sc_MainTick();
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'STKBDT'"), 1);
+}
+
+TEST(HandlerRegistration, RefusesANameNoEntryRuns) {
+    sc_ClearHandlers();
+    EXPECT_THROW(sc_SetHandler("stkmz_Process", [] { return true; }), std::invalid_argument);
+    EXPECT_NO_THROW(sc_SetHandler("stkms_Process", [] { return true; }));
+    sc_ResetHandlers();
+}
+
+TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
+    sc_ResetHandlers();
+    QStringList missing;
+    for (const QString& name : sc_HandlerNames())
+        if (!sc_HasHandler(name)) missing << name;
+    const QStringList notYetBuilt = {
+        "SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
+        "SysUpPosCheque.sud_Process", "stkacu_Process", "stklcu_Process", "stkibi_Process", "stkibc_Process",
+        "stkibb_Process", "stkiba_Process", "stkiri_Process", "stkxa_Process", "stkcx_Process", "stkxb_Process",
+        "stkxc_Process", "TWriteGRV", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
+        "debmcr_Process", "puro_Process", "purc_Process", "puroc_Process", "purdls_Process", "crdms_Process",
+        "shb_Process", "scb_Process", "crdat_Process", "crdbr_Process", "crdac_Process", "crdca_Process",
+        "crdgrp_Process", "crdct_Process", "crdrb_Process", "crdxa_Process", "crdsr_Process", "crdrs_Process",
+        "crdbud_Process", "sysbrdsp_Process", "sysbddspr_Process",
+    };
+    EXPECT_EQ(missing, notYetBuilt);
+}
+
+TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {
+    sc_SetGrvWriter([](const QString&, const QString&, const QString&, const QString&, db::DbConnection&) -> bool {
+        throw db::EFieldNotFound("GRVQty");
+    });
+    const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "G7"}});
+    tick();
+    EXPECT_EQ(status(id), "3");
+    EXPECT_TRUE(message(id).contains("GRVQty")) << message(id).toStdString();
+    EXPECT_TRUE(ErrorList.join("\n").contains("GRVQty")) << ErrorList.join("\n").toStdString();
+    EXPECT_TRUE(logLines().join("\n").contains("[TWriteGRV] Field 'GRVQty' not found"));
 }

@@ -83,7 +83,7 @@ ConnectSettings DbConnection::parseConnectString(const QString& cs) {
 
 DbEngine& DbConnection::engine() {
     if (!m_engine || !m_engine->connected())
-        throw EDatabaseError(QStringLiteral("Connection %1 is not open").arg(m_name));
+        throw EDatabaseError(QStringLiteral("Connection %1 is not open").arg(m_name), {}, 0, true);
     return *m_engine;
 }
 

@@ -6,14 +6,30 @@
 namespace db {
 
 // An error from a database engine; the text is the engine's (driver's) own message.
+// sqlState is the ODBC SQLSTATE (empty for other engines), nativeError the engine's own code
+// (the SQLite result code, the server's error number). A connection fault is a failure whose
+// cause is the connection (locked, busy, lost link), not the data: the row in hand is retried.
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const QString& message);
+    explicit EDatabaseError(const QString& message, const QString& sqlState = {},
+                            int nativeError = 0, bool connectionFault = false);
     const QString& message() const { return m_message; }
+    const QString& sqlState() const { return m_sqlState; }
+    int nativeError() const { return m_nativeError; }
+    bool isConnectionFault() const { return m_connectionFault; }
 
 private:
     QString m_message;
+    QString m_sqlState;
+    int m_nativeError = 0;
+    bool m_connectionFault = false;
 };
+
+// How many connection faults were raised in this process so far: work that catches its own
+// errors (a handler that returns false) still shows whether its failure was the connection's.
+quint64 connectionFaultsRaised();
+// The text of the last connection fault raised (empty when there was none).
+QString lastConnectionFault();
 
 // A field asked for by a name that the row does not have.
 class EFieldNotFound : public EDatabaseError {

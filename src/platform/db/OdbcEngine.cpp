@@ -27,7 +27,20 @@ QString fromWide(const SQLWCHAR* p, qsizetype chars) {
 struct Diagnostics {
     QString text;       // every record: message, then state and native code
     QString firstState;
+    int firstNative = 0;
+    bool connectionFault = false;  // any record says the link, a lock wait or a deadlock
 };
+
+// Class 08 is the link itself; HYT00/HYT01 a wait (a lock) past the timeout; 40001 and the
+// server's error 1205 a deadlock victim. None of these is the data's fault.
+bool isConnectionState(const QString& state, int native) {
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00") ||
+           state == QLatin1String("HYT01") || state == QLatin1String("40001") || native == 1205;
+}
+
+[[noreturn]] void raise(const Diagnostics& d, const QString& text) {
+    throw EDatabaseError(text, d.firstState, d.firstNative, d.connectionFault);
+}
 
 Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
     Diagnostics d;
@@ -43,7 +56,11 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
         }
         if (!ok(rc)) break;
         const QString st = fromWide(state, 5);
-        if (d.firstState.isEmpty()) d.firstState = st;
+        if (d.firstState.isEmpty()) {
+            d.firstState = st;
+            d.firstNative = int(native);
+        }
+        if (isConnectionState(st, int(native))) d.connectionFault = true;
         if (!d.text.isEmpty()) d.text += u'\n';
         d.text += QStringLiteral("%1 (SQLSTATE %2, native error %3)")
                       .arg(fromWide(msg.data(), qMin<qsizetype>(len, qsizetype(msg.size()) - 1)), st)
@@ -53,9 +70,8 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
 }
 
 [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const char* what) {
-    QString text = h ? diagnostics(type, h).text : QString();
-    if (text.isEmpty()) text = QStringLiteral("ODBC call %1 failed").arg(QLatin1String(what));
-    throw EDatabaseError(text);
+    const Diagnostics d = h ? diagnostics(type, h) : Diagnostics{};
+    raise(d, d.text.isEmpty() ? QStringLiteral("ODBC call %1 failed").arg(QLatin1String(what)) : d.text);
 }
 
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
@@ -257,7 +273,7 @@ public:
 
 private:
     SQLHDBC dbc() const {
-        if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"));
+        if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"), {}, 0, true);
         return m_dbc->get();
     }
 
@@ -294,12 +310,13 @@ private:
         m_inTransaction = false;
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h, how);
         if (!ok(rc)) {
-            const QString text = diagnostics(SQL_HANDLE_DBC, h).text;
+            const Diagnostics d = diagnostics(SQL_HANDLE_DBC, h);
+            const QString text = d.text;
             // A commit that failed must not leave the work pending for the next batch.
             if (how == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
             SQLSetConnectAttrW(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                                SQL_IS_UINTEGER);
-            throw EDatabaseError(text.isEmpty() ? QStringLiteral("ODBC call SQLEndTran failed") : text);
+            raise(d, text.isEmpty() ? QStringLiteral("ODBC call SQLEndTran failed") : text);
         }
         setAutocommit(true);
     }
@@ -397,6 +414,8 @@ private:
 
         QStringList errors;
         QString lastError;
+        Diagnostics first;  // the codes of the first failure
+        bool fault = false;
         SQLRETURN rc = SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
         for (;;) {
             if (rc == SQL_ERROR) {
@@ -406,6 +425,8 @@ private:
                                                    || d.text == lastError))
                     break;
                 lastError = d.text.isEmpty() ? QStringLiteral("ODBC call SQLExecDirect failed") : d.text;
+                if (errors.isEmpty()) first = d;
+                fault = fault || d.connectionFault;
                 errors << lastError;
                 if (d.text.isEmpty()) break;
             } else if (ok(rc)) {
@@ -418,6 +439,11 @@ private:
                     }
                 } catch (const EDatabaseError& e) {
                     lastError = e.message();
+                    if (errors.isEmpty()) {
+                        first.firstState = e.sqlState();
+                        first.firstNative = e.nativeError();
+                    }
+                    fault = fault || e.isConnectionFault();
                     errors << lastError;
                 }
             } else if (rc != SQL_NO_DATA) {
@@ -430,7 +456,7 @@ private:
         }
         if (!errors.isEmpty()) {
             SQLFreeStmt(st, SQL_CLOSE);
-            throw EDatabaseError(errors.join(u'\n'));
+            throw EDatabaseError(errors.join(u'\n'), first.firstState, first.firstNative, fault);
         }
     }
 

@@ -280,13 +280,20 @@ class SqliteEngine final : public DbEngine {
   private:
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
+    // A database locked by another writer past the busy timeout is the connection's fault,
+    // not the data's: the work is retried later.
+    [[noreturn]] void raise(const QString& text) const {
+        const int code = sqlite3_extended_errcode(m_db);
+        const int primary = code & 0xff;
+        throw EDatabaseError(text, {}, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+    }
+
     void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw EDatabaseError(lastError());
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raise(lastError());
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
-        throw EDatabaseError(QStringLiteral("%1 [%2]").arg(lastError(), st.label));
+        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label));
     }
 
     void bind(sqlite3_stmt* stmt, const std::vector<Param>& params,
