@@ -211,6 +211,11 @@ void replay(benchmark::State& state, bool updates) {
                 case C::Begin: ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; break;
                 case C::Commit: ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; break;
                 case C::Rollback: sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); break;
+                case C::Savepoint: ok = sqlite3_exec(db, "SAVEPOINT tx", nullptr, nullptr, nullptr) == SQLITE_OK; break;
+                case C::Release: ok = sqlite3_exec(db, "RELEASE tx", nullptr, nullptr, nullptr) == SQLITE_OK; break;
+                case C::RollbackToSavepoint:
+                    sqlite3_exec(db, "ROLLBACK TO tx; RELEASE tx", nullptr, nullptr, nullptr);
+                    break;
                 case C::Execute:
                 case C::Select:
                     for (const auto& st : x.statements)

@@ -1,6 +1,8 @@
 // What one stock-item trigger row costs in exchanges with the two databases.
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include "platform/db/DbConnection.h"
 #include "triggers/SysControl.h"
 #include "support/TestSite.h"
@@ -13,9 +15,17 @@ namespace {
 // Commands sent while the queue ran, counted by connection and by kind.
 struct Sent {
     int branchClockReads = 0;
+    QMap<QString, int> roundTrips;                     // by connection
+    QMap<QString, QMap<int, int>> commands;            // by connection, then command
+    int of(const char* connection, db::DbConnection::Command cmd) const {
+        return commands.value(QString::fromLatin1(connection)).value(int(cmd));
+    }
     Sent() {
         db::DbConnection::setCommandObserver([this](const db::DbConnection& c, db::DbConnection::Command cmd,
                                                     const QString& sql) {
+            using C = db::DbConnection::Command;
+            if (cmd != C::Connect && cmd != C::Disconnect) ++roundTrips[c.name()];
+            ++commands[c.name()][int(cmd)];
             if (cmd != db::DbConnection::Command::Select || c.name() != QLatin1String("Vorelan")) return;
             if (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
                 sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive))
@@ -87,3 +97,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases)
                          [](const ::testing::TestParamInfo<BacklogCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// The rows of a tick share one branch commit and one head-office write-back.
+TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, 10);
+    Sent sent;
+    site.runQueue();
+    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    using C = db::DbConnection::Command;
+    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1);
+    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
+    EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size()) << sent.roundTrips.value("RemoteDB");
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 10);
+}
+
+TEST(Throughput, GroupsEndAtTheirRowLimit) {
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, 5);
+    const int rowsBefore = SysControl::sc_GroupRows;
+    SysControl::sc_GroupRows = 2;
+    Sent sent;
+    site.runQueue();
+    SysControl::sc_GroupRows = rowsBefore;
+    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
+}

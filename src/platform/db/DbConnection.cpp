@@ -102,10 +102,11 @@ void DbConnection::connect() {
 
 void DbConnection::disconnect() {
     if (m_engine) {
-        if (m_inTransaction) {
+        if (m_inTransaction || m_group) {
             try { m_engine->rollback(); } catch (...) {}
         }
         m_inTransaction = false;
+        m_group = false;
         m_engine->disconnect();
         m_engine.reset();
         sent(Command::Disconnect);
@@ -117,14 +118,24 @@ bool DbConnection::connected() const { return m_engine && m_engine->connected();
 void DbConnection::startTransaction() {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
-    engine().begin();
-    sent(Command::Begin);
+    if (m_group) {
+        engine().savepoint();
+        sent(Command::Savepoint);
+    } else {
+        engine().begin();
+        sent(Command::Begin);
+    }
     m_inTransaction = true;
 }
 
 void DbConnection::commit() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    if (m_group) {
+        sent(Command::Release);
+        engine().releaseSavepoint();
+        return;
+    }
     sent(Command::Commit);
     engine().commit();
 }
@@ -132,6 +143,37 @@ void DbConnection::commit() {
 void DbConnection::rollback() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    if (m_group) {
+        sent(Command::RollbackToSavepoint);
+        engine().rollbackToSavepoint();
+        return;
+    }
+    sent(Command::Rollback);
+    engine().rollback();
+}
+
+void DbConnection::beginGroup() {
+    if (m_inTransaction || m_group)
+        throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+    if (!groupable())
+        throw EDatabaseError(QStringLiteral("Connection %1 cannot group transactions").arg(m_name));
+    engine().begin();
+    sent(Command::Begin);
+    m_group = true;
+}
+
+void DbConnection::commitGroup() {
+    if (!m_group) return;
+    if (m_inTransaction) rollback();
+    m_group = false;
+    sent(Command::Commit);
+    engine().commit();
+}
+
+void DbConnection::rollbackGroup() {
+    if (!m_group) return;
+    m_inTransaction = false;
+    m_group = false;
     sent(Command::Rollback);
     engine().rollback();
 }

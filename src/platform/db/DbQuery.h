@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "platform/db/DbConnection.h"
@@ -40,6 +41,7 @@ public:
     int recordCount() const { return m_active ? int(m_result.rows.size()) : 0; }
     bool eof() const { return !m_active || m_row >= m_result.rows.size(); }
     void first() { m_row = 0; }
+    void moveTo(int row) { m_row = std::clamp(qsizetype(row), qsizetype(0), qsizetype(m_result.rows.size())); }
     void next() { if (m_row < m_result.rows.size()) ++m_row; }
     int recNo() const { return int(m_row); }
 

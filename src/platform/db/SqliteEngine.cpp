@@ -243,6 +243,14 @@ class SqliteEngine final : public DbEngine {
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
+    bool savepoints() const override { return true; }
+    void savepoint() override { exec("SAVEPOINT caller_tx"); }
+    void releaseSavepoint() override { exec("RELEASE caller_tx"); }
+    void rollbackToSavepoint() override {
+        exec("ROLLBACK TO caller_tx");
+        exec("RELEASE caller_tx");
+    }
+
     DbResult select(const QString& sql, const DbParams& params) override {
         const auto p = paramList(params);
         DbResult result;
