@@ -5,6 +5,19 @@
 
 namespace {
 QString norm(const QString& s) { return s.trimmed().toCaseFolded(); }
+
+// As the platform's INI routine reads a value: the blanks around it go, then one pair of
+// enclosing quotes (single or double); what lies inside stays as written.
+QString iniValue(const QString& raw) {
+    qsizetype b = 0, e = raw.size();
+    while (b < e && (raw[b] == u' ' || raw[b] == u'\t')) ++b;
+    while (e > b && (raw[e - 1] == u' ' || raw[e - 1] == u'\t')) --e;
+    if (e - b >= 2 && (raw[b] == u'"' || raw[b] == u'\'') && raw[e - 1] == raw[b]) {
+        ++b;
+        --e;
+    }
+    return raw.mid(b, e - b);
+}
 }  // namespace
 
 TIniFile TIniFile::fromText(const QString& text) {
@@ -27,7 +40,7 @@ TIniFile TIniFile::fromText(const QString& text) {
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!inSection || eq < 0) continue;  // keys before the first section belong to none
-        ini.m_entries.append({section, norm(line.left(eq)), line.mid(eq + 1)});
+        ini.m_entries.append({section, norm(line.left(eq)), iniValue(line.mid(eq + 1))});
     }
     return ini;
 }

@@ -6,8 +6,9 @@
 
 // A small reader of the configuration file's INI layout: "[Section]" lines and "key=value" lines.
 // Sections and keys are matched with their surrounding blanks removed and in any letter case,
-// so the stored key " Branch" is found as " Branch" or "Branch". Values are taken exactly as
-// written after the first "=" (passwords may hold ";", "%", "\" or ","); only the line end goes.
+// so the stored key " Branch" is found as " Branch" or "Branch". Values lose the blanks around
+// them and one pair of enclosing quotes, as the platform's INI routine reads them; everything
+// else after the first "=" stays (passwords may hold ";", "%", "\" or ",").
 // A key that occurs twice in a section reads as its first occurrence.
 class TIniFile {
 public:

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 
@@ -351,14 +352,15 @@ bool sg_LocalVPN_ExecSQL() {
 
 void sg_WriteLog(const QString& text) {
     const QDateTime now = host::now();
-    const QString line = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) +
-                         QStringLiteral("-") + now.toString(QStringLiteral("HH:mm:ss")) +
-                         QStringLiteral("] ") + text;
+    const QString prefix = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) + QStringLiteral("-") +
+                           now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ");
+    const QString line = prefix + text;
     const bool cleared = g_log.size() > 2000;
     if (cleared) g_log.clear();
     g_log.append(line);
     if (g_stdout) {
-        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        // A message holding carriage returns would overwrite itself on a terminal.
+        std::fputs(sg_HeadlessLines(prefix, text).toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
     if (g_sink) g_sink(line, cleared);
@@ -393,5 +395,15 @@ void sg_CollectError(const QString& text) {
 void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObserver = std::move(observer); }
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }
+
+QString sg_HeadlessLines(const QString& head, const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList parts = text.split(breaks, Qt::SkipEmptyParts);
+    if (parts.isEmpty()) parts << QString();
+    const QString indent(head.size(), u' ');
+    QString out = head + parts.first() + u'\n';
+    for (qsizetype i = 1; i < parts.size(); ++i) out += indent + parts[i] + u'\n';
+    return out;
+}
 
 }  // namespace SysVoz

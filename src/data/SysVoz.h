@@ -127,5 +127,8 @@ using LogSink = std::function<void(const QString& line, bool cleared)>;
 void setLogSink(LogSink sink);
 // Headless runs also write each log line to standard output, flushed at once.
 void setLogToStdout(bool on);
+// A message as headless output prints it: the head, then each part between line breaks (CR, LF,
+// CR LF) on a line of its own, the later parts indented under the first; empty parts dropped.
+QString sg_HeadlessLines(const QString& head, const QString& text);
 
 }  // namespace SysVoz

@@ -2,6 +2,7 @@
 
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
 
 namespace TableCopy {
@@ -23,29 +24,120 @@ QString value(const Column& c, const QString& text) {
     return SqlValues::quote(text);
 }
 
-QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
-    if (!row.hasField(c.name))
-        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(table, c.name));
+namespace {
+
+bool isSecret(const QString& column) {
+    return SysVoz::secretColumns().contains(column, Qt::CaseInsensitive);
+}
+
+// A password or PIN that will not convert must not show up in the message that reports it.
+[[noreturn]] void convertFailed(const db::EConvertError& e, const QString& table, const QString& column) {
+    throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3")
+                                 .arg(table, column, isSecret(column) ? QStringLiteral("value does not convert")
+                                                                      : e.message()));
+}
+
+bool listed(const QStringList& list, const QString& name) { return list.contains(name, Qt::CaseInsensitive); }
+
+QString bare(const QString& written) {
+    QString n = written.trimmed();
+    if (n.startsWith(u'[') && n.endsWith(u']')) n = n.mid(1, n.size() - 2);
+    return n;
+}
+
+QStringList writtenNames(const QString& written) {
+    QStringList out;
+    for (const QString& part : written.split(u',', Qt::SkipEmptyParts))
+        for (const QString& n : part.split(u' ', Qt::SkipEmptyParts)) out << bare(n);
+    return out;
+}
+
+}  // namespace
+
+db::DbField field(const db::DbQuery& row, const QString& table, const QString& column) {
+    if (!row.hasField(column))
+        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(table, column));
+    return row.fieldByName(column);
+}
+
+QString text(const db::DbQuery& row, const QString& table, const QString& column) {
+    return field(row, table, column).asString();
+}
+
+double real(const db::DbQuery& row, const QString& table, const QString& column) {
+    const db::DbField f = field(row, table, column);
     try {
-        const db::DbField f = row.fieldByName(c.name);
-        switch (c.kind) {
-            case Kind::Text:
-            case Kind::Date: return value(c, f.asString());
-            case Kind::Integer: return SqlValues::quote(SqlValues::integer(f.asInteger()));
-            case Kind::Real: return SqlValues::quote(SqlValues::real(f.asFloat()));
-            case Kind::Flag:
-                // Yes/no columns arrive as numbers, or as "Y"/"N" text.
-                if (f.value().kind == db::DbValue::Kind::Text) return value(c, f.asString());
-                return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
-        }
+        return f.asFloat();
     } catch (const db::EConvertError& e) {
-        // A password or PIN that will not convert must not show up in the message.
-        const bool secret = SysVoz::secretColumns().contains(c.name, Qt::CaseInsensitive);
-        throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3")
-                                     .arg(table, c.name, secret ? QStringLiteral("value does not convert")
-                                                                : e.message()));
+        convertFailed(e, table, column);
+    }
+}
+
+qint64 integer(const db::DbQuery& row, const QString& table, const QString& column) {
+    const db::DbField f = field(row, table, column);
+    try {
+        return f.asInteger();
+    } catch (const db::EConvertError& e) {
+        convertFailed(e, table, column);
+    }
+}
+
+QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
+    switch (c.kind) {
+        case Kind::Text:
+        case Kind::Date: return value(c, text(row, table, c.name));
+        case Kind::Integer: return SqlValues::quote(SqlValues::integer(integer(row, table, c.name)));
+        case Kind::Real: return SqlValues::quote(SqlValues::real(real(row, table, c.name)));
+        case Kind::Flag: {
+            const db::DbField f = field(row, table, c.name);
+            // Yes/no columns arrive as numbers, or as "Y"/"N" text.
+            if (f.value().kind == db::DbValue::Kind::Text) return value(c, f.asString());
+            try {
+                return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
+            } catch (const db::EConvertError& e) {
+                convertFailed(e, table, c.name);
+            }
+        }
     }
     return {};
+}
+
+ColumnList columnList(const QString& written, const Kinds& kinds) {
+    ColumnList list{written, {}};
+    for (const QString& n : writtenNames(written)) {
+        Kind k = Kind::Text;
+        if (listed(kinds.integers, n)) k = Kind::Integer;
+        else if (listed(kinds.reals, n)) k = Kind::Real;
+        else if (listed(kinds.flags, n)) k = Kind::Flag;
+        int width = -1;
+        for (const auto& w : kinds.widths)
+            if (w.first.compare(n, Qt::CaseInsensitive) == 0) width = w.second;
+        list.cols.append({n, k, width});
+    }
+    return list;
+}
+
+Columns columns(const QString& written, const Kinds& kinds) { return columnList(written, kinds).cols; }
+
+QString bracketed(const Columns& cols, int count) {
+    const qsizetype n = count < 0 ? cols.size() : qMin<qsizetype>(count, cols.size());
+    QStringList out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) out << u'[' + cols[i].name + u']';
+    return out.join(QStringLiteral(", "));
+}
+
+const Columns& stampColumns() {
+    static const Columns cols = columns(QStringLiteral("DTODate DTOTime DTOUser DTOMacID"));
+    return cols;
+}
+
+bool namesMatch(const QString& written, const Columns& cols) {
+    const QStringList names = writtenNames(written);
+    if (names.size() != cols.size()) return false;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(cols[i].name, Qt::CaseInsensitive) != 0) return false;
+    return true;
 }
 
 namespace {
@@ -54,16 +146,17 @@ const QString* findOverride(const Overrides& o, const QString& name) {
         if (p.first.compare(name, Qt::CaseInsensitive) == 0) return &p.second;
     return nullptr;
 }
-QStringList names(const Columns& cols) {
+}  // namespace
+
+QString plainNames(const Columns& cols) {
     QStringList n;
     n.reserve(cols.size());
     for (const auto& c : cols) n << c.name;
-    return n;
+    return n.join(QStringLiteral(", "));
 }
-}  // namespace
 
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values) {
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names(cols).join(QStringLiteral(", ")) +
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + plainNames(cols) +
            QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
 }
 
@@ -99,19 +192,49 @@ QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQue
     return out;
 }
 
-bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
+ReadResult readRows(db::DbQuery& q, const QStringList& lines) {
     try {
         q.close();
         q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
         q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
         q.SQL = lines;
         q.open();
-        return true;
     } catch (const db::EDatabaseError& e) {
         q.close();
-        if (error) *error = e.message();
-        return false;
+        return {Read::Failed, e.message()};
     }
+    return {q.recordCount() > 0 ? Read::Rows : Read::None, {}};
+}
+
+bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
+    const ReadResult r = readRows(q, lines);
+    if (r.failed() && error) *error = r.message;
+    return !r.failed();
+}
+
+QString insertOf(const Insert& ins, const db::DbQuery& row) {
+    QStringList v;
+    v.reserve(ins.list.cols.size());
+    for (const auto& c : ins.list.cols) {
+        const QString* o = findOverride(ins.overrides, c.name);
+        v << (o ? *o : rowValue(row, c, ins.table));
+    }
+    QString names = ins.list.text;
+    if (names.isEmpty()) {
+        names = bracketed(ins.list.cols);
+        if (ins.stamp) names += QStringLiteral(", ") + bracketed(stampColumns());
+    }
+    QString sql = ins.head + names + ins.valuesHead + v.join(u',');
+    if (ins.stamp) return sql + u',' + SysVoz::sg_DTOValues();
+    return sql + u')';
+}
+
+QStringList insertsOf(const Insert& ins, db::DbQuery& rows) {
+    QStringList out;
+    out.reserve(rows.recordCount());
+    for (rows.first(); !rows.eof(); rows.next()) out << insertOf(ins, rows);
+    rows.first();
+    return out;
 }
 
 Columns columnsOf(const db::DbQuery& row, const QStringList& skip) {

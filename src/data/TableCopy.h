@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "data/WorkQueries.h"
 #include "platform/db/DbQuery.h"
 
 // Column tables: one list of (name, kind, width) per written table, from which the insert, the
@@ -24,6 +25,43 @@ struct Column {
     int width = -1;  // -1: no cut
 };
 using Columns = QVector<Column>;
+
+// The kinds of a column list: the columns that are not text, and the widths texts are cut to.
+struct Kinds {
+    QStringList integers = {};
+    QStringList reals = {};
+    QStringList flags = {};
+    QVector<QPair<QString, int>> widths = {};
+};
+
+// A column table with the text of its column list as the statement writes it. Both come from
+// one declaration, so the names and the values of an insert never drift apart.
+struct ColumnList {
+    QString text = {};
+    Columns cols = {};
+};
+// From a column list as the statement writes it ("[CO], [Branch],  [Units]" or "CO Branch
+// Units"): names separated by commas or blanks, bracketed or bare; the text is kept as given.
+ColumnList columnList(const QString& written, const Kinds& kinds = {});
+// The columns alone.
+Columns columns(const QString& written, const Kinds& kinds = {});
+// "[a], [b], ..." of the first `count` columns (all when count < 0).
+QString bracketed(const Columns& cols, int count = -1);
+// "a, b, ..." of the columns.
+QString plainNames(const Columns& cols);
+// The four stamp columns that close the column list of a row the branch stamps itself.
+const Columns& stampColumns();
+// True when a written column list names exactly the columns, in their order.
+bool namesMatch(const QString& written, const Columns& cols);
+
+// The field of a column of the current row; a row that lacks it throws db::EDatabaseError
+// "Table <table> has no column <column>".
+db::DbField field(const db::DbQuery& row, const QString& table, const QString& column);
+// The value of a column as text, real or integer. A value that will not convert throws
+// db::EDatabaseError naming the table and column (never the value of a secret column).
+QString text(const db::DbQuery& row, const QString& table, const QString& column);
+double real(const db::DbQuery& row, const QString& table, const QString& column);
+qint64 integer(const db::DbQuery& row, const QString& table, const QString& column);
 
 // The quoted SQL value of one column of the current row of a read. A column the row lacks,
 // or a value that will not convert, throws db::EDatabaseError naming the table and column.
@@ -50,6 +88,34 @@ QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQue
 // Closes the query, gives it the lines and opens it. A read error is handed back as text (and
 // false), so it is reported and never taken for "no rows".
 bool read(db::DbQuery& q, const QStringList& lines, QString* error);
+
+// What a read gives: rows, none, or a failure with the database's message.
+enum class Read { Rows, None, Failed };
+struct ReadResult {
+    Read state = Read::None;
+    QString message;
+    bool failed() const { return state == Read::Failed; }
+};
+// Closes the query, gives it the lines and opens it; a failure leaves the query closed.
+ReadResult readRows(db::DbQuery& q, const QStringList& lines);
+
+// Holds the work queries a routine reads and closes them on every way out (see WorkQueries).
+using Closer = WorkQueries::Hold;
+
+// How one head-office row is written at the branch: head + the column list + valuesHead + the
+// values joined by "," + ")"; with a stamp the values end with "," and the branch's own stamp.
+struct Insert {
+    QString table = {};  // names the table in errors
+    QString head = {};   // "INSERT INTO STKPack ( "
+    ColumnList list = {};
+    bool stamp = false;
+    QString valuesHead = QStringLiteral(" ) VALUES ( ");
+    TableCopy::Overrides overrides = {};  // values given in place of the row's
+};
+// A column the row lacks, or a value that will not convert, throws naming table and column.
+QString insertOf(const Insert& ins, const db::DbQuery& row);
+// One insert per row of the read, first to last.
+QStringList insertsOf(const Insert& ins, db::DbQuery& rows);
 
 // Builds the column table from the columns of a read (all as text), for tables that are
 // copied whole as head office holds them.

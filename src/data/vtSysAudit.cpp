@@ -1,78 +1,73 @@
 #include "data/vtSysAudit.h"
 
-#include "data/SqlValues.h"
+#include "data/RecordKit.h"
 #include "data/SysVoz.h"
-#include "platform/host/Clock.h"
 
 namespace vtSysAudit {
 
-using SqlValues::quote;
 using SysVoz::sg_Trim;
 
+namespace {
+
+using Slot = RecordKit::FieldSlot<TSysAudit>;
+using T = TSysAudit;
+
+const QVector<Slot>& fieldSlots() {
+    static const QVector<Slot> s = {
+        {"CO", -1, &T::zCO},
+        {"Branch", -1, &T::zBranch},
+        {"ModCode", -1, &T::zMODCode},
+        {"FormCode", 10, &T::zFormCode},
+        {"Account", 10, &T::zAccount},
+        {"StockCode", 25, &T::zStockCode},
+        {"LinkCode", 25, &T::zLinkCode},
+        {"Description1", 50, &T::zDescription1},
+        {"FieldName", 50, &T::zFieldName},
+        {"Fielddesc", 50, &T::zFieldDesc},
+        {"Oldtext", 50, &T::zOldText},
+        {"Newtext", 50, &T::zNewText},
+        {"OldValue", &T::zOldValue},
+        {"NewValue", &T::zNewValue},
+        {"DTODate", 10, &T::zDTODate},
+        {"DTOTime", 8, &T::zDTOTime},
+        {"DTOUser", 10, &T::zDTOUser},
+        {"DTOMacID", 20, &T::zDTOMACID},
+    };
+    return s;
+}
+
+}  // namespace
+
+const QString& SysAuditColumnText() {
+    static const QString text = QStringLiteral(
+        "[CO], [Branch], [ModCode], [FormCode], [Account], [StockCode], [LinkCode], [Description1],  "
+        "[FieldName], [Fielddesc], [Oldtext], [Newtext], [OldValue], [NewValue], [DTODate],  "
+        "[DTOTime], [DTOUser], [DTOMacID]   ");
+    return text;
+}
+
+const TableCopy::Columns& SysAuditColumns() {
+    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
+    return cols;
+}
+
 void TSysAudit::Prepare() {
-    for (QString* s : {&zCO, &zBranch, &zMODCode, &zFormCode, &zAccount, &zStockCode, &zLinkCode,
-                       &zDescription1, &zFieldName, &zFieldDesc, &zOldText, &zNewText, &zDTODate,
-                       &zDTOTime, &zDTOUser, &zDTOMACID, &zReturnSQL})
-        s->clear();
-    zOldValue = 0;
-    zNewValue = 0;
+    RecordKit::clearFields(*this, fieldSlots());
+    zReturnSQL.clear();
     zFoundRecID = 0;
 }
 
 QString TSysAudit::GenerateSQL() {
-    zErrorCode = QStringLiteral("0");
-    zErrorMessage.clear();
-    // Every check runs; the last failure is the one reported.
-    if (sg_Trim(zCO).isEmpty()) {
-        zErrorCode = QStringLiteral("1");
-        zErrorMessage = QStringLiteral("Company Code is Blank");
-    }
-    if (sg_Trim(zBranch).isEmpty()) {
-        zErrorCode = QStringLiteral("2");
-        zErrorMessage = QStringLiteral("Branch Code is Blank");
-    }
-    if (sg_Trim(zMODCode).isEmpty()) {
-        zErrorCode = QStringLiteral("3");
-        zErrorMessage = QStringLiteral("Module Code is Blank");
-    }
-
-    const QDateTime now = host::now();
-    if (sg_Trim(zDTODate).isEmpty()) zDTODate = SqlValues::date(now.date());
-    if (sg_Trim(zDTOTime).isEmpty()) zDTOTime = SqlValues::time(now.time());
-    if (sg_Trim(zDTOUser).isEmpty()) zDTOUser = QStringLiteral("ruZARiZid");
-    if (sg_Trim(zDTOMACID).isEmpty()) zDTOMACID = QStringLiteral("00-00-00-00");
-
-    if (zErrorCode != QLatin1String("0")) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
-
-    const QStringList values = {
-        quote(zCO),
-        quote(zBranch),
-        quote(zMODCode),
-        quote(zFormCode, 10),
-        quote(zAccount, 10),
-        quote(zStockCode, 25),
-        quote(zLinkCode, 25),
-        quote(zDescription1, 50),
-        quote(zFieldName, 50),
-        quote(zFieldDesc, 50),
-        quote(zOldText, 50),
-        quote(zNewText, 50),
-        quote(SqlValues::real(zOldValue)),
-        quote(SqlValues::real(zNewValue)),
-        quote(zDTODate, 10),
-        quote(zDTOTime, 8),
-        quote(zDTOUser, 10),
-        quote(zDTOMACID, 20),
-    };
-    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") +
-                 QStringLiteral(
-                     "[CO], [Branch], [ModCode], [FormCode], [Account], [StockCode], [LinkCode], "
-                     "[Description1],  ") +
-                 QStringLiteral(
-                     "[FieldName], [Fielddesc], [Oldtext], [Newtext], [OldValue], [NewValue], "
-                     "[DTODate],  ") +
-                 QStringLiteral("[DTOTime], [DTOUser], [DTOMacID]   ") +
-                 QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')';
+    RecordKit::Checks checks(zErrorCode, zErrorMessage);
+    checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank");
+    checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank");
+    checks.fail(sg_Trim(zMODCode).isEmpty(), "3", "Module Code is Blank");
+    // The stamps are filled even when a check failed.
+    RecordKit::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMACID,
+                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    if (!checks.ok()) return checks.result();
+    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() + QStringLiteral(" ) VALUES ( ") +
+                 RecordKit::fieldValues(*this, fieldSlots()).join(u',') + u')';
     return zErrorCode;
 }
 
@@ -99,13 +94,10 @@ bool WriteSysAudit() {
     audit.zDTOUser = sAudDTOUser;
     audit.zDTOMACID = sAudDTOMacID;
     const QString result = audit.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sg_WriteLog(QStringLiteral("Error Writing SysAudit \r") + result);
-        sErrorMsg = (QStringLiteral("Error Writing SysAudit ") + result).left(200);
-        return false;
-    }
-    sg_AddSQL(audit.zReturnSQL);
-    return true;
+    return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
+        sg_WriteLog(QStringLiteral("Error Writing SysAudit \r") + r);
+        sErrorMsg = (QStringLiteral("Error Writing SysAudit ") + r).left(200);
+    });
 }
 
 }  // namespace vtSysAudit

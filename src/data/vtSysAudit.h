@@ -2,10 +2,17 @@
 
 #include <QString>
 
+#include "data/TableCopy.h"
+
 // Audit rows of the branch table SYSAUDIT: one per inserted or deleted record and per watched
 // field that changed. The rows join the handler's batch in SQL buffer 1 and are committed with
 // the change they describe.
 namespace vtSysAudit {
+
+// The column list of the row as its insert writes it, and the column table of its fields; the
+// two name the same columns in the same order.
+const QString& SysAuditColumnText();
+const TableCopy::Columns& SysAuditColumns();
 
 // One SYSAUDIT row. Create, Prepare, assign the fields, GenerateSQL; on "0" the INSERT is in
 // zReturnSQL (without " ;", which sg_AddSQL adds).

@@ -21,7 +21,7 @@ QString q(const QString& text);
 // mark is text.
 TableCopy::Columns columns(const QString& list);
 // "[CO], [Branch], ..." for the columns.
-QString bracketed(const TableCopy::Columns& cols);
+using TableCopy::bracketed;
 
 // How one head-office row is written at the branch: head + names + valuesHead + the values
 // joined by "," + ")"; with a stamp, the values end with "," and the branch's own stamp.

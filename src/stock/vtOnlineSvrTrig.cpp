@@ -1,10 +1,10 @@
 #include "stock/vtOnlineSvrTrig.h"
 
+#include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
-#include "platform/host/Clock.h"
 
 namespace vtOnlineSvrTrig {
 
@@ -33,23 +33,13 @@ void TOnlineSvrTrig::ClearFields() {
 }
 
 bool TOnlineSvrTrig::Validate() {
-    // Every check runs; the last failure is the one reported.
-    bool ok = true;
-    auto fail = [&](const char* code, const char* message) {
-        zErrorCode = QString::fromLatin1(code);
-        zErrorMessage = QString::fromLatin1(message);
-        ok = false;
-    };
-    if (sg_Trim(zCO).isEmpty()) fail("1", "[vTOnlineSvrTrig]-Company Code is Blank");
-    if (sg_Trim(zBranch).isEmpty()) fail("2", "[vTOnlineSvrTrig]-Branch Code is Blank");
-    if (sg_Trim(zTxTp).isEmpty()) fail("3", "[vTOnlineSvrTrig]-Transaction Type is Blank");
-
-    const QDateTime now = host::now();
-    if (sg_Trim(zCreateDate).isEmpty()) zCreateDate = SqlValues::date(now.date());
-    if (sg_Trim(zCreateTime).isEmpty()) zCreateTime = SqlValues::time(now.time());
-    if (sg_Trim(zCreateUser).isEmpty()) zCreateUser = QStringLiteral("ruZARiZid");
-    if (sg_Trim(zCreateMacID).isEmpty()) zCreateMacID = QStringLiteral("00-00-00-00");
-    return ok;
+    RecordKit::Checks checks(zErrorCode, zErrorMessage, RecordKit::Order::LastWins);
+    checks.fail(sg_Trim(zCO).isEmpty(), "1", "[vTOnlineSvrTrig]-Company Code is Blank");
+    checks.fail(sg_Trim(zBranch).isEmpty(), "2", "[vTOnlineSvrTrig]-Branch Code is Blank");
+    checks.fail(sg_Trim(zTxTp).isEmpty(), "3", "[vTOnlineSvrTrig]-Transaction Type is Blank");
+    RecordKit::fillBlankStamps(zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
+                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    return checks.ok();
 }
 
 bool TOnlineSvrTrig::ReadSysAppSettings() {
@@ -86,8 +76,6 @@ QString TOnlineSvrTrig::BuildInsertSQL() const {
 }
 
 QString TOnlineSvrTrig::GenerateSQL() {
-    zErrorCode = QStringLiteral("0");
-    zErrorMessage.clear();
     zReturnSQL.clear();
     if (!Validate() || !ReadSysAppSettings()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
     for (zQuery1.first(); !zQuery1.eof(); zQuery1.next()) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
@@ -211,21 +212,11 @@ void TSTKMaster::AssignFromRow(const db::DbQuery& row, const QStringList& skip) 
 
 bool TSTKMaster::Validate() {
     using SysVoz::sg_Trim;
-    if (sg_Trim(zStockCode).isEmpty()) {
-        zErrorCode = QStringLiteral("1");
-        zErrorMessage = QStringLiteral("Stock Code is Blank");
-        return false;
-    }
-    if (sg_Trim(zDescription1).isEmpty()) {
-        zErrorCode = QStringLiteral("2");
-        zErrorMessage = QStringLiteral("Description is Blank");
-        return false;
-    }
-    if (zUnits == 0) {
-        zErrorCode = QStringLiteral("5");
-        zErrorMessage = QStringLiteral("Units/Pack is Blank");
-        return false;
-    }
+    RecordKit::Checks checks(zErrorCode, zErrorMessage, RecordKit::Order::StopAtFirst);
+    checks.fail(sg_Trim(zStockCode).isEmpty(), "1", "Stock Code is Blank");
+    checks.fail(sg_Trim(zDescription1).isEmpty(), "2", "Description is Blank");
+    checks.fail(zUnits == 0, "5", "Units/Pack is Blank");
+    if (!checks.ok()) return false;
     const QDateTime now = host::now();
     if (sg_Trim(zDTODate).isEmpty()) zDTODate = SqlValues::date(now.date());
     if (sg_Trim(zDTOTime).isEmpty()) zDTOTime = SqlValues::time(now.time());

@@ -26,6 +26,8 @@ struct CopyTable {
 // A table written as head office holds it: "INSERT INTO <name> ( " with bracketed names.
 CopyTable sameTable(const QString& name, TableCopy::Columns cols);
 
+// The kit's insert of a copy table.
+TableCopy::Insert insertOf(const CopyTable& t, const TableCopy::Overrides& overrides = {});
 // Bracketed column names separated by ", ".
 QString bracketedNames(const TableCopy::Columns& cols);
 // head + columns + " ) VALUES ( " + values separated by "," + ")". A missing column or a value

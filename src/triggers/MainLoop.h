@@ -6,8 +6,8 @@
 namespace SysControl {
 
 // Inside the working hours: connect, fix the period, read and dispatch the queue, queue the
-// STKBDT row when due, close. Throws when a connection fails or the STKBDT interval parameter
-// is not a number; the caller shows and collects the error.
+// STKBDT row when due, close. Throws when a connection fails; the caller shows and collects the
+// error. An STKBDT interval that is not a number is logged once and no STKBDT rows are queued.
 void sc_MainTick();
 
 // Stop, Close and the shutdown signals ask the running tick to end: the row in hand finishes,

@@ -344,18 +344,15 @@ namespace {
 bool writeBack(const QString& status, const QString& message) {
     const quint64 faults = db::connectionFaultsRaised();
     if (sc_WriteTriggerStatus(status, message, sTrigRecID)) return true;
-    if (db::connectionFaultsRaised() != faults) {
-        connectionFault(QStringLiteral("writing the outcome of"));
-        return false;
+    if (db::connectionFaultsRaised() == faults) {
+        const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
+                                 QString(g_writeBackError).remove(QChar(0));
+        sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID);
+        // Refused again, for the data: the row waits, as any row whose outcome is not written.
+        if (db::connectionFaultsRaised() == faults) return true;
     }
-    const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
-                             QString(g_writeBackError).remove(QChar(0));
-    if (!sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID) &&
-        db::connectionFaultsRaised() != faults) {
-        connectionFault(QStringLiteral("writing the outcome of"));
-        return false;
-    }
-    return true;
+    connectionFault(QStringLiteral("writing the outcome of"));
+    return false;
 }
 
 }  // namespace

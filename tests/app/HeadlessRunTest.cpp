@@ -119,7 +119,7 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
     const QList<Case> cases = {
         {{QStringLiteral("01")}, [] {}, "Default Company/Branch Parameters missing for Branch Service BAT File", false},
         {{QStringLiteral("01"), QStringLiteral("002")},
-         [&] { site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 'ten'"); },
+         [&] { site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'"); },
          "SQL Error on Table: vsServices :-", true},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { site->exec(Role::Common, "UPDATE vcVersions SET Version = '99.01.1'"); },
@@ -176,6 +176,45 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), 1);
     }
+}
+
+// A message holding carriage returns prints one part a line, on either stream; the collected
+// errors keep it as it was.
+TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
+    // The first part after the head, the second on the next line indented under the first.
+    const auto onTwoLines = [](const char* head, int headWidth, const char* first) {
+        return QRegularExpression(QString::fromLatin1(head) + QRegularExpression::escape(QString::fromUtf8(first)) +
+                                  QStringLiteral("\n {%1}\\S").arg(headWidth));
+    };
+    const char* logHead = "\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] ";
+    const int logWidth = 17;  // "[mm/dd-hh:mm:ss] "
+
+    site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    finish();
+    EXPECT_FALSE(err.contains(u'\r'));
+    EXPECT_FALSE(out.contains(u'\r'));
+    EXPECT_TRUE(err.contains(onTwoLines("Error: ", 7, "SQL Error on Table: vsServices :-"))) << err.toStdString();
+    EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error on Table: vsServices :-"))) << out.toStdString();
+
+    site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 1, AutoStart = 'Y', StartTime = '00:00:00', "
+                             "EndTime = '23:59:59'");
+    site->exec(Role::HQ, "ALTER TABLE SvrTrig RENAME TO SvrTrigAway");
+    QDir(site->folder() + QStringLiteral("/LOGS")).removeRecursively();
+    out.clear();
+    err.clear();
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    // The tick's end: the error is among the collected ones by then.
+    ASSERT_TRUE(waitForLine(QStringLiteral("] Disconnecting from : VORBranch and VORHQ"))) << out.toStdString();
+    proc.terminate();
+    finish();
+    EXPECT_FALSE(out.contains(u'\r'));
+    EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error reading SVRTRIG on [db] VORHQ"))) << out.toStdString();
+    ASSERT_EQ(logFiles().size(), 1);
+    QFile collected(site->folder() + QStringLiteral("/LOGS/") + logFiles().first());
+    ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
+    const QByteArray kept = collected.readAll();
+    EXPECT_TRUE(kept.contains("SQL Error reading SVRTRIG on [db] VORHQ\r\n")) << kept.toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct IniCase {
     const char* expected;
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
+
 class IniRead : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(IniRead, FindsTheValue) {
@@ -30,7 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"LeadingBlankKeyAsStored", "[Till]\n Branch=002\n", "Till", " Branch", "002"},
         IniCase{"LeadingBlankKeyWithoutBlank", "[Till]\nBranch=002\n", "Till", " Branch", "002"},
         IniCase{"PasswordKeptVerbatim", "[Common]\nPswd=a;b%c\\d,e=f\n", "Common", "Pswd", "a;b%c\\d,e=f"},
-        IniCase{"QuotesAndBlanksKept", "[Common]\nPswd= \"x\" \n", "Common", "Pswd", " \"x\" "},
+        IniCase{"BlanksAroundValueGo", "[Common]\nHost = srv \t\nUser= sa\n", "Common", "Host", "srv"},
+        IniCase{"BlanksAroundPasswordGo", "[Common]\nPswd =  a;b%c\\d,e  \n", "Common", "Pswd", "a;b%c\\d,e"},
+        IniCase{"OnePairOfQuotesGoes", "[Common]\nPswd= \"x y\" \n", "Common", "Pswd", "x y"},
+        IniCase{"SingleQuotesGo", "[Common]\nPswd='x'\n", "Common", "Pswd", "x"},
+        IniCase{"InnerQuotesStay", "[Common]\nPswd=\"\"x\"\"\n", "Common", "Pswd", "\"x\""},
+        IniCase{"UnmatchedQuoteStays", "[Common]\nPswd=\"x'\n", "Common", "Pswd", "\"x'"},
+        IniCase{"BlanksInsideStay", "[Common]\nUser=a  b\n", "Common", "User", "a  b"},
         IniCase{"CrLfLineEnds", "[Common]\r\nHost=srv\r\nUser=sa\r\n", "Common", "Host", "srv"},
         IniCase{"EmptyValue", "[Common]\nHost=\n", "Common", "Host", ""},
         IniCase{"SectionAndKeyAnyCase", "[COMMON]\nDBNAME=vc\n", "Common", "DBName", "vc"},

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NoServiceRow", [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET DefBranch = '009'"); },
                     {"[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices\r Company : 01 - Branch: 002"}, false},
-        FailureCase{"IntervalNotANumber", [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 'ten'"); },
+        FailureCase{"IntervalNotANumber", [](TestSite& s) { s.exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'"); },
                     {"SQL Error on Table: vsServices :-\r'ten' is not a valid integer value for field 'RunInterval0'"}, false},
         FailureCase{"NegativeInterval", [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET RunInterval1 = -5"); },
                     {"SQL Error on Table: vsServices :-\r'-5' is out of range for field 'RunInterval1'"}, false},

@@ -90,31 +90,42 @@ protected:
     std::unique_ptr<TfrmZULK000> window;
 };
 
-TEST_F(TickSite, StopAndStartDuringATickNeverRunATickInsideIt) {
-    QMap<QString, int> handled;
-    int depth = 0, deepest = 0;
-    SysControl::sc_SetHandler("stkms_Process", [&] {
-        ++depth;
-        deepest = qMax(deepest, depth);
-        handled[sTrigStockCode]++;
-        if (sTrigStockCode == "A" && handled["A"] == 1) {
-            window->btnStop->click();
-            window->btnStart->click();
-            pump(1600);  // a long row: the log lets the window run its messages meanwhile
-        }
-        --depth;
-        return true;
-    });
-    const QList<qint64> ids = addRows({"A", "B", "C"});
-    window->btnStart->click();
-    ASSERT_TRUE(runUntil([&] { return allHandled(ids); })) << logLines().join("\n").toStdString();
-    pump(300);
-    EXPECT_EQ(deepest, 1);
-    EXPECT_EQ(handled, (QMap<QString, int>{{"A", 1}, {"B", 1}, {"C", 1}}));
-    for (qint64 id : ids) EXPECT_EQ(site->triggerStatus(id), "9") << id;
-    // Start was honoured: the server runs on after the tick that Stop ended.
-    EXPECT_FALSE(window->btnStart->isEnabled());
-    EXPECT_TRUE(window->MainTimer->isActive());
+TEST_F(TickSite, NoTickEverRunsInsideAnother) {
+    struct Case {
+        const char* name;
+        std::function<void(TfrmZULK000&)> press;
+    };
+    const Case cases[] = {
+        // A long row: the log lets the window run its messages meanwhile, the timer's among them.
+        {"Stop and Start pressed", [](TfrmZULK000& w) { w.btnStop->click(); w.btnStart->click(); pump(1600); }},
+        {"a timeout delivered inside the tick", [](TfrmZULK000& w) { w.MainTimerTimer(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site->exec(Role::HQ, "DELETE FROM SvrTrig");
+        newWindow();
+        QMap<QString, int> handled;
+        int depth = 0, deepest = 0;
+        SysControl::sc_SetHandler("stkms_Process", [&] {
+            ++depth;
+            deepest = qMax(deepest, depth);
+            handled[sTrigStockCode]++;
+            if (sTrigStockCode == "A" && handled["A"] == 1) c.press(*window);
+            --depth;
+            return true;
+        });
+        const QList<qint64> ids = addRows({"A", "B", "C"});
+        window->btnStart->click();
+        ASSERT_TRUE(runUntil([&] { return allHandled(ids) && !window->inTick(); }))
+            << logLines().join("\n").toStdString();
+        pump(300);
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(handled, (QMap<QString, int>{{"A", 1}, {"B", 1}, {"C", 1}}));
+        for (qint64 id : ids) EXPECT_EQ(site->triggerStatus(id), "9") << id;
+        // The server runs on: Start was honoured once the tick had ended.
+        EXPECT_FALSE(window->btnStart->isEnabled());
+        EXPECT_TRUE(window->MainTimer->isActive());
+    }
 }
 
 TEST_F(TickSite, StopAloneEndsTheTickAfterTheRowInHand) {

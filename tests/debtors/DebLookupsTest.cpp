@@ -47,7 +47,7 @@ protected:
     // The branch's own row of the company and another company's row.
     void branchRows(const Member& m) {
         add(Role::Branch, m, "01", "OLD", "old text");
-        add(Role::Branch, m, "09", "OTHER", "other company");
+        add(Role::Branch, m, "09", "OTHER", "other co");
     }
     void expectBranchUnchanged(const Member& m) {
         EXPECT_EQ(site.count(Role::Branch, m.table), 2);
@@ -73,7 +73,7 @@ TEST_F(DebLookups, EachTableIsReplacedByHeadOfficeRowsOfTheCompany) {
         EXPECT_EQ(text(m, "01", "K1"), "it's first");
         EXPECT_EQ(text(m, "01", "K2"), "second");
         EXPECT_EQ(text(m, "01", "OLD"), "");
-        EXPECT_EQ(text(m, "09", "OTHER"), "other company");
+        EXPECT_EQ(text(m, "09", "OTHER"), "other co");
         EXPECT_EQ(site.count(Role::Branch, m.table, "CO = '09'"), 1);
         if (m.stamped) {
             EXPECT_EQ(site.scalar(Role::Branch, QString("SELECT DTODate || ' ' || DTOTime || ' ' || DTOUser || ' ' || "
@@ -89,7 +89,7 @@ TEST_F(DebLookups, NothingAtHeadOfficeLeavesTheBranchAlone) {
         SCOPED_TRACE(m.code);
         site.exec(Role::Branch, QString("DELETE FROM %1").arg(m.table));
         branchRows(m);
-        add(Role::HQ, m, "09", "HQ9", "another company only");
+        add(Role::HQ, m, "09", "HQ9", "another co");
         const qint64 id = run(m.code);
         EXPECT_EQ(site.triggerStatus(id), "2");
         EXPECT_EQ(site.triggerMessage(id), m.notFound);

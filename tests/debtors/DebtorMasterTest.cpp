@@ -203,6 +203,8 @@ TEST_F(DebtorMaster, AnAccountHeadOfficeDoesNotHaveFailsAndWritesNothing) {
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
+// A head office whose column lacks, or whose column is text where the branch reads a number (a
+// numeric column itself refuses such a value).
 TEST(DebtorMasterFailures, RowsThatLackAColumnOrDoNotConvertFailTheRowNamingTheColumn) {
     struct Case {
         const char* setup;
@@ -212,8 +214,10 @@ TEST(DebtorMasterFailures, RowsThatLackAColumnOrDoNotConvertFailTheRowNamingTheC
         const char* hidden;
     } cases[] = {
         {"ALTER TABLE DEBMaster DROP COLUMN Channel", Role::HQ, false, "DEBMaster has no column Channel", nullptr},
-        {"UPDATE DEBMaster SET CreditLimit = 'lots'", Role::HQ, false, "column CreditLimit", nullptr},
-        {"UPDATE DEBMaster SET StokvelPswd = 'pw4242'", Role::HQ, true, "column StokvelPswd", "pw4242"},
+        {"ALTER TABLE DEBMaster DROP COLUMN CreditLimit ; ALTER TABLE DEBMaster ADD COLUMN CreditLimit VARCHAR(10) ; "
+         "UPDATE DEBMaster SET CreditLimit = 'lots'", Role::HQ, false, "column CreditLimit", nullptr},
+        {"ALTER TABLE DEBMaster DROP COLUMN StokvelPswd ; ALTER TABLE DEBMaster ADD COLUMN StokvelPswd VARCHAR(10) ; "
+         "UPDATE DEBMaster SET StokvelPswd = 'pw4242'", Role::HQ, true, "column StokvelPswd", "pw4242"},
         {"ALTER TABLE DEBMaster DROP COLUMN LimitChk", Role::Branch, true, "DEBMaster has no column LimitChk", nullptr},
         {"ALTER TABLE DEBMstAddresses DROP COLUMN BillingAddr", Role::HQ, false,
          "DEBMstAddresses has no column BillingAddr", nullptr},

@@ -61,7 +61,7 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
          "TDS_Version=7.4;ClientCharset=UTF-8;"},
         {branch, "ODBC Driver 18 for SQL Server",
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={HQ\\SQL,1433};DATABASE={VOR};UID={sa};"
-         "PWD={a;b}}c=d};"},
+         "PWD={a;b}}c=d};Encrypt=no;TrustServerCertificate=yes;"},
         {secure, "ODBC Driver 18 for SQL Server",
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={tcp:hq.example,1433};DATABASE={VOR};UID={sa};"
          "PWD={a;b}}c=d};Encrypt=yes;TrustServerCertificate=yes;MultiSubnetFailover=yes;"
@@ -79,6 +79,29 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
     ConnectSettings unsafe = embedded;
     unsafe.database = "a;Journal=off";
     EXPECT_THROW(odbcConnectString(unsafe, kSqliteDriver), EDatabaseError);
+}
+
+// The system's own connect string, plain and for the hosted service, as each SQL Server driver
+// receives it: no encryption asked unless the hosted-service marker switched it on.
+TEST(OdbcConnectString, EncryptionOnlyWhenAskedForBothMicrosoftDrivers) {
+    const QString plain = "Provider Name=SQL Server;Server=BR01\\SQL;Database=VOR;User ID=sa;Password=pw;"
+                          "Login Prompt=False;";
+    const QString hosted = plain + "Encrypt=True;TrustServerCertificate=False;MultiSubnetFailover=True;"
+                                   "Authentication=SqlPassword;";
+    struct Case { const char* name; QString cs; QString driver; const char* tail; } cases[] = {
+        {"Driver18Plain", plain, "ODBC Driver 18 for SQL Server", "Encrypt=no;TrustServerCertificate=yes;"},
+        {"Driver17Plain", plain, "ODBC Driver 17 for SQL Server", "Encrypt=no;TrustServerCertificate=yes;"},
+        {"Driver18Hosted", hosted, "ODBC Driver 18 for SQL Server",
+         "Encrypt=yes;MultiSubnetFailover=yes;Authentication={SqlPassword};"},
+        {"Driver17Hosted", hosted, "ODBC Driver 17 for SQL Server",
+         "Encrypt=yes;MultiSubnetFailover=yes;Authentication={SqlPassword};"},
+    };
+    for (const auto& c : cases) {
+        const QString head = "DRIVER={" + c.driver + "};SERVER={BR01\\SQL};DATABASE={VOR};UID={sa};PWD={pw};";
+        EXPECT_EQ(odbcConnectString(DbConnection::parseConnectString(c.cs), c.driver).toStdString(),
+                  (head + c.tail).toStdString())
+            << c.name;
+    }
 }
 
 TEST(OdbcConnectString, DriverChoice) {

@@ -340,4 +340,120 @@ TEST_F(SqliteEngineTest, FieldsByNameFollowEachReadsShape) {
     EXPECT_THROW(q.fieldByName(QStringLiteral("Qty")), EFieldNotFound);
     q.close();
     EXPECT_FALSE(q.hasField(QStringLiteral("Code")));
+// ---- widths and kinds, refused or converted as SQL Server does ---------------------------------
+
+namespace {
+
+const char* kStrictSchema = R"(
+CREATE TABLE Strict (
+  RecID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Code VARCHAR(5) COLLATE SQLSERVER,
+  Name NVARCHAR(5) COLLATE SQLSERVER,
+  Notes TEXT COLLATE SQLSERVER,
+  Qty INTEGER,
+  Small SMALLINT,
+  Big BIGINT,
+  Rate FLOAT,
+  Price NUMERIC(5,2),
+  Amount NUMERIC,
+  Made DATETIME
+);
+)";
+
+struct StrictCase {
+    const char* name;
+    const char* column;
+    const char* value;     // as the statement writes it
+    const char* stored;    // what the column holds afterwards, or nullptr when refused
+    const char* state;     // SQLSTATE of the refusal
+    const char* message;   // part of the refusal's text
+};
+
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
+
+class StrictColumns : public SqliteEngineTest, public ::testing::WithParamInterface<StrictCase> {};
+
+}  // namespace
+
+TEST_P(StrictColumns, RefuseOrConvertAsSqlServer) {
+    const StrictCase& c = GetParam();
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    const QString insert =
+        QStringLiteral("INSERT INTO Strict ( [%1] ) VALUES ( %2 ) ;").arg(c.column, QString::fromUtf8(c.value));
+    if (c.stored) {
+        ASSERT_NO_THROW(m_conn->execute(insert));
+        EXPECT_EQ(rows(QStringLiteral("SELECT [%1] FROM Strict").arg(c.column)), Rows{c.stored});
+        return;
+    }
+    try {
+        m_conn->execute(insert);
+        FAIL() << "accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState().toStdString(), c.state);
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("column '%1'").arg(c.column)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Strict")), Rows{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictColumns,
+    ::testing::Values(
+        StrictCase{"TextThatFits", "Code", "'abcde'", "abcde", "", ""},
+        StrictCase{"TextTooLong", "Code", "'abcdefghijk'", nullptr, "22001",
+                   "String or binary data would be truncated in table 'Strict', column 'Code'"},
+        StrictCase{"NumberTooLongForText", "Code", "123456", nullptr, "22001", "truncated"},
+        StrictCase{"BlanksBeyondTheWidthAreCut", "Code", "'abc      '", "abc  ", "", ""},
+        StrictCase{"CharacterOutsideTheBasicPlaneCountsTwo", "Name", "N'abc\U0001F600'", "abc\U0001F600", "", ""},
+        StrictCase{"CharacterOutsideTheBasicPlaneBeyondTheWidth", "Name", "N'abcd\U0001F600'", nullptr, "22001",
+                   "truncated"},
+        StrictCase{"TextWithoutWidth", "Notes", "'a very long note that no width limits'",
+                   "a very long note that no width limits", "", ""},
+        StrictCase{"IntegerFromDigits", "Qty", "' 42 '", "42", "", ""},
+        StrictCase{"IntegerFromEmptyTextIsZero", "Qty", "''", "0", "", ""},
+        StrictCase{"IntegerFromBlanksIsZero", "Qty", "'   '", "0", "", ""},
+        StrictCase{"IntegerFromWord", "Qty", "'abc'", nullptr, "22018",
+                   "Conversion failed when converting the varchar value 'abc' to data type int"},
+        StrictCase{"IntegerFromFraction", "Qty", "'1.5'", nullptr, "22018", "to data type int"},
+        StrictCase{"IntegerLowestOf32Bits", "Qty", "-2147483648", "-2147483648", "", ""},
+        StrictCase{"IntegerBeyond32Bits", "Qty", "2147483648", nullptr, "22003",
+                   "Arithmetic overflow error converting expression to data type int"},
+        StrictCase{"SmallIntegerBeyond16Bits", "Small", "'40000'", nullptr, "22003", "data type smallint"},
+        StrictCase{"BigIntegerBeyond32Bits", "Big", "3000000000", "3000000000", "", ""},
+        StrictCase{"FloatFromText", "Rate", "'1.25'", "1.25", "", ""},
+        StrictCase{"FloatFromEmptyTextIsZero", "Rate", "''", "0", "", ""},
+        StrictCase{"FloatFromWord", "Rate", "'x1'", nullptr, "22018", "Error converting data type varchar to float"},
+        StrictCase{"DecimalFromText", "Price", "'999.99'", "999.99", "", ""},
+        StrictCase{"DecimalFromEmptyText", "Price", "''", nullptr, "22018",
+                   "Error converting data type varchar to numeric"},
+        StrictCase{"DecimalFromWord", "Price", "'abc'", nullptr, "22018", "to numeric"},
+        StrictCase{"DecimalBeyondItsPrecision", "Price", "'1000'", nullptr, "22003",
+                   "Arithmetic overflow error converting numeric to data type numeric"},
+        StrictCase{"DecimalWithoutPrecision", "Amount", "'123456789012'", "123456789012", "", ""},
+        StrictCase{"DecimalWithoutPrecisionFromWord", "Amount", "'many'", nullptr, "22018", "to numeric"},
+        StrictCase{"DateFromEmptyTextIs1900", "Made", "''", "1900/01/01", "", ""},
+        StrictCase{"DateWithTime", "Made", "'2026-12-16 10:20:30'", "2026/12/16 10:20:30", "", ""},
+        StrictCase{"DateInTheSystemFormat", "Made", "'2026/12/16'", "2026/12/16", "", ""},
+        StrictCase{"DateFromWord", "Made", "'soon'", nullptr, "22007",
+                   "Conversion failed when converting date and/or time from character string"},
+        StrictCase{"DateThatDoesNotExist", "Made", "'2026/02/30'", nullptr, "22007", "date and/or time"},
+        StrictCase{"DateBeforeTheColumnsRange", "Made", "'1700/01/01'", nullptr, "22008", "out-of-range"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An update is checked as an insert is; a refused statement fails its batch, and a table that
+// changes its columns is checked by its new columns.
+TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Code, Qty) VALUES ('A', 1) ;"));
+    EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = 2 ;\r\nUPDATE Strict SET Code = 'ABCDEF' ;")),
+                 EDatabaseError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty FROM Strict")), Rows{"A|1"});
+    m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = '' ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Qty FROM Strict")), Rows{"0"});
+
+    m_conn->execute(QStringLiteral("ALTER TABLE Strict DROP COLUMN Code ; ALTER TABLE Strict ADD COLUMN Code VARCHAR(2) ;"));
+    EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'ABC' ;")), EDatabaseError);
+    m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'AB' ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
 }

@@ -146,8 +146,9 @@ TEST_P(KitCostFailure, WritesNothingAndIsLogged) {
     EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
               QStringList{"S|0|20|0"});
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT", "FieldName = 'AvgCostExcl'"), 0);
-    if (GetParam().what != KitBreak::PriceRowsUnreadable)
+    if (GetParam().what != KitBreak::PriceRowsUnreadable) {
         EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"});
+    }
     const QStringList lines = logged("[kitc_CalcKitCost] K1 - ");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QString("[kitc_CalcKitCost] K1 - ") + GetParam().reason)) << lines[0].toStdString();

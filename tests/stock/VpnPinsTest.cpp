@@ -71,7 +71,7 @@ TEST_F(VpnPins, TransferOf12000PinsGoesInCommandsOf5000AndASecondRunWritesNothin
                           "GRVNo || '|' || GRVDate || '|' || SaleTxTp || '|' || SaleAcc || '|' || SaleDocNo || '|' || "
                           "SaleDate || '|' || Status || '|' || Batchno || '|' || DTOIn FROM PinMaster "
                           "WHERE SerialNo = 'S11999'"),
-              "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0||0|0|2026/12/15");
+              "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0|1900/01/01|0|0|2026/12/15");
     expectClosedAndSecretsOutOfTheLog();
 
     ASSERT_TRUE(vpnpins_CopyIBTPins()) << qPrintable(sErrorMsg);
@@ -125,7 +125,9 @@ TEST_F(VpnPins, FailuresReturnFalseWithTheReasonAndWriteNothing) {
          },
          "SQL Error - Reading Local Table: PinMaster :-\r"},
         {"head-office value will not convert",
-         [](TestSite& s) { s.exec(Role::HQVPN, "UPDATE PinMaster SET GRVNo = 'seven'"); },
+         [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN GRVNo ; "
+                                          "ALTER TABLE PinMaster ADD COLUMN GRVNo VARCHAR(10) ; "
+                                          "UPDATE PinMaster SET GRVNo = 'seven'"); },
          "[STKIBI] - Table PinMaster, column GRVNo: "},
         {"head-office column missing", [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN BoxNo"); },
          "[STKIBI] - Table PinMaster has no column BoxNo"},

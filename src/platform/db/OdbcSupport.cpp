@@ -84,9 +84,14 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
         addIfSet(cs, "DATABASE", s.database);
         addIfSet(cs, "UID", s.user);
         addIfSet(cs, "PWD", s.password);
-        // Unset options are left to the driver (Driver 18 encrypts by default).
-        if (s.encrypt) cs += QLatin1String("Encrypt=yes;");
-        if (s.trustServerCert) cs += QLatin1String("TrustServerCertificate=yes;");
+        if (s.encrypt) {
+            cs += QLatin1String("Encrypt=yes;");
+            if (s.trustServerCert) cs += QLatin1String("TrustServerCertificate=yes;");
+        } else if (odbcDriverKind(driver) == OdbcDriverKind::Microsoft) {
+            // Driver 18 encrypts and insists on a trusted certificate unless told otherwise; a
+            // branch server with its own certificate is reached as the older drivers reached it.
+            cs += QLatin1String("Encrypt=no;TrustServerCertificate=yes;");
+        }
         if (s.multiSubnetFailover) cs += QLatin1String("MultiSubnetFailover=yes;");
         addIfSet(cs, "Authentication", s.authentication);
         break;

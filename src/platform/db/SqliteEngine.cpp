@@ -11,6 +11,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
+#include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
 
@@ -202,6 +203,9 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "tsql_datetime", 1, pure, nullptr, fnDateTime, nullptr,
                                 nullptr);
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
+        // Widths and kinds of the tables are enforced as SQL Server enforces them.
+        m_guard = std::make_unique<strict::Guard>(m_db);
+        sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
             exec("SELECT count(*) FROM sqlite_schema");
@@ -222,6 +226,7 @@ class SqliteEngine final : public DbEngine {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
+        m_guard.reset();
     }
 
     bool connected() const override { return m_db != nullptr; }
@@ -233,6 +238,7 @@ class SqliteEngine final : public DbEngine {
             exec("COMMIT");
         } catch (...) {
             // A commit that failed leaves nothing half-done behind.
+            undone();
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
@@ -240,6 +246,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     void rollback() override {
+        undone();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
@@ -247,6 +254,7 @@ class SqliteEngine final : public DbEngine {
     void savepoint() override { exec("SAVEPOINT caller_tx"); }
     void releaseSavepoint() override { exec("RELEASE caller_tx"); }
     void rollbackToSavepoint() override {
+        undone();
         exec("ROLLBACK TO caller_tx");
         exec("RELEASE caller_tx");
     }
@@ -270,6 +278,7 @@ class SqliteEngine final : public DbEngine {
             tsql::Statement st;
             while (reader.next(st)) run(st, p, nullptr);
         } catch (...) {
+            undone();
             if (own) {
                 if (!sqlite3_get_autocommit(m_db))
                     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -290,10 +299,10 @@ class SqliteEngine final : public DbEngine {
 
     // A database locked by another writer past the busy timeout is the connection's fault,
     // not the data's: the work is retried later.
-    [[noreturn]] void raise(const QString& text) const {
+    [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
         const int primary = code & 0xff;
-        throw EDatabaseError(text, {}, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        throw EDatabaseError(text, sqlState, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
     void exec(const char* sql) {
@@ -301,7 +310,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
-        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label));
+        raise(QStringLiteral("%1 [%2]").arg(lastError(), st.label),
+              m_guard ? m_guard->takeState() : QString());
     }
 
     void bind(sqlite3_stmt* stmt, const std::vector<Param>& params,
@@ -378,6 +388,18 @@ class SqliteEngine final : public DbEngine {
         m_prepared.clear();
     }
 
+    // A rollback may have undone the checks put on a table: they are looked for again, and
+    // no prepared form made before stays in use.
+    void undone() {
+        if (m_guard) m_guard->rolledBack();
+        clearPrepared();
+    }
+
+    bool prepareShape(const QByteArray& sql, sqlite3_stmt** stmt, const char** tail) {
+        return sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt,
+                                  tail) == SQLITE_OK;
+    }
+
     // Runs the statement through the prepared form of its shape; false when it has none (the
     // caller runs the text as it stands, and reports its errors).
     bool runShared(const tsql::Statement& st, DbResult* out) {
@@ -387,8 +409,16 @@ class SqliteEngine final : public DbEngine {
         if (!stmt) {
             const QByteArray sql = shape.sql.toUtf8();
             const char* tail = nullptr;
-            if (sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                   &tail) != SQLITE_OK || !stmt) {
+            if (m_guard) m_guard->clearPending();
+            bool ok = prepareShape(sql, &stmt, &tail);
+            if (ok && m_guard && m_guard->pending()) {
+                // A table written for the first time gets its checks before the statement runs.
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                m_guard->guardPending();
+                ok = prepareShape(sql, &stmt, &tail);
+            }
+            if (!ok || !stmt) {
                 sqlite3_finalize(stmt);
                 return false;
             }
@@ -453,7 +483,16 @@ class SqliteEngine final : public DbEngine {
         while (p < end) {
             sqlite3_stmt* raw = nullptr;
             const char* tail = nullptr;
+            m_guard->clearPending();
             if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            if (m_guard->pending()) {
+                // A table written for the first time gets its checks, then the statement is
+                // prepared again so that they run.
+                sqlite3_finalize(raw);
+                m_guard->guardPending();
+                raw = nullptr;
+                if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            }
             StmtPtr stmt(raw);
             p = tail;
             if (!raw) break;  // only blanks were left
@@ -493,6 +532,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<strict::Guard> m_guard;
 };
 
 }  // namespace

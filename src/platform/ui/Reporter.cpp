@@ -25,7 +25,8 @@ void processMessages() {
 
 void HeadlessReporter::show(BoxKind kind, const QString& text) {
     const char* tag = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
-    std::fprintf(stderr, "%s: %s\n", tag, text.toLocal8Bit().constData());
+    std::fputs(SysVoz::sg_HeadlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text).toLocal8Bit().constData(),
+               stderr);
     std::fflush(stderr);
     SysVoz::sg_WriteLog(text);
 }

@@ -1,0 +1,156 @@
+#include "data/CopyShapes.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/WorkQueries.h"
+
+using namespace SysVoz;
+
+namespace CopyShapes {
+
+bool runBatch(const QStringList& statements) {
+    sg_ClearSQL(1);
+    for (const QString& s : statements) sg_AddSQL(s);
+    return sg_ExecSQL(1);
+}
+
+bool replace(const Copy& c, int* rows) {
+    WorkQueries::Hold hold(c.holder.isEmpty() ? QStringLiteral("copy of ") + sTrigTxTp : c.holder, {});
+    QVector<int> counts;
+    for (const Source& s : c.sources) {
+        // A source read twice in one copy stays with this copy.
+        if (WorkQueries::holderOf(*s.query).isEmpty()) hold.add(s.query);
+        const TableCopy::ReadResult r = TableCopy::readRows(*s.query, s.lines);
+        if (r.failed()) {
+            if (s.readFailed) s.readFailed(r.message);
+            return false;
+        }
+        counts << s.query->recordCount();
+    }
+    int total = 0;
+    for (int n : counts) total += n;
+    if (rows) *rows = total;
+
+    const Verdict v = c.judge ? c.judge(counts) : Verdict::Copy;
+    sg_ClearSQL(1);
+    for (const QString& d : c.deletes) sg_AddSQL(d);
+    if (v == Verdict::DeleteAndFail) {
+        sg_ExecSQL(1);
+        return false;
+    }
+    if (v == Verdict::DeleteOnly) return sg_ExecSQL(1);
+    for (const Source& s : c.sources) {
+        s.query->first();
+        while (!s.query->eof()) {
+            sg_AddSQL(TableCopy::insertOf(s.insert, *s.query));
+            if (s.firstRowOnly) break;
+            s.query->next();
+        }
+    }
+    if (total > 0 && c.beforeRun && !c.beforeRun()) {
+        sg_ClearSQL(1);
+        return false;
+    }
+    return c.perCommand > 0 ? sg_ExecSQLInParts(1, c.perCommand) : sg_ExecSQL(1);
+}
+
+bool keyedRow(const KeyedRow& k) {
+    WorkQueries::Hold hold(QStringLiteral("keyed row of ") + k.insert.table, {&vData->rQuery1, &vData->vQuery1});
+    const bool removal = sTrigTxTp == k.removalCode;
+    // A removal needs nothing from head office: the row usually is gone there already.
+    if (!removal) {
+        const TableCopy::ReadResult hq = TableCopy::readRows(vData->rQuery1, k.hqLines);
+        if (hq.failed()) {
+            sg_WriteLog(k.hqErrorLog);
+            sErrorMsg = k.hqErrorLog + u'\r' + hq.message;
+            return false;
+        }
+        if (hq.state == TableCopy::Read::None) {
+            sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + sTrigStockCode);
+            return true;
+        }
+    }
+    const TableCopy::ReadResult branch = TableCopy::readRows(vData->vQuery1, k.branchLines);
+    if (branch.failed()) {
+        sErrorMsg = k.branchErrorLog + u'\r' + branch.message;
+        sg_WriteLog(sErrorMsg);
+        return false;
+    }
+    int recId = 0;
+    if (branch.state == TableCopy::Read::Rows) {
+        vData->vQuery1.first();
+        recId = vData->vQuery1.fieldByName(k.recIdColumn).asInteger();
+    }
+    sg_ClearSQL(1);
+    if (recId > 0) sg_AddSQL(k.deleteHead + SqlValues::quote(QString::number(recId)));
+    if (!removal) {
+        vData->rQuery1.first();
+        sg_AddSQL(TableCopy::insertOf(k.insert, vData->rQuery1));
+    }
+    return sg_ExecSQL(1);
+}
+
+bool copyCompanyTable(const CompanyTable& copy) {
+    WorkQueries::Hold hold(QStringLiteral("copy of ") + copy.insert.table, {&vData->rQuery1});
+    db::DbQuery& src = vData->rQuery1;
+    const TableCopy::ReadResult r = TableCopy::readRows(src, copy.read);
+    switch (r.state) {
+        case TableCopy::Read::Failed:
+            copy.readFailed(r.message);
+            return false;
+        case TableCopy::Read::None:
+            copy.notFound();
+            return false;
+        case TableCopy::Read::Rows:
+            break;
+    }
+    // Built in full before the batch, so a row that cannot be written leaves the branch as it was.
+    const QStringList statements = QStringList{copy.deleteSql} + TableCopy::insertsOf(copy.insert, src);
+    if (!runBatch(statements)) {
+        copy.batchFailed();
+        return false;
+    }
+    return true;
+}
+
+bool copyKeyedRows(const KeyedRows& copy) {
+    WorkQueries::Hold hold(QStringLiteral("copy of ") + copy.head.insert.table,
+                           {&vData->rQuery1, &vData->rQuery2});
+    auto read = [](db::DbQuery& q, const KeyedPart& p) {
+        const TableCopy::ReadResult r = TableCopy::readRows(q, p.read);
+        if (r.failed()) {
+            sErrorMsg = p.readError(r.message);
+            sg_WriteLog(sErrorMsg);
+        }
+        return r.state;
+    };
+    switch (read(vData->rQuery1, copy.head)) {
+        case TableCopy::Read::Failed:
+            return false;
+        case TableCopy::Read::None:
+            sErrorMsg = copy.notFound;
+            sg_WriteLog(sErrorMsg);
+            if (!runBatch(copy.deletes)) return false;
+            sErrorMsg = copy.notFound;
+            return false;
+        case TableCopy::Read::Rows:
+            break;
+    }
+    QStringList statements = copy.deletes;
+    statements += TableCopy::insertsOf(copy.head.insert, vData->rQuery1);
+    for (const KeyedPart& p : copy.parts) {
+        if (read(vData->rQuery2, p) == TableCopy::Read::Failed) return false;
+        statements += TableCopy::insertsOf(p.insert, vData->rQuery2);
+        vData->rQuery2.close();
+    }
+    // The old copy goes and the new one comes in one batch.
+    return runBatch(statements);
+}
+
+QString upsert(const Upsert& u) {
+    return QStringLiteral("IF EXISTS ( ") + u.exists + u.where + QStringLiteral(" ) ") + u.update + u.sets +
+           u.where + QStringLiteral(" ELSE ") + u.insert;
+}
+
+}  // namespace CopyShapes

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "data/TableCopy.h"
+#include "platform/db/DbQuery.h"
+
+// The shapes the handlers' copies share: replace a company's table, replace one key's rows over
+// several tables, one keyed row, an upsert. Each handler gives its own tables, keys and texts;
+// the routines read head office first and put the branch's deletes and inserts in one batch, so
+// a copy lands whole or not at all.
+namespace CopyShapes {
+
+using TableCopy::Insert;
+
+// Empties SQL buffer 1, queues the statements in order and runs them as one batch on the branch
+// database (false with sErrorMsg as the batch runner set it).
+bool runBatch(const QStringList& statements);
+
+// One head-office read of a copy and how its rows are written.
+struct Source {
+    db::DbQuery* query = nullptr;
+    QStringList lines = {};
+    Insert insert = {};
+    bool firstRowOnly = false;
+    // Logs the failed read (and sets sErrorMsg where the handler names a text); given the
+    // database's message.
+    std::function<void(const QString& dbError)> readFailed = {};
+};
+
+// What a copy does once head office has been read, given the row count of each source.
+enum class Verdict {
+    Copy,           // the deletes, then the inserts of every row read, in one batch
+    DeleteOnly,     // the deletes alone; the batch's result
+    DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
+};
+
+struct Copy {
+    QString holder = {};  // names the copy when a query it reads is held elsewhere
+    QStringList deletes = {};
+    QVector<Source> sources = {};
+    std::function<Verdict(const QVector<int>& rows)> judge = {};  // none: always Copy
+    // Appends further statements after the inserts when head office returned rows; false
+    // stops the copy before anything runs.
+    std::function<bool()> beforeRun = {};
+    int perCommand = 0;  // > 0: the batch goes in commands of this many statements, one transaction
+};
+// Reads every source, judges, then one batch of deletes and inserts. A read error changes
+// nothing and gives false. *rows (when given) receives the rows read in all.
+bool replace(const Copy& c, int* rows = nullptr);
+
+// One keyed row of a small table, found at the branch by its record number and replaced in one
+// batch; the removal code only deletes it, whether head office still holds it or not.
+struct KeyedRow {
+    QString removalCode = {};      // the trigger code that only removes the row, compared exactly
+    QStringList hqLines = {};      // head-office read of the row (rQuery1)
+    QString hqErrorLog = {};       // log line of a failed head-office read
+    QStringList branchLines = {};  // branch read of the row (vQuery1)
+    QString branchErrorLog = {};   // its log line, followed by a carriage return and the message
+    QString recIdColumn = {};      // "RecID"
+    QString deleteHead = {};       // "DELETE FROM STKPack  WHERE [RecID] = "
+    Insert insert = {};
+};
+bool keyedRow(const KeyedRow& k);
+
+// A company's whole table replaced with head office's rows (read on rQuery1); head office having
+// none keeps the branch's rows. The reactions carry each handler's own log lines and messages.
+struct CompanyTable {
+    Insert insert = {};
+    QStringList read = {};
+    QString deleteSql = {};
+    std::function<void(const QString& dbMessage)> readFailed = {};
+    std::function<void()> notFound = {};
+    std::function<void()> batchFailed = {};
+};
+// False on a read error, no head-office rows or a failed batch (after the matching reaction).
+bool copyCompanyTable(const CompanyTable& copy);
+
+// One key's rows over several tables (a user, a company's user groups): the head table decides;
+// head office not having it removes the branch's copy, and the row fails with notFound.
+struct KeyedPart {
+    QStringList read = {};
+    Insert insert = {};
+    std::function<QString(const QString& dbMessage)> readError = {};  // the message of a failed read
+};
+struct KeyedRows {
+    QStringList deletes = {};
+    KeyedPart head = {};  // read into rQuery1
+    QString notFound = {};
+    QVector<KeyedPart> parts = {};  // each read into rQuery2 in turn; none is no error
+};
+// Reads every table first; a read error is logged, left in sErrorMsg and changes nothing.
+bool copyKeyedRows(const KeyedRows& copy);
+
+// One statement that updates the branch row of a key, or else inserts it:
+// "IF EXISTS ( " + exists + where + " ) " + update + sets + where + " ELSE " + insert.
+struct Upsert {
+    QString exists = {};  // "SELECT [RecID] FROM STKBalance WITH (NOLOCK)"
+    QString where = {};   // " WHERE [CO] = '01' ..."
+    QString update = {};  // "UPDATE STKBalance SET "
+    QString sets = {};    // "[DTODate] = '2026/12/15'"
+    QString insert = {};  // the whole INSERT of the row
+};
+QString upsert(const Upsert& u);
+
+}  // namespace CopyShapes

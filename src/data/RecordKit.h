@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "data/TableCopy.h"
+#include "platform/db/DbQuery.h"
+
+// The pieces every record class shares (audit rows, web-shop notifications, ledger rows,
+// masters): field slots that tie each field to its column, the checks with their result text,
+// the stamp defaults, and adding the record's statement to the batch.
+namespace RecordKit {
+
+// The order the checks of a record class run in.
+enum class Order {
+    StopAtFirst,  // the first failing check is reported; the rest do not run
+    LastWins,     // every check runs; the last failure is the one reported
+};
+
+// Sets code "0" and an empty message, then keeps the failure its order reports.
+class Checks {
+public:
+    Checks(QString& code, QString& message, Order order = Order::LastWins)
+        : m_code(code), m_message(message), m_order(order) {
+        m_code = QStringLiteral("0");
+        m_message.clear();
+    }
+    // Records the failure when `failed`; false once a failure is kept, so a caller that stops at
+    // the first can leave.
+    bool fail(bool failed, const char* code, const char* message) {
+        if (failed && (m_order == Order::LastWins || ok())) {
+            m_code = QString::fromLatin1(code);
+            m_message = QString::fromLatin1(message);
+        }
+        return ok();
+    }
+    bool ok() const { return m_code == QLatin1String("0"); }
+    // "0", or the code, " - " and the message.
+    QString result() const { return ok() ? m_code : m_code + QStringLiteral(" - ") + m_message; }
+
+private:
+    QString& m_code;
+    QString& m_message;
+    Order m_order;
+};
+
+// The defaults the blank stamp fields of a record take.
+struct StampDefaults {
+    QString user;
+    QString macId;
+};
+// Fills the blank stamp fields of a row the branch writes itself: today, now and the defaults.
+void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId, const StampDefaults& defaults);
+
+// Adds a record's statement to SQL buffer 1 when its result is "0"; otherwise hands the result
+// to `failed` (which logs it and sets the row's message as the handler words them) and adds
+// nothing.
+bool append(const QString& result, const QString& statement, const std::function<void(const QString&)>& failed);
+// A failure reaction that sets sErrorMsg to prefix + result and logs it.
+std::function<void(const QString&)> reportAs(const QString& prefix);
+
+// The fields of a record class and the columns they hold, in statement order: one table from
+// which clearing, filling from a row, the column list and the value list are all made.
+template <class R>
+struct FieldSlot {
+    FieldSlot(const char* c, int w, QString R::* t) : column(QString::fromLatin1(c)), width(w), text(t) {}
+    FieldSlot(const char* c, double R::* r) : column(QString::fromLatin1(c)), real(r) {}
+    FieldSlot(const char* c, int R::* i) : column(QString::fromLatin1(c)), integer(i) {}
+    FieldSlot(const char* c, qint64 R::* i) : column(QString::fromLatin1(c)), wholeNumber(i) {}
+    QString column;
+    int width = -1;  // a text is cut to this many characters; -1 keeps it whole
+    QString R::* text = nullptr;
+    double R::* real = nullptr;
+    int R::* integer = nullptr;
+    qint64 R::* wholeNumber = nullptr;  // an integer column kept whole (beyond int)
+};
+
+template <class R>
+TableCopy::Columns columnsOf(const QVector<FieldSlot<R>>& fieldSlots) {
+    TableCopy::Columns c;
+    c.reserve(fieldSlots.size());
+    for (const auto& s : fieldSlots) {
+        if (s.text) c.append({s.column, TableCopy::Kind::Text, s.width});
+        else if (s.real) c.append({s.column, TableCopy::Kind::Real, -1});
+        else c.append({s.column, TableCopy::Kind::Integer, -1});
+    }
+    return c;
+}
+
+template <class R>
+void clearFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
+    for (const auto& s : fieldSlots) {
+        if (s.text) (rec.*s.text).clear();
+        else if (s.real) rec.*s.real = 0;
+        else if (s.wholeNumber) rec.*s.wholeNumber = 0;
+        else rec.*s.integer = 0;
+    }
+}
+
+template <class R>
+void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQuery& row, const QString& table) {
+    for (const auto& s : fieldSlots) {
+        if (s.text) rec.*s.text = TableCopy::text(row, table, s.column);
+        else if (s.real) rec.*s.real = TableCopy::real(row, table, s.column);
+        else if (s.wholeNumber) rec.*s.wholeNumber = TableCopy::integer(row, table, s.column);
+        else rec.*s.integer = int(TableCopy::integer(row, table, s.column));
+    }
+}
+
+// The quoted values of the fields; texts cut to their widths.
+QString quotedText(const QString& v, int width);
+QString quotedReal(double v);
+QString quotedInteger(qint64 v);
+template <class R>
+QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
+    QStringList out;
+    out.reserve(fieldSlots.size());
+    for (const auto& s : fieldSlots) {
+        if (s.text) out << quotedText(rec.*s.text, s.width);
+        else if (s.real) out << quotedReal(rec.*s.real);
+        else if (s.wholeNumber) out << quotedInteger(rec.*s.wholeNumber);
+        else out << quotedInteger(rec.*s.integer);
+    }
+    return out;
+}
+
+}  // namespace RecordKit
