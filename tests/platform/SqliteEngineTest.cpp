@@ -340,6 +340,8 @@ TEST_F(SqliteEngineTest, FieldsByNameFollowEachReadsShape) {
     EXPECT_THROW(q.fieldByName(QStringLiteral("Qty")), EFieldNotFound);
     q.close();
     EXPECT_FALSE(q.hasField(QStringLiteral("Code")));
+}
+
 // ---- widths and kinds, refused or converted as SQL Server does ---------------------------------
 
 namespace {
@@ -456,4 +458,14 @@ TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
     EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'ABC' ;")), EDatabaseError);
     m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'AB' ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
+}
+
+// A statement of a shape prepared before a rollback is checked as strictly afterwards.
+TEST_F(SqliteEngineTest, ChecksHoldForAShapeRunAgainAfterARollback) {
+    m_conn->startTransaction();
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','R1') ;"));
+    m_conn->rollback();
+    EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','%1') ;").arg(QString(30, u'X'))),
+                 EDatabaseError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Stock")), Rows{"0"});
 }
