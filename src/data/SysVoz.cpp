@@ -1,5 +1,6 @@
 #include "data/SysVoz.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -60,6 +61,9 @@ QStringList g_log;
 LogSink g_sink;
 std::function<void(const QString&)> g_batchObserver;
 bool g_stdout = false;
+// When the log last let the window handle its messages.
+QElapsedTimer g_lastPump;
+constexpr qint64 kPumpEveryMs = 100;
 }  // namespace
 
 void resetGlobals() {
@@ -355,7 +359,12 @@ void sg_WriteLog(const QString& text) {
         std::fflush(stdout);
     }
     if (g_sink) g_sink(line, cleared);
-    ui::processMessages();
+    // The window handles its messages (Stop, signals, a repaint) at most every 100 ms: a line
+    // each time would repaint it four times a trigger row.
+    if (!g_lastPump.isValid() || g_lastPump.elapsed() >= kPumpEveryMs) {
+        g_lastPump.start();
+        ui::processMessages();
+    }
 }
 
 namespace {
