@@ -368,6 +368,11 @@ void sg_WriteLog(const QString& text) {
     ui::processMessages();
 }
 
+namespace {
+// Message boxes shown without a display reach the log too.
+[[maybe_unused]] const bool g_reporterLogs = (ui::setLogSink(&sg_WriteLog), true);
+}  // namespace
+
 const QStringList& logLines() { return g_log; }
 
 void sg_CollectError(const QString& text) {
@@ -392,14 +397,6 @@ void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObs
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }
 
-QString sg_HeadlessLines(const QString& head, const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList parts = text.split(breaks, Qt::SkipEmptyParts);
-    if (parts.isEmpty()) parts << QString();
-    const QString indent(head.size(), u' ');
-    QString out = head + parts.first() + u'\n';
-    for (qsizetype i = 1; i < parts.size(); ++i) out += indent + parts[i] + u'\n';
-    return out;
-}
+QString sg_HeadlessLines(const QString& head, const QString& text) { return ui::headlessLines(head, text); }
 
 }  // namespace SysVoz
