@@ -155,8 +155,18 @@ class SecretFinder {
 
     QString blanked() {
         for (size_t k = 0; k < m_t.size(); ++k) {
-            if (isName(k) && isSecret(k) && isPunct(k + 1, u'=') && k + 2 < m_t.size() && isText(m_t[k + 2]))
-                m_blank[k + 2] = true;
+            if (isName(k) && isSecret(k) && isPunct(k + 1, u'=') && k + 2 < m_t.size()) {
+                if (isText(m_t[k + 2])) m_blank[k + 2] = true;
+                // A value holding NULs: CONCAT('piece', CHAR(0), 'piece')
+                if (isWord(k + 2, "CONCAT") && isPunct(k + 3, u'(')) {
+                    int depth = 0;
+                    for (size_t p = k + 3; p < m_t.size(); ++p) {
+                        if (isPunct(p, u'(')) ++depth;
+                        else if (isPunct(p, u')') && --depth == 0) break;
+                        else if (isText(m_t[p])) m_blank[p] = true;
+                    }
+                }
+            }
             if (isWord(k, "INSERT")) insert(k);
         }
         QString out;

@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlankCase{"ValueHoldingSeparatorsAndParentheses",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('a,b);(c', 'U')",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('', 'U')"},
+        BlankCase{"ValueHoldingNuls", "UPDATE SysUser SET UserPswd = CONCAT('pw', CHAR(0), '1'), UserCode = 'A'",
+                  "UPDATE SysUser SET UserPswd = CONCAT('', CHAR(0), ''), UserCode = 'A'"},
+        BlankCase{"InsertedValueHoldingNuls",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('pw', CHAR(0), '1'), 'A')",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('', CHAR(0), ''), 'A')"},
         BlankCase{"UnterminatedQuoteIsBlankedToTheEnd", "UPDATE SysUser SET UserPswd = 'pw1 ;",
                   "UPDATE SysUser SET UserPswd = ''"}),
     [](const auto& info) { return std::string(info.param.name); });

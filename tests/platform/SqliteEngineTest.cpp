@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/SqlValues.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -484,9 +485,7 @@ class TextIntact : public SqliteEngineTest, public ::testing::WithParamInterface
 // Written as a quoted literal and as a parameter, read back as it went in.
 TEST_P(TextIntact, ThroughLiteralAndParameter) {
     const QString v = GetParam().value;
-    QString literal = v;
-    literal.replace(u'\'', QStringLiteral("''"));
-    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (N'%1') ;").arg(literal));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (%1) ;").arg(SqlValues::quote(v)));
     m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"), {{QStringLiteral("v"), DbValue::fromText(v)}});
     const DbResult r = m_conn->select(QStringLiteral("SELECT Code FROM Plain"));
     ASSERT_EQ(r.rows.size(), 2);
@@ -502,6 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"CombiningMarks", QStringLiteral("e\u0301a\u0308\u20DD")},
                       AwkwardText{"ControlCharacters", QStringLiteral("a\x01\tb\x1f\r\nc")},
                       AwkwardText{"QuotesCommentsAndSeparators", QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
+                      AwkwardText{"NulInside", QStringLiteral("se") + QChar(0) + QStringLiteral("cr'et") + QChar(0)},
+                      AwkwardText{"NulAlone", QString(QChar(0))},
                       AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
     [](const auto& info) { return std::string(info.param.name); });
 

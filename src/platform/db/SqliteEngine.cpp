@@ -76,6 +76,17 @@ void fnDateTime(sqlite3_context* c, int, sqlite3_value** v) {
     resultText(c, normalizeDateText(argText(v[0])));
 }
 
+// CONCAT as SQL Server has it: every value as text, NULL as nothing; a NUL inside stays.
+void fnConcat(sqlite3_context* c, int argc, sqlite3_value** v) {
+    QByteArray out;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(v[i]) == SQLITE_NULL) continue;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
+        out.append(p, sqlite3_value_bytes(v[i]));
+    }
+    sqlite3_result_text(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 // LEN: characters, trailing blanks not counted.
 void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
@@ -203,6 +214,7 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "tsql_datetime", 1, pure, nullptr, fnDateTime, nullptr,
                                 nullptr);
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
+        sqlite3_create_function(m_db, "concat", -1, pure, nullptr, fnConcat, nullptr, nullptr);
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
