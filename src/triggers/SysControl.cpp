@@ -433,7 +433,7 @@ void sc_ProcessTriggers() {
 
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
     const QString sql = QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
-                        QStringLiteral(" ReturnMsg = ") + q(Message.left(200)) + u',' +
+                        QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
                         QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
                         QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
                         QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
