@@ -219,6 +219,7 @@ void sc_ResetHandlers() {
 }
 bool sc_HasHandler(const QString& name) {
     ensureRegistered();
+    if (name == QLatin1String("TWriteGRV")) return bool(grvWriter());
     return handlers().contains(name);
 }
 
