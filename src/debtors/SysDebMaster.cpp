@@ -308,7 +308,9 @@ const TableCopy::Columns& DEBMasterUpdateColumns() {
         TableCopy::Columns c;
         for (TableCopy::Column col : vtDebMaster::DEBMasterColumns()) {
             if (kept.contains(col.name, Qt::CaseInsensitive)) continue;
-            col.width = -1;  // an update copies head office's texts whole
+            // An update copies head office's texts whole, but for the web-shop password, cut to
+            // its width as on the insert: a real server's truncation error would quote it.
+            if (col.name.compare(QLatin1String("ECommPswd"), Qt::CaseInsensitive) != 0) col.width = -1;
             c.append(col);
         }
         return c;

@@ -55,7 +55,7 @@ public:
     double zCreditLimit = 0, zBalance = 0, zCostPlus = 0, zCostPlusF = 0, zSellPlus = 0,
         zSellMinus = 0, zCgsLimit = 0, zBankCheqLimit = 0, zTermDiscount = 0, zPDCs = 0,
         zRentalIncl = 0, zTempCRLimit = 0, zTravelDistance = 0;
-    int zTermFromValue = 0, zMonthEnd = 0, zStokvelPswd = 0, zStmtFreqDOW = 0;
+    qint64 zTermFromValue = 0, zMonthEnd = 0, zStokvelPswd = 0, zStmtFreqDOW = 0;
 
 private:
     void Validate(DebCopy::Checks& checks);

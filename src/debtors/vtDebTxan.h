@@ -43,7 +43,7 @@ public:
     double zAmount = 0, zVATAmount = 0, zVATRate = 0, zBalance = 0, zDCurr = 0, zD030 = 0,
            zD060 = 0, zD090 = 0, zD120 = 0, zD150 = 0, zD180 = 0, zDOver = 0, zDiscount = 0,
            zDiscVATRate = 0, zDiscVATAmount = 0, zPaidAmount = 0;
-    int zTxNo = 0, zAP = 0, zGltrace = 0, zGLAccNo = 0, zDealRangeDays = 0, zGLSubAccNo = 0;
+    qint64 zTxNo = 0, zAP = 0, zGltrace = 0, zGLAccNo = 0, zDealRangeDays = 0, zGLSubAccNo = 0;
 
 private:
     void Validate(DebCopy::Checks& checks);

@@ -22,7 +22,7 @@ StkMasterColumn txt(const char* name, QString TSTKMaster::*f) {
 StkMasterColumn dbl(const char* name, double TSTKMaster::*f) {
     return {{QString::fromLatin1(name), Kind::Real}, nullptr, f, nullptr};
 }
-StkMasterColumn num(const char* name, int TSTKMaster::*f) {
+StkMasterColumn num(const char* name, qint64 TSTKMaster::*f) {
     return {{QString::fromLatin1(name), Kind::Integer}, nullptr, nullptr, f};
 }
 
@@ -203,7 +203,7 @@ void TSTKMaster::AssignFromRow(const db::DbQuery& row, const QStringList& skip) 
         try {
             if (c.text) this->*c.text = f.asString();
             if (c.real) this->*c.real = f.asFloat();
-            if (c.integer) this->*c.integer = int(f.asInteger());
+            if (c.integer) this->*c.integer = f.asInteger();
         } catch (const db::EConvertError& e) {
             throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3").arg(kTable, name, e.message()));
         }

@@ -20,7 +20,7 @@ struct StkMasterColumn {
     TableCopy::Column column;  // name as the insert writes it, kind
     QString TSTKMaster::*text = nullptr;
     double TSTKMaster::*real = nullptr;
-    int TSTKMaster::*integer = nullptr;
+    qint64 TSTKMaster::*integer = nullptr;
 };
 
 // The 217 columns in the order of the insert.
@@ -85,7 +85,7 @@ public:
            zCustomVATRate{}, zAlcoholVolume{}, zFabricGramsSQM{}, zFabricWidth{},
            zFabricGramsMeter{}, zFabricCoreWeight{}, zScaleTolerance{};
     // integer
-    int zUnits{}, zSingles{}, zPackCase{}, zCasePall{}, zQtyDecimal{}, zCostDecimal{},
+    qint64 zUnits{}, zSingles{}, zPackCase{}, zCasePall{}, zQtyDecimal{}, zCostDecimal{},
         zSellDecimal{}, zLengthColor{}, zLengthSize{}, zWTCaseStart{}, zWTCaseLength{},
         zWTCaseFactor{}, zLeadTimeDays{}, zPurCardPrty{}, zAverageSTK{}, zKitBuildPer{}, zItemID{},
         zLoyaltyPnts{}, zSellByDays{}, zShelfLifeDays{}, zWooID{}, zPalletQuantity{}, zPackBale{},

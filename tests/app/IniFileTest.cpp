@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 #include <QFile>
 
@@ -14,7 +16,6 @@ struct IniCase {
     const char* key;
     const char* expected;
 };
-
 void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 
 class IniRead : public ::testing::TestWithParam<IniCase> {};

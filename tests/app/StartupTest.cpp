@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -134,6 +136,7 @@ struct VersionCase {
     const char* recorded;  // nullptr: no row
     bool goesOn;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupVersion : public Startup, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -188,6 +191,7 @@ struct FailureCase {
     QStringList boxStarts;  // each box, by its beginning
     bool goesOn;            // start-up still reaches "Press [START SERVER]"
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupFailure : public Startup, public ::testing::WithParamInterface<FailureCase> {};
 

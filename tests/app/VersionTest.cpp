@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "app/ZULK000Config.h"
 #include "platform/host/Host.h"
 
@@ -10,6 +14,16 @@ struct VersionCase {
     const char* recorded;
     int expected;  // -1 older, 0 same, 1 newer, 9 not a version
 };
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << '"' << c.program << "\" against \"" << c.recorded << '"';
+}
+// "P25_03_10_R25_03_9": the two versions with every other character as "_".
+std::string caseName(const ::testing::TestParamInfo<VersionCase>& info) {
+    std::string n = std::string("P") + info.param.program + "_R" + info.param.recorded + "_" + std::to_string(info.index);
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
 
 class VersionOrder : public ::testing::TestWithParam<VersionCase> {};
 
@@ -41,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"25.03.10", "25.03.10.", 9},
                       VersionCase{"25.03.10", " 25.03.10", 9},
                       VersionCase{"25.03.10", "-25.03.10", 9},
-                      VersionCase{"v25", "25.03.10", 9}));
+                      VersionCase{"v25", "25.03.10", 9}),
+    caseName);
 
 TEST(ProgramVersion, MinorHasTwoDigits) {
     EXPECT_EQ(host::formatVersion(26, 3, 1), QStringLiteral("26.03.1"));

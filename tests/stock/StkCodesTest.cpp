@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "data/SysVoz.h"
 #include "support/TestSite.h"
 
@@ -26,6 +28,7 @@ struct RefMember {
     bool emptyFails;        // no head-office row fails the row
     const char* failText;   // start of the text written back on failure
 };
+void PrintTo(const RefMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
 
 const RefMember kRef[] = {
     {"STKC0", "STKCategory0", "Category0", false, "ERROR - Stock Category 0 NOT processed : "},
@@ -143,6 +146,7 @@ struct ItemMember {
     const char* column;     // a column that tells the rows apart
     const char* failText;
 };
+void PrintTo(const ItemMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
 
 const ItemMember kItem[] = {
     {"STKAB", "STKAltBarcodes", "BarCode", "ERROR - Alternate Barcode NOT processed : "},
@@ -243,6 +247,43 @@ TEST(StkItemRows, BillOfMaterialReadErrorFailsAndKeepsTheBranchCopy) {
 }
 
 // ---- One keyed row ---------------------------------------------------------------------------
+
+// Head office's table cannot be read: the row fails with its text, the reason is logged, and
+// the branch's row stays.
+struct UnreadableCase {
+    const char* code;
+    const char* table;
+    const char* keyColumn;
+    const char* failText;  // start of the text written back
+    const char* logged;
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
+
+class UnreadableHeadOffice : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableHeadOffice, FailsTheRowLogsAndKeepsTheBranchRow) {
+    const UnreadableCase& c = GetParam();
+    TestSite site;
+    add(site, Role::Branch, c.table, {{"CO", "01"}, {c.keyColumn, "K1"}});
+    site.exec(Role::HQ, QString("DROP TABLE %1").arg(c.table));
+    const qint64 id = site.addTrigger(c.code, {{"StockCode", "K1"}, {"LinkCode", ""}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(c.failText)) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(SysVoz::logLines().join('\n').contains(c.logged));
+    EXPECT_EQ(site.count(Role::Branch, c.table, QString("%1 = 'K1'").arg(c.keyColumn)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stock, UnreadableHeadOffice,
+    ::testing::Values(UnreadableCase{"STKPS", "STKPack", "PackSize", "ERROR - Stock Pack Size NOT processed : K1",
+                                     "VEZO ERROR - Reading STKPACK : K1"},
+                      UnreadableCase{"STKSN", "STKSEASON", "SEASONCODE", "ERROR - Stock Season NOT processed : K1",
+                                     "VEZO ERROR - Reading STKSEASON : K1"},
+                      UnreadableCase{"STKAST", "STKAltStockCodes", "StockCode",
+                                     "ERROR - Alternate Stock Codes NOT processed : ",
+                                     "STKAST ERROR - Reading STKAltStockCodes : "}),
+    [](const auto& info) { return std::string(info.param.code); });
 
 TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     TestSite site;

@@ -256,6 +256,52 @@ TEST_F(Companions, FailedItemBatchKeepsTheBranchSizes) {
     EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode FROM STKMstSizes"), QStringList{"M"});
 }
 
+TEST_F(Companions, RefusedItemBatchKeepsTheBranchKitAndSizeRows) {
+    const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"LinkCode", ""}};
+    site.insertRow(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}}, key);
+    insert(Role::HQ, "STKMstSizes", {{"SizeCode", "L"}, {"Quantity", "1"}}, key);
+    component("K1", "C1", "2");
+    item(Role::HQ, "K1", {{"StockType", "K"}, {"SizeItem", "Y"}});
+    // The item's own statement is refused by the branch, after its companions were queued.
+    site.exec(Role::Branch, "CREATE TRIGGER RefuseItem BEFORE INSERT ON STKMaster WHEN NEW.StockCode = 'K1' "
+                            "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
+    const qint64 id = trigger("K1");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("item refused")) << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch, "SELECT KitStockCode FROM STKKitMaster"), QStringList{"OLD"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode FROM STKMstSizes"), QStringList{"M"});
+}
+
+// A kit of standard-rated components keeps the standard rate and class "S"; one whose
+// components carry no VAT gets rate 0 and class "Z". Neither touches the selling prices.
+TEST_F(Companions, KitVATClassesStandardAndZero) {
+    param("1", "15");
+    struct Case { const char* label; const char* vat; const char* incl; const char* kit; } cases[] = {
+        {"standard", "S", "11.5", "S|15|20|23"},
+        {"zero", "Z", "10", "Z|0|20|20"},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"STKMaster", "STKPrice"}) site.exec(Role::Branch, QString("DELETE FROM ") + t);
+        site.exec(Role::HQ, "DELETE FROM STKMaster");
+        site.exec(Role::HQ, "DELETE FROM STKKitMaster");
+        item(Role::Branch, "C1", {{"VATCode", c.vat}, {"LastCostExcl", "10"}, {"LastCostIncl", c.incl},
+                                  {"AvgCostExcl", "10"}, {"AvgCostIncl", c.incl}});
+        item(Role::HQ, "K1", {{"StockType", "K"}});
+        component("K1", "C1", "2");
+        price("K1", "P1", "110.33");
+        const qint64 id = trigger("K1");
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl FROM STKMaster "
+                                     "WHERE StockCode = 'K1'"),
+                  QStringList{c.kit})
+            << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"}) << c.label;
+    }
+}
+
 TEST_F(Companions, BalanceRowIsCreatedOnceForTheDefaultWarehouseAndThenOnlyStamped) {
     param("1", "W1", "002");
     item(Role::HQ, "A1", {});

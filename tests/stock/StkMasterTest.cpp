@@ -93,14 +93,52 @@ TEST_F(StkMaster, NewItemIsHeadOfficeRowButFourBranchColumnsWithOneAuditRow) {
               QStringList{"STK|STKMST|A1|INSERT|INSERT NEW STOCK ITEM|2026/11/02|" + hq["DTOTime"] + "|" + hq["DTOUser"]});
 }
 
-TEST_F(StkMaster, RefusedNewItemWritesNothing) {
-    item(Role::HQ, {{"Units", "0"}});
+// The update writes every column of head office's row but those the branch keeps: a distinct
+// value in every column on each side shows any column written that should not be, or missed.
+TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
+    Values hq, br;
+    int n = 0;
+    for (const auto& c : vtSTKMaster::stkMasterColumns()) {
+        ++n;
+        const QString name = c.column.name;
+        if (c.text) hq[name] = "t" + QString::number(n), br[name] = "b" + QString::number(n);
+        if (c.integer) hq[name] = QString::number(n), br[name] = QString::number(1000 + n);
+        if (c.real) hq[name] = QString::number(n) + ".25", br[name] = QString::number(1000 + n) + ".5";
+    }
+    for (Values* v : {&hq, &br}) {
+        (*v)["CO"] = "01";
+        (*v)["Branch"] = "002";
+        (*v)["StockCode"] = "A1";
+        (*v)["LinkCode"] = "";
+        (*v)["StockType"] = "S";
+        (*v)["SizeItem"] = "N";
+    }
+    hq["DTODate"] = "2026/11/02", br["DTODate"] = "2025/01/01";
+    hq["CreateDate"] = "2025/01/03", br["CreateDate"] = "2024/02/04";
+    item(Role::Branch, br);
+    item(Role::HQ, hq);
     const qint64 id = trigger();
     site.runQueue();
-    EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id), "5 - Units/Pack is Blank");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 0);
-    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+
+    // Without parameter 27 the branch keeps its last and average costs too.
+    const QStringList kept = {"CO", "Branch", "StockType", "StockCode", "LinkCode", "Binlocation", "GRVBinLocation",
+                              "BinlocMin", "BinlocRate", "RebateAvgExcl", "RebateLastExcl", "CostCode", "MinQty",
+                              "MaxQty", "LastCountedDate", "LastSaleDate", "AverageSTK", "AvgSalesQty", "ItemID",
+                              "WooID", "MiscBuyoutItem", "DeliveryItem", "LastCostExcl", "LastCostIncl",
+                              "AvgCostExcl", "AvgCostIncl"};
+    const auto hqRow = site.query(Role::HQ, "SELECT * FROM STKMaster");
+    const auto brRow = site.query(Role::Branch, "SELECT * FROM STKMaster WHERE StockCode = 'A1'");
+    ASSERT_EQ(brRow.rows.size(), 1);
+    for (const auto& c : vtSTKMaster::stkMasterColumns()) {
+        const QString name = c.column.name;
+        int i = 0;
+        while (i < hqRow.columns.size() && hqRow.columns[i].name.compare(name, Qt::CaseInsensitive) != 0) ++i;
+        ASSERT_LT(i, hqRow.columns.size()) << name.toStdString();
+        const QString there = db::DbField({}, hqRow.rows[0][i], false).asString();
+        const QString here = db::DbField({}, brRow.rows[0][i], false).asString();
+        EXPECT_EQ(here, kept.contains(name, Qt::CaseInsensitive) ? br[name] : there) << name.toStdString();
+    }
 }
 
 TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
@@ -266,6 +304,26 @@ TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
     }
 }
 
+// An item removed for good takes its rows of all twelve tables with it; another item's rows stay.
+TEST_F(StkMaster, RemovalDeletesTheItemFromEveryTableThatHoldsIt) {
+    const char* const tables[][2] = {
+        {"STKMaster", "StockCode"},        {"STKPrice", "StockCode"},          {"STKBalance", "StockCode"},
+        {"STKBalHist", "StockCode"},       {"STKBalBins", "StockCode"},        {"STKBalHistBins", "StockCode"},
+        {"STKKitMaster", "KitStockCode"},  {"STKMstSizes", "StockCode"},       {"STKAltBarcodes", "StockCode"},
+        {"STKAltStockCodes", "StockCode"}, {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
+    };
+    for (const auto& t : tables)
+        for (const char* code : {"A1", "B9"})
+            insert(Role::Branch, t[0], {{"CO", "01"}, {"Branch", "002"}, {t[1], code}});
+    const qint64 id = trigger("STKMSD");
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (const auto& t : tables) {
+        EXPECT_EQ(site.count(Role::Branch, t[0], QString(t[1]) + " = 'A1'"), 0) << t[0] << "." << t[1];
+        EXPECT_GE(site.count(Role::Branch, t[0], QString(t[1]) + " = 'B9'"), 1) << t[0] << "." << t[1];
+    }
+}
+
 TEST_F(StkMaster, WebShopTablesAndNotificationsForEveryActiveApplication) {
     SysVoz::sAppType = "wc";
     SysVoz::sAppActive = " Y ";
@@ -349,3 +407,37 @@ TEST(StkMasterOfflineTills, TriggerRowsOnlyForParameter134ExactlyY) {
 }
 
 }  // namespace
+
+// The steps after the item's batch: their failure is logged and the row, whose item committed,
+// stays done. A refused balance row skips the pictures and the offline-till rows; a picture the
+// branch refuses is logged and the offline-till rows still follow.
+TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
+    struct Case {
+        const char* label;
+        const char* refusedTable;
+        const char* logged;
+        int pictures, tillRows;
+    } cases[] = {
+        {"balance row refused", "STKBalance", "[SysVoz.sg_ExecSQL] Error Executing SQL.", 0, 0},
+        {"picture refused", "STKMstImages",
+         "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ", 0, 1},
+    };
+    for (const auto& c : cases) {
+        Stock s;
+        s.param("", "134", "Y");
+        s.insert(Role::Branch, "SysBranch", {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
+        s.insert(Role::Branch, "POSTillMaster", {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
+        s.site.exec(Role::HQ, "INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, Name, "
+                              "Alt, ImageData) VALUES ('01', 'A1', '', 'jpg', 1, 'N', 'x/a.jpg', 'front', 'Front', X'0102')");
+        s.site.exec(Role::Branch, QString("CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                      .arg(c.refusedTable));
+        s.item(Role::HQ, {});
+        const qint64 id = s.trigger();
+        s.site.runQueue();
+        EXPECT_EQ(s.site.triggerStatus(id), "9") << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "STKMaster", "StockCode = 'A1'"), 1) << c.label;
+        EXPECT_TRUE(SysVoz::logLines().join('\n').contains(c.logged)) << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "STKMstImages"), c.pictures) << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "SvrTrig", "TxTp = 'OTLSVR'"), c.tillRows) << c.label;
+    }
+}
