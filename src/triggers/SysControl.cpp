@@ -251,6 +251,7 @@ void runGrv(QString& rowMessage) {
         return;  // not built: the row ends "9"
     }
     bool written = false;
+    const quint64 faults = db::connectionFaultsRaised();
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
@@ -259,6 +260,12 @@ void runGrv(QString& rowMessage) {
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
+    }
+    if (!written && db::connectionFaultsRaised() != faults) {
+        // A lock or a lost link is not the note's fault: no outcome, the row waits for a later tick.
+        sReturnMsg.clear();
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        return;
     }
     sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
     rowMessage = sReturnMsg;

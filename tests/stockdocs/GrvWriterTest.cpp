@@ -186,3 +186,25 @@ INSTANTIATE_TEST_SUITE_P(Codes, GrvCodes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(GrvWriter, ALockedBranchLeavesTheRowWaiting) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 2);
+    site.data.Vorelan.setBusyTimeout(200);
+    const qint64 id = queueNote(site);
+    site.insertRow(Role::Branch, "SysBRShare", {{"CO", "01"}, {"BRANCH", "002"}, {"SHSTK", "002"}});
+    site.conn(Role::Branch).startTransaction();  // another writer holds the branch database
+    site.conn(Role::Branch).execute("DELETE FROM STKGRVHEAD WHERE CO = 'XX'");
+    site.runQueue();
+    site.conn(Role::Branch).rollback();
+    EXPECT_EQ(site.triggerStatus(id), "0") << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(SysVoz::ErrorList.join('\n').contains("Connection fault")) << SysVoz::ErrorList.join('\n').toStdString();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branchRows(site), 3);
+}
+
+}  // namespace
