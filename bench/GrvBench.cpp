@@ -17,13 +17,17 @@ const QString kWhere = QStringLiteral(" WHERE CO = '01' AND BRANCH = '002' AND G
 void addNote(BenchSite& site) {
     site.data.RemoteDB.startTransaction();
     site.data.RemoteDB.execute(QStringLiteral(
-        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, AP) "
+        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, "
+        "AP) "
         "VALUES ('01', '002', 'SUP01', 'STKGRV', 'G500', '2026/12/01', 'INV-1', '1150.5', 12)"));
     for (int n = 1; n <= kLines; ++n)
         site.data.RemoteDB.execute(
-            QStringLiteral("INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, "
-                           "RECVQTY, RECVPRICE, RECVTOTAL, DTODATE, DTOUSER) VALUES ('01', '002', 'SUP01', 'STKGRV', "
-                           "'G500', %1, 'ITEM%1', 'Tin o''beans %1', %1, 12.25, %2, '2026/11/30', 'HQ')")
+            QStringLiteral(
+                "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, "
+                "DESCRIPTION1, "
+                "RECVQTY, RECVPRICE, RECVTOTAL, DTODATE, DTOUSER) VALUES ('01', '002', 'SUP01', "
+                "'STKGRV', "
+                "'G500', %1, 'ITEM%1', 'Tin o''beans %1', %1, 12.25, %2, '2026/11/30', 'HQ')")
                 .arg(n)
                 .arg(n * 12.25));
     site.data.RemoteDB.commit();
@@ -33,28 +37,34 @@ void BM_GrvWriter(benchmark::State& state) {
     BenchSite site;
     addNote(site);
     for (auto _ : state) {
-        vcWriteGRV::TWriteGRV w(QStringLiteral("01"), QStringLiteral("002"), QStringLiteral("STKGRV"),
-                                QStringLiteral("G500"), &site.data.Vorelan);
+        vcWriteGRV::TWriteGRV w(QStringLiteral("01"), QStringLiteral("002"),
+                                QStringLiteral("STKGRV"), QStringLiteral("G500"),
+                                &site.data.Vorelan);
         if (!w.CreateNow()) state.SkipWithError(SysVoz::sReturnMsg.toStdString().c_str());
     }
     state.SetItemsProcessed(state.iterations() * (kLines + 1));
 }
 BENCHMARK(BM_GrvWriter)->Unit(benchmark::kMillisecond);
 
-int collate(void*, int an, const void* a, int bn, const void* b) { return db::sqlServerCompare(a, an, b, bn); }
+int collate(void*, int an, const void* a, int bn, const void* b) {
+    return db::sqlServerCompare(a, an, b, bn);
+}
 
 void BM_GrvStraightSqlite(benchmark::State& state) {
     BenchSite site;
     addNote(site);
     // The writer's own statements, built once from the head-office rows.
     QStringList statements;
-    for (const auto& t : vcWriteGRV::grvTables()) statements << QStringLiteral("DELETE FROM ") + t.name + kWhere;
+    for (const auto& t : vcWriteGRV::grvTables())
+        statements << QStringLiteral("DELETE FROM ") + t.name + kWhere;
     for (const auto& t : vcWriteGRV::grvTables()) {
         db::DbQuery q(&site.data.RemoteDB);
         TableCopy::readRows(q, {QStringLiteral("SELECT * FROM ") + t.name + kWhere});
-        const TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("), t.list,
-                                    false, QStringLiteral(") VALUES ( ")};
-        for (q.first(); !q.eof(); q.next()) statements << TableCopy::insertOf(ins, q) + t.closing.mid(1);
+        const TableCopy::Insert ins{t.name,
+                                    QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
+                                    t.list, false, QStringLiteral(") VALUES ( ")};
+        for (q.first(); !q.eof(); q.next())
+            statements << TableCopy::insertOf(ins, q) + t.closing.mid(1);
     }
     site.data.CloseALLDatabases(QStringLiteral("N"));
     sqlite3* h = nullptr;

@@ -37,76 +37,118 @@ const QVector<GrvTable>& grvTables() {
             const char* columns;
             TableCopy::Kinds kinds;
         } decl[] = {
-        {"STKGRVHEAD", ")  -- MATCHING (CO,BRANCH, GRVNO ) ", true,
-         "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCDATE, DOCTYPE, "
-         "DOCREFERENCE, DOCTOTALINCL, DOCTOTALEXCL, DOCTAX, GRVTOTALEXCL, GRVTOTALINCL, "
-         "GRVTAX, GRVDISCOUNT, CREDITORPOST, TAXINDICATOR, CURRENCY, RATE, ORDERNO, WH, "
-         "DRIVER, TRUCKREGNO, GRVSTATUS, CREATEDATE, CREATETIME, CREATEUSER, CREATEMACID, "
-         "AUTHUSER, AUTHDATE, AUTHTIME, AUTHMACID, INVTOTAL, INVTAX, POSTDATE, DUEDATE, "
-         "INVDATE, AP, DETAILLINES",
-         {.integers = {"AP", "DETAILLINES"}, .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "GRVTOTALEXCL", "GRVTOTALINCL", "GRVTAX", "GRVDISCOUNT", "RATE", "INVTOTAL", "INVTAX"}}},
-        {"STKGRVDETL", ")", true,
-         "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, "
-         "DESCRIPTION1, DESCRIPTION2, STOCKTYPE, WH, RECVQTY, RECVFREEQTY, RECVPRICE, "
-         "RECVDISCOUNT, RECVTOTAL, RECVTAX, RECVNETUNIT, RECVNNET, TAXRATE, UNITS, "
-         "RECVTAXCODE, RECVTOTALINCL, RECVDOCCHARGES, RECVDOCDISC, PACKSIZE, SUPPCODE, "
-         "BARCODE, ORDERQTY, ORDERFREEQTY, ORDERPRICE, INVQTY, INVFREEQTY, INVPRICE, "
-         "INVTOTAL, INVDISCOUNT, INVTAX, SQMBOX, CASES, FOREIGNCCY, RATE, REBATECOST, "
-         "REBATENCOST, INPUTRTOTAL, INPUTITOTAL, LINKQTY, LINKCODENETCOST, DTODATE, "
-         "DTOTIME, DTOUSER, DTOMACID, BASETYPE, BASEREF, BASELINE, AP, GRVDATE, "
-         "TAXINDICATOR",
-         {.integers = {"LINENO", "BASELINE", "AP"}, .reals = {"RECVQTY", "RECVFREEQTY", "RECVPRICE", "RECVDISCOUNT", "RECVTOTAL", "RECVTAX", "RECVNETUNIT", "RECVNNET", "TAXRATE", "RECVTOTALINCL", "RECVDOCCHARGES", "RECVDOCDISC", "PACKSIZE", "ORDERQTY", "ORDERFREEQTY", "ORDERPRICE", "INVQTY", "INVFREEQTY", "INVPRICE", "INVTOTAL", "INVDISCOUNT", "INVTAX", "SQMBOX", "CASES", "RATE", "REBATECOST", "REBATENCOST", "INPUTRTOTAL", "INPUTITOTAL", "LINKQTY", "LINKCODENETCOST"}}},
-        {"STKGRVDCLM", ") ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, DESCRIPTION1, "
-         "DESCRIPTION2, SUPPCODE, BARCODE, CLAIMCODE, CLAIMDESC, QUANTITY, PRICE, PRICE1, "
-         "PRICE2, NETPRICE, DISCOUNT, TOTAL, TAXAMOUNT, TAXRATE, GLACNO, VATCODE",
-         {.integers = {"LINENO"}, .reals = {"QUANTITY", "PRICE", "PRICE1", "PRICE2", "NETPRICE", "DISCOUNT", "TOTAL", "TAXAMOUNT", "TAXRATE"}}},
-        {"STKGRVDDISC", ") ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, SEQNO, "
-         "DESCRIPTION, DISCMETHOD, DISCTYPE, DISCVALUE, DISCOUNT, RECVPRICE, COSTED, "
-         "GLACNO",
-         {.integers = {"LINENO", "SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT", "RECVPRICE"}}},
-        {"STKGRVDREB", ")", false,
-         "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, "
-         "SEQUENCENO, REBATENO, REBATECODE, DESCRIPTION, REBATEPERC, REBATEVALUE, REBATE, "
-         "QUANTITY, REBATETOTAL, REBATEVAT, CLAIMMETHOD, CLAIMFREQ, COSTED, SETTLEMENT, "
-         "PROFITCALC, DTODATE, DTOTIME, DTOUSER, DTOMACID",
-         {.integers = {"LINENO", "SEQUENCENO"}, .reals = {"REBATEPERC", "REBATEVALUE", "REBATE", "QUANTITY", "REBATETOTAL", "REBATEVAT"}}},
-        {"STKGRVDSER", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, LINENO) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, STSUBCODE, SERIALNO, "
-         "RECVDATE, PERIOD, EXPIREDATE",
-         {.integers = {"LINENO", "PERIOD"}, .reals = {}}},
-        {"STKGRVHCHG", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO ) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, CHGDESC, CHGTYPE, CHGVALUE, CHGTOTAL, COSTED, "
-         "GLACNO",
-         {.integers = {}, .reals = {"CHGVALUE", "CHGTOTAL"}}},
-        {"STKGRVHDISC", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO, DESCRIPTION, DISCMETHOD, DISCTYPE, "
-         "DISCVALUE, DISCOUNT, COSTED, GLACNO",
-         {.integers = {"SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT"}}},
-        {"STKGRVHINV", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, DOCNO ) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, DOCNO, DOCGRV, DOCDATE, DOCTOTAL, "
-         "RETURNTOTAL",
-         {.integers = {}, .reals = {"DOCTOTAL", "RETURNTOTAL"}}},
-        {"STKGRVHPORD", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, ORDERNO ) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, ORDERNO, IMPORTED",
-         {.integers = {}, .reals = {}}},
-        {"STKGRVHSUPP", ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, SUPPLIER) ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SUPPLIER, NAME, DOCNO, DOCTOTALINCL, "
-         "DOCTOTALEXCL, DOCTAX, CLAIMREASON, CLAIMTOTAL",
-         {.integers = {}, .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "CLAIMTOTAL"}}},
-        {"STKGRVPRICE", ") ", false,
-         "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, PRICECODE, "
-         "DESCRIPTION, FROMDATE, TODATE, EXCL, INCL, MUP, GP, DISCP, DISCV, MAXDISCP, "
-         "MAXDISCV, MINGP, PRICERULE, ROUNDING, DEFAULTMUP, DEFAULTGP, OLDINCLPRICE, "
-         "OLDEXCLPRICE, DTODATE, DTOTIME, DTOUSER, DTOMACID",
-         {.integers = {"LINENO"}, .reals = {"EXCL", "INCL", "MUP", "GP", "DISCP", "DISCV", "MAXDISCP", "MAXDISCV", "MINGP", "DEFAULTMUP", "DEFAULTGP", "OLDINCLPRICE", "OLDEXCLPRICE"}}},
-        {"STKGLOG", ")  -- MATCHING (CO,BRANCH, GRVNO) ", false,
-         "CO, BRANCH, ACCOUNT, SUBACCOUNT, GRVNO, GRVDATE, DOCTYPE, RECVDATE, RECVTIME, "
-         "RECVUSER, RECVMACID, PRINTDATE, PRINTTIME, PRINTUSER, PRINTMACID, RECONDATE, "
-         "RECONTIME, RECONUSER, RECONMACID, AUTHDATE, AUTHTIME, AUTHUSER, AUTHMACID, "
-         "POSTDATE, POSTTIME, POSTUSER, POSTMACID, GRVTYPE, TXTP",
-         {.integers = {}, .reals = {}}},
+            {"STKGRVHEAD",
+             ")  -- MATCHING (CO,BRANCH, GRVNO ) ",
+             true,
+             "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCDATE, DOCTYPE, "
+             "DOCREFERENCE, DOCTOTALINCL, DOCTOTALEXCL, DOCTAX, GRVTOTALEXCL, GRVTOTALINCL, "
+             "GRVTAX, GRVDISCOUNT, CREDITORPOST, TAXINDICATOR, CURRENCY, RATE, ORDERNO, WH, "
+             "DRIVER, TRUCKREGNO, GRVSTATUS, CREATEDATE, CREATETIME, CREATEUSER, CREATEMACID, "
+             "AUTHUSER, AUTHDATE, AUTHTIME, AUTHMACID, INVTOTAL, INVTAX, POSTDATE, DUEDATE, "
+             "INVDATE, AP, DETAILLINES",
+             {.integers = {"AP", "DETAILLINES"},
+              .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "GRVTOTALEXCL", "GRVTOTALINCL",
+                        "GRVTAX", "GRVDISCOUNT", "RATE", "INVTOTAL", "INVTAX"}}},
+            {"STKGRVDETL",
+             ")",
+             true,
+             "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, "
+             "DESCRIPTION1, DESCRIPTION2, STOCKTYPE, WH, RECVQTY, RECVFREEQTY, RECVPRICE, "
+             "RECVDISCOUNT, RECVTOTAL, RECVTAX, RECVNETUNIT, RECVNNET, TAXRATE, UNITS, "
+             "RECVTAXCODE, RECVTOTALINCL, RECVDOCCHARGES, RECVDOCDISC, PACKSIZE, SUPPCODE, "
+             "BARCODE, ORDERQTY, ORDERFREEQTY, ORDERPRICE, INVQTY, INVFREEQTY, INVPRICE, "
+             "INVTOTAL, INVDISCOUNT, INVTAX, SQMBOX, CASES, FOREIGNCCY, RATE, REBATECOST, "
+             "REBATENCOST, INPUTRTOTAL, INPUTITOTAL, LINKQTY, LINKCODENETCOST, DTODATE, "
+             "DTOTIME, DTOUSER, DTOMACID, BASETYPE, BASEREF, BASELINE, AP, GRVDATE, "
+             "TAXINDICATOR",
+             {.integers = {"LINENO", "BASELINE", "AP"},
+              .reals = {"RECVQTY",     "RECVFREEQTY",   "RECVPRICE",      "RECVDISCOUNT",
+                        "RECVTOTAL",   "RECVTAX",       "RECVNETUNIT",    "RECVNNET",
+                        "TAXRATE",     "RECVTOTALINCL", "RECVDOCCHARGES", "RECVDOCDISC",
+                        "PACKSIZE",    "ORDERQTY",      "ORDERFREEQTY",   "ORDERPRICE",
+                        "INVQTY",      "INVFREEQTY",    "INVPRICE",       "INVTOTAL",
+                        "INVDISCOUNT", "INVTAX",        "SQMBOX",         "CASES",
+                        "RATE",        "REBATECOST",    "REBATENCOST",    "INPUTRTOTAL",
+                        "INPUTITOTAL", "LINKQTY",       "LINKCODENETCOST"}}},
+            {"STKGRVDCLM",
+             ") ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, DESCRIPTION1, "
+             "DESCRIPTION2, SUPPCODE, BARCODE, CLAIMCODE, CLAIMDESC, QUANTITY, PRICE, PRICE1, "
+             "PRICE2, NETPRICE, DISCOUNT, TOTAL, TAXAMOUNT, TAXRATE, GLACNO, VATCODE",
+             {.integers = {"LINENO"},
+              .reals = {"QUANTITY", "PRICE", "PRICE1", "PRICE2", "NETPRICE", "DISCOUNT", "TOTAL",
+                        "TAXAMOUNT", "TAXRATE"}}},
+            {"STKGRVDDISC",
+             ") ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, SEQNO, "
+             "DESCRIPTION, DISCMETHOD, DISCTYPE, DISCVALUE, DISCOUNT, RECVPRICE, COSTED, "
+             "GLACNO",
+             {.integers = {"LINENO", "SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT", "RECVPRICE"}}},
+            {"STKGRVDREB",
+             ")",
+             false,
+             "CO, BRANCH, ACCOUNT, SUBACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, "
+             "SEQUENCENO, REBATENO, REBATECODE, DESCRIPTION, REBATEPERC, REBATEVALUE, REBATE, "
+             "QUANTITY, REBATETOTAL, REBATEVAT, CLAIMMETHOD, CLAIMFREQ, COSTED, SETTLEMENT, "
+             "PROFITCALC, DTODATE, DTOTIME, DTOUSER, DTOMACID",
+             {.integers = {"LINENO", "SEQUENCENO"},
+              .reals = {"REBATEPERC", "REBATEVALUE", "REBATE", "QUANTITY", "REBATETOTAL",
+                        "REBATEVAT"}}},
+            {"STKGRVDSER",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, LINENO) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, STSUBCODE, SERIALNO, "
+             "RECVDATE, PERIOD, EXPIREDATE",
+             {.integers = {"LINENO", "PERIOD"}, .reals = {}}},
+            {"STKGRVHCHG",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO ) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, CHGDESC, CHGTYPE, CHGVALUE, CHGTOTAL, COSTED, "
+             "GLACNO",
+             {.integers = {}, .reals = {"CHGVALUE", "CHGTOTAL"}}},
+            {"STKGRVHDISC",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO, DESCRIPTION, DISCMETHOD, DISCTYPE, "
+             "DISCVALUE, DISCOUNT, COSTED, GLACNO",
+             {.integers = {"SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT"}}},
+            {"STKGRVHINV",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, DOCNO ) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, DOCNO, DOCGRV, DOCDATE, DOCTOTAL, "
+             "RETURNTOTAL",
+             {.integers = {}, .reals = {"DOCTOTAL", "RETURNTOTAL"}}},
+            {"STKGRVHPORD",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, ORDERNO ) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, ORDERNO, IMPORTED",
+             {.integers = {}, .reals = {}}},
+            {"STKGRVHSUPP",
+             ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, SUPPLIER) ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SUPPLIER, NAME, DOCNO, DOCTOTALINCL, "
+             "DOCTOTALEXCL, DOCTAX, CLAIMREASON, CLAIMTOTAL",
+             {.integers = {}, .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "CLAIMTOTAL"}}},
+            {"STKGRVPRICE",
+             ") ",
+             false,
+             "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, PRICECODE, "
+             "DESCRIPTION, FROMDATE, TODATE, EXCL, INCL, MUP, GP, DISCP, DISCV, MAXDISCP, "
+             "MAXDISCV, MINGP, PRICERULE, ROUNDING, DEFAULTMUP, DEFAULTGP, OLDINCLPRICE, "
+             "OLDEXCLPRICE, DTODATE, DTOTIME, DTOUSER, DTOMACID",
+             {.integers = {"LINENO"},
+              .reals = {"EXCL", "INCL", "MUP", "GP", "DISCP", "DISCV", "MAXDISCP", "MAXDISCV",
+                        "MINGP", "DEFAULTMUP", "DEFAULTGP", "OLDINCLPRICE", "OLDEXCLPRICE"}}},
+            {"STKGLOG",
+             ")  -- MATCHING (CO,BRANCH, GRVNO) ",
+             false,
+             "CO, BRANCH, ACCOUNT, SUBACCOUNT, GRVNO, GRVDATE, DOCTYPE, RECVDATE, RECVTIME, "
+             "RECVUSER, RECVMACID, PRINTDATE, PRINTTIME, PRINTUSER, PRINTMACID, RECONDATE, "
+             "RECONTIME, RECONUSER, RECONMACID, AUTHDATE, AUTHTIME, AUTHUSER, AUTHMACID, "
+             "POSTDATE, POSTTIME, POSTUSER, POSTMACID, GRVTYPE, TXTP",
+             {.integers = {}, .reals = {}}},
         };
         QVector<GrvTable> out;
         for (const auto& d : decl) out << table(d.name, d.closing, d.required, d.columns, d.kinds);
@@ -155,8 +197,8 @@ bool TWriteGRV::copyNote() {
 bool TWriteGRV::removeBranchNote() {
     for (const GrvTable& t : grvTables()) {
         if (!myTranObject->upd_BatchSql(QStringLiteral("DELETE FROM ") + t.name + noteWhere())) {
-            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name + QStringLiteral(" Table : ") +
-                         myTranObject->upd_ErrorMsg();
+            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name +
+                         QStringLiteral(" Table : ") + myTranObject->upd_ErrorMsg();
             return false;
         }
     }
@@ -165,7 +207,8 @@ bool TWriteGRV::removeBranchNote() {
 
 bool TWriteGRV::copyTable(const GrvTable& t) {
     db::DbQuery q(&vData->RemoteDB, t.name.toLower());
-    const QString readError = QStringLiteral("Error reading REMOTE ") + t.name + QStringLiteral(" Table");
+    const QString readError =
+        QStringLiteral("Error reading REMOTE ") + t.name + QStringLiteral(" Table");
     const TableCopy::ReadResult r =
         TableCopy::readRows(q, {QStringLiteral("SELECT * FROM ") + t.name + noteWhere()});
     if (r.failed()) {
@@ -176,8 +219,9 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
         sReturnMsg = QStringLiteral("No Records Found to Process");
         return !t.required;
     }
-    const TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("), t.list,
-                                false, QStringLiteral(") VALUES ( ")};
+    const TableCopy::Insert ins{t.name,
+                                QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
+                                t.list, false, QStringLiteral(") VALUES ( ")};
     for (q.first(); !q.eof(); q.next()) {
         QString sql;
         try {
@@ -188,8 +232,8 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
             return false;
         }
         if (!myTranObject->upd_BatchSql(sql)) {
-            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name + QStringLiteral(" Table : ") +
-                         myTranObject->upd_ErrorMsg();
+            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name +
+                         QStringLiteral(" Table : ") + myTranObject->upd_ErrorMsg();
             return false;
         }
         if (t.name == QLatin1String("STKGRVHEAD")) break;  // the note has one header
@@ -197,8 +241,8 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
     return true;
 }
 
-bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp, const QString& aDocNo,
-               db::DbConnection& aDB) {
+bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp,
+               const QString& aDocNo, db::DbConnection& aDB) {
     TWriteGRV writer(aCO, aBranch, aTxTp, aDocNo, &aDB);
     return writer.CreateNow();
 }

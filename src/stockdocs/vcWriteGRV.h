@@ -16,17 +16,17 @@ namespace vcWriteGRV {
 // One table of a note, in the order of the copy.
 struct GrvTable {
     QString name;
-    QString closing;    // what ends the statement after the last value
-    bool required;      // no head-office row fails the note
+    QString closing;  // what ends the statement after the last value
+    bool required;    // no head-office row fails the note
     TableCopy::ColumnList list;
 };
 const QVector<GrvTable>& grvTables();
 
 class TWriteGRV {
-public:
+  public:
     // Create: keeps the trigger row's keys and the branch connection (which stays with TvData).
-    TWriteGRV(const QString& aCO, const QString& aBranch, const QString& aTxTp, const QString& aDocNo,
-              db::DbConnection* aDB);
+    TWriteGRV(const QString& aCO, const QString& aBranch, const QString& aTxTp,
+              const QString& aDocNo, db::DbConnection* aDB);
     // Destroy: frees the statement runner; a note still open is rolled back.
     ~TWriteGRV();
     TWriteGRV(const TWriteGRV&) = delete;
@@ -40,7 +40,7 @@ public:
     QString grv_co, grv_branch, grv_txtp, grv_docno;
     std::unique_ptr<UpdClass::TUpdater> myTranObject;
 
-private:
+  private:
     bool copyNote();
     bool removeBranchNote();
     bool copyTable(const GrvTable& t);
@@ -48,7 +48,7 @@ private:
 };
 
 // The dispatcher's hook: one writer for one trigger row.
-bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp, const QString& aDocNo,
-               db::DbConnection& aDB);
+bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp,
+               const QString& aDocNo, db::DbConnection& aDB);
 
 }  // namespace vcWriteGRV

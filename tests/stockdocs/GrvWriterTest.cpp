@@ -19,12 +19,17 @@ Row noteRow(Row extra, const QString& note = QString::fromLatin1(kNote)) {
     extra.insert(QStringLiteral("CO"), QString::fromLatin1(TestSite::kCO));
     extra.insert(QStringLiteral("BRANCH"), QString::fromLatin1(TestSite::kBranch));
     extra.insert(QStringLiteral("GRVNO"), note);
-    if (!extra.contains(QStringLiteral("ACCOUNT"))) extra.insert(QStringLiteral("ACCOUNT"), QStringLiteral("SUP01"));
+    if (!extra.contains(QStringLiteral("ACCOUNT")))
+        extra.insert(QStringLiteral("ACCOUNT"), QStringLiteral("SUP01"));
     return extra;
 }
 
 void addHeader(TestSite& site, Role r, const Row& extra = {}) {
-    Row v{{"TXTP", "STKGRV"}, {"GRVDATE", "2026/12/01"}, {"DOCNO", "INV-7"}, {"DOCTOTALINCL", "115.5"}, {"AP", "12"}};
+    Row v{{"TXTP", "STKGRV"},
+          {"GRVDATE", "2026/12/01"},
+          {"DOCNO", "INV-7"},
+          {"DOCTOTALINCL", "115.5"},
+          {"AP", "12"}};
     v.insert(extra);
     site.insertRow(r, QStringLiteral("STKGRVHEAD"), noteRow(v));
 }
@@ -32,26 +37,33 @@ void addHeader(TestSite& site, Role r, const Row& extra = {}) {
 void addLines(TestSite& site, Role r, int count) {
     for (int n = 1; n <= count; ++n)
         site.insertRow(r, QStringLiteral("STKGRVDETL"),
-                       noteRow({{"TXTP", "STKGRV"}, {"LINENO", QString::number(n)},
-                                {"STOCKCODE", QStringLiteral("ITEM%1").arg(n)}, {"DESCRIPTION1", "Tin o' beans"},
-                                {"RECVQTY", QString::number(n * 2)}, {"RECVPRICE", "12.25"}, {"DTOUSER", "HQUSER"},
+                       noteRow({{"TXTP", "STKGRV"},
+                                {"LINENO", QString::number(n)},
+                                {"STOCKCODE", QStringLiteral("ITEM%1").arg(n)},
+                                {"DESCRIPTION1", "Tin o' beans"},
+                                {"RECVQTY", QString::number(n * 2)},
+                                {"RECVPRICE", "12.25"},
+                                {"DTOUSER", "HQUSER"},
                                 {"DTODATE", "2026/11/30"}}));
 }
 
 QString noteWhere() {
-    return QStringLiteral("CO = '01' AND BRANCH = '002' AND GRVNO = '%1'").arg(QString::fromLatin1(kNote));
+    return QStringLiteral("CO = '01' AND BRANCH = '002' AND GRVNO = '%1'")
+        .arg(QString::fromLatin1(kNote));
 }
 
 // Rows of the note at the branch, over all thirteen tables.
 int branchRows(TestSite& site) {
     int n = 0;
-    for (const auto& t : vcWriteGRV::grvTables()) n += site.count(Role::Branch, t.name, noteWhere());
+    for (const auto& t : vcWriteGRV::grvTables())
+        n += site.count(Role::Branch, t.name, noteWhere());
     return n;
 }
 
 // Every value head office holds for the note is the branch's too, row for row.
 void expectSameRows(TestSite& site, const QString& table) {
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, noteWhere());
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, noteWhere());
     const db::DbResult hq = site.query(Role::HQ, sql);
     const db::DbResult br = site.query(Role::Branch, sql);
     ASSERT_EQ(br.rows.size(), hq.rows.size()) << table.toStdString();
@@ -61,7 +73,8 @@ void expectSameRows(TestSite& site, const QString& table) {
             if (name == u"RecID" || hq.rows[i][c].isNull()) continue;
             const db::DbField want(name, hq.rows[i][c], hq.columns[c].plainText);
             const db::DbField got(name, br.rows[i][c], br.columns[c].plainText);
-            EXPECT_EQ(got.asString(), want.asString()) << table.toStdString() << "." << name.toStdString();
+            EXPECT_EQ(got.asString(), want.asString())
+                << table.toStdString() << "." << name.toStdString();
         }
 }
 
@@ -76,10 +89,13 @@ TEST(GrvWriter, CopiesTheNoteWithItsOptionalTables) {
     addLines(site, Role::HQ, 3);
     site.insertRow(Role::HQ, "STKGRVDETL", noteRow({{"LINENO", "4"}, {"STOCKCODE", "BLANKS"}}));
     for (const char* inv : {"INV-7", "INV-8"})
-        site.insertRow(Role::HQ, "STKGRVHINV", noteRow({{"DOCNO", inv}, {"DOCTOTAL", "50"}, {"DOCDATE", "2026/12/01"}}));
+        site.insertRow(Role::HQ, "STKGRVHINV",
+                       noteRow({{"DOCNO", inv}, {"DOCTOTAL", "50"}, {"DOCDATE", "2026/12/01"}}));
     site.insertRow(Role::HQ, "STKGRVHCHG", noteRow({{"CHGDESC", "Freight"}, {"CHGVALUE", "10"}}));
-    site.insertRow(Role::HQ, "STKGRVPRICE", noteRow({{"LINENO", "1"}, {"STOCKCODE", "ITEM1"}, {"INCL", "19.99"}}));
-    site.insertRow(Role::HQ, "STKGLOG", noteRow({{"RECVUSER", "CLERK"}, {"RECVDATE", "2026/12/01"}, {"GRVTYPE", "G"}}));
+    site.insertRow(Role::HQ, "STKGRVPRICE",
+                   noteRow({{"LINENO", "1"}, {"STOCKCODE", "ITEM1"}, {"INCL", "19.99"}}));
+    site.insertRow(Role::HQ, "STKGLOG",
+                   noteRow({{"RECVUSER", "CLERK"}, {"RECVDATE", "2026/12/01"}, {"GRVTYPE", "G"}}));
     const qint64 id = queueNote(site);
     site.runQueue();
 
@@ -87,10 +103,14 @@ TEST(GrvWriter, CopiesTheNoteWithItsOptionalTables) {
     EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
     EXPECT_EQ(site.count(Role::Branch, "STKGRVHEAD", noteWhere()), 1);
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "INV-7");
-    for (const char* t : {"STKGRVDETL", "STKGRVHINV", "STKGRVHCHG", "STKGRVPRICE", "STKGLOG"}) expectSameRows(site, t);
+    for (const char* t : {"STKGRVDETL", "STKGRVHINV", "STKGRVHCHG", "STKGRVPRICE", "STKGLOG"})
+        expectSameRows(site, t);
     // Blank values: numbers as 0, the Unicode description as empty text.
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DESCRIPTION1 || '|' || RECVQTY FROM STKGRVDETL WHERE STOCKCODE = 'BLANKS'"),
-              "|0");
+    EXPECT_EQ(
+        site.scalar(
+            Role::Branch,
+            "SELECT DESCRIPTION1 || '|' || RECVQTY FROM STKGRVDETL WHERE STOCKCODE = 'BLANKS'"),
+        "|0");
     const QStringList log = SysVoz::logLines();
     EXPECT_TRUE(log.join('\n').contains("Processing GRV Document : GRV100"));
     EXPECT_TRUE(log.join('\n').contains("Processing GRV Document :GRV100 -- DONE "));
@@ -110,13 +130,16 @@ TEST(GrvWriter, ARefusedLineLeavesNothingAndSaysWhy) {
     TestSite site;
     addHeader(site, Role::HQ);
     addLines(site, Role::HQ, 10);
-    site.exec(Role::Branch, "CREATE TRIGGER RefuseFifth BEFORE INSERT ON STKGRVDETL WHEN NEW.LINENO = 5 "
-                            "BEGIN SELECT RAISE(ABORT, 'line five refused'); END");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseFifth BEFORE INSERT ON STKGRVDETL WHEN NEW.LINENO = 5 "
+              "BEGIN SELECT RAISE(ABORT, 'line five refused'); END");
     const qint64 id = queueNote(site);
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "3");
-    EXPECT_TRUE(site.triggerMessage(id).contains("STKGRVDETL")) << site.triggerMessage(id).toStdString();
-    EXPECT_TRUE(site.triggerMessage(id).contains("line five refused")) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).contains("STKGRVDETL"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).contains("line five refused"))
+        << site.triggerMessage(id).toStdString();
     EXPECT_EQ(branchRows(site), 0);
     QFile sql(site.folder() + "/SQL.TXT");
     ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
@@ -138,7 +161,10 @@ TEST(GrvWriter, ANoteSentAgainReplacesItsLines) {
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(again), "9");
     for (const char* t : {"STKGRVHEAD", "STKGRVDETL", "STKGRVHINV"})
-        EXPECT_EQ(site.count(Role::Branch, t), site.count(Role::HQ, t) == 0 ? 0 : (QString(t) == "STKGRVHEAD" ? 1 : site.count(Role::HQ, t)))
+        EXPECT_EQ(site.count(Role::Branch, t),
+                  site.count(Role::HQ, t) == 0
+                      ? 0
+                      : (QString(t) == "STKGRVHEAD" ? 1 : site.count(Role::HQ, t)))
             << t;
 }
 
@@ -152,7 +178,8 @@ TEST(GrvWriter, AReadErrorInTheLastTableKeepsWhatTheBranchHad) {
     const qint64 id = queueNote(site);
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "3");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith("Error reading REMOTE STKGLOG Table")) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).startsWith("Error reading REMOTE STKGLOG Table"))
+        << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "OLD");
     EXPECT_EQ(site.count(Role::Branch, "STKGRVDETL"), 1);
 }
@@ -180,7 +207,8 @@ TEST_P(GrvCodes, OnlyTheWholeCodeRunsTheWriter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, GrvCodes,
-                         ::testing::Values(CodeCase{"Received", "STKGRV", true}, CodeCase{"Returned", "STKRTD", true},
+                         ::testing::Values(CodeCase{"Received", "STKGRV", true},
+                                           CodeCase{"Returned", "STKRTD", true},
                                            CodeCase{"LeadingBlank", " STKGRV", false},
                                            CodeCase{"LongerCode", "STKGRVX", false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -201,7 +229,8 @@ TEST(GrvWriter, ALockedBranchLeavesTheRowWaiting) {
     site.runQueue();
     site.conn(Role::Branch).rollback();
     EXPECT_EQ(site.triggerStatus(id), "0") << site.triggerMessage(id).toStdString();
-    EXPECT_TRUE(SysVoz::ErrorList.join('\n').contains("Connection fault")) << SysVoz::ErrorList.join('\n').toStdString();
+    EXPECT_TRUE(SysVoz::ErrorList.join('\n').contains("Connection fault"))
+        << SysVoz::ErrorList.join('\n').toStdString();
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(branchRows(site), 3);
