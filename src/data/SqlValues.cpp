@@ -5,8 +5,14 @@
 
 namespace SqlValues {
 
+QString cut(const QString& text, int width) {
+    if (width < 0 || width >= text.size()) return text;
+    if (width > 0 && text.at(width - 1).isHighSurrogate() && text.at(width).isLowSurrogate()) --width;
+    return text.left(width);
+}
+
 QString quote(const QString& text, int width) {
-    QString t = width >= 0 ? text.left(width) : text;
+    QString t = cut(text, width);
     t.replace(u'\'', QStringLiteral("''"));
     return u'\'' + t + u'\'';
 }

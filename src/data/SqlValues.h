@@ -12,6 +12,10 @@ namespace SqlValues {
 // width >= 0 (the cut happens before quoting, so a doubled quote is never split).
 QString quote(const QString& text, int width = -1);
 
+// The first `width` characters; a character outside the Basic Multilingual Plane (two UTF-16
+// units) that the width would split is left out whole.
+QString cut(const QString& text, int width);
+
 // Decimal digits, no separators.
 QString integer(qint64 v);
 

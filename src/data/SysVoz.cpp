@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QTextStream>
 #include <cstdio>
 
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
 #include "platform/ui/Reporter.h"
 
@@ -123,136 +126,123 @@ bool sg_AddSQL2(const QString& sql, const QString& mode) { return addTo(SQLMemo2
 void sg_ClearSQL(int buffer) { (buffer == 1 ? SQLMemo1 : SQLMemo2).clear(); }
 
 const QStringList& secretColumns() {
-    static const QStringList cols = {QStringLiteral("UserPswd"), QStringLiteral("ECommPswd"),
-                                     QStringLiteral("StokvelPswd"), QStringLiteral("SerialPin")};
+    // Passwords and PINs that handlers copy, the supervisor's card and the payment card.
+    static const QStringList cols = {QStringLiteral("UserPswd"),    QStringLiteral("ECommPswd"),
+                                     QStringLiteral("StokvelPswd"), QStringLiteral("SerialPin"),
+                                     QStringLiteral("SuperCardNo"), QStringLiteral("CardNo"),
+                                     QStringLiteral("CardExpDate"), QStringLiteral("CardCVC"),
+                                     QStringLiteral("CardName")};
     return cols;
 }
 
 namespace {
 
-// A small Transact-SQL tokenizer: enough to find column lists, value lists and assignments.
-struct Tok {
-    enum Kind { Word, Quoted, Punct, Space } kind;
-    qsizetype begin, end;
-};
+using db::tsql::SqlToken;
+using TK = SqlToken::Kind;
 
-QVector<Tok> tokenize(const QString& s) {
-    QVector<Tok> out;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        const QChar c = s[i];
-        const qsizetype b = i;
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace()) ++i;
-            out.append({Tok::Space, b, i});
-        } else if (c == u'\'') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u'\'') {
-                    if (i + 1 < n && s[i + 1] == u'\'') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
+bool isText(const SqlToken& t) { return t.kind == TK::String || t.kind == TK::NString; }
+
+// The values of secret columns in the batch, found with the engine's own tokenizer: assignments
+// and comparisons (Secret = 'x'), and the values of INSERT ... VALUES rows and INSERT ... SELECT
+// lists whose column list names a secret column.
+class SecretFinder {
+  public:
+    explicit SecretFinder(const QString& batch) : m_s(batch), m_t(db::tsql::tokenize(batch)), m_blank(m_t.size()) {}
+
+    QString blanked() {
+        for (size_t k = 0; k < m_t.size(); ++k) {
+            if (isName(k) && isSecret(k) && isPunct(k + 1, u'=') && k + 2 < m_t.size() && isText(m_t[k + 2]))
+                m_blank[k + 2] = true;
+            if (isWord(k, "INSERT")) insert(k);
+        }
+        QString out;
+        out.reserve(m_s.size());
+        qsizetype at = 0;
+        for (size_t k = 0; k < m_t.size(); ++k) {
+            if (!m_blank[k]) continue;
+            out += QStringView(m_s).mid(at, m_t[k].start - at);
+            out += m_t[k].kind == TK::NString ? m_s.mid(m_t[k].start, 1) + QStringLiteral("''") : QStringLiteral("''");
+            at = m_t[k].start + m_t[k].len;
+        }
+        out += QStringView(m_s).mid(at);
+        return out;
+    }
+
+  private:
+    QStringView text(size_t k) const { return QStringView(m_s).mid(m_t[k].start, m_t[k].len); }
+    bool isPunct(size_t k, QChar c) const { return k < m_t.size() && m_t[k].kind == TK::Punct && m_s.at(m_t[k].start) == c; }
+    bool isWord(size_t k, const char* w) const {
+        return k < m_t.size() && m_t[k].kind == TK::Word && text(k).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool isName(size_t k) const {
+        return k < m_t.size() && (m_t[k].kind == TK::Word || m_t[k].kind == TK::BracketName || m_t[k].kind == TK::QuotedName);
+    }
+    bool isSecret(size_t k) const {
+        QStringView n = text(k);
+        if (m_t[k].kind != TK::Word) n = n.mid(1, n.size() - 2);
+        for (const auto& c : secretColumns())
+            if (n.compare(c, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+
+    // INSERT [INTO] name [. name ...] ( columns ) VALUES ( ... ) [, ( ... )] | SELECT list
+    void insert(size_t k) {
+        size_t p = k + 1;
+        if (isWord(p, "INTO")) ++p;
+        while (isName(p) && (isPunct(p + 1, u'.'))) p += 2;
+        if (!isName(p) || !isPunct(p + 1, u'(')) return;
+        p += 2;
+        std::vector<bool> secret(1, false);
+        for (; p < m_t.size() && !isPunct(p, u')'); ++p) {
+            if (isPunct(p, u',')) secret.push_back(false);
+            else if (isName(p) && isSecret(p)) secret.back() = true;
+        }
+        if (std::find(secret.begin(), secret.end(), true) == secret.end()) return;
+        ++p;
+        if (isWord(p, "VALUES")) {
+            ++p;
+            while (isPunct(p, u'(')) {
+                p = values(p + 1, secret, u')');
+                if (!isPunct(p, u')')) return;
+                ++p;
+                if (!isPunct(p, u',')) return;
+                ++p;
             }
-            out.append({Tok::Quoted, b, i});
-        } else if (c == u'N' && i + 1 < n && s[i + 1] == u'\'') {
-            ++i;  // N'..' : the quote starts the next token; keep N as a word
-            out.append({Tok::Word, b, i});
-        } else if (c == u'[') {
-            while (i < n && s[i] != u']') ++i;
-            if (i < n) ++i;
-            out.append({Tok::Word, b, i});
-        } else if (c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'.') {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'@' ||
-                             s[i] == u'#' || s[i] == u'.'))
-                ++i;
-            out.append({Tok::Word, b, i});
-        } else {
-            ++i;
-            out.append({Tok::Punct, b, i});
+        } else if (isWord(p, "SELECT")) {
+            values(p + 1, secret, QChar());
         }
     }
-    return out;
-}
 
-QString bareName(const QString& w) {
-    QString t = w;
-    const qsizetype dot = t.lastIndexOf(u'.');
-    if (dot >= 0) t = t.mid(dot + 1);
-    if (t.startsWith(u'[') && t.endsWith(u']')) t = t.mid(1, t.size() - 2);
-    return t;
-}
+    // One row's values from p: the texts of secret columns are blanked. Ends at `close` at the
+    // row's own depth (a ")" of VALUES), or at FROM, ";" or the end for a SELECT list.
+    size_t values(size_t p, const std::vector<bool>& secret, QChar close) {
+        int depth = 0;
+        size_t col = 0;
+        for (; p < m_t.size(); ++p) {
+            if (isPunct(p, u'(')) {
+                ++depth;
+            } else if (isPunct(p, u')')) {
+                if (depth == 0) return p;
+                --depth;
+            } else if (depth == 0 && isPunct(p, u',')) {
+                ++col;
+            } else if (depth == 0 && close.isNull() && (isWord(p, "FROM") || isPunct(p, u';'))) {
+                return p;
+            } else if (isText(m_t[p]) && col < secret.size() && secret[col]) {
+                m_blank[p] = true;
+            }
+        }
+        return p;
+    }
 
-bool isSecret(const QString& word) {
-    const QString n = bareName(word);
-    for (const auto& c : secretColumns())
-        if (n.compare(c, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+    const QString& m_s;
+    std::vector<SqlToken> m_t;
+    std::vector<bool> m_blank;
+};
 
 }  // namespace
 
-QString sg_BlankSecrets(const QString& batch) {
-    const QVector<Tok> t = tokenize(batch);
-    auto text = [&](qsizetype k) { return batch.mid(t[k].begin, t[k].end - t[k].begin); };
-    auto nextSig = [&](qsizetype k) {
-        ++k;
-        while (k < t.size() && t[k].kind == Tok::Space) ++k;
-        return k;
-    };
-    QVector<bool> blank(t.size(), false);
-    for (qsizetype k = 0; k < t.size(); ++k) {
-        if (t[k].kind != Tok::Word) continue;
-        const QString w = text(k);
-        // UPDATE ... SET Secret = 'value'
-        if (isSecret(w)) {
-            const qsizetype eq = nextSig(k);
-            if (eq < t.size() && text(eq) == QLatin1String("=")) {
-                qsizetype v = nextSig(eq);
-                if (v < t.size() && t[v].kind == Tok::Word && text(v) == QLatin1String("N")) ++v;
-                if (v < t.size() && t[v].kind == Tok::Quoted) blank[v] = true;
-            }
-            continue;
-        }
-        // INSERT INTO name ( columns ) VALUES ( values )
-        if (w.compare(QLatin1String("INSERT"), Qt::CaseInsensitive) != 0) continue;
-        qsizetype p = nextSig(k);
-        if (p < t.size() && text(p).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
-            p = nextSig(p);
-        p = nextSig(p);  // past the table name
-        if (p >= t.size() || text(p) != QLatin1String("(")) continue;
-        QVector<bool> colSecret;
-        bool cur = false;
-        qsizetype q = p + 1;
-        for (; q < t.size() && text(q) != QLatin1String(")"); ++q) {
-            if (text(q) == QLatin1String(",")) { colSecret.append(cur); cur = false; }
-            else if (t[q].kind == Tok::Word && isSecret(text(q))) cur = true;
-        }
-        colSecret.append(cur);
-        if (!colSecret.contains(true)) continue;
-        q = nextSig(q);
-        if (q >= t.size() || text(q).compare(QLatin1String("VALUES"), Qt::CaseInsensitive) != 0)
-            continue;
-        q = nextSig(q);
-        if (q >= t.size() || text(q) != QLatin1String("(")) continue;
-        int depth = 0, col = 0;
-        for (++q; q < t.size(); ++q) {
-            const QString x = text(q);
-            if (x == QLatin1String("(")) ++depth;
-            else if (x == QLatin1String(")")) { if (depth == 0) break; --depth; }
-            else if (x == QLatin1String(",") && depth == 0) ++col;
-            else if (t[q].kind == Tok::Quoted && col < colSecret.size() && colSecret[col])
-                blank[q] = true;
-        }
-        k = q;
-    }
-    QString out;
-    out.reserve(batch.size());
-    for (qsizetype k = 0; k < t.size(); ++k) out += blank[k] ? QStringLiteral("''") : text(k);
-    return out;
-}
+QString sg_BlankSecrets(const QString& batch) { return SecretFinder(batch).blanked(); }
 
 namespace {
 
@@ -297,10 +287,15 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         try { conn.rollback(); } catch (...) {}
     }
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
-    // A copy of the failed batch that cannot be written must not go unnoticed.
-    if (!writeErrorFile(failed)) msg = prefix + QStringLiteral("\r\r") + dbMessage +
-                                       QStringLiteral(" (SQLError.TXT could not be written)");
-    sErrorMsg = msg.left(200);
+    // A copy of the failed batch that cannot be written must not go unnoticed, and the message
+    // must not send anyone to an older copy: it says so first, where the cut cannot reach.
+    if (!writeErrorFile(failed)) {
+        QFile::remove(QStringLiteral("SQLError.TXT"));
+        QString runner = prefix;
+        runner.replace(QLatin1String(" Check SQLError.TXT : "), QLatin1String(" : "));
+        msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") + dbMessage;
+    }
+    sErrorMsg = SqlValues::cut(msg, 200);
     if (collect) sg_CollectError(sErrorMsg);
     sg_WriteLog(sErrorMsg);
     return false;
@@ -363,6 +358,11 @@ void sg_WriteLog(const QString& text) {
     ui::processMessages();
 }
 
+namespace {
+// Message boxes shown without a display reach the log too.
+[[maybe_unused]] const bool g_reporterLogs = (ui::setLogSink(&sg_WriteLog), true);
+}  // namespace
+
 const QStringList& logLines() { return g_log; }
 
 void sg_CollectError(const QString& text) {
@@ -387,14 +387,6 @@ void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObs
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }
 
-QString sg_HeadlessLines(const QString& head, const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList parts = text.split(breaks, Qt::SkipEmptyParts);
-    if (parts.isEmpty()) parts << QString();
-    const QString indent(head.size(), u' ');
-    QString out = head + parts.first() + u'\n';
-    for (qsizetype i = 1; i < parts.size(); ++i) out += indent + parts[i] + u'\n';
-    return out;
-}
+QString sg_HeadlessLines(const QString& head, const QString& text) { return ui::headlessLines(head, text); }
 
 }  // namespace SysVoz

@@ -1,5 +1,6 @@
 #include "debtors/SysDEBDeals.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -42,11 +43,13 @@ QString upsert(const db::DbQuery& row) {
     for (int i = 2; i < cols.size(); ++i) set += cols[i].name + QStringLiteral(" = ") + v[i] + u',';
     QString values;
     for (const QString& x : v) values += x + u',';
-    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM [DEBDeals] WITH (NOLOCK)") + where +
-           QStringLiteral(" ) ") + QStringLiteral("UPDATE [DEBDeals] SET ") + set + sg_DTOUpdate() + where +
-           QStringLiteral(" ELSE ") + QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
-           QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") + QStringLiteral(" ) VALUES ( ") +
-           values + sg_DTOValues();
+    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM [DEBDeals] WITH (NOLOCK)"),
+                               .where = where,
+                               .update = QStringLiteral("UPDATE [DEBDeals] SET "),
+                               .sets = set + sg_DTOUpdate(),
+                               .insert = QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
+                                         QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") +
+                                         QStringLiteral(" ) VALUES ( ") + values + sg_DTOValues()});
 }
 
 bool fail(const QString& message) {

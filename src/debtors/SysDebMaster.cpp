@@ -1,5 +1,6 @@
 #include "debtors/SysDebMaster.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -200,11 +201,13 @@ QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& t
         sets << QStringLiteral("       [") + cols[i].name + QStringLiteral("] = ") + values[i];
     QString setText = sets.join(u',');
     if (branchStampOnUpdate) setText += u',' + sg_DTOUpdate();
-    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM ") + tableSql +
-           QStringLiteral(" WITH (NOLOCK)") + where + QStringLiteral(" ) ") + QStringLiteral("UPDATE ") + tableSql +
-           QStringLiteral(" SET ") + setText + where + QStringLiteral(" ELSE ") + QStringLiteral("INSERT INTO ") +
-           tableSql + QStringLiteral(" ( ") + DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
-           values.mid(0, own).join(u',') + u',' + sg_DTOValues();
+    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM ") + tableSql + QStringLiteral(" WITH (NOLOCK)"),
+                               .where = where,
+                               .update = QStringLiteral("UPDATE ") + tableSql + QStringLiteral(" SET "),
+                               .sets = setText,
+                               .insert = QStringLiteral("INSERT INTO ") + tableSql + QStringLiteral(" ( ") +
+                                         DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
+                                         values.mid(0, own).join(u',') + u',' + sg_DTOValues()});
 }
 
 void debms_WriteContacts() {

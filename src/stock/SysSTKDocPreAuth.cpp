@@ -1,5 +1,6 @@
 #include "stock/SysSTKDocPreAuth.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "stock/StkCopyShapes.h"
@@ -34,11 +35,15 @@ bool stksra_Process() {
                                     "[GRVNo], [GRVDate], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [GRVTotal]   "),
                      columns(QStringLiteral("CO Branch TxTp Status Account Name TranDate Amount:dec Reason GRVNo:int "
                                             "GRVDate DTODate DTOTime DTOUser DTOMacID GRVTotal:dec"))};
-    const QString sql =
-        QStringLiteral("IF EXISTS ( SELECT RECID FROM STKDocPreAuth") + k + QStringLiteral(" ) UPDATE STKDocPreAuth SET ") +
-        QStringLiteral("[Amount] = ") + TableCopy::rowValue(hq, {QStringLiteral("Amount"), TableCopy::Kind::Real, -1}, ins.table) +
-        QStringLiteral(",[Reason] = ") + TableCopy::rowValue(hq, {QStringLiteral("Reason"), TableCopy::Kind::Text, -1}, ins.table) +
-        k + QStringLiteral(" ELSE ") + insertOf(ins, hq);
+    const QString sql = CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT RECID FROM STKDocPreAuth"),
+         .where = k,
+         .update = QStringLiteral("UPDATE STKDocPreAuth SET "),
+         .sets = QStringLiteral("[Amount] = ") +
+                 TableCopy::rowValue(hq, {QStringLiteral("Amount"), TableCopy::Kind::Real, -1}, ins.table) +
+                 QStringLiteral(",[Reason] = ") +
+                 TableCopy::rowValue(hq, {QStringLiteral("Reason"), TableCopy::Kind::Text, -1}, ins.table),
+         .insert = insertOf(ins, hq)});
     sg_AddSQL(sql, QStringLiteral("NEW"));
     const bool done = sg_ExecSQL(1);
     vData->vQuery1.close();

@@ -8,7 +8,7 @@
 #include "data/TableCopy.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
-#include "stock/vtOnlineSvrTrig.h"
+#include "data/vtOnlineSvrTrig.h"
 
 using namespace SysVoz;
 

@@ -14,7 +14,7 @@
 #include "stock/StkFollowUps.h"
 #include "stock/SysStkMasterWoo.h"
 #include "stock/vtSTKMaster.h"
-#include "triggers/SysOTLTriggers.h"
+#include "data/SysOTLTriggers.h"
 
 using namespace SysVoz;
 using SqlValues::quote;

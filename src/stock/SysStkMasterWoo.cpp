@@ -9,7 +9,7 @@
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
-#include "stock/vtOnlineSvrTrig.h"
+#include "data/vtOnlineSvrTrig.h"
 
 using namespace SysVoz;
 using SqlValues::quote;

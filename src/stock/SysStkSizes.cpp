@@ -1,5 +1,6 @@
 #include "stock/SysStkSizes.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -39,15 +40,15 @@ QString sizeUpsert(const db::DbQuery& row) {
     QStringList vals;
     for (const auto& c : cols) vals << TableCopy::rowValue(row, c, table);
     const QString key = sizeKey(row);
-    return QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)") + key +
-           QStringLiteral(" ) ") + QStringLiteral("UPDATE STKMstSizes SET") + QStringLiteral(" [Seq] = ") + vals[4] +
-           u',' + QStringLiteral(" [Quantity] = ") + vals[6] + u',' + QStringLiteral(" [CostExcl] = ") + vals[7] + u',' +
-           QStringLiteral(" [CostIncl] = ") + vals[8] + u',' + QStringLiteral(" [SellExcl] = ") + vals[9] + u',' +
-           QStringLiteral(" [SellIncl] = ") + vals[10] + key + QStringLiteral(" ELSE ") +
-           QStringLiteral("INSERT INTO STKMstSizes ( ") +
-           QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Seq], [SizeCode], [Quantity], [CostExcl], "
-                          "[CostIncl], [SellExcl], [SellIncl]") +
-           QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')';
+    return CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)"),
+         .where = key,
+         .update = QStringLiteral("UPDATE STKMstSizes SET"),
+         .sets = QStringLiteral(" [Seq] = ") + vals[4] + u',' + QStringLiteral(" [Quantity] = ") + vals[6] + u',' +
+                 QStringLiteral(" [CostExcl] = ") + vals[7] + u',' + QStringLiteral(" [CostIncl] = ") + vals[8] + u',' +
+                 QStringLiteral(" [SellExcl] = ") + vals[9] + u',' + QStringLiteral(" [SellIncl] = ") + vals[10],
+         .insert = QStringLiteral("INSERT INTO STKMstSizes ( ") + TableCopy::bracketed(cols) +
+                   QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
 }
 
 QString balanceInsert() {
@@ -115,9 +116,11 @@ bool stkms_EnsureBalance() {
     const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") + q(sBranch) +
                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) + QStringLiteral("   AND [WH] = ") +
                         q(stkms_DefaultWH);
-    sg_AddSQL(QStringLiteral("IF EXISTS ( ") + QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)") + key +
-                  QStringLiteral(" ) ") + QStringLiteral("UPDATE STKBalance SET ") + QStringLiteral("[DTODate] = ") +
-                  q(sg_GetDate(0)) + key + QStringLiteral(" ELSE ") + balanceInsert(),
+    sg_AddSQL(CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
+                                  .where = key,
+                                  .update = QStringLiteral("UPDATE STKBalance SET "),
+                                  .sets = QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)),
+                                  .insert = balanceInsert()}),
               QStringLiteral("NEW"));
     return sg_ExecSQL(1);
 }

@@ -4,7 +4,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "stock/StkCopyShapes.h"
-#include "stock/vtOnlineSvrTrig.h"
+#include "data/vtOnlineSvrTrig.h"
 
 using namespace SysVoz;
 

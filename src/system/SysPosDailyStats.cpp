@@ -10,7 +10,7 @@
 #include "data/SysVozParams.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
-#include "triggers/vtSvrTrig.h"
+#include "data/vtSvrTrig.h"
 
 using namespace SysVoz;
 using SqlValues::quote;

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <stdexcept>
 
-#include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -124,7 +123,8 @@ QVector<DispatchEntry> buildTable() {
         {71, {"CRDCA"}, M::First5, {"crdca_Process"}, O::FailText, plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
         {72, {"CRDGRP"}, M::First6, {"crdgrp_Process"}, O::FailText, plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
         {73, {"CRDCT"}, M::First5, {"crdct_Process"}, O::FailText, plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
-        {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::FailText, [] { return SysCrdRebates::crdrb_ErrorMsg; }},
+        // The rebate handler words its failure itself and registers where to find it.
+        {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::FailText, msg},
         {75, {"CRDXA"}, M::First5, {"crdxa_Process"}, O::FailText, msg},
         {76, {"CRDSR"}, M::First5, {"crdsr_Process"}, O::FailText, plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
         {77, {"CRDRS"}, M::First5, {"crdrs_Process"}, O::FailText, plus("ERROR - For Scale Rebates : ", &sTrigText1)},
@@ -146,6 +146,11 @@ QVector<DispatchEntry> buildTable() {
 QHash<QString, Handler>& handlers() {
     static QHash<QString, Handler> h;
     return h;
+}
+// The failure texts handlers register with themselves, in place of their entry's.
+QHash<QString, std::function<QString()>>& handlerFailures() {
+    static QHash<QString, std::function<QString()>> f;
+    return f;
 }
 GrvWriter& grvWriter() {
     static GrvWriter w;
@@ -197,11 +202,13 @@ QStringList sc_HandlerNames() {
     return names;
 }
 
-void sc_SetHandler(const QString& name, Handler h) {
+void sc_SetHandler(const QString& name, Handler h, std::function<QString()> failure) {
     if (!sc_HandlerNames().contains(name))
         throw std::invalid_argument("no dispatch entry runs the handler " + name.toStdString());
     ensureRegistered();
     handlers().insert(name, std::move(h));
+    if (failure) handlerFailures().insert(name, std::move(failure));
+    else handlerFailures().remove(name);
 }
 void sc_SetGrvWriter(GrvWriter w) {
     ensureRegistered();
@@ -210,10 +217,12 @@ void sc_SetGrvWriter(GrvWriter w) {
 void sc_ClearHandlers() {
     registered() = true;  // a test that clears wants only its own handlers
     handlers().clear();
+    handlerFailures().clear();
     grvWriter() = nullptr;
 }
 void sc_ResetHandlers() {
     handlers().clear();
+    handlerFailures().clear();
     grvWriter() = nullptr;
     registered() = false;
 }
@@ -286,16 +295,19 @@ bool runHandler(const QString& name, QString& rowMessage, bool* ran, bool* escap
 
 void applyEntry(const DispatchEntry& e, QString& rowMessage) {
     bool ran = false, escaped = false;
-    auto failWithText = [&](bool escapedError) {
+    auto failWithText = [&](const QString& handler, bool escapedError) {
         // An escaped error keeps its own text: it names what went wrong.
-        rowMessage = (!escapedError && e.failure) ? e.failure() : sErrorMsg;
+        const auto own = handlerFailures().constFind(handler);
+        if (escapedError) rowMessage = sErrorMsg;
+        else if (own != handlerFailures().constEnd()) rowMessage = (*own)();
+        else rowMessage = e.failure ? e.failure() : sErrorMsg;
         sTrigStatus = QStringLiteral("2");
     };
     switch (e.outcome) {
         case Outcome::FailText:
         case Outcome::FailTextEach:
             for (const QString& h : e.handlers) {
-                if (!runHandler(h, rowMessage, &ran, &escaped)) failWithText(escaped);
+                if (!runHandler(h, rowMessage, &ran, &escaped)) failWithText(h, escaped);
             }
             break;
         case Outcome::UploadThenPost: {
@@ -429,7 +441,7 @@ void sc_ProcessTriggers() {
 
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
     const QString sql = QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
-                        QStringLiteral(" ReturnMsg = ") + q(Message.left(200)) + u',' +
+                        QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
                         QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
                         QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
                         QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +

@@ -45,8 +45,9 @@ using GrvWriter = std::function<bool(const QString&, const QString&, const QStri
                                      const QString&, db::DbConnection&)>;
 
 // Entries whose handler is not registered do nothing, so their rows end "9". A name that no
-// entry of the table runs is refused (std::invalid_argument): it would never be called.
-void sc_SetHandler(const QString& name, Handler h);
+// entry of the table runs is refused (std::invalid_argument): it would never be called. A
+// handler that words its own failure gives `failure`, which then stands for its entry's text.
+void sc_SetHandler(const QString& name, Handler h, std::function<QString()> failure = {});
 // Every handler name the table runs, in table order, each once.
 QStringList sc_HandlerNames();
 void sc_SetGrvWriter(GrvWriter w);

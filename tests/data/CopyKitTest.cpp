@@ -7,6 +7,7 @@
 #include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Reporter.h"
 #include "stock/StkCopyShapes.h"
 #include "support/TestSite.h"
 
@@ -249,6 +250,19 @@ TEST_F(CopyKitSite, FieldSlotsFillAndWriteARecordKeepingWholeNumbersWhole) {
 
 TEST(RecordKit, TheAuditColumnListNamesItsFields) {
     EXPECT_TRUE(TableCopy::namesMatch(vtSysAudit::SysAuditColumnText(), vtSysAudit::SysAuditColumns()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeadlessReporter, ABoxShownWithoutADisplayReachesTheServersLog) {
+    TestSite site;
+    ui::HeadlessReporter headless;
+    headless.show(ui::BoxKind::Error, "Branch database not found");
+    ASSERT_FALSE(SysVoz::logLines().isEmpty());
+    EXPECT_TRUE(SysVoz::logLines().last().endsWith("] Branch database not found"))
+        << SysVoz::logLines().last().toStdString();
 }
 
 }  // namespace

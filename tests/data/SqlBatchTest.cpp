@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "data/DataUMod.h"
@@ -51,6 +52,50 @@ TEST(SqlBuffer, SecretsAreBlankedInInsertsAndUpdates) {
     for (const auto& c : cases) EXPECT_EQ(sg_BlankSecrets(QString::fromUtf8(c.in)).toStdString(), c.out);
 }
 
+// The shapes a batch takes, each with a secret that must not reach SQLError.TXT.
+struct BlankCase {
+    const char* name;
+    const char* in;
+    const char* out;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+
+class SecretBlanking : public ::testing::TestWithParam<BlankCase> {};
+
+TEST_P(SecretBlanking, LeavesNoSecretInTheSavedBatch) {
+    EXPECT_EQ(sg_BlankSecrets(QString::fromUtf8(GetParam().in)).toStdString(), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecretBlanking,
+    ::testing::Values(
+        BlankCase{"BracketedOwnerAndTable", "INSERT INTO [dbo].[SysUser] ([UserCode], [UserPswd]) VALUES ('A', 'pw1')",
+                  "INSERT INTO [dbo].[SysUser] ([UserCode], [UserPswd]) VALUES ('A', '')"},
+        BlankCase{"EveryRowOfAMultiRowInsert",
+                  "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', 'p1'), ('2', 'p2'),('3','p3')",
+                  "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', ''), ('2', ''),('3','')"},
+        BlankCase{"InsertFromASelect", "INSERT INTO SysUser (UserCode, UserPswd) SELECT 'A', 'pw1' FROM X WHERE Y = 'k'",
+                  "INSERT INTO SysUser (UserCode, UserPswd) SELECT 'A', '' FROM X WHERE Y = 'k'"},
+        BlankCase{"LowerCaseUnicodeText", "UPDATE SysUser SET UserPswd = n'pw1' WHERE UserCode = n'A'",
+                  "UPDATE SysUser SET UserPswd = n'' WHERE UserCode = n'A'"},
+        BlankCase{"AfterACommentHoldingAnApostrophe",
+                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = 'pw1' ;\r\nDELETE FROM X WHERE A = 'it''s'",
+                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = '' ;\r\nDELETE FROM X WHERE A = 'it''s'"},
+        BlankCase{"SupervisorCard", "UPDATE SysUser SET SuperCardNo = '4111111111111111', Status = 'A'",
+                  "UPDATE SysUser SET SuperCardNo = '', Status = 'A'"},
+        BlankCase{"PaymentCard",
+                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], [CardName] ) "
+                  "VALUES ( '01','4111 1111','VISA','12/29','123','J SMITH')",
+                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], [CardName] ) "
+                  "VALUES ( '01','','VISA','','','')"},
+        BlankCase{"ValueHoldingSeparatorsAndParentheses",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('a,b);(c', 'U')",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('', 'U')"},
+        BlankCase{"UnterminatedQuoteIsBlankedToTheEnd", "UPDATE SysUser SET UserPswd = 'pw1 ;",
+                  "UPDATE SysUser SET UserPswd = ''"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SqlBatchSite : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +136,22 @@ TEST_F(SqlBatchSite, FailedBatchLeavesNothingAndSaysWhy) {
     sErrorMsg.clear();
     EXPECT_TRUE(sg_ExecSQL(1));
     EXPECT_TRUE(sErrorMsg.isEmpty());
+}
+
+// When the copy of the failed batch cannot be saved (here a folder stands in its place), the
+// message says so first, where the cut to 200 characters cannot drop it, and sends nobody to look
+// at the file.
+TEST_F(SqlBatchSite, UnwritableErrorFileIsSaidFirst) {
+    QFile::remove("SQLError.TXT");
+    ASSERT_TRUE(QDir().mkdir("SQLError.TXT"));
+    sg_AddSQL("INSERT INTO " + QString(300, 'X') + " (Name) VALUES ('a')", "NEW");
+    EXPECT_FALSE(sg_ExecSQL(1));
+    QDir().rmdir("SQLError.TXT");
+    EXPECT_TRUE(sErrorMsg.startsWith("SQLError.TXT NOT WRITTEN - [SysVoz.sg_ExecSQL] Error Executing SQL. : \r\r"))
+        << sErrorMsg.toStdString();
+    EXPECT_FALSE(sErrorMsg.contains("Check SQLError.TXT"));
+    EXPECT_EQ(sErrorMsg.size(), 200);
+    EXPECT_EQ(ErrorList.last(), sErrorMsg);
 }
 
 TEST_F(SqlBatchSite, LongDatabaseMessageIsCutTo200) {

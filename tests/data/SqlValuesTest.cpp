@@ -16,3 +16,13 @@ TEST(SqlValues, QuotingCuttingAndNumbers) {
     EXPECT_TRUE(SqlValues::isBlank(" \t\r\n"));
     EXPECT_FALSE(SqlValues::isBlank(" x "));
 }
+
+TEST(SqlValues, ACutNeverSplitsACharacterOutsideTheBasicPlane) {
+    const QString smile = QStringLiteral("\U0001F600");  // two UTF-16 units
+    EXPECT_EQ(SqlValues::cut("ab" + smile, 3), "ab");
+    EXPECT_EQ(SqlValues::cut("ab" + smile, 4), "ab" + smile);
+    EXPECT_EQ(SqlValues::cut(smile, 1), "");
+    EXPECT_EQ(SqlValues::cut("abc", 2), "ab");
+    EXPECT_EQ(SqlValues::cut("abc", -1), "abc");
+    EXPECT_EQ(SqlValues::quote(QString(199, 'x') + smile, 200), "'" + QString(199, 'x') + "'");
+}

@@ -351,6 +351,12 @@ TEST_P(StrictColumns, RefuseOrConvertAsSqlServer) {
         FAIL() << "accepted";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.sqlState().toStdString(), c.state);
+        // A refused text may be a secret: the message names the column, not the value.
+        const QString quoted = QString::fromUtf8(c.value);
+        if (quoted.startsWith(u'\'') && quoted.size() > 2) {
+            EXPECT_FALSE(e.message().contains(quoted.mid(1, quoted.size() - 2).trimmed()))
+                << e.message().toStdString();
+        }
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("column '%1'").arg(c.column)))
             << e.message().toStdString();
@@ -375,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"IntegerFromEmptyTextIsZero", "Qty", "''", "0", "", ""},
         StrictCase{"IntegerFromBlanksIsZero", "Qty", "'   '", "0", "", ""},
         StrictCase{"IntegerFromWord", "Qty", "'abc'", nullptr, "22018",
-                   "Conversion failed when converting the varchar value 'abc' to data type int"},
+                   "Conversion failed when converting the varchar value to data type int"},
         StrictCase{"IntegerFromFraction", "Qty", "'1.5'", nullptr, "22018", "to data type int"},
         StrictCase{"IntegerLowestOf32Bits", "Qty", "-2147483648", "-2147483648", "", ""},
         StrictCase{"IntegerBeyond32Bits", "Qty", "2147483648", nullptr, "22003",
@@ -418,3 +424,42 @@ TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
     m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'AB' ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
 }
+
+// ---- text passes unchanged ----------------------------------------------------------------------
+
+namespace {
+
+struct AwkwardText {
+    const char* name;
+    QString value;
+};
+
+void PrintTo(const AwkwardText& c, std::ostream* os) { *os << c.name; }
+
+class TextIntact : public SqliteEngineTest, public ::testing::WithParamInterface<AwkwardText> {};
+
+}  // namespace
+
+// Written as a quoted literal and as a parameter, read back as it went in.
+TEST_P(TextIntact, ThroughLiteralAndParameter) {
+    const QString v = GetParam().value;
+    QString literal = v;
+    literal.replace(u'\'', QStringLiteral("''"));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (N'%1') ;").arg(literal));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"), {{QStringLiteral("v"), DbValue::fromText(v)}});
+    const DbResult r = m_conn->select(QStringLiteral("SELECT Code FROM Plain"));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows[0][0].text, v);
+    EXPECT_EQ(r.rows[1][0].text, v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextIntact,
+    ::testing::Values(AwkwardText{"ByteOrderMarkFirst", QStringLiteral("\uFEFFabc")},
+                      AwkwardText{"TwoByteOrderMarks", QStringLiteral("\uFEFF\uFEFF")},
+                      AwkwardText{"OutsideTheBasicPlane", QStringLiteral("a\U0001F600b\U00010348")},
+                      AwkwardText{"CombiningMarks", QStringLiteral("e\u0301a\u0308\u20DD")},
+                      AwkwardText{"ControlCharacters", QStringLiteral("a\x01\tb\x1f\r\nc")},
+                      AwkwardText{"QuotesCommentsAndSeparators", QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
+                      AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
+    [](const auto& info) { return std::string(info.param.name); });

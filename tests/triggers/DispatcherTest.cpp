@@ -204,6 +204,7 @@ TEST_F(QueueSite, SelfTriggerRowsFollowTheParameterAcrossMidnight) {
 
 TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
     for (const QString& name : sc_HandlerNames()) sc_SetHandler(name, [] { sErrorMsg = "handler text"; return false; });
+    sc_SetHandler("crdrb_Process", [] { sErrorMsg = "handler text"; return false; }, &SysCrdRebates::crdrb_Failure);
     SysCrdRebates::crdrb_ErrorMsg.clear();
     const QMap<QString, QString> fields = {{"StockCode", "SC1"}, {"LinkCode", "LC2"}, {"Account", "AC3"},
                                            {"DocNo", "DN4"}, {"Text1", "T15"}, {"Text2", "T26"},
@@ -266,6 +267,22 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
         EXPECT_EQ(status(it.key()), "2") << it.value()->code;
         EXPECT_EQ(message(it.key()).toStdString(), it.value()->text) << it.value()->code;
     }
+}
+
+TEST_F(QueueSite, AHandlerThatWordsItsOwnFailureRegistersItWithItsEntry) {
+    sc_SetHandler("crdrb_Process", [] {
+        SysCrdRebates::crdrb_ErrorMsg = "Rebate code RB1 is not on file";
+        sErrorMsg = "handler text";
+        return false;
+    }, &SysCrdRebates::crdrb_Failure);
+    sc_SetHandler("crdxa_Process", [] { sErrorMsg = "handler text"; return false; });
+    const qint64 rebate = site.addTrigger("CRDRB");
+    const qint64 other = site.addTrigger("CRDXA");
+    tick();
+    EXPECT_EQ(status(rebate), "2");
+    EXPECT_EQ(message(rebate), "Rebate code RB1 is not on file");
+    EXPECT_EQ(message(other), "handler text");
+    SysCrdRebates::crdrb_ErrorMsg.clear();
 }
 
 TEST_F(QueueSite, AHandlerThatSetsAStatusAndSucceedsKeepsItWithItsMessage) {

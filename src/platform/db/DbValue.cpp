@@ -58,4 +58,14 @@ QString normalizeDateText(const QString& v) {
     return out;
 }
 
+QString textFromUtf8(const char* p, qsizetype bytes) {
+    QString marks;
+    while (bytes >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') {
+        marks += QChar(0xFEFF);
+        p += 3;
+        bytes -= 3;
+    }
+    return marks + QString::fromUtf8(p, bytes);
+}
+
 }  // namespace db

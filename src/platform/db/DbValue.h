@@ -49,4 +49,8 @@ QString generalNumber(double v);
 // Anything else is returned unchanged.
 QString normalizeDateText(const QString& v);
 
+// UTF-8 text from a database as it is: a leading byte-order mark is a character of the value
+// (Qt's own decoding would drop it).
+QString textFromUtf8(const char* p, qsizetype bytes);
+
 }  // namespace db

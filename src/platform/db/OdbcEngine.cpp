@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbMessage.h"
 #include "platform/db/OdbcSupport.h"
 
 // The engine works with the wide (UTF-16) calls; unixODBC's SQLWCHAR is two bytes.
@@ -21,7 +22,8 @@ bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
 
 QString fromWide(const SQLWCHAR* p, qsizetype chars) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars);
+    // As it is: fromUtf16 would take a leading byte-order mark for a marker and drop it.
+    return QString(reinterpret_cast<const QChar*>(p), chars);
 }
 
 struct Diagnostics {
@@ -39,7 +41,7 @@ bool isConnectionState(const QString& state, int native) {
 }
 
 [[noreturn]] void raise(const Diagnostics& d, const QString& text) {
-    throw EDatabaseError(text, d.firstState, d.firstNative, d.connectionFault);
+    throw EDatabaseError(withoutQuotedValues(text), d.firstState, d.firstNative, d.connectionFault);
 }
 
 Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
@@ -456,7 +458,8 @@ private:
         }
         if (!errors.isEmpty()) {
             SQLFreeStmt(st, SQL_CLOSE);
-            throw EDatabaseError(errors.join(u'\n'), first.firstState, first.firstNative, fault);
+            throw EDatabaseError(withoutQuotedValues(errors.join(u'\n')), first.firstState, first.firstNative,
+                                 fault);
         }
     }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -24,8 +25,7 @@ void resultText(sqlite3_context* c, const QString& s) {
 }
 
 QString argText(sqlite3_value* v) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                             sqlite3_value_bytes(v));
+    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
 // The server clock, in local time, as the system's readers want it.
@@ -285,7 +285,8 @@ class SqliteEngine final : public DbEngine {
     [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
         const int primary = code & 0xff;
-        throw EDatabaseError(text, sqlState, code, primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        throw EDatabaseError(withoutQuotedValues(text), sqlState, code,
+                             primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
     void exec(const char* sql) {
@@ -326,10 +327,12 @@ class SqliteEngine final : public DbEngine {
                 case DbValue::Kind::Real:
                     rc = sqlite3_bind_double(stmt, i, v.real);
                     break;
-                case DbValue::Kind::Text:
-                    rc = sqlite3_bind_text16(stmt, i, v.text.utf16(), int(v.text.size() * 2),
-                                             SQLITE_STATIC);
+                case DbValue::Kind::Text: {
+                    // As UTF-8: SQLite takes a leading byte-order mark of UTF-16 text for a marker.
+                    const QByteArray u = v.text.toUtf8();
+                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
                     break;
+                }
                 case DbValue::Kind::Blob:
                     rc = v.bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
                                            : sqlite3_bind_blob(stmt, i, v.bytes.constData(),
@@ -417,7 +420,7 @@ class SqliteEngine final : public DbEngine {
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
                     row[c] = textValue(info[size_t(c)],
-                                       QString::fromUtf8(t, sqlite3_column_bytes(s, c)));
+                                       textFromUtf8(t, sqlite3_column_bytes(s, c)));
                     break;
                 }
                 case SQLITE_BLOB: {

@@ -74,8 +74,7 @@ QString triggerName(int idx, const QString& when, bool check) {
 }
 
 QString valueText(sqlite3_value* v) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                             sqlite3_value_bytes(v));
+    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
 bool blank(const QString& s) {

@@ -582,6 +582,24 @@ QString shortLabel(QStringView statement) {
     return out;
 }
 
+std::vector<SqlToken> tokenize(const QString& text) {
+    std::vector<SqlToken> out;
+    Lexer lx(text, 0);
+    Token t;
+    try {
+        while (lx.next(t)) {
+            static const SqlToken::Kind kinds[] = {
+                SqlToken::Kind::Word,      SqlToken::Kind::String,      SqlToken::Kind::NString,
+                SqlToken::Kind::QuotedName, SqlToken::Kind::BracketName, SqlToken::Kind::Number,
+                SqlToken::Kind::Param,     SqlToken::Kind::Punct};
+            out.push_back({kinds[int(t.kind)], t.start, t.len});
+        }
+    } catch (const LexError& e) {
+        out.push_back({SqlToken::Kind::String, e.at, text.size() - e.at});
+    }
+    return out;
+}
+
 BatchReader::BatchReader(const QString& batch) : m_batch(batch) {}
 
 bool BatchReader::next(Statement& out) {

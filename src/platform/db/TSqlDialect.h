@@ -45,6 +45,18 @@ std::vector<Statement> translateBatch(const QString& batch);
 // tsql_datetime(x) (CAST/CONVERT to date, time, datetime), getdate() and sysdatetime() (the
 // server clock, local time), len(x) (characters without trailing blanks).
 
+// One token of a text as the engine's tokenizer cuts it; blanks and comments lie between tokens.
+struct SqlToken {
+    enum class Kind { Word, String, NString, QuotedName, BracketName, Number, Param, Punct };
+    Kind kind = Kind::Punct;
+    qsizetype start = 0;
+    qsizetype len = 0;
+};
+
+// Every token of the text. An unterminated quote, name or comment ends the list with the rest
+// of the text as one String token.
+std::vector<SqlToken> tokenize(const QString& text);
+
 // A statement as text: its SQLite form, "" for a no-op, or "IF {cond} THEN {a} ELSE {b}".
 QString toText(const Statement& s);
 

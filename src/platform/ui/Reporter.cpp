@@ -1,15 +1,27 @@
 #include "platform/ui/Reporter.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <cstdio>
-
-#include "data/SysVoz.h"
 
 namespace ui {
 namespace {
 HeadlessReporter g_headless;
 MessageReporter* g_current = nullptr;
+LogSink g_logSink = nullptr;
 }  // namespace
+
+void setLogSink(LogSink sink) { g_logSink = sink; }
+
+QString headlessLines(const QString& head, const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList parts = text.split(breaks, Qt::SkipEmptyParts);
+    if (parts.isEmpty()) parts << QString();
+    const QString indent(head.size(), u' ');
+    QString out = head + parts.first() + u'\n';
+    for (qsizetype i = 1; i < parts.size(); ++i) out += indent + parts[i] + u'\n';
+    return out;
+}
 
 MessageReporter& reporter() { return g_current ? *g_current : g_headless; }
 void setReporter(MessageReporter* r) { g_current = r; }
@@ -25,10 +37,10 @@ void processMessages() {
 
 void HeadlessReporter::show(BoxKind kind, const QString& text) {
     const char* tag = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
-    std::fputs(SysVoz::sg_HeadlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text).toLocal8Bit().constData(),
+    std::fputs(headlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text).toLocal8Bit().constData(),
                stderr);
     std::fflush(stderr);
-    SysVoz::sg_WriteLog(text);
+    if (g_logSink) g_logSink(text);
 }
 
 }  // namespace ui

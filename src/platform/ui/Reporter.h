@@ -26,6 +26,14 @@ void showWarning(const QString& text);
 void showError(const QString& text);
 void postError(const QString& text);  // does not block
 
+// The text as lines for a console: head before the first line, its width of blanks before each
+// further one, every line ended by a newline.
+QString headlessLines(const QString& head, const QString& text);
+
+// Where the headless reporter logs what it shows; the server's log installs itself here.
+using LogSink = void (*)(const QString& text);
+void setLogSink(LogSink sink);
+
 // Lets the event loop serve pending events once (repaints, button clicks inside a long tick).
 void processMessages();
 

@@ -1,4 +1,4 @@
-#include "triggers/SysOTLTriggers.h"
+#include "data/SysOTLTriggers.h"
 
 #include <QStringList>
 

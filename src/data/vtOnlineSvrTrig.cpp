@@ -1,4 +1,4 @@
-#include "stock/vtOnlineSvrTrig.h"
+#include "data/vtOnlineSvrTrig.h"
 
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"

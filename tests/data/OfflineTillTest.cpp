@@ -3,7 +3,7 @@
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "support/TestSite.h"
-#include "triggers/SysOTLTriggers.h"
+#include "data/SysOTLTriggers.h"
 
 using namespace SysOTLTriggers;
 using testsupport::Role;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stock/vtOnlineSvrTrig.h"
+#include "data/vtOnlineSvrTrig.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;

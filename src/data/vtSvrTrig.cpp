@@ -1,9 +1,9 @@
-#include "triggers/vtSvrTrig.h"
+#include "data/vtSvrTrig.h"
 
+#include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
-#include "platform/host/Clock.h"
 
 namespace vtSvrTrig {
 
@@ -36,28 +36,17 @@ void TSvrTrig::ClearFields() {
 }
 
 bool TSvrTrig::Validate() {
-    bool ok = true;
-    auto fail = [&](const char* code, const char* message) {
-        zErrorCode = QString::fromLatin1(code);
-        zErrorMessage = QString::fromLatin1(message);
-        ok = false;
-    };
-    if (sg_Trim(zCO).isEmpty()) fail("1", "[vtSvrTrig]-Company Code is Blank");
-    if (sg_Trim(zBranch).isEmpty()) fail("2", "[vtSvrTrig]-Branch Code is Blank");
-    if (sg_Trim(zTxTp).isEmpty()) fail("3", "[vtSvrTrig]-Transaction Type is Blank");
+    RecordKit::Checks checks(zErrorCode, zErrorMessage, RecordKit::Order::LastWins);
+    checks.fail(sg_Trim(zCO).isEmpty(), "1", "[vtSvrTrig]-Company Code is Blank");
+    checks.fail(sg_Trim(zBranch).isEmpty(), "2", "[vtSvrTrig]-Branch Code is Blank");
+    checks.fail(sg_Trim(zTxTp).isEmpty(), "3", "[vtSvrTrig]-Transaction Type is Blank");
     if (zAllBranches == QLatin1String("N")) zExcludeBranch.clear();
-
-    const QDateTime now = host::now();
-    if (sg_Trim(zCreateDate).isEmpty()) zCreateDate = SqlValues::date(now.date());
-    if (sg_Trim(zCreateTime).isEmpty()) zCreateTime = SqlValues::time(now.time());
-    if (sg_Trim(zCreateUser).isEmpty()) zCreateUser = QStringLiteral("ruZARiZid");
-    if (sg_Trim(zCreateMacID).isEmpty()) zCreateMacID = QStringLiteral("00-00-00-00");
-    return ok;
+    RecordKit::fillBlankStamps(zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
+                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    return checks.ok();
 }
 
 QString TSvrTrig::GenerateSQL() {
-    zErrorCode = QStringLiteral("0");
-    zErrorMessage.clear();
     zReturnSQL.clear();
     if (!Validate()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
     if (zAllBranches == QLatin1String("N")) {

@@ -2,7 +2,7 @@
 
 #include "data/DataUMod.h"
 #include "support/TestSite.h"
-#include "triggers/vtSvrTrig.h"
+#include "data/vtSvrTrig.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
