@@ -194,11 +194,16 @@ bool TWriteGRV::copyNote() {
     return true;
 }
 
+// A statement the branch refused: the table and the database's reason.
+void TWriteGRV::refused(const QString& table) {
+    sReturnMsg = QStringLiteral("Error writing LOCAL ") + table + QStringLiteral(" Table : ") +
+                 myTranObject->upd_ErrorMsg();
+}
+
 bool TWriteGRV::removeBranchNote() {
     for (const GrvTable& t : grvTables()) {
         if (!myTranObject->upd_BatchSql(QStringLiteral("DELETE FROM ") + t.name + noteWhere())) {
-            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name +
-                         QStringLiteral(" Table : ") + myTranObject->upd_ErrorMsg();
+            refused(t.name);
             return false;
         }
     }
@@ -232,8 +237,7 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
             return false;
         }
         if (!myTranObject->upd_BatchSql(sql)) {
-            sReturnMsg = QStringLiteral("Error writing LOCAL ") + t.name +
-                         QStringLiteral(" Table : ") + myTranObject->upd_ErrorMsg();
+            refused(t.name);
             return false;
         }
         if (t.name == QLatin1String("STKGRVHEAD")) break;  // the note has one header

@@ -44,6 +44,7 @@ class TWriteGRV {
     bool copyNote();
     bool removeBranchNote();
     bool copyTable(const GrvTable& t);
+    void refused(const QString& table);
     QString noteWhere() const;
 };
 
