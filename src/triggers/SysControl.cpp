@@ -229,6 +229,7 @@ void sc_ResetHandlers() {
 }
 bool sc_HasHandler(const QString& name) {
     ensureRegistered();
+    if (name == QLatin1String("TWriteGRV")) return bool(grvWriter());
     return handlers().contains(name);
 }
 
@@ -260,6 +261,7 @@ void runGrv(QString& rowMessage) {
         return;  // not built: the row ends "9"
     }
     bool written = false;
+    const quint64 faults = db::connectionFaultsRaised();
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
@@ -268,6 +270,12 @@ void runGrv(QString& rowMessage) {
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
+    }
+    if (!written && db::connectionFaultsRaised() != faults) {
+        // A lock or a lost link is not the note's fault: no outcome, the row waits for a later tick.
+        sReturnMsg.clear();
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        return;
     }
     sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
     rowMessage = sReturnMsg;

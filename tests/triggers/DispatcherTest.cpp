@@ -418,7 +418,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
         "SysUpPosCheque.sud_Process", "stkacu_Process", "stklcu_Process", "stkibi_Process", "stkibc_Process",
         "stkibb_Process", "stkiba_Process", "stkiri_Process", "stkxa_Process", "stkcx_Process", "stkxb_Process",
-        "stkxc_Process", "TWriteGRV", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
+        "stkxc_Process", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
         "debmcr_Process", "puro_Process", "purc_Process", "puroc_Process", "purdls_Process", "crdms_Process",
         "shb_Process", "scb_Process", "crdat_Process", "crdbr_Process", "crdac_Process", "crdca_Process",
         "crdgrp_Process", "crdct_Process", "crdrb_Process", "crdxa_Process", "crdsr_Process", "crdrs_Process",
