@@ -133,6 +133,19 @@ int make(const QString& site) {
                      .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(r.code),
                           QString::fromLatin1(r.stock), QString::fromLatin1(r.account), QString::fromLatin1(r.price),
                           QString::fromLatin1(r.docNo));
+    // A delivery: a goods-received note of two lines, with its log of receipt.
+    hq->execute(QStringLiteral(
+        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, DETAILLINES) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', '2026/12/14', 'INV-501', 92, 2) ;\r\n"
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 1, 'DEMO1', 'Rooibos tea 100''s', 2, 40) ;\r\n"
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 2, 'DEMO2', 'Coffee 500g', 1, 12) ;\r\n"
+        "INSERT INTO STKGLOG (CO, BRANCH, ACCOUNT, GRVNO, GRVDATE, RECVDATE, RECVTIME, RECVUSER, TXTP) "
+        "VALUES ('01', '002', 'SUP001', 'GRV1001', '2026/12/14', '2026/12/14', '09:30:00', 'CLERK', 'STKGRV') ;"));
+    queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, CreateUser) "
+                            "VALUES ('0', '%1', '%2', 'STKGRV', 'GRV1001', '2026/12/15', '08:00:00', 'HQ') ;")
+                 .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch));
     hq->execute(queue.join(QStringLiteral("\r\n")));
     out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows").arg(site).arg(queue.size()));
     return 0;

@@ -22,6 +22,7 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
 #include "system/SysGLGAccMaster.h"
@@ -35,6 +36,7 @@ namespace SysControl {
 
 // The handlers this build has, under the names the dispatch table gives their entries.
 void sc_RegisterHandlers() {
+    sc_SetGrvWriter(&vcWriteGRV::grv_Write);
     sc_SetHandler(QStringLiteral("debcg_Process"), &SysDebGroup::debcg_Process);
     sc_SetHandler(QStringLiteral("SysDebCategory1.debc1_Process"), &SysDebCategory1::debc1_Process);
     sc_SetHandler(QStringLiteral("SysDebCategory2.debc1_Process"), &SysDebCategory2::debc1_Process);
