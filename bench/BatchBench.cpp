@@ -18,6 +18,6 @@ void BM_TriggerRowBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_TriggerRowBatch)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriggerRowBatch)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   branch_site report <folder>          each trigger row's outcome and the branch's rows
 //   branch_site --help                   the usage
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -84,18 +85,67 @@ int make(const QString& site) {
         "VALUES ('01', '002', 'ACC001', 'Acme Traders', '2026/11/02', '08:15:00', 'HQUSER', 'HQ-PC') ;\r\n"
         "INSERT INTO GLGAccMaster (CO, GLAccNo, AccType, Description, GroupDescription) "
         "VALUES ('01', 1000, 'B', 'Bank', 'Cash') ;"));
+    // A point-of-sale sale and a payment of the account, with its balance row of this month.
+    const QDate today = QDate::currentDate();
+    QStringList periods;
+    for (int m = 1; m <= 12; ++m) {
+        const QDate from(today.year(), m, 1);
+        periods << QStringLiteral("INSERT INTO SysAP (CO, AP, FromDate, ToDate) VALUES ('01', %1, '%2', '%3') ;")
+                       .arg(m)
+                       .arg(from.toString(QStringLiteral("yyyy/MM/dd")),
+                            from.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+    }
+    branch->execute(periods.join(QStringLiteral("\r\n")));
+    const QString day = today.toString(QStringLiteral("yyyy/MM/dd"));
+    hq->execute(QStringLiteral(
+        "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, Name, TotalExcl, "
+        "TotalVAT, TotalIncl, CreditCards, AP, DetailLines) VALUES ('01', '002', '002', 'POSCSH', 'T1', 'INV1001', "
+        "'ACC001', '%1', 'Acme Traders', 80, 12, 92, 92, %2, 2) ;\r\n"
+        "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, StockCode, Description1, "
+        "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', '%1', 1, "
+        "'DEMO1', 'Rooibos tea 100''s', 1, 46, 46, %2) ;\r\n"
+        "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, StockCode, Description1, "
+        "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', '%1', 2, "
+        "'DEMO2', 'Coffee 500g', 1, 46, 46, %2) ;\r\n"
+        "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, Amount, CardNo, "
+        "CardType, TranDate) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', 1, 'CARD', 92, "
+        "'4111111111111111', 'VISA', '%1') ;\r\n"
+        "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, Name, TotalIncl, "
+        "Cash, AP) VALUES ('01', '002', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', '%1', 'Acme Traders', 50, 50, "
+        "%2) ;\r\n"
+        "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, Amount, TranDate) "
+        "VALUES ('01', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', 1, 'CASH', 50, '%1') ;\r\n"
+        "INSERT INTO DEBBalance (CO, Branch, DebtorType, Account, AP, DCurr, BCurr, DTODate, DTOTime, DTOUser, "
+        "DTOMacID) VALUES ('01', '002', 'D', 'ACC001', %2, 42, 42, '%1', '08:00:00', 'HQUSER', 'HQ-PC') ;")
+                    .arg(day)
+                    .arg(today.month()));
     QStringList queue;
-    struct Row { const char* code; const char* stock; const char* account; const char* price; };
+    struct Row { const char* code; const char* stock; const char* account; const char* price; const char* docNo = ""; };
     const Row rows[] = {{"SYSBR", "", "", ""},      {"  ", "", "", ""},        {"ZZZZZZ", "", "", ""},
                         {"STKMS", "DEMO1", "", ""}, {"STKSP", "DEMO1", "", "R"}, {"DEBMS", "", "ACC001", ""},
                         {"GLGMST", "", "", ""},     {"STKMS", "DEMO2", "", ""}, {"STKMSD", "DEMO3", "", ""},
-                        {"STKMS", "NOSUCH", "", ""}};
+                        {"STKMS", "NOSUCH", "", ""}, {"POSCSH", "", "ACC001", "", "INV1001"},
+                        {"DEBPMT", "", "ACC001", "", "PMT2001"}};
     for (const Row& r : rows)
         queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, PriceCode, "
-                                "CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', '%4', '', '%5', '%6', "
-                                "'2026/12/15', '08:00:00', 'HQ') ;")
+                                "DocNo, CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', '%4', '', '%5', "
+                                "'%6', '%7', '2026/12/15', '08:00:00', 'HQ') ;")
                      .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(r.code),
-                          QString::fromLatin1(r.stock), QString::fromLatin1(r.account), QString::fromLatin1(r.price));
+                          QString::fromLatin1(r.stock), QString::fromLatin1(r.account), QString::fromLatin1(r.price),
+                          QString::fromLatin1(r.docNo));
+    // A delivery: a goods-received note of two lines, with its log of receipt.
+    hq->execute(QStringLiteral(
+        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, DETAILLINES) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', '2026/12/14', 'INV-501', 92, 2) ;\r\n"
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 1, 'DEMO1', 'Rooibos tea 100''s', 2, 40) ;\r\n"
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 2, 'DEMO2', 'Coffee 500g', 1, 12) ;\r\n"
+        "INSERT INTO STKGLOG (CO, BRANCH, ACCOUNT, GRVNO, GRVDATE, RECVDATE, RECVTIME, RECVUSER, TXTP) "
+        "VALUES ('01', '002', 'SUP001', 'GRV1001', '2026/12/14', '2026/12/14', '09:30:00', 'CLERK', 'STKGRV') ;"));
+    queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, CreateUser) "
+                            "VALUES ('0', '%1', '%2', 'STKGRV', 'GRV1001', '2026/12/15', '08:00:00', 'HQ') ;")
+                 .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch));
     hq->execute(queue.join(QStringLiteral("\r\n")));
     out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows").arg(site).arg(queue.size()));
     return 0;

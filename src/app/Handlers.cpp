@@ -7,6 +7,7 @@
 #include "debtors/SysDebContacts.h"
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysUploadDoc.h"
 #include "stock/SysSTKPrice.h"
 #include "stock/SysStkMaster.h"
 #include "stock/SysSTKDocPreAuth.h"
@@ -21,6 +22,7 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
 #include "system/SysGLGAccMaster.h"
@@ -34,6 +36,7 @@ namespace SysControl {
 
 // The handlers this build has, under the names the dispatch table gives their entries.
 void sc_RegisterHandlers() {
+    sc_SetGrvWriter(&vcWriteGRV::grv_Write);
     sc_SetHandler(QStringLiteral("debcg_Process"), &SysDebGroup::debcg_Process);
     sc_SetHandler(QStringLiteral("SysDebCategory1.debc1_Process"), &SysDebCategory1::debc1_Process);
     sc_SetHandler(QStringLiteral("SysDebCategory2.debc1_Process"), &SysDebCategory2::debc1_Process);
@@ -48,6 +51,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debms_Process"), &SysDebMaster::debms_Process);
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
+    sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);

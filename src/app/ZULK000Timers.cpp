@@ -9,6 +9,7 @@
 #include "platform/ui/Reporter.h"
 #include "system/SysPosDailyStats.h"
 #include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
 
 using namespace SysVoz;
 
@@ -51,6 +52,8 @@ void TfrmZULK000::MainTimerTimer() {
     if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
     SysControl::sc_ClearEndOfTick();
+    // A backlog is worked off without pauses; the run interval is the pause of an idle server.
+    MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));
     if (m_closePending) {
         close();
         return;

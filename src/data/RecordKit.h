@@ -109,6 +109,16 @@ void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQ
     }
 }
 
+// The slots but those of the named columns (compared without regard to case): a copy that
+// leaves those fields at their Prepare values.
+template <class R>
+QVector<FieldSlot<R>> slotsExcept(const QVector<FieldSlot<R>>& fieldSlots, const QStringList& columns) {
+    QVector<FieldSlot<R>> out;
+    for (const auto& s : fieldSlots)
+        if (!columns.contains(s.column, Qt::CaseInsensitive)) out.append(s);
+    return out;
+}
+
 // The quoted values of the fields; texts cut to their widths.
 QString quotedText(const QString& v, int width);
 QString quotedReal(double v);

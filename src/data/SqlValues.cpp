@@ -1,5 +1,7 @@
 #include "data/SqlValues.h"
 
+#include <QStringList>
+
 #include "data/SysVoz.h"
 #include "platform/db/DbValue.h"
 
@@ -14,7 +16,17 @@ QString cut(const QString& text, int width) {
 QString quote(const QString& text, int width) {
     QString t = cut(text, width);
     t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
+    if (!t.contains(QChar(0))) return u'\'' + t + u'\'';
+    // A NUL would end the statement's text for some engines: it goes in as CHAR(0) between the
+    // quoted pieces, so the value is stored as it came.
+    QStringList parts;
+    const QStringList pieces = t.split(QChar(0));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) parts << QStringLiteral("CHAR(0)");
+        if (!pieces[i].isEmpty()) parts << u'\'' + pieces[i] + u'\'';
+    }
+    if (parts.size() == 1) parts << QStringLiteral("''");  // CONCAT takes two values at least
+    return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
 }
 
 QString integer(qint64 v) { return QString::number(v); }

@@ -9,7 +9,8 @@
 namespace SqlValues {
 
 // 'text' with every single quote inside doubled; cut to `width` characters first when
-// width >= 0 (the cut happens before quoting, so a doubled quote is never split).
+// width >= 0 (the cut happens before quoting, so a doubled quote is never split). A text holding
+// NUL characters becomes CONCAT('piece', CHAR(0), 'piece').
 QString quote(const QString& text, int width = -1);
 
 // The first `width` characters; a character outside the Basic Multilingual Plane (two UTF-16

@@ -1,5 +1,6 @@
 #include "data/SysVoz.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -60,6 +61,9 @@ QStringList g_log;
 LogSink g_sink;
 std::function<void(const QString&)> g_batchObserver;
 bool g_stdout = false;
+// When the log last let the window handle its messages.
+QElapsedTimer g_lastPump;
+constexpr qint64 kPumpEveryMs = 100;
 }  // namespace
 
 void resetGlobals() {
@@ -151,8 +155,18 @@ class SecretFinder {
 
     QString blanked() {
         for (size_t k = 0; k < m_t.size(); ++k) {
-            if (isName(k) && isSecret(k) && isPunct(k + 1, u'=') && k + 2 < m_t.size() && isText(m_t[k + 2]))
-                m_blank[k + 2] = true;
+            if (isName(k) && isSecret(k) && isPunct(k + 1, u'=') && k + 2 < m_t.size()) {
+                if (isText(m_t[k + 2])) m_blank[k + 2] = true;
+                // A value holding NULs: CONCAT('piece', CHAR(0), 'piece')
+                if (isWord(k + 2, "CONCAT") && isPunct(k + 3, u'(')) {
+                    int depth = 0;
+                    for (size_t p = k + 3; p < m_t.size(); ++p) {
+                        if (isPunct(p, u'(')) ++depth;
+                        else if (isPunct(p, u')') && --depth == 0) break;
+                        else if (isText(m_t[p])) m_blank[p] = true;
+                    }
+                }
+            }
             if (isWord(k, "INSERT")) insert(k);
         }
         QString out;
@@ -355,7 +369,12 @@ void sg_WriteLog(const QString& text) {
         std::fflush(stdout);
     }
     if (g_sink) g_sink(line, cleared);
-    ui::processMessages();
+    // The window handles its messages (Stop, signals, a repaint) at most every 100 ms: a line
+    // each time would repaint it four times a trigger row.
+    if (!g_lastPump.isValid() || g_lastPump.elapsed() >= kPumpEveryMs) {
+        g_lastPump.start();
+        ui::processMessages();
+    }
 }
 
 namespace {

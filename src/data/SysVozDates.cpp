@@ -66,7 +66,18 @@ QDate parseDate(const QString& text) {
 
 }  // namespace
 
+namespace {
+int g_dateScopes = 0;
+QString g_scopeDate;  // the date read inside the open scope; empty before the first read
+}  // namespace
+
+ServerDateScope::ServerDateScope() { ++g_dateScopes; }
+ServerDateScope::~ServerDateScope() {
+    if (--g_dateScopes == 0) g_scopeDate.clear();
+}
+
 QString sg_GetServerDate() {
+    if (g_dateScopes > 0 && !g_scopeDate.isEmpty()) return g_scopeDate;
     QString result = SqlValues::date(host::now().date());
     const QString t = db::normalizeDateText(sg_Trim(
         serverText(QStringLiteral("select current_timestamp as SDate"), QStringLiteral("SDATE"))));
@@ -74,6 +85,7 @@ QString sg_GetServerDate() {
         const qsizetype blank = t.indexOf(u' ');
         result = blank < 0 ? t : t.left(blank);
     }
+    if (g_dateScopes > 0) g_scopeDate = result;
     return result;
 }
 

@@ -17,6 +17,16 @@ QString sg_GetServerDate();
 // The branch server's time of day; the local time when the server cannot be read.
 QString sg_GetServerTime();
 
+// While one lives (the handling of one trigger row), the server date is read once and the
+// later calls reuse it: the stamps of one row carry one date.
+class ServerDateScope {
+  public:
+    ServerDateScope();
+    ~ServerDateScope();
+    ServerDateScope(const ServerDateScope&) = delete;
+    ServerDateScope& operator=(const ServerDateScope&) = delete;
+};
+
 // Seconds since midnight of an "h:mm:ss" text; 0 for a blank text. Throws db::EConvertError
 // for a text without ":" or with parts that are not numbers.
 int sg_TimeToSeconds(const QString& text);

@@ -142,13 +142,13 @@ struct Watched {
     const char* fieldDesc;
 };
 constexpr Watched kWatched[] = {
-    {"Name", true, "NAME", "DEBTORS NAME"},
-    {"CreditLimit", false, "CRLIMIT", "CREDIT LIMIT"},
-    {"LimitChk", true, "LIMITCHK", "CREDIT LIMIT CHECK"},
-    {"DebDeal", true, "DEBDEAL", "ALLOWED DEBTORS DEALS"},
-    {"CostPlus", false, "CostPlus", "CostPlus PERCENTAGE"},
-    {"CostPlusF", false, "COSTPLUSF", "COSTPLUS FOOD PERCENTAGE"},
-    {"BankCheqLimit", false, "BANKCHEQLIMIT", "BANK CHEQUE LIMIT AMOUNT"},
+    {.column = "Name", .text = true, .fieldName = "NAME", .fieldDesc = "DEBTORS NAME"},
+    {.column = "CreditLimit", .text = false, .fieldName = "CRLIMIT", .fieldDesc = "CREDIT LIMIT"},
+    {.column = "LimitChk", .text = true, .fieldName = "LIMITCHK", .fieldDesc = "CREDIT LIMIT CHECK"},
+    {.column = "DebDeal", .text = true, .fieldName = "DEBDEAL", .fieldDesc = "ALLOWED DEBTORS DEALS"},
+    {.column = "CostPlus", .text = false, .fieldName = "CostPlus", .fieldDesc = "CostPlus PERCENTAGE"},
+    {.column = "CostPlusF", .text = false, .fieldName = "COSTPLUSF", .fieldDesc = "COSTPLUS FOOD PERCENTAGE"},
+    {.column = "BankCheqLimit", .text = false, .fieldName = "BANKCHEQLIMIT", .fieldDesc = "BANK CHEQUE LIMIT AMOUNT"},
 };
 
 bool debms_AuditChanges() {

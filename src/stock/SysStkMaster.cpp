@@ -266,12 +266,12 @@ bool stkms_AuditChanges() {
         bool text;
     };
     static const Watched watched[] = {
-        {"Description1", "Description1", "Description LINE 1", true},
-        {"Description2", "Description2", "Description LINE 2", true},
-        {"BuyCostExcl", "BUYCOSTEXCL", "BUYING COST EXCLUSIVE", false},
-        {"AvgCostExcl", "AVGCOSTEXCL", "AVERAGE COST EXCLUSIVE", false},
-        {"LastCostExcl", "LASTCOSTEXCL", "LAST COST EXCLUSIVE", false},
-        {"Units", "UNITS", "UNITS PER PACK", false},
+        {.column = "Description1", .fieldName = "Description1", .fieldDesc = "Description LINE 1", .text = true},
+        {.column = "Description2", .fieldName = "Description2", .fieldDesc = "Description LINE 2", .text = true},
+        {.column = "BuyCostExcl", .fieldName = "BUYCOSTEXCL", .fieldDesc = "BUYING COST EXCLUSIVE", .text = false},
+        {.column = "AvgCostExcl", .fieldName = "AVGCOSTEXCL", .fieldDesc = "AVERAGE COST EXCLUSIVE", .text = false},
+        {.column = "LastCostExcl", .fieldName = "LASTCOSTEXCL", .fieldDesc = "LAST COST EXCLUSIVE", .text = false},
+        {.column = "Units", .fieldName = "UNITS", .fieldDesc = "UNITS PER PACK", .text = false},
     };
     for (const Watched& w : watched) {
         const QString column = QString::fromLatin1(w.column);

@@ -1,5 +1,6 @@
 #include "triggers/SysControl.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <stdexcept>
 
@@ -228,6 +229,7 @@ void sc_ResetHandlers() {
 }
 bool sc_HasHandler(const QString& name) {
     ensureRegistered();
+    if (name == QLatin1String("TWriteGRV")) return bool(grvWriter());
     return handlers().contains(name);
 }
 
@@ -259,6 +261,7 @@ void runGrv(QString& rowMessage) {
         return;  // not built: the row ends "9"
     }
     bool written = false;
+    const quint64 faults = db::connectionFaultsRaised();
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
@@ -267,6 +270,12 @@ void runGrv(QString& rowMessage) {
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
+    }
+    if (!written && db::connectionFaultsRaised() != faults) {
+        // A lock or a lost link is not the note's fault: no outcome, the row waits for a later tick.
+        sReturnMsg.clear();
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        return;
     }
     sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
     rowMessage = sReturnMsg;
@@ -325,6 +334,9 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
 QString fieldText(const char* name) { return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString(); }
 
 bool g_endOfTick = false;
+constexpr int kQueueRead = 200;  // rows of one queue read
+int g_written = 0;               // outcomes written back since the last queue read
+bool g_backlog = false;
 
 // A failure whose cause is the connection (locked, busy, lost link) is not the row's: the row
 // keeps "0", the tick ends, and a later tick handles the row again on a fresh connection.
@@ -365,80 +377,199 @@ bool writeBack(const QString& status, const QString& message) {
 
 }  // namespace
 
+namespace {
+
+QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID);
+
+// A row whose outcome waits for its group's branch commit.
+struct Pending {
+    int row = 0;  // position in the queue read
+    qint64 recId = 0;
+    QString txTp, status, message, statement;
+};
+
+enum class RowEnd { Written, Deferred, Stop };
+
+// Handles the row in hand of the queue read. With `deferred`, the outcome is kept there for the
+// group's write-back instead of written now. Stop: the tick must end (a connection failed).
+RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
+    const ServerDateScope serverDate;  // one server-clock read for the row
+    sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    sTrigStatus = fieldText("Status");
+    sTrigCO = fieldText("CO");
+    sTrigBranch = fieldText("Branch");
+    sTrigTxTp = fieldText("TxTp");
+    sTrigStockCode = fieldText("StockCode");
+    sTrigLinkCode = fieldText("LinkCode");
+    sTrigDescription1 = fieldText("Description1");
+    sTrigPriceCode = fieldText("PriceCode");
+    sTrigAccount = fieldText("Account");
+    sTrigSubAccount = fieldText("SubAccount");
+    sTrigDocNo = fieldText("DocNo");
+    sTrigText1 = fieldText("Text1");
+    sTrigText2 = fieldText("Text2");
+    sTrigText3 = fieldText("Text3");
+    sTrigCreateDate = fieldText("CreateDate");
+    sTrigCreateTime = fieldText("CreateTime");
+    sTrigCreateUser = fieldText("CreateUser");
+    sTrigCreateMacID = fieldText("CreateMacID");
+
+    sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' + QString::number(total) +
+                QStringLiteral(" - [") + sTrigTxTp + u']');
+    if (!sg_Trim(sTrigDocNo).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Document -  ") + sTrigDocNo);
+    if (!sg_Trim(sTrigAccount).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
+    if (!sg_Trim(sTrigStockCode).isEmpty()) sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
+
+    sTrigStatus.clear();
+    sErrorMsg.clear();
+    QString rowMessage;
+    auto outcome = [&](const QString& status, const QString& message) {
+        if (!deferred) return writeBack(status, message) ? RowEnd::Written : RowEnd::Stop;
+        *deferred = Pending{n - 1, sTrigRecID, sTrigTxTp, status, message,
+                            writeStatusStatement(status, message, sTrigRecID)};
+        return RowEnd::Deferred;
+    };
+    if (sg_Trim(sTrigTxTp).isEmpty()) return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+    const quint64 faults = db::connectionFaultsRaised();
+    for (const auto& e : dispatchTable())
+        if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+    if (db::connectionFaultsRaised() != faults) {
+        connectionFault(QStringLiteral("while processing"));
+        return RowEnd::Stop;
+    }
+    if (sTrigStatus.isEmpty()) {
+        sTrigStatus = QStringLiteral("9");
+        rowMessage = QStringLiteral("Transaction Successful");
+    }
+    sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+    return outcome(sTrigStatus, rowMessage);
+}
+
+// A goods-received note writes its outcome to head office itself: it runs outside a group.
+bool writesItsOwnOutcome(const QString& txTp) {
+    for (const auto& e : dispatchTable())
+        if (e.outcome == Outcome::GoodsReceived && sc_Matches(e, txTp)) return true;
+    return false;
+}
+
+// The outcomes of a committed group, in one head-office transaction. When head office refuses
+// it, the outcomes go one at a time, so one refused outcome holds back no other.
+bool writeGroup(const std::vector<Pending>& done) {
+    if (done.empty()) return true;
+    QStringList statements;
+    for (const Pending& p : done) statements << p.statement + QStringLiteral(" ;");
+    const quint64 faults = db::connectionFaultsRaised();
+    try {
+        vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
+        g_written += int(done.size());
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
+    }
+    if (db::connectionFaultsRaised() != faults) {
+        sTrigRecID = done.front().recId;
+        sTrigTxTp = done.front().txTp;
+        connectionFault(QStringLiteral("writing the outcome of"));
+        return false;
+    }
+    for (const Pending& p : done) {
+        sTrigRecID = p.recId;
+        sTrigTxTp = p.txTp;
+        if (!writeBack(p.status, p.message)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int sc_GroupRows = 50;
+int sc_GroupMillis = 250;
+
 void sc_ProcessTriggers() {
     ensureRegistered();
     const ParameterTickScope parameters;
     db::DbQuery& rows = vData->rQryTrig;
+    db::DbConnection& branch = vData->Vorelan;
     const int total = rows.recordCount();
+    std::vector<Pending> group;
+    QElapsedTimer since;
+    // Commits the group at the branch, then writes its outcomes: no "9" reaches head office
+    // before the change it reports is durable. A group whose commit fails lost its changes: its
+    // rows are handled again one at a time. False: the tick must end.
+    auto flush = [&]() -> bool {
+        if (!branch.inGroup()) return true;
+        std::vector<Pending> done;
+        done.swap(group);
+        try {
+            branch.commitGroup();
+        } catch (const db::EDatabaseError& e) {
+            try { branch.rollbackGroup(); } catch (...) {}
+            sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(done.size()) +
+                        QStringLiteral(" rows failed, handling them one at a time : ") + e.message());
+            for (const Pending& p : done) {
+                rows.moveTo(p.row);
+                if (handleRow(rows, p.row + 1, total, nullptr) == RowEnd::Stop) return false;
+            }
+            return true;
+        }
+        return writeGroup(done);
+    };
     int n = 0;
-    for (rows.first(); !rows.eof(); rows.next()) {
-        ++n;
-        sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
-        sTrigStatus = fieldText("Status");
-        sTrigCO = fieldText("CO");
-        sTrigBranch = fieldText("Branch");
-        sTrigTxTp = fieldText("TxTp");
-        sTrigStockCode = fieldText("StockCode");
-        sTrigLinkCode = fieldText("LinkCode");
-        sTrigDescription1 = fieldText("Description1");
-        sTrigPriceCode = fieldText("PriceCode");
-        sTrigAccount = fieldText("Account");
-        sTrigSubAccount = fieldText("SubAccount");
-        sTrigDocNo = fieldText("DocNo");
-        sTrigText1 = fieldText("Text1");
-        sTrigText2 = fieldText("Text2");
-        sTrigText3 = fieldText("Text3");
-        sTrigCreateDate = fieldText("CreateDate");
-        sTrigCreateTime = fieldText("CreateTime");
-        sTrigCreateUser = fieldText("CreateUser");
-        sTrigCreateMacID = fieldText("CreateMacID");
-
-        sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' + QString::number(total) +
-                    QStringLiteral(" - [") + sTrigTxTp + u']');
-        if (!sg_Trim(sTrigDocNo).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Document -  ") + sTrigDocNo);
-        if (!sg_Trim(sTrigAccount).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
-        if (!sg_Trim(sTrigStockCode).isEmpty()) sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
-
-        sTrigStatus.clear();
-        sErrorMsg.clear();
-        QString rowMessage;
-        bool goOn = true;
-        if (sg_Trim(sTrigTxTp).isEmpty()) {
-            goOn = writeBack(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
-        } else {
-            const quint64 faults = db::connectionFaultsRaised();
-            for (const auto& e : dispatchTable())
-                if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
-            if (db::connectionFaultsRaised() != faults) {
-                connectionFault(QStringLiteral("while processing"));
-                goOn = false;
-            } else {
-                if (sTrigStatus.isEmpty()) {
-                    sTrigStatus = QStringLiteral("9");
-                    rowMessage = QStringLiteral("Transaction Successful");
-                }
-                sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
-                goOn = writeBack(sTrigStatus, rowMessage);
+    for (int i = 0; i < total; ++i) {
+        rows.moveTo(i);
+        n = i + 1;
+        bool grouped = sc_GroupRows > 1 && branch.groupable() &&
+                       !writesItsOwnOutcome(rows.fieldByName(QStringLiteral("TxTp")).asString());
+        if (!grouped && !flush()) break;
+        if (grouped && !branch.inGroup()) {
+            try {
+                branch.beginGroup();
+                since.start();
+            } catch (const db::EDatabaseError&) {
+                grouped = false;  // the row runs on its own; its own batches report the fault
             }
         }
-        if (!goOn) break;
+        rows.moveTo(i);
+        Pending p;
+        const RowEnd end = handleRow(rows, n, total, grouped ? &p : nullptr);
+        if (end == RowEnd::Deferred) group.push_back(std::move(p));
+        if (end == RowEnd::Stop) {
+            flush();
+            break;
+        }
+        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis) && !flush()) break;
         if (sc_EndOfTickRequested()) {
+            if (!flush()) break;
             if (n < total)
                 sg_WriteLog(QStringLiteral("Server Stopping : ") + QString::number(total - n) +
                             QStringLiteral(" Records left for the next run"));
             break;
         }
     }
+    flush();
 }
 
-bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
-    const QString sql = QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
+
+bool sc_TakeBacklog() {
+    const bool b = g_backlog;
+    g_backlog = false;
+    return b;
+}
+
+namespace {
+QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
+    return QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
                         QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
                         QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
                         QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
                         QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
                         QStringLiteral(" ProcessMacID = ") + q(sMacAddress) +
                         QStringLiteral(" WHERE RecID = ") + q(QString::number(RecID));
+}
+}  // namespace
+
+bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
+    const QString sql = writeStatusStatement(Status, Message, RecID);
     db::DbConnection& c = vData->RemoteDB;
     g_writeBackError.clear();
     try {
@@ -447,6 +578,7 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
         vData->rUpdTrig.SQL = QStringList{sql};
         vData->rUpdTrig.execSQL();
         c.commit();
+        ++g_written;
         return true;
     } catch (const db::EDatabaseError& e) {
         try { c.rollback(); } catch (...) {}
@@ -459,10 +591,12 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
 void sc_ReadTriggers() {
     sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") + sRemDBDBase +
                 QStringLiteral("..."));
+    g_backlog = false;
+    g_written = 0;
     try {
         db::DbQuery& t = vData->rQryTrig;
         t.close();
-        t.SQL = QStringList{QStringLiteral("SELECT TOP(200) * FROM SVRTrig WITH (NOLOCK)"),
+        t.SQL = QStringList{QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
                             QStringLiteral(" WHERE [CO] = ") + q(sCO),
                             QStringLiteral("    AND [Branch] = ") + q(sBranch),
                             QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
@@ -474,6 +608,9 @@ void sc_ReadTriggers() {
             if (sc_GetSharedBranches()) {
                 sc_ProcessTriggers();
                 sg_WriteLog(QString::number(count) + QStringLiteral(" Records Processed..."));
+                // A queue that moved and has more waiting is worked off without a pause; one
+                // whose outcomes cannot be written waits the run interval.
+                g_backlog = count >= kQueueRead && g_written > 0;
             } else {
                 sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
             }

@@ -59,6 +59,14 @@ bool sc_HasHandler(const QString& name);
 void sc_ProcessTriggers();
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID);
 void sc_ReadTriggers();
+// The rows of a tick share branch transactions of up to this many rows or milliseconds (tills
+// writing to the branch wait at most that long); their outcomes go to head office together,
+// after the branch commit. 1 row: every row on its own.
+extern int sc_GroupRows;
+extern int sc_GroupMillis;
+// True once after a queue read that came back full (200 rows) and whose rows got outcomes
+// written: more are waiting, so the next tick starts at once.
+bool sc_TakeBacklog();
 bool sc_GetSharedBranches();
 
 }  // namespace SysControl

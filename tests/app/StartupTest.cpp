@@ -298,4 +298,22 @@ TEST_F(Startup, AnUnreachableCommonDatabaseIsShownCollectedAndLeavesTheWindowOpe
     }
 }
 
+TEST_F(Startup, ABacklogIsWorkedOffWithoutPauses) {
+    site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
+    site->setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));  // inside the working hours
+    TfrmZULK000& w = start();
+    ASSERT_FALSE(w.btnStart->isEnabled());
+    QStringList rows;
+    for (int i = 0; i < 201; ++i)  // codes without an entry end "9" at once
+        rows << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp) VALUES ('0', '01', '002', 'ZZZZZZ') ;");
+    site->exec(Role::HQ, rows.join(QStringLiteral("\r\n")));
+    // The full tick's timer fires again at once, while the window handles its messages.
+    w.MainTimerTimer();
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), 0);
+    // The queue is idle again: the run interval.
+    EXPECT_TRUE(w.MainTimer->isActive());
+    EXPECT_EQ(w.MainTimer->interval(), 60000);
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '9'"), 201);
+}
+
 }  // namespace

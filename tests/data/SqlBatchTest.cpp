@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QThread>
 
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
@@ -92,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlankCase{"ValueHoldingSeparatorsAndParentheses",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('a,b);(c', 'U')",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('', 'U')"},
+        BlankCase{"ValueHoldingNuls", "UPDATE SysUser SET UserPswd = CONCAT('pw', CHAR(0), '1'), UserCode = 'A'",
+                  "UPDATE SysUser SET UserPswd = CONCAT('', CHAR(0), ''), UserCode = 'A'"},
+        BlankCase{"InsertedValueHoldingNuls",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('pw', CHAR(0), '1'), 'A')",
+                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('', CHAR(0), ''), 'A')"},
         BlankCase{"UnterminatedQuoteIsBlankedToTheEnd", "UPDATE SysUser SET UserPswd = 'pw1 ;",
                   "UPDATE SysUser SET UserPswd = ''"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -213,4 +222,52 @@ TEST(Log, LineFormatAndTheTwoThousandLineRule) {
     EXPECT_EQ(logLines().size(), 1);
     EXPECT_TRUE(clearedSeen);
     setLogSink({});
+}
+
+namespace {
+
+// How often the window's messages were handled: a posted event that posts itself again.
+class MessageRuns : public QObject {
+  public:
+    int runs = 0;
+    MessageRuns() { post(); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++runs;
+        post();
+        return true;
+    }
+
+  private:
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+};
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "branch_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+}  // namespace
+
+TEST(Log, HandlesWindowMessagesAtMostEveryHundredMilliseconds) {
+    ensureApplication();
+    TestSite site;
+    MessageRuns messages;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 400; ++i) sg_WriteLog("a line of a busy tick");
+    EXPECT_LE(messages.runs, 2 + clock.elapsed() / 100) << "after " << clock.elapsed() << " ms";
+
+    // A long tick still lets Stop and the signals through.
+    messages.runs = 0;
+    clock.restart();
+    while (clock.elapsed() < 350) {
+        sg_WriteLog("a slow row");
+        QThread::msleep(10);
+    }
+    EXPECT_GE(messages.runs, 2);
 }

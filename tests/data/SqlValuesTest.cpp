@@ -26,3 +26,10 @@ TEST(SqlValues, ACutNeverSplitsACharacterOutsideTheBasicPlane) {
     EXPECT_EQ(SqlValues::cut("abc", -1), "abc");
     EXPECT_EQ(SqlValues::quote(QString(199, 'x') + smile, 200), "'" + QString(199, 'x') + "'");
 }
+
+TEST(SqlValues, TextHoldingNulsIsJoinedFromPieces) {
+    const QChar nul(0);
+    EXPECT_EQ(SqlValues::quote(QString("a'b") + nul + "c"), "CONCAT('a''b', CHAR(0), 'c')");
+    EXPECT_EQ(SqlValues::quote(QString(nul) + "x" + nul), "CONCAT(CHAR(0), 'x', CHAR(0))");
+    EXPECT_EQ(SqlValues::quote(QString(nul)), "CONCAT(CHAR(0), '')");
+}

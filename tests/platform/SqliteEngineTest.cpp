@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/SqlValues.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/host/Clock.h"
 
@@ -301,6 +303,46 @@ TEST_F(SqliteEngineTest, GeneratedReadShapesRunOnARealDatabase) {
 
 }  // namespace
 
+// One sync a commit, and none skipped: a branch change that head office may already see as
+// done survives a power cut.
+TEST_F(SqliteEngineTest, DatabasesRunInWriteAheadModeWithFullSyncs) {
+    EXPECT_EQ(rows(QStringLiteral("PRAGMA journal_mode")), (Rows{"wal"}));
+    EXPECT_EQ(rows(QStringLiteral("PRAGMA synchronous")), (Rows{"2"}));
+    // A reader sees the last commit while a writer holds its transaction open.
+    auto reader = open(QStringLiteral("branch"));
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','W1') ;"));
+    m_conn->startTransaction();
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','W2') ;"));
+    EXPECT_EQ(reader->select(QStringLiteral("SELECT COUNT(*) FROM Stock")).rows.at(0).at(0).integer, 1);
+    m_conn->commit();
+}
+
+// Fields by name in any letter case; of two columns whose names differ only in case the first
+// wins; a query read again with another shape finds the new shape's columns.
+TEST_F(SqliteEngineTest, FieldsByNameFollowEachReadsShape) {
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code, Descr) VALUES ('01','F1','Tea') ;"));
+    DbQuery q(m_conn.get(), QStringLiteral("q"));
+    struct Read { const char* sql; const char* name; const char* expect; };
+    const Read reads[] = {
+        {"SELECT Code, Descr FROM Stock", "Code", "F1"},
+        {"SELECT Code, Descr FROM Stock", "dEsCr", "Tea"},
+        {"SELECT Descr AS Code, Code AS CODE FROM Stock", "CODE", "Tea"},
+        {"SELECT Descr AS Code, Code AS CODE FROM Stock", "code", "Tea"},
+        {"SELECT Code AS Descr, Descr AS Code FROM Stock", "Code", "Tea"},
+        {"SELECT Code AS Descr, Descr AS Code FROM Stock", "DESCR", "F1"},
+    };
+    for (const Read& r : reads) {
+        q.SQL = QStringList{QString::fromUtf8(r.sql)};
+        q.open();
+        EXPECT_EQ(q.fieldByName(QString::fromUtf8(r.name)).asString(), QString::fromUtf8(r.expect))
+            << r.sql << " / " << r.name;
+    }
+    EXPECT_FALSE(q.hasField(QStringLiteral("Qty")));
+    EXPECT_THROW(q.fieldByName(QStringLiteral("Qty")), EFieldNotFound);
+    q.close();
+    EXPECT_FALSE(q.hasField(QStringLiteral("Code")));
+}
+
 // ---- widths and kinds, refused or converted as SQL Server does ---------------------------------
 
 namespace {
@@ -443,9 +485,7 @@ class TextIntact : public SqliteEngineTest, public ::testing::WithParamInterface
 // Written as a quoted literal and as a parameter, read back as it went in.
 TEST_P(TextIntact, ThroughLiteralAndParameter) {
     const QString v = GetParam().value;
-    QString literal = v;
-    literal.replace(u'\'', QStringLiteral("''"));
-    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (N'%1') ;").arg(literal));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (%1) ;").arg(SqlValues::quote(v)));
     m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"), {{QStringLiteral("v"), DbValue::fromText(v)}});
     const DbResult r = m_conn->select(QStringLiteral("SELECT Code FROM Plain"));
     ASSERT_EQ(r.rows.size(), 2);
@@ -461,5 +501,17 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"CombiningMarks", QStringLiteral("e\u0301a\u0308\u20DD")},
                       AwkwardText{"ControlCharacters", QStringLiteral("a\x01\tb\x1f\r\nc")},
                       AwkwardText{"QuotesCommentsAndSeparators", QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
+                      AwkwardText{"NulInside", QStringLiteral("se") + QChar(0) + QStringLiteral("cr'et") + QChar(0)},
+                      AwkwardText{"NulAlone", QString(QChar(0))},
                       AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A statement of a shape prepared before a rollback is checked as strictly afterwards.
+TEST_F(SqliteEngineTest, ChecksHoldForAShapeRunAgainAfterARollback) {
+    m_conn->startTransaction();
+    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','R1') ;"));
+    m_conn->rollback();
+    EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','%1') ;").arg(QString(30, u'X'))),
+                 EDatabaseError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Stock")), Rows{"0"});
+}

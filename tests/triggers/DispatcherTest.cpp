@@ -322,9 +322,11 @@ TEST_F(QueueSite, AHandlerThatSetsAStatusAndSucceedsKeepsItWithItsMessage) {
 TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
     site.data.Vorelan.setBusyTimeout(200);
     site.data.RemoteDB.setBusyTimeout(200);
-    struct Case { const char* name; Role locked; } cases[] = {
-        {"branch locked while the row writes", Role::Branch},
-        {"head office locked at the write-back", Role::HQ},
+    // Outcomes go to head office after their group's branch commit: the rows of the group are
+    // handled before head office turns out to be locked.
+    struct Case { const char* name; Role locked; QStringList handled; } cases[] = {
+        {"branch locked while the row writes", Role::Branch, {"A"}},
+        {"head office locked at the write-back", Role::HQ, {"A", "B"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,13 +347,13 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
         const qint64 b = addRow("STKMS", "01", "002", "0", "B");
         tick();
         site.conn(c.locked).rollback();
-        EXPECT_EQ(order, QStringList{"A"});
+        EXPECT_EQ(order, c.handled);
         EXPECT_EQ(status(a), "0");
         EXPECT_EQ(status(b), "0");
         EXPECT_TRUE(ErrorList.join("\n").contains("Connection fault")) << ErrorList.join("\n").toStdString();
         lock = false;
         tick();
-        EXPECT_EQ(order, (QStringList{"A", "A", "B"}));
+        EXPECT_EQ(order, c.handled + QStringList({"A", "B"}));
         EXPECT_EQ(status(a), "9");
         EXPECT_EQ(status(b), "9");
     }
@@ -413,10 +415,10 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
     const QStringList notYetBuilt = {
-        "SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
+        "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
         "SysUpPosCheque.sud_Process", "stkacu_Process", "stklcu_Process", "stkibi_Process", "stkibc_Process",
         "stkibb_Process", "stkiba_Process", "stkiri_Process", "stkxa_Process", "stkcx_Process", "stkxb_Process",
-        "stkxc_Process", "TWriteGRV", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
+        "stkxc_Process", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
         "debmcr_Process", "puro_Process", "purc_Process", "puroc_Process", "purdls_Process", "crdms_Process",
         "shb_Process", "scb_Process", "crdat_Process", "crdbr_Process", "crdac_Process", "crdca_Process",
         "crdgrp_Process", "crdct_Process", "crdrb_Process", "crdxa_Process", "crdsr_Process", "crdrs_Process",

@@ -5,6 +5,19 @@
 #include "platform/db/SqliteEngine.h"
 
 namespace db {
+namespace {
+DbConnection::CommandObserver& commandObserver() {
+    static DbConnection::CommandObserver o;
+    return o;
+}
+}  // namespace
+
+void DbConnection::setCommandObserver(CommandObserver observer) { commandObserver() = std::move(observer); }
+
+void DbConnection::sent(Command command, const QString& sql) {
+    if (command != Command::Connect && command != Command::Disconnect) ++m_roundTrips;
+    if (commandObserver()) commandObserver()(*this, command, sql);
+}
 
 DbConnection::DbConnection(QString name) : m_name(std::move(name)) {}
 DbConnection::~DbConnection() {
@@ -83,16 +96,20 @@ void DbConnection::connect() {
     std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
     e->connect(s);
     m_engine = std::move(e);
+    m_roundTrips = 0;
+    sent(Command::Connect);
 }
 
 void DbConnection::disconnect() {
     if (m_engine) {
-        if (m_inTransaction) {
+        if (m_inTransaction || m_group) {
             try { m_engine->rollback(); } catch (...) {}
         }
         m_inTransaction = false;
+        m_group = false;
         m_engine->disconnect();
         m_engine.reset();
+        sent(Command::Disconnect);
     }
 }
 
@@ -101,35 +118,83 @@ bool DbConnection::connected() const { return m_engine && m_engine->connected();
 void DbConnection::startTransaction() {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
-    engine().begin();
+    if (m_group) {
+        engine().savepoint();
+        sent(Command::Savepoint);
+    } else {
+        engine().begin();
+        sent(Command::Begin);
+    }
     m_inTransaction = true;
 }
 
 void DbConnection::commit() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    if (m_group) {
+        sent(Command::Release);
+        engine().releaseSavepoint();
+        return;
+    }
+    sent(Command::Commit);
     engine().commit();
 }
 
 void DbConnection::rollback() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    if (m_group) {
+        sent(Command::RollbackToSavepoint);
+        engine().rollbackToSavepoint();
+        return;
+    }
+    sent(Command::Rollback);
+    engine().rollback();
+}
+
+void DbConnection::beginGroup() {
+    if (m_inTransaction || m_group)
+        throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+    if (!groupable())
+        throw EDatabaseError(QStringLiteral("Connection %1 cannot group transactions").arg(m_name));
+    engine().begin();
+    sent(Command::Begin);
+    m_group = true;
+}
+
+void DbConnection::commitGroup() {
+    if (!m_group) return;
+    if (m_inTransaction) rollback();
+    m_group = false;
+    sent(Command::Commit);
+    engine().commit();
+}
+
+void DbConnection::rollbackGroup() {
+    if (!m_group) return;
+    m_inTransaction = false;
+    m_group = false;
+    sent(Command::Rollback);
     engine().rollback();
 }
 
 void DbConnection::execute(const QString& batch, const DbParams& params) {
     if (m_inTransaction) {
+        sent(Command::Execute, batch);
         engine().execute(batch, params);
         return;
     }
     // A batch on its own is still all or nothing.
     DbTransaction t(*this);
+    sent(Command::Execute, batch);
     engine().execute(batch, params);
     t.commit();
 }
 
 DbResult DbConnection::select(const QString& sql, const DbParams& params) {
-    return engine().select(sql, params);
+    DbEngine& e = engine();
+    sent(Command::Select, sql);
+    return e.select(sql, params);
 }
 
 }  // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/db/DbEngine.h"
@@ -36,15 +37,35 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // A group: one transaction of the engine around several transactions of the callers, each
+    // of which becomes a savepoint in it, so many small commits cost one sync. Only on engines
+    // with savepoints (groupable()); a group cannot start inside a transaction.
+    bool groupable() const { return m_engine && m_engine->savepoints(); }
+    void beginGroup();
+    void commitGroup();    // a caller's transaction still open is rolled back first
+    void rollbackGroup();
+    bool inGroup() const { return m_group; }
+
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
     DbResult select(const QString& sql, const DbParams& params = {});
+
+    // Commands sent to the engine since connect(): each begin, commit, rollback, batch and read
+    // is one exchange with a server.
+    int roundTrips() const { return m_roundTrips; }
+
+    // Sees every command that any connection sends (benchmarks replay them); empty: none.
+    enum class Command { Connect, Begin, Commit, Rollback, Execute, Select, Disconnect, Savepoint, Release,
+                         RollbackToSavepoint };
+    using CommandObserver = std::function<void(const DbConnection& c, Command command, const QString& sql)>;
+    static void setCommandObserver(CommandObserver observer);
 
     static bool isEmbedded(const QString& connector);
     static ConnectSettings parseConnectString(const QString& cs);
 
 private:
     DbEngine& engine();
+    void sent(Command command, const QString& sql = {});
 
     QString m_name;
     QString m_connector;
@@ -53,6 +74,8 @@ private:
     int m_loginTimeout = 15;
     int m_busyTimeout = 10000;
     bool m_inTransaction = false;
+    bool m_group = false;
+    int m_roundTrips = 0;
     std::unique_ptr<DbEngine> m_engine;
 };
 

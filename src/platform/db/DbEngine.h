@@ -32,6 +32,12 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Savepoints inside the open transaction, for engines that keep a failed part apart from
+    // the rest of the transaction; false: a failing statement may undo the whole transaction.
+    virtual bool savepoints() const { return false; }
+    virtual void savepoint() {}
+    virtual void releaseSavepoint() {}
+    virtual void rollbackToSavepoint() {}
     // Runs a read (possibly a batch whose last result is the rows) and returns every row.
     virtual DbResult select(const QString& sql, const DbParams& params) = 0;
     // Runs a batch of statements as one command; any failing statement fails the batch.

@@ -4,6 +4,20 @@
 
 namespace db {
 
+// Names as the columns spell them (only where that name is the first of its folded form) and
+// case-folded; the first of equal names wins.
+struct DbQuery::FieldIndex {
+    QHash<QString, int> exact;
+    QHash<QString, int> folded;
+};
+
+namespace {
+
+// The index of a result shape is built once: a handler reads one table shape row after row.
+std::shared_ptr<const DbQuery::FieldIndex> indexFor(const QVector<DbColumn>& columns);
+
+}  // namespace
+
 DbQuery::DbQuery(DbConnection* connection, QString name)
     : m_name(std::move(name)), m_connection(connection) {}
 
@@ -31,10 +45,7 @@ void DbQuery::setParamNull(const QString& n) { setParamValue(n, DbValue::null())
 void DbQuery::open() {
     close();
     m_result = conn().select(sqlText(), m_params);
-    m_index.clear();
-    m_index.reserve(m_result.columns.size());
-    for (qsizetype i = m_result.columns.size() - 1; i >= 0; --i)  // the first of equal names wins
-        m_index.insert(m_result.columns[i].name.toCaseFolded(), int(i));
+    m_index = indexFor(m_result.columns);
     m_row = 0;
     m_active = true;
 }
@@ -47,13 +58,41 @@ void DbQuery::execSQL() {
 void DbQuery::close() {
     m_active = false;
     m_result = DbResult{};
-    m_index.clear();
+    m_index.reset();
     m_row = 0;
 }
 
 int DbQuery::indexOf(const QString& name) const {
-    return m_index.value(name.toCaseFolded(), -1);
+    if (!m_index) return -1;
+    const auto it = m_index->exact.constFind(name);
+    if (it != m_index->exact.constEnd()) return *it;
+    return m_index->folded.value(name.toCaseFolded(), -1);
 }
+
+namespace {
+
+std::shared_ptr<const DbQuery::FieldIndex> indexFor(const QVector<DbColumn>& columns) {
+    QString key;
+    for (const auto& c : columns) {
+        key += c.name;
+        key += QChar(0x1F);
+    }
+    static QHash<QString, std::shared_ptr<const DbQuery::FieldIndex>> shapes;
+    if (const auto it = shapes.constFind(key); it != shapes.constEnd()) return *it;
+    auto index = std::make_shared<DbQuery::FieldIndex>();
+    index->folded.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString f = columns[i].name.toCaseFolded();
+        if (index->folded.contains(f)) continue;
+        index->folded.insert(f, int(i));
+        index->exact.insert(columns[i].name, int(i));
+    }
+    if (shapes.size() > 4096) shapes.clear();  // a run that reads ever new shapes stays bounded
+    shapes.insert(key, index);
+    return index;
+}
+
+}  // namespace
 
 bool DbQuery::hasField(const QString& name) const { return indexOf(name) >= 0; }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <memory>
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbField.h"
@@ -39,6 +41,7 @@ public:
     int recordCount() const { return m_active ? int(m_result.rows.size()) : 0; }
     bool eof() const { return !m_active || m_row >= m_result.rows.size(); }
     void first() { m_row = 0; }
+    void moveTo(int row) { m_row = std::clamp(qsizetype(row), qsizetype(0), qsizetype(m_result.rows.size())); }
     void next() { if (m_row < m_result.rows.size()) ++m_row; }
     int recNo() const { return int(m_row); }
 
@@ -47,6 +50,8 @@ public:
     int fieldCount() const { return int(m_result.columns.size()); }
     DbField field(int index) const;
     const DbResult& result() const { return m_result; }
+
+    struct FieldIndex;  // shared by the reads of one result shape
 
 private:
     void setParamValue(const QString& name, const DbValue& v);
@@ -57,7 +62,7 @@ private:
     DbConnection* m_connection = nullptr;
     DbParams m_params;
     DbResult m_result;
-    QHash<QString, int> m_index;  // case-folded column name -> position
+    std::shared_ptr<const FieldIndex> m_index;  // column name -> position, one per result shape
     qsizetype m_row = 0;
     bool m_active = false;
 };

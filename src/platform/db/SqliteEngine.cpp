@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cmath>
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
@@ -72,6 +74,17 @@ void fnTime(sqlite3_context* c, int, sqlite3_value** v) {
 void fnDateTime(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
     resultText(c, normalizeDateText(argText(v[0])));
+}
+
+// CONCAT as SQL Server has it: every value as text, NULL as nothing; a NUL inside stays.
+void fnConcat(sqlite3_context* c, int argc, sqlite3_value** v) {
+    QByteArray out;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(v[i]) == SQLITE_NULL) continue;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
+        out.append(p, sqlite3_value_bytes(v[i]));
+    }
+    sqlite3_result_text(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 // LEN: characters, trailing blanks not counted.
@@ -201,12 +214,18 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "tsql_datetime", 1, pure, nullptr, fnDateTime, nullptr,
                                 nullptr);
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
+        sqlite3_create_function(m_db, "concat", -1, pure, nullptr, fnConcat, nullptr, nullptr);
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
             exec("SELECT count(*) FROM sqlite_schema");
+            // Write-ahead log: one sync a commit instead of four, and readers never hold off the
+            // writer. Full syncs, so a committed branch change survives a power cut: its "9" may
+            // already be at head office.
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
@@ -214,6 +233,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     void disconnect() override {
+        clearPrepared();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -230,7 +250,7 @@ class SqliteEngine final : public DbEngine {
             exec("COMMIT");
         } catch (...) {
             // A commit that failed leaves nothing half-done behind.
-            m_guard->rolledBack();
+            undone();
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
@@ -238,8 +258,17 @@ class SqliteEngine final : public DbEngine {
     }
 
     void rollback() override {
-        if (m_guard) m_guard->rolledBack();
+        undone();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
+    }
+
+    bool savepoints() const override { return true; }
+    void savepoint() override { exec("SAVEPOINT caller_tx"); }
+    void releaseSavepoint() override { exec("RELEASE caller_tx"); }
+    void rollbackToSavepoint() override {
+        undone();
+        exec("ROLLBACK TO caller_tx");
+        exec("RELEASE caller_tx");
     }
 
     DbResult select(const QString& sql, const DbParams& params) override {
@@ -261,7 +290,7 @@ class SqliteEngine final : public DbEngine {
             tsql::Statement st;
             while (reader.next(st)) run(st, p, nullptr);
         } catch (...) {
-            m_guard->rolledBack();
+            undone();
             if (own) {
                 if (!sqlite3_get_autocommit(m_db))
                     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -364,7 +393,108 @@ class SqliteEngine final : public DbEngine {
         }
     }
 
+    // Prepared forms by statement shape. Preparing a wide insert costs far more than running
+    // it, and a tick sends the same few shapes row after row.
+    static constexpr int kPreparedMax = 256;
+    QHash<QString, sqlite3_stmt*> m_prepared;
+
+    void clearPrepared() {
+        for (sqlite3_stmt* s : std::as_const(m_prepared)) sqlite3_finalize(s);
+        m_prepared.clear();
+    }
+
+    // A rollback may have undone the checks put on a table: they are looked for again, and
+    // no prepared form made before stays in use.
+    void undone() {
+        if (m_guard) m_guard->rolledBack();
+        clearPrepared();
+    }
+
+    bool prepareShape(const QByteArray& sql, sqlite3_stmt** stmt, const char** tail) {
+        return sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt,
+                                  tail) == SQLITE_OK;
+    }
+
+    // Runs the statement through the prepared form of its shape; false when it has none (the
+    // caller runs the text as it stands, and reports its errors).
+    bool runShared(const tsql::Statement& st, DbResult* out) {
+        const sqlite::Shape shape = sqlite::shapeOf(st.sql);
+        if (!shape.shared) return false;
+        sqlite3_stmt* stmt = m_prepared.value(shape.sql);
+        if (!stmt) {
+            const QByteArray sql = shape.sql.toUtf8();
+            const char* tail = nullptr;
+            if (m_guard) m_guard->clearPending();
+            bool ok = prepareShape(sql, &stmt, &tail);
+            if (ok && m_guard && m_guard->pending()) {
+                // A table written for the first time gets its checks before the statement runs.
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                m_guard->guardPending();
+                ok = prepareShape(sql, &stmt, &tail);
+            }
+            if (!ok || !stmt) {
+                sqlite3_finalize(stmt);
+                return false;
+            }
+            if (tail && !QByteArray(tail).trimmed().isEmpty()) {  // more than one statement
+                sqlite3_finalize(stmt);
+                return false;
+            }
+            if (m_prepared.size() >= kPreparedMax) clearPrepared();
+            m_prepared.insert(shape.sql, stmt);
+        }
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
+        for (size_t k = 0; k < shape.values.size(); ++k) {
+            const DbValue& v = shape.values[k];
+            const int i = int(k) + 1;
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+                case DbValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, i, v.integer); break;
+                case DbValue::Kind::Real: rc = sqlite3_bind_double(stmt, i, v.real); break;
+                default: {
+                    // As UTF-8, as the parameters above: a leading byte-order mark is text, not a marker.
+                    const QByteArray u = v.text.toUtf8();
+                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+            }
+            if (rc != SQLITE_OK) fail(st);
+        }
+        stepAll(stmt, st, out);
+        return true;
+    }
+
+    // Steps through the statement; with `out`, a statement that returns rows replaces it.
+    void stepAll(sqlite3_stmt* raw, const tsql::Statement& st, DbResult* out) {
+        const int cols = sqlite3_column_count(raw);
+        int rc;
+        if (cols > 0 && out) {
+            DbResult r;
+            std::vector<ColumnInfo> info(static_cast<size_t>(cols));
+            r.columns.resize(cols);
+            for (int c = 0; c < cols; ++c) {
+                info[size_t(c)] = columnInfo(sqlite3_column_decltype(raw, c));
+                r.columns[c].name = QString::fromUtf8(sqlite3_column_name(raw, c));
+                r.columns[c].plainText = info[size_t(c)].plainText;
+            }
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) r.rows.append(readRow(raw, info));
+            if (rc == SQLITE_DONE) *out = std::move(r);
+        } else {
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+        }
+        if (rc != SQLITE_DONE) fail(st);
+    }
+
     void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out) {
+        if (params.empty() && runShared(st, out)) return;
         const QByteArray sql = st.sql.toUtf8();
         const char* p = sql.constData();
         const char* end = p + sql.size();
@@ -385,24 +515,7 @@ class SqliteEngine final : public DbEngine {
             p = tail;
             if (!raw) break;  // only blanks were left
             bind(raw, params, st);
-            const int cols = sqlite3_column_count(raw);
-            int rc;
-            if (cols > 0 && out) {
-                DbResult r;
-                std::vector<ColumnInfo> info(static_cast<size_t>(cols));
-                r.columns.resize(cols);
-                for (int c = 0; c < cols; ++c) {
-                    info[size_t(c)] = columnInfo(sqlite3_column_decltype(raw, c));
-                    r.columns[c].name = QString::fromUtf8(sqlite3_column_name(raw, c));
-                    r.columns[c].plainText = info[size_t(c)].plainText;
-                }
-                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) r.rows.append(readRow(raw, info));
-                if (rc == SQLITE_DONE) *out = std::move(r);
-            } else {
-                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-                }
-            }
-            if (rc != SQLITE_DONE) fail(st);
+            stepAll(raw, st, out);
         }
     }
 

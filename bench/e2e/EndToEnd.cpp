@@ -1,0 +1,189 @@
+// The branch server as a user sees it: a site on the embedded engine whose head office holds a
+// backlog of stock-item trigger rows, the built program started headless on it, and the wall
+// time until the queue is worked off. Reports rows a second and the program's peak memory.
+//   branch_e2e [--rows 1000,10000] <program> [<program> ...]
+// Several programs (say, before and after a change) run side by side, one after the other on
+// fresh sites of the same size.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <signal.h>
+
+#include "SiteSchema.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbField.h"
+
+namespace {
+
+QString cnfFolder(const QString& site) {
+    return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+}
+
+std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name) {
+    auto c = std::make_unique<db::DbConnection>(name);
+    c->setConnector(QStringLiteral("SQLite"));
+    c->setBaseFolder(cnfFolder(site));
+    c->setConnectString(
+        QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;").arg(name));
+    c->connect();
+    return c;
+}
+
+// The five databases, the configuration file, and `rows` stock items at head office each with
+// its waiting "STKMS" row for branch 002.
+void makeSite(const QString& site, int rows) {
+    const QString cnf = cnfFolder(site);
+    QDir().mkpath(cnf + QStringLiteral("/db"));
+    const struct {
+        const char* name;
+        const char* role;
+    } dbs[] = {{"VORHQ", "vorelan"},  {"VORBranch", "vorelan"}, {"VORCommon", "common"},
+               {"VPNBranch", "vpn"}, {"VPNHQ", "vpn"}};
+    for (const auto& d : dbs)
+        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
+                                  QString::fromLatin1(d.role));
+    QFile f(cnf + QStringLiteral("/VORero16.cnf"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw db::EDatabaseError(QStringLiteral("cnf"));
+    f.write("[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector=SQLite\n"
+            "Company=01\n Branch=002\n");
+    f.close();
+    open(site, QStringLiteral("VORCommon"))
+        ->execute(QStringLiteral(
+            "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, LocDBHost, LocDBDBase, "
+            "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, RemDBUser, "
+            "RemDBPswd, RunInterval0, RunInterval1, AutoStart) VALUES ('VORELAN', 'ZUZUZ', '01', '002', "
+            "'SQLite', 'db', 'VORBranch', '', '', '00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', "
+            "1, 60, 'Y') ;\r\n"
+            "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
+            "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
+    open(site, QStringLiteral("VORBranch"))
+        ->execute(QStringLiteral(
+            "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench Branch', 'Y') ;\r\n"
+            "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+            "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
+    QStringList items, queue;
+    for (int i = 0; i < rows; ++i) {
+        items << QStringLiteral("INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, "
+                                "Status, LastCostExcl, AvgCostExcl) VALUES ('01', '002', 'ITEM%1', '', "
+                                "'Item %1', 1, 'A', 10.5, 10.25) ;")
+                     .arg(i);
+        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, CreateDate, "
+                                "CreateTime, CreateUser) VALUES ('0', '01', '002', 'STKMS', 'ITEM%1', '', "
+                                "'2026/12/15', '08:00:00', 'HQ') ;")
+                     .arg(i);
+    }
+    auto hq = open(site, QStringLiteral("VORHQ"));
+    hq->execute(QStringLiteral(
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench Branch', 'Y') ;"));
+    hq->execute(items.join(QStringLiteral("\r\n")));
+    hq->execute(queue.join(QStringLiteral("\r\n")));
+}
+
+int count(const QString& site, const char* where) {
+    try {
+        auto hq = open(site, QStringLiteral("VORHQ"));
+        const auto r = hq->select(
+            QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE CO = '01' AND Branch = '002' AND %1")
+                .arg(QLatin1String(where)));
+        return int(r.rows.at(0).at(0).integer);
+    } catch (const db::EDatabaseError&) {
+        return -1;  // busy: ask again
+    }
+}
+
+qint64 peakKiB(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+struct Figures {
+    double seconds = 0;      // first row taken to last row written back
+    double fromLaunch = 0;   // program start to last row written back
+    qint64 peakKiB = 0;
+    int done = 0;            // rows with status "9"
+    bool finished = false;
+};
+
+Figures runOnce(const QString& program, int rows) {
+    QTemporaryDir dir;
+    makeSite(dir.path(), rows);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PROGRAMFILES"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.setStandardOutputFile(dir.path() + QStringLiteral("/server.log"));
+    p.setStandardErrorFile(dir.path() + QStringLiteral("/server.err"));
+    p.start(QFileInfo(program).absoluteFilePath(), {QStringLiteral("01"), QStringLiteral("002")});
+    Figures f;
+    if (!p.waitForStarted()) return f;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstTaken = -1;
+    const qint64 limitMs = qint64(rows) * 200 + 60000;  // 5 rows a second at the least
+    while (clock.elapsed() < limitMs && p.state() == QProcess::Running) {
+        const int waiting = count(dir.path(), "Status = '0'");
+        if (waiting >= 0 && waiting < rows && firstTaken < 0) firstTaken = clock.elapsed();
+        if (waiting == 0) {
+            f.finished = true;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    const qint64 end = clock.elapsed();
+    f.peakKiB = peakKiB(p.processId());
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) p.kill();
+    f.fromLaunch = end / 1000.0;
+    f.seconds = (end - qMax<qint64>(0, firstTaken)) / 1000.0;
+    f.done = count(dir.path(), "Status = '9'");
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QList<int> sizes = {1000, 10000};
+    const qsizetype r = args.indexOf(QStringLiteral("--rows"));
+    if (r >= 0 && r + 1 < args.size()) {
+        sizes.clear();
+        for (const QString& s : args[r + 1].split(u',')) sizes << s.toInt();
+        args.remove(r, 2);
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: branch_e2e [--rows 1000,10000] <program> [<program> ...]\n");
+        return 2;
+    }
+    std::printf("%-48s %7s %9s %10s %9s %9s\n", "program", "rows", "seconds", "rows/s", "peak MB", "done");
+    int status = 0;
+    for (int rows : sizes) {
+        for (const QString& program : args) {
+            try {
+                const Figures f = runOnce(program, rows);
+                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9d%s\n", qPrintable(program.right(48)), rows,
+                            f.seconds, f.seconds > 0 ? f.done / f.seconds : 0.0, f.peakKiB / 1024.0, f.done,
+                            f.finished ? "" : "  (queue not worked off)");
+                std::fflush(stdout);
+                if (!f.finished || f.done != rows) status = 1;
+            } catch (const db::EDatabaseError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+                return 1;
+            }
+        }
+    }
+    return status;
+}

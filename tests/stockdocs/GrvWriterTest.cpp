@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "data/SysVoz.h"
+#include "stockdocs/vcWriteGRV.h"
+#include "support/TestSite.h"
+
+using namespace testsupport;
+
+namespace {
+
+using Row = QMap<QString, QString>;
+
+const char* kNote = "GRV100";
+
+// The head-office rows of one note, under the site's company and branch.
+Row noteRow(Row extra, const QString& note = QString::fromLatin1(kNote)) {
+    extra.insert(QStringLiteral("CO"), QString::fromLatin1(TestSite::kCO));
+    extra.insert(QStringLiteral("BRANCH"), QString::fromLatin1(TestSite::kBranch));
+    extra.insert(QStringLiteral("GRVNO"), note);
+    if (!extra.contains(QStringLiteral("ACCOUNT")))
+        extra.insert(QStringLiteral("ACCOUNT"), QStringLiteral("SUP01"));
+    return extra;
+}
+
+void addHeader(TestSite& site, Role r, const Row& extra = {}) {
+    Row v{{"TXTP", "STKGRV"},
+          {"GRVDATE", "2026/12/01"},
+          {"DOCNO", "INV-7"},
+          {"DOCTOTALINCL", "115.5"},
+          {"AP", "12"}};
+    v.insert(extra);
+    site.insertRow(r, QStringLiteral("STKGRVHEAD"), noteRow(v));
+}
+
+void addLines(TestSite& site, Role r, int count) {
+    for (int n = 1; n <= count; ++n)
+        site.insertRow(r, QStringLiteral("STKGRVDETL"),
+                       noteRow({{"TXTP", "STKGRV"},
+                                {"LINENO", QString::number(n)},
+                                {"STOCKCODE", QStringLiteral("ITEM%1").arg(n)},
+                                {"DESCRIPTION1", "Tin o' beans"},
+                                {"RECVQTY", QString::number(n * 2)},
+                                {"RECVPRICE", "12.25"},
+                                {"DTOUSER", "HQUSER"},
+                                {"DTODATE", "2026/11/30"}}));
+}
+
+QString noteWhere() {
+    return QStringLiteral("CO = '01' AND BRANCH = '002' AND GRVNO = '%1'")
+        .arg(QString::fromLatin1(kNote));
+}
+
+// Rows of the note at the branch, over all thirteen tables.
+int branchRows(TestSite& site) {
+    int n = 0;
+    for (const auto& t : vcWriteGRV::grvTables())
+        n += site.count(Role::Branch, t.name, noteWhere());
+    return n;
+}
+
+// Every value head office holds for the note is the branch's too, row for row.
+void expectSameRows(TestSite& site, const QString& table) {
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, noteWhere());
+    const db::DbResult hq = site.query(Role::HQ, sql);
+    const db::DbResult br = site.query(Role::Branch, sql);
+    ASSERT_EQ(br.rows.size(), hq.rows.size()) << table.toStdString();
+    for (qsizetype i = 0; i < hq.rows.size(); ++i)
+        for (qsizetype c = 0; c < hq.columns.size(); ++c) {
+            const QString name = hq.columns[c].name;
+            if (name == u"RecID" || hq.rows[i][c].isNull()) continue;
+            const db::DbField want(name, hq.rows[i][c], hq.columns[c].plainText);
+            const db::DbField got(name, br.rows[i][c], br.columns[c].plainText);
+            EXPECT_EQ(got.asString(), want.asString())
+                << table.toStdString() << "." << name.toStdString();
+        }
+}
+
+qint64 queueNote(TestSite& site, const QString& txTp = QStringLiteral("STKGRV")) {
+    return site.addTrigger(txTp, {{"DocNo", QString::fromLatin1(kNote)}});
+}
+
+TEST(GrvWriter, CopiesTheNoteWithItsOptionalTables) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addHeader(site, Role::HQ, {{"DOCNO", "SECOND"}});  // a second header is not copied
+    addLines(site, Role::HQ, 3);
+    site.insertRow(Role::HQ, "STKGRVDETL", noteRow({{"LINENO", "4"}, {"STOCKCODE", "BLANKS"}}));
+    for (const char* inv : {"INV-7", "INV-8"})
+        site.insertRow(Role::HQ, "STKGRVHINV",
+                       noteRow({{"DOCNO", inv}, {"DOCTOTAL", "50"}, {"DOCDATE", "2026/12/01"}}));
+    site.insertRow(Role::HQ, "STKGRVHCHG", noteRow({{"CHGDESC", "Freight"}, {"CHGVALUE", "10"}}));
+    site.insertRow(Role::HQ, "STKGRVPRICE",
+                   noteRow({{"LINENO", "1"}, {"STOCKCODE", "ITEM1"}, {"INCL", "19.99"}}));
+    site.insertRow(Role::HQ, "STKGLOG",
+                   noteRow({{"RECVUSER", "CLERK"}, {"RECVDATE", "2026/12/01"}, {"GRVTYPE", "G"}}));
+    const qint64 id = queueNote(site);
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
+    EXPECT_EQ(site.count(Role::Branch, "STKGRVHEAD", noteWhere()), 1);
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "INV-7");
+    for (const char* t : {"STKGRVDETL", "STKGRVHINV", "STKGRVHCHG", "STKGRVPRICE", "STKGLOG"})
+        expectSameRows(site, t);
+    // Blank values: numbers as 0, the Unicode description as empty text.
+    EXPECT_EQ(
+        site.scalar(
+            Role::Branch,
+            "SELECT DESCRIPTION1 || '|' || RECVQTY FROM STKGRVDETL WHERE STOCKCODE = 'BLANKS'"),
+        "|0");
+    const QStringList log = SysVoz::logLines();
+    EXPECT_TRUE(log.join('\n').contains("Processing GRV Document : GRV100"));
+    EXPECT_TRUE(log.join('\n').contains("Processing GRV Document :GRV100 -- DONE "));
+}
+
+TEST(GrvWriter, HeaderWithoutLinesLeavesNothing) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    const qint64 id = queueNote(site);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "3");
+    EXPECT_EQ(site.triggerMessage(id), "No Records Found to Process");
+    EXPECT_EQ(branchRows(site), 0);
+}
+
+TEST(GrvWriter, ARefusedLineLeavesNothingAndSaysWhy) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 10);
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseFifth BEFORE INSERT ON STKGRVDETL WHEN NEW.LINENO = 5 "
+              "BEGIN SELECT RAISE(ABORT, 'line five refused'); END");
+    const qint64 id = queueNote(site);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "3");
+    EXPECT_TRUE(site.triggerMessage(id).contains("STKGRVDETL"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).contains("line five refused"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branchRows(site), 0);
+    QFile sql(site.folder() + "/SQL.TXT");
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(sql.readAll());
+    EXPECT_TRUE(saved.startsWith("INSERT INTO STKGRVDETL(")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("'ITEM5'")) << saved.toStdString();
+}
+
+TEST(GrvWriter, ANoteSentAgainReplacesItsLines) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 3);
+    site.insertRow(Role::HQ, "STKGRVHINV", noteRow({{"DOCNO", "INV-7"}}));
+    const qint64 first = queueNote(site);
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(first), "9");
+    site.exec(Role::HQ, "DELETE FROM STKGRVDETL WHERE LINENO = 3");
+    const qint64 again = queueNote(site);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(again), "9");
+    for (const char* t : {"STKGRVHEAD", "STKGRVDETL", "STKGRVHINV"})
+        EXPECT_EQ(site.count(Role::Branch, t),
+                  site.count(Role::HQ, t) == 0
+                      ? 0
+                      : (QString(t) == "STKGRVHEAD" ? 1 : site.count(Role::HQ, t)))
+            << t;
+}
+
+TEST(GrvWriter, AReadErrorInTheLastTableKeepsWhatTheBranchHad) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 3);
+    addHeader(site, Role::Branch, {{"DOCNO", "OLD"}});
+    addLines(site, Role::Branch, 1);
+    site.exec(Role::HQ, "DROP TABLE STKGLOG");
+    const qint64 id = queueNote(site);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "3");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith("Error reading REMOTE STKGLOG Table"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "OLD");
+    EXPECT_EQ(site.count(Role::Branch, "STKGRVDETL"), 1);
+}
+
+struct CodeCase {
+    const char* name;
+    const char* txTp;
+    bool writes;
+};
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class GrvCodes : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(GrvCodes, OnlyTheWholeCodeRunsTheWriter) {
+    const CodeCase c = GetParam();
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 2);
+    site.insertRow(Role::HQ, "STKGRVHSUPP", noteRow({{"SUPPLIER", "S1"}, {"CLAIMTOTAL", "3.5"}}));
+    queueNote(site, QString::fromLatin1(c.txTp));
+    site.runQueue();
+    EXPECT_EQ(branchRows(site), c.writes ? 4 : 0);
+    if (c.writes)
+        for (const char* t : {"STKGRVHEAD", "STKGRVDETL", "STKGRVHSUPP"}) expectSameRows(site, t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, GrvCodes,
+                         ::testing::Values(CodeCase{"Received", "STKGRV", true},
+                                           CodeCase{"Returned", "STKRTD", true},
+                                           CodeCase{"LeadingBlank", " STKGRV", false},
+                                           CodeCase{"LongerCode", "STKGRVX", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(GrvWriter, ALockedBranchLeavesTheRowWaiting) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 2);
+    site.data.Vorelan.setBusyTimeout(200);
+    const qint64 id = queueNote(site);
+    site.insertRow(Role::Branch, "SysBRShare", {{"CO", "01"}, {"BRANCH", "002"}, {"SHSTK", "002"}});
+    site.conn(Role::Branch).startTransaction();  // another writer holds the branch database
+    site.conn(Role::Branch).execute("DELETE FROM STKGRVHEAD WHERE CO = 'XX'");
+    site.runQueue();
+    site.conn(Role::Branch).rollback();
+    EXPECT_EQ(site.triggerStatus(id), "0") << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(SysVoz::ErrorList.join('\n').contains("Connection fault"))
+        << SysVoz::ErrorList.join('\n').toStdString();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branchRows(site), 3);
+}
+
+}  // namespace
