@@ -11,9 +11,10 @@ void BM_TriggerRowBatch(benchmark::State& state) {
     for (auto _ : state) {
         SysVoz::sg_ClearSQL(1);
         for (int i = 0; i < rows; ++i)
-            SysVoz::sg_AddSQL(QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, Text1) "
-                                             "VALUES ('0', '01', '002', 'STKBDT', 'ITEM%1', 'it''s ; here')")
-                                  .arg(i));
+            SysVoz::sg_AddSQL(
+                QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, Text1) "
+                               "VALUES ('0', '01', '002', 'STKBDT', 'ITEM%1', 'it''s ; here')")
+                    .arg(i));
         if (!SysVoz::sg_ExecSQL(1)) state.SkipWithError("batch failed");
     }
     state.SetItemsProcessed(state.iterations() * rows);

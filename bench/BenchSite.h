@@ -15,8 +15,9 @@ struct BenchSite {
     BenchSite() {
         QDir().mkpath(dir.path() + QStringLiteral("/db"));
         for (const char* name : {"VORBranch", "VORHQ"})
-            sitetools::createDatabase(dir.path() + QStringLiteral("/db/") + name + QStringLiteral(".db"),
-                                      QStringLiteral("vorelan"));
+            sitetools::createDatabase(
+                dir.path() + QStringLiteral("/db/") + name + QStringLiteral(".db"),
+                QStringLiteral("vorelan"));
         QDir::setCurrent(dir.path());
         using namespace SysVoz;
         resetGlobals();

@@ -27,19 +27,29 @@ void fillQueue(BenchSite& s, const QString& description) {
     connectBoth(s);
     QStringList items, rows;
     for (int i = 0; i < kRows; ++i) {
-        items << QStringLiteral("INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status, "
-                                "LastCostExcl, AvgCostExcl) VALUES ('01', '002', 'ITEM%1', '', '%2 %1', 1, 'A', 10.5, 10.25) ;")
-                     .arg(i).arg(description);
-        rows << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode) "
-                               "VALUES ('0', '01', '002', 'STKMS', 'ITEM%1', '') ;").arg(i);
+        items << QStringLiteral(
+                     "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, "
+                     "Status, "
+                     "LastCostExcl, AvgCostExcl) VALUES ('01', '002', 'ITEM%1', '', '%2 %1', 1, "
+                     "'A', 10.5, 10.25) ;")
+                     .arg(i)
+                     .arg(description);
+        rows << QStringLiteral(
+                    "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode) "
+                    "VALUES ('0', '01', '002', 'STKMS', 'ITEM%1', '') ;")
+                    .arg(i);
     }
-    exec(s.data.RemoteDB, QStringLiteral("DELETE FROM STKMaster ;\r\n") + items.join(QStringLiteral("\r\n")));
-    exec(s.data.RemoteDB, QStringLiteral("DELETE FROM SvrTrig ;\r\n") + rows.join(QStringLiteral("\r\n")));
+    exec(s.data.RemoteDB,
+         QStringLiteral("DELETE FROM STKMaster ;\r\n") + items.join(QStringLiteral("\r\n")));
+    exec(s.data.RemoteDB,
+         QStringLiteral("DELETE FROM SvrTrig ;\r\n") + rows.join(QStringLiteral("\r\n")));
 }
 
 void clearBranchItems(BenchSite& s) {
     connectBoth(s);
-    exec(s.data.Vorelan, QStringLiteral("DELETE FROM STKMaster ;\r\nDELETE FROM SYSAUDIT ;\r\nDELETE FROM STKBalance ;"));
+    exec(s.data.Vorelan,
+         QStringLiteral(
+             "DELETE FROM STKMaster ;\r\nDELETE FROM SYSAUDIT ;\r\nDELETE FROM STKBalance ;"));
 }
 
 // The timer's tick: working window, connections, queue, write-back, close.
@@ -51,8 +61,11 @@ void tick() {
 
 void ensureShare(BenchSite& s) {
     connectBoth(s);
-    exec(s.data.Vorelan, QStringLiteral("DELETE FROM SysBRShare ;\r\nINSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, "
-                                        "SHDEB, SHGLG, SHPUR, SHVIP) VALUES ('01','002','002','002','002','002','002','002') ;"));
+    exec(s.data.Vorelan,
+         QStringLiteral(
+             "DELETE FROM SysBRShare ;\r\nINSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, "
+             "SHDEB, SHGLG, SHPUR, SHVIP) VALUES ('01','002','002','002','002','002','002','002') "
+             ";"));
 }
 
 void BM_StockTick_NewItems(benchmark::State& state) {
@@ -89,7 +102,9 @@ BENCHMARK(BM_StockTick_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the straight replay ---------------------------------------------------------------------
 
-int collate(void*, int a, const void* pa, int b, const void* pb) { return db::sqlServerCompare(pa, a, pb, b); }
+int collate(void*, int a, const void* pa, int b, const void* pb) {
+    return db::sqlServerCompare(pa, a, pb, b);
+}
 
 void resultText(sqlite3_context* c, const QString& s) {
     const QByteArray u = s.toUtf8();
@@ -101,12 +116,15 @@ void fnNow(sqlite3_context* c, int, sqlite3_value**) {
 void fnPart(sqlite3_context* c, int, sqlite3_value** v, bool date) {
     const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
     const qsizetype blank = t.indexOf(u' ');
-    resultText(c, date ? t.left(blank < 0 ? t.size() : blank) : (blank < 0 ? t : t.mid(blank + 1).left(8)));
+    resultText(c, date ? t.left(blank < 0 ? t.size() : blank)
+                       : (blank < 0 ? t : t.mid(blank + 1).left(8)));
 }
 void fnDate(sqlite3_context* c, int n, sqlite3_value** v) { fnPart(c, n, v, true); }
 void fnTime(sqlite3_context* c, int n, sqlite3_value** v) { fnPart(c, n, v, false); }
 void fnSame(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }
-void fnLen(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int(c, sqlite3_value_bytes(v[0])); }
+void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
+    sqlite3_result_int(c, sqlite3_value_bytes(v[0]));
+}
 
 // Opens a database file as a program on the raw API would: the collation and the functions
 // that the translated statements call, the journal the engine uses.
@@ -144,7 +162,8 @@ bool run(sqlite3* h, const db::tsql::Statement& st, QString* error) {
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         holds = sqlite3_column_int(s, 0) != 0;
         for (int c = 0; c < cols; ++c)
-            if (sqlite3_column_type(s, c) == SQLITE_TEXT) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) {
@@ -165,7 +184,8 @@ struct Sent {
 // Every command of one tick, on both databases, in the order it was sent.
 std::vector<Sent> recordTick(BenchSite& s) {
     std::vector<Sent> sent;
-    db::DbConnection::setCommandObserver([&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
+    db::DbConnection::setCommandObserver([&](const db::DbConnection& c,
+                                             db::DbConnection::Command cmd, const QString& sql) {
         if (&c != &s.data.Vorelan && &c != &s.data.RemoteDB) return;
         Sent x{&c == &s.data.Vorelan, cmd, {}};
         if (cmd == db::DbConnection::Command::Execute || cmd == db::DbConnection::Command::Select)
@@ -206,13 +226,29 @@ void replay(benchmark::State& state, bool updates) {
             QString error;
             bool ok = true;
             switch (x.command) {
-                case C::Connect: db = openRaw(paths[x.branch ? 1 : 0]); break;
-                case C::Disconnect: sqlite3_close(db); db = nullptr; break;
-                case C::Begin: ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; break;
-                case C::Commit: ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; break;
-                case C::Rollback: sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); break;
-                case C::Savepoint: ok = sqlite3_exec(db, "SAVEPOINT tx", nullptr, nullptr, nullptr) == SQLITE_OK; break;
-                case C::Release: ok = sqlite3_exec(db, "RELEASE tx", nullptr, nullptr, nullptr) == SQLITE_OK; break;
+                case C::Connect:
+                    db = openRaw(paths[x.branch ? 1 : 0]);
+                    break;
+                case C::Disconnect:
+                    sqlite3_close(db);
+                    db = nullptr;
+                    break;
+                case C::Begin:
+                    ok =
+                        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    break;
+                case C::Commit:
+                    ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    break;
+                case C::Rollback:
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    break;
+                case C::Savepoint:
+                    ok = sqlite3_exec(db, "SAVEPOINT tx", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    break;
+                case C::Release:
+                    ok = sqlite3_exec(db, "RELEASE tx", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    break;
                 case C::RollbackToSavepoint:
                     sqlite3_exec(db, "ROLLBACK TO tx; RELEASE tx", nullptr, nullptr, nullptr);
                     break;
@@ -224,7 +260,9 @@ void replay(benchmark::State& state, bool updates) {
             }
             ++commands;
             if (!ok) {
-                state.SkipWithError((error.isEmpty() ? QStringLiteral("replay failed") : error).toStdString().c_str());
+                state.SkipWithError((error.isEmpty() ? QStringLiteral("replay failed") : error)
+                                        .toStdString()
+                                        .c_str());
                 break;
             }
         }

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::signal(SIGPIPE, SIG_IGN);  // a closed log reader must not end the server
-    if (headlessPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"))) qInstallMessageHandler(toolkitNotice);
+    if (headlessPlatform(qEnvironmentVariable("QT_QPA_PLATFORM")))
+        qInstallMessageHandler(toolkitNotice);
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VORELAN Branch Server"));

@@ -24,13 +24,16 @@ void createDatabase(const QString& path, const QString& schemaRole) {
     const QFileInfo fi(path);
     db::DbConnection c(QStringLiteral("schema"));
     c.setConnector(QStringLiteral("SQLite"));
-    c.setConnectString(QStringLiteral("Provider Name=SQL Server;Server=%1;Database=%2;User ID=;Password=;Login Prompt=False;")
-                           .arg(fi.absolutePath(), fi.completeBaseName()));
+    c.setConnectString(
+        QStringLiteral(
+            "Provider Name=SQL Server;Server=%1;Database=%2;User ID=;Password=;Login Prompt=False;")
+            .arg(fi.absolutePath(), fi.completeBaseName()));
     c.connect();
     const QDir dir(schemaFolder() + u'/' + schemaRole);
     for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(f));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read schema " + f.toStdString());
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read schema " + f.toStdString());
         c.execute(QString::fromUtf8(file.readAll()));
     }
     c.disconnect();

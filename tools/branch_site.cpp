@@ -21,13 +21,18 @@ namespace {
 const char* kCO = "01";
 const char* kBranch = "002";
 
-QString cnfFolder(const QString& site) { return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16"); }
+QString cnfFolder(const QString& site) {
+    return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+}
 
 std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name) {
     auto c = std::make_unique<db::DbConnection>(name);
     c->setConnector(QStringLiteral("SQLite"));
     c->setBaseFolder(cnfFolder(site));
-    c->setConnectString(QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;").arg(name));
+    c->setConnectString(
+        QStringLiteral(
+            "Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;")
+            .arg(name));
     c->connect();
     return c;
 }
@@ -41,28 +46,40 @@ void out(const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); }
 int make(const QString& site) {
     const QString cnf = cnfFolder(site);
     QDir().mkpath(cnf + QStringLiteral("/db"));
-    const struct { const char* name; const char* role; } dbs[] = {
-        {"VORHQ", "vorelan"}, {"VORBranch", "vorelan"}, {"VORCommon", "common"},
-        {"VPNBranch", "vpn"}, {"VPNHQ", "vpn"}};
+    const struct {
+        const char* name;
+        const char* role;
+    } dbs[] = {{"VORHQ", "vorelan"},
+               {"VORBranch", "vorelan"},
+               {"VORCommon", "common"},
+               {"VPNBranch", "vpn"},
+               {"VPNHQ", "vpn"}};
     for (const auto& d : dbs)
-        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"), QString::fromLatin1(d.role));
+        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
+                                  QString::fromLatin1(d.role));
     QFile f(cnf + QStringLiteral("/VORero16.cnf"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
-    f.write("[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector=SQLite\n"
-            "Company=01\n Branch=002\n");
+    f.write(
+        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector="
+        "SQLite\n"
+        "Company=01\n Branch=002\n");
     f.close();
 
     auto common = open(site, QStringLiteral("VORCommon"));
-    common->execute(QStringLiteral(
-        "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, LocDBHost, LocDBDBase, LocDBUser, "
-        "LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, RemDBUser, RemDBPswd, RunInterval0, "
-        "RunInterval1, AutoStart) VALUES ('VORELAN', 'ZUZUZ', '01', '002', 'SQLite', 'db', 'VORBranch', '', '', "
-        "'00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', 2, 60, 'Y') ;\r\n"
-        "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
-        "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
+    common->execute(
+        QStringLiteral("INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, "
+                       "LocDBHost, LocDBDBase, LocDBUser, "
+                       "LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, "
+                       "RemDBUser, RemDBPswd, RunInterval0, "
+                       "RunInterval1, AutoStart) VALUES ('VORELAN', 'ZUZUZ', '01', '002', "
+                       "'SQLite', 'db', 'VORBranch', '', '', "
+                       "'00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', 2, 60, 'Y') ;\r\n"
+                       "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
+                       "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
     auto branch = open(site, QStringLiteral("VORBranch"));
     branch->execute(QStringLiteral(
-        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', "
+        "'Y') ;\r\n"
         "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
         "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;\r\n"
         // Items the branch holds already: one head office changed, one it removed.
@@ -73,8 +90,10 @@ int make(const QString& site) {
     // Head office: what the demo's trigger rows ask the branch to take over.
     auto hq = open(site, QStringLiteral("VORHQ"));
     hq->execute(QStringLiteral(
-        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '001', 'Head Office', 'Y') ;\r\n"
-        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', 'Y') ;\r\n"
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '001', 'Head Office', "
+        "'Y') ;\r\n"
+        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', "
+        "'Y') ;\r\n"
         "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
         "VALUES ('01', '002', 'DEMO1', '', 'Rooibos tea 100''s', 1, 'A') ;\r\n"
         "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
@@ -82,7 +101,8 @@ int make(const QString& site) {
         "INSERT INTO STKPrice (CO, Branch, StockCode, LinkCode, PriceCode, Excl, Incl) "
         "VALUES ('01', '002', 'DEMO1', '', 'R', 40, 46) ;\r\n"
         "INSERT INTO DEBMaster (CO, Branch, Account, Name, DTODate, DTOTime, DTOUser, DTOMacID) "
-        "VALUES ('01', '002', 'ACC001', 'Acme Traders', '2026/11/02', '08:15:00', 'HQUSER', 'HQ-PC') ;\r\n"
+        "VALUES ('01', '002', 'ACC001', 'Acme Traders', '2026/11/02', '08:15:00', 'HQUSER', "
+        "'HQ-PC') ;\r\n"
         "INSERT INTO GLGAccMaster (CO, GLAccNo, AccType, Description, GroupDescription) "
         "VALUES ('01', 1000, 'B', 'Bank', 'Cash') ;"));
     // A point-of-sale sale and a payment of the account, with its balance row of this month.
@@ -90,70 +110,115 @@ int make(const QString& site) {
     QStringList periods;
     for (int m = 1; m <= 12; ++m) {
         const QDate from(today.year(), m, 1);
-        periods << QStringLiteral("INSERT INTO SysAP (CO, AP, FromDate, ToDate) VALUES ('01', %1, '%2', '%3') ;")
-                       .arg(m)
-                       .arg(from.toString(QStringLiteral("yyyy/MM/dd")),
-                            from.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+        periods
+            << QStringLiteral(
+                   "INSERT INTO SysAP (CO, AP, FromDate, ToDate) VALUES ('01', %1, '%2', '%3') ;")
+                   .arg(m)
+                   .arg(from.toString(QStringLiteral("yyyy/MM/dd")),
+                        from.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
     }
     branch->execute(periods.join(QStringLiteral("\r\n")));
     const QString day = today.toString(QStringLiteral("yyyy/MM/dd"));
-    hq->execute(QStringLiteral(
-        "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, Name, TotalExcl, "
-        "TotalVAT, TotalIncl, CreditCards, AP, DetailLines) VALUES ('01', '002', '002', 'POSCSH', 'T1', 'INV1001', "
-        "'ACC001', '%1', 'Acme Traders', 80, 12, 92, 92, %2, 2) ;\r\n"
-        "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, StockCode, Description1, "
-        "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', '%1', 1, "
-        "'DEMO1', 'Rooibos tea 100''s', 1, 46, 46, %2) ;\r\n"
-        "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, StockCode, Description1, "
-        "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', '%1', 2, "
-        "'DEMO2', 'Coffee 500g', 1, 46, 46, %2) ;\r\n"
-        "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, Amount, CardNo, "
-        "CardType, TranDate) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', 1, 'CARD', 92, "
-        "'4111111111111111', 'VISA', '%1') ;\r\n"
-        "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, Name, TotalIncl, "
-        "Cash, AP) VALUES ('01', '002', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', '%1', 'Acme Traders', 50, 50, "
-        "%2) ;\r\n"
-        "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, Amount, TranDate) "
-        "VALUES ('01', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', 1, 'CASH', 50, '%1') ;\r\n"
-        "INSERT INTO DEBBalance (CO, Branch, DebtorType, Account, AP, DCurr, BCurr, DTODate, DTOTime, DTOUser, "
-        "DTOMacID) VALUES ('01', '002', 'D', 'ACC001', %2, 42, 42, '%1', '08:00:00', 'HQUSER', 'HQ-PC') ;")
-                    .arg(day)
-                    .arg(today.month()));
+    hq->execute(
+        QStringLiteral(
+            "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, "
+            "TranDate, Name, TotalExcl, "
+            "TotalVAT, TotalIncl, CreditCards, AP, DetailLines) VALUES ('01', '002', '002', "
+            "'POSCSH', 'T1', 'INV1001', "
+            "'ACC001', '%1', 'Acme Traders', 80, 12, 92, 92, %2, 2) ;\r\n"
+            "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, "
+            "StockCode, Description1, "
+            "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', "
+            "'INV1001', 'ACC001', '%1', 1, "
+            "'DEMO1', 'Rooibos tea 100''s', 1, 46, 46, %2) ;\r\n"
+            "INSERT INTO DocDetails (CO, Branch, TxTp, TillNo, DocNo, Account, TranDate, LineNo, "
+            "StockCode, Description1, "
+            "Quantity, PriceIncl, LineTotalIncl, AP) VALUES ('01', '002', 'POSCSH', 'T1', "
+            "'INV1001', 'ACC001', '%1', 2, "
+            "'DEMO2', 'Coffee 500g', 1, 46, 46, %2) ;\r\n"
+            "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, "
+            "Amount, CardNo, "
+            "CardType, TranDate) VALUES ('01', '002', 'POSCSH', 'T1', 'INV1001', 'ACC001', 1, "
+            "'CARD', 92, "
+            "'4111111111111111', 'VISA', '%1') ;\r\n"
+            "INSERT INTO DocHeader (CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, "
+            "TranDate, Name, TotalIncl, "
+            "Cash, AP) VALUES ('01', '002', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', '%1', "
+            "'Acme Traders', 50, 50, "
+            "%2) ;\r\n"
+            "INSERT INTO DocPayments (CO, Branch, TxTp, TillNo, DocNo, Account, LineNo, PayCode, "
+            "Amount, TranDate) "
+            "VALUES ('01', '002', 'DEBPMT', 'T1', 'PMT2001', 'ACC001', 1, 'CASH', 50, '%1') ;\r\n"
+            "INSERT INTO DEBBalance (CO, Branch, DebtorType, Account, AP, DCurr, BCurr, DTODate, "
+            "DTOTime, DTOUser, "
+            "DTOMacID) VALUES ('01', '002', 'D', 'ACC001', %2, 42, 42, '%1', '08:00:00', 'HQUSER', "
+            "'HQ-PC') ;")
+            .arg(day)
+            .arg(today.month()));
     QStringList queue;
-    struct Row { const char* code; const char* stock; const char* account; const char* price; const char* docNo = ""; };
-    const Row rows[] = {{"SYSBR", "", "", ""},      {"  ", "", "", ""},        {"ZZZZZZ", "", "", ""},
-                        {"STKMS", "DEMO1", "", ""}, {"STKSP", "DEMO1", "", "R"}, {"DEBMS", "", "ACC001", ""},
-                        {"GLGMST", "", "", ""},     {"STKMS", "DEMO2", "", ""}, {"STKMSD", "DEMO3", "", ""},
-                        {"STKMS", "NOSUCH", "", ""}, {"POSCSH", "", "ACC001", "", "INV1001"},
+    struct Row {
+        const char* code;
+        const char* stock;
+        const char* account;
+        const char* price;
+        const char* docNo = "";
+    };
+    const Row rows[] = {{"SYSBR", "", "", ""},
+                        {"  ", "", "", ""},
+                        {"ZZZZZZ", "", "", ""},
+                        {"STKMS", "DEMO1", "", ""},
+                        {"STKSP", "DEMO1", "", "R"},
+                        {"DEBMS", "", "ACC001", ""},
+                        {"GLGMST", "", "", ""},
+                        {"STKMS", "DEMO2", "", ""},
+                        {"STKMSD", "DEMO3", "", ""},
+                        {"STKMS", "NOSUCH", "", ""},
+                        {"POSCSH", "", "ACC001", "", "INV1001"},
                         {"DEBPMT", "", "ACC001", "", "PMT2001"}};
     for (const Row& r : rows)
-        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, PriceCode, "
-                                "DocNo, CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', '%4', '', '%5', "
-                                "'%6', '%7', '2026/12/15', '08:00:00', 'HQ') ;")
-                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(r.code),
-                          QString::fromLatin1(r.stock), QString::fromLatin1(r.account), QString::fromLatin1(r.price),
+        queue << QStringLiteral(
+                     "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, "
+                     "PriceCode, "
+                     "DocNo, CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', "
+                     "'%4', '', '%5', "
+                     "'%6', '%7', '2026/12/15', '08:00:00', 'HQ') ;")
+                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch),
+                          QString::fromLatin1(r.code), QString::fromLatin1(r.stock),
+                          QString::fromLatin1(r.account), QString::fromLatin1(r.price),
                           QString::fromLatin1(r.docNo));
     // A delivery: a goods-received note of two lines, with its log of receipt.
     hq->execute(QStringLiteral(
-        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, DETAILLINES) "
+        "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, "
+        "DETAILLINES) "
         "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', '2026/12/14', 'INV-501', 92, 2) ;\r\n"
-        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
-        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 1, 'DEMO1', 'Rooibos tea 100''s', 2, 40) ;\r\n"
-        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, DESCRIPTION1, RECVQTY, RECVPRICE) "
-        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 2, 'DEMO2', 'Coffee 500g', 1, 12) ;\r\n"
-        "INSERT INTO STKGLOG (CO, BRANCH, ACCOUNT, GRVNO, GRVDATE, RECVDATE, RECVTIME, RECVUSER, TXTP) "
-        "VALUES ('01', '002', 'SUP001', 'GRV1001', '2026/12/14', '2026/12/14', '09:30:00', 'CLERK', 'STKGRV') ;"));
-    queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, CreateUser) "
-                            "VALUES ('0', '%1', '%2', 'STKGRV', 'GRV1001', '2026/12/15', '08:00:00', 'HQ') ;")
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, "
+        "DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 1, 'DEMO1', 'Rooibos tea 100''s', 2, "
+        "40) ;\r\n"
+        "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, "
+        "DESCRIPTION1, RECVQTY, RECVPRICE) "
+        "VALUES ('01', '002', 'SUP001', 'STKGRV', 'GRV1001', 2, 'DEMO2', 'Coffee 500g', 1, 12) "
+        ";\r\n"
+        "INSERT INTO STKGLOG (CO, BRANCH, ACCOUNT, GRVNO, GRVDATE, RECVDATE, RECVTIME, RECVUSER, "
+        "TXTP) "
+        "VALUES ('01', '002', 'SUP001', 'GRV1001', '2026/12/14', '2026/12/14', '09:30:00', "
+        "'CLERK', 'STKGRV') ;"));
+    queue << QStringLiteral(
+                 "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, "
+                 "CreateUser) "
+                 "VALUES ('0', '%1', '%2', 'STKGRV', 'GRV1001', '2026/12/15', '08:00:00', 'HQ') ;")
                  .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch));
     hq->execute(queue.join(QStringLiteral("\r\n")));
-    out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows").arg(site).arg(queue.size()));
+    out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows")
+            .arg(site)
+            .arg(queue.size()));
     return 0;
 }
 
 int waiting(const QString& site) {
     auto hq = open(site, QStringLiteral("VORHQ"));
-    const auto r = hq->select(QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE Status = '0' AND CO = '01' AND Branch = '002'"));
+    const auto r = hq->select(QStringLiteral(
+        "SELECT COUNT(*) FROM SvrTrig WHERE Status = '0' AND CO = '01' AND Branch = '002'"));
     return text(r, 0, 0).toInt();
 }
 
@@ -168,31 +233,43 @@ int wait(const QString& site, int seconds) {
 
 // What the values of SvrTrig.Status mean, printed under the outcome table.
 const char* const kStatusLegend =
-    "Status: \"0\" waiting, \"1\" blank code, \"2\" failed, \"3\" goods-received note not written,\n"
+    "Status: \"0\" waiting, \"1\" blank code, \"2\" failed, \"3\" goods-received note not "
+    "written,\n"
     "        \"5\" a step of a document failed, \"9\" done.\n"
-    "A code without an entry ends \"9\" \"Transaction Successful\" too, without any change at the branch.";
+    "A code without an entry ends \"9\" \"Transaction Successful\" too, without any change at the "
+    "branch.";
 
 int report(const QString& site) {
     auto hq = open(site, QStringLiteral("VORHQ"));
-    const auto r = hq->select(QStringLiteral("SELECT RecID, TxTp, Status, ReturnMsg FROM SvrTrig ORDER BY RecID"));
+    const auto r = hq->select(
+        QStringLiteral("SELECT RecID, TxTp, Status, ReturnMsg FROM SvrTrig ORDER BY RecID"));
     out(QStringLiteral("RecID  TxTp      Status  Message"));
     QStringList withoutEntry;
     for (int i = 0; i < r.rows.size(); ++i) {
         const QString code = text(r, i, 1);
         out(QStringLiteral("%1  %2  %3       %4")
-                .arg(text(r, i, 0), 5).arg(u'[' + code + u']', -8).arg(text(r, i, 2))
+                .arg(text(r, i, 0), 5)
+                .arg(u'[' + code + u']', -8)
+                .arg(text(r, i, 2))
                 .arg(text(r, i, 3).replace(u'\r', u' ')));
         if (!code.trimmed().isEmpty() && SysControl::sc_EntriesFor(code).isEmpty())
             withoutEntry << QStringLiteral("%1 [%2]").arg(text(r, i, 0), code);
     }
     out(QString::fromLatin1(kStatusLegend));
-    if (!withoutEntry.isEmpty()) out(QStringLiteral("Rows without an entry: ") + withoutEntry.join(QStringLiteral(", ")));
+    if (!withoutEntry.isEmpty())
+        out(QStringLiteral("Rows without an entry: ") + withoutEntry.join(QStringLiteral(", ")));
     auto branch = open(site, QStringLiteral("VORBranch"));
-    const auto t = branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
-    const auto items = branch->select(QStringLiteral("SELECT StockCode, Description1, Status FROM STKMaster ORDER BY StockCode"));
+    const auto t =
+        branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                      "name NOT LIKE 'sqlite%' ORDER BY name"));
+    const auto items = branch->select(
+        QStringLiteral("SELECT StockCode, Description1, Status FROM STKMaster ORDER BY StockCode"));
     out(QStringLiteral("\nBranch stock items:"));
     for (int i = 0; i < items.rows.size(); ++i)
-        out(QStringLiteral("  %1  %2  %3").arg(text(items, i, 0), -8).arg(text(items, i, 1), -24).arg(text(items, i, 2)));
+        out(QStringLiteral("  %1  %2  %3")
+                .arg(text(items, i, 0), -8)
+                .arg(text(items, i, 1), -24)
+                .arg(text(items, i, 2)));
     out(QStringLiteral("\nBranch tables holding rows:"));
     for (int i = 0; i < t.rows.size(); ++i) {
         const QString name = text(t, i, 0);
@@ -204,8 +281,10 @@ int report(const QString& site) {
 }
 
 const char* const kUsage =
-    "usage: branch_site make <folder>            a demo site: its databases, configuration file and queue\n"
-    "       branch_site wait <folder> [seconds]  until the site's queue is worked off (default 60 seconds)\n"
+    "usage: branch_site make <folder>            a demo site: its databases, configuration file "
+    "and queue\n"
+    "       branch_site wait <folder> [seconds]  until the site's queue is worked off (default 60 "
+    "seconds)\n"
     "       branch_site report <folder>          each trigger row's outcome and the branch's rows\n"
     "       branch_site --help                   this text\n";
 
@@ -222,12 +301,14 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return wrongArguments(QStringLiteral("no command"));
     const QString command = args[0];
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         std::printf("%s", kUsage);
         return 0;
     }
     const int most = command == QLatin1String("wait") ? 3 : 2;
-    if (command != QLatin1String("make") && command != QLatin1String("wait") && command != QLatin1String("report"))
+    if (command != QLatin1String("make") && command != QLatin1String("wait") &&
+        command != QLatin1String("report"))
         return wrongArguments(QStringLiteral("unknown command ") + command);
     if (args.size() < 2) return wrongArguments(QStringLiteral("no folder"));
     if (args.size() > most) return wrongArguments(QStringLiteral("too many arguments"));
@@ -235,7 +316,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3) {
         bool ok = false;
         seconds = args[2].toInt(&ok);
-        if (!ok || seconds <= 0) return wrongArguments(QStringLiteral("seconds must be a whole number above 0: ") + args[2]);
+        if (!ok || seconds <= 0)
+            return wrongArguments(QStringLiteral("seconds must be a whole number above 0: ") +
+                                  args[2]);
     }
     const QString site = QDir(args[1]).absolutePath();
     try {

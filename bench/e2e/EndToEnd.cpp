@@ -4,6 +4,8 @@
 //   branch_e2e [--rows 1000,10000] <program> [<program> ...]
 // Several programs (say, before and after a change) run side by side, one after the other on
 // fresh sites of the same size.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +16,6 @@
 #include <QThread>
 #include <cstdio>
 #include <memory>
-#include <signal.h>
 
 #include "SiteSchema.h"
 #include "platform/db/DbConnection.h"
@@ -32,7 +33,8 @@ std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name)
     c->setConnector(QStringLiteral("SQLite"));
     c->setBaseFolder(cnfFolder(site));
     c->setConnectString(
-        QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;").arg(name));
+        QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;")
+            .arg(name));
     c->connect();
     return c;
 }
@@ -45,44 +47,58 @@ void makeSite(const QString& site, int rows) {
     const struct {
         const char* name;
         const char* role;
-    } dbs[] = {{"VORHQ", "vorelan"},  {"VORBranch", "vorelan"}, {"VORCommon", "common"},
-               {"VPNBranch", "vpn"}, {"VPNHQ", "vpn"}};
+    } dbs[] = {{"VORHQ", "vorelan"},
+               {"VORBranch", "vorelan"},
+               {"VORCommon", "common"},
+               {"VPNBranch", "vpn"},
+               {"VPNHQ", "vpn"}};
     for (const auto& d : dbs)
         sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
                                   QString::fromLatin1(d.role));
     QFile f(cnf + QStringLiteral("/VORero16.cnf"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw db::EDatabaseError(QStringLiteral("cnf"));
-    f.write("[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector=SQLite\n"
-            "Company=01\n Branch=002\n");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw db::EDatabaseError(QStringLiteral("cnf"));
+    f.write(
+        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector="
+        "SQLite\n"
+        "Company=01\n Branch=002\n");
     f.close();
     open(site, QStringLiteral("VORCommon"))
-        ->execute(QStringLiteral(
-            "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, LocDBHost, LocDBDBase, "
-            "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, RemDBUser, "
-            "RemDBPswd, RunInterval0, RunInterval1, AutoStart) VALUES ('VORELAN', 'ZUZUZ', '01', '002', "
-            "'SQLite', 'db', 'VORBranch', '', '', '00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', "
-            "1, 60, 'Y') ;\r\n"
-            "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
-            "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
+        ->execute(QStringLiteral("INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, "
+                                 "LocDBConnector, LocDBHost, LocDBDBase, "
+                                 "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, "
+                                 "RemDBHost, RemDBDBase, RemDBUser, "
+                                 "RemDBPswd, RunInterval0, RunInterval1, AutoStart) VALUES "
+                                 "('VORELAN', 'ZUZUZ', '01', '002', "
+                                 "'SQLite', 'db', 'VORBranch', '', '', '00:00:00', '23:59:59', "
+                                 "'SQLite', 'db', 'VORHQ', '', '', "
+                                 "1, 60, 'Y') ;\r\n"
+                                 "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
+                                 "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
     open(site, QStringLiteral("VORBranch"))
         ->execute(QStringLiteral(
-            "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench Branch', 'Y') ;\r\n"
+            "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench "
+            "Branch', 'Y') ;\r\n"
             "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
             "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
     QStringList items, queue;
     for (int i = 0; i < rows; ++i) {
-        items << QStringLiteral("INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, "
-                                "Status, LastCostExcl, AvgCostExcl) VALUES ('01', '002', 'ITEM%1', '', "
-                                "'Item %1', 1, 'A', 10.5, 10.25) ;")
+        items << QStringLiteral(
+                     "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, "
+                     "Status, LastCostExcl, AvgCostExcl) VALUES ('01', '002', 'ITEM%1', '', "
+                     "'Item %1', 1, 'A', 10.5, 10.25) ;")
                      .arg(i);
-        queue << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, CreateDate, "
-                                "CreateTime, CreateUser) VALUES ('0', '01', '002', 'STKMS', 'ITEM%1', '', "
-                                "'2026/12/15', '08:00:00', 'HQ') ;")
+        queue << QStringLiteral(
+                     "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, "
+                     "CreateDate, "
+                     "CreateTime, CreateUser) VALUES ('0', '01', '002', 'STKMS', 'ITEM%1', '', "
+                     "'2026/12/15', '08:00:00', 'HQ') ;")
                      .arg(i);
     }
     auto hq = open(site, QStringLiteral("VORHQ"));
-    hq->execute(QStringLiteral(
-        "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench Branch', 'Y') ;"));
+    hq->execute(
+        QStringLiteral("INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', "
+                       "'Bench Branch', 'Y') ;"));
     hq->execute(items.join(QStringLiteral("\r\n")));
     hq->execute(queue.join(QStringLiteral("\r\n")));
 }
@@ -103,15 +119,16 @@ qint64 peakKiB(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
 struct Figures {
-    double seconds = 0;      // first row taken to last row written back
-    double fromLaunch = 0;   // program start to last row written back
+    double seconds = 0;     // first row taken to last row written back
+    double fromLaunch = 0;  // program start to last row written back
     qint64 peakKiB = 0;
-    int done = 0;            // rows with status "9"
+    int done = 0;  // rows with status "9"
     bool finished = false;
 };
 
@@ -168,14 +185,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: branch_e2e [--rows 1000,10000] <program> [<program> ...]\n");
         return 2;
     }
-    std::printf("%-48s %7s %9s %10s %9s %9s\n", "program", "rows", "seconds", "rows/s", "peak MB", "done");
+    std::printf("%-48s %7s %9s %10s %9s %9s\n", "program", "rows", "seconds", "rows/s", "peak MB",
+                "done");
     int status = 0;
     for (int rows : sizes) {
         for (const QString& program : args) {
             try {
                 const Figures f = runOnce(program, rows);
-                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9d%s\n", qPrintable(program.right(48)), rows,
-                            f.seconds, f.seconds > 0 ? f.done / f.seconds : 0.0, f.peakKiB / 1024.0, f.done,
+                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9d%s\n", qPrintable(program.right(48)),
+                            rows, f.seconds, f.seconds > 0 ? f.done / f.seconds : 0.0,
+                            f.peakKiB / 1024.0, f.done,
                             f.finished ? "" : "  (queue not worked off)");
                 std::fflush(stdout);
                 if (!f.finished || f.done != rows) status = 1;

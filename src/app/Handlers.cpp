@@ -1,21 +1,19 @@
-#include "triggers/SysControl.h"
-
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
-#include "debtors/SysDebLookups.h"
 #include "debtors/SysDebContacts.h"
 #include "debtors/SysDebJournals.h"
+#include "debtors/SysDebLookups.h"
 #include "debtors/SysDebMaster.h"
 #include "postings/SysUploadDoc.h"
-#include "stock/SysSTKPrice.h"
-#include "stock/SysStkMaster.h"
 #include "stock/SysSTKDocPreAuth.h"
+#include "stock/SysSTKPrice.h"
 #include "stock/SysStkAltBarcode.h"
 #include "stock/SysStkAltStockCodes.h"
 #include "stock/SysStkAltSuppliers.h"
 #include "stock/SysStkAssStockItems.h"
 #include "stock/SysStkBillOfMaterial.h"
+#include "stock/SysStkMaster.h"
 #include "stock/SysStkPack.h"
 #include "stock/SysStkRefTables.h"
 #include "stock/SysStkSeason.h"
@@ -31,6 +29,7 @@
 #include "system/SysUserGroup.h"
 #include "system/SysUsers.h"
 #include "system/SysVIPProgressLevels.h"
+#include "triggers/SysControl.h"
 
 namespace SysControl {
 

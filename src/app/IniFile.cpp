@@ -65,4 +65,6 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
     return def;
 }
 
-bool TIniFile::SectionExists(const QString& section) const { return m_sections.contains(norm(section)); }
+bool TIniFile::SectionExists(const QString& section) const {
+    return m_sections.contains(norm(section));
+}

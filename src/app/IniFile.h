@@ -11,7 +11,7 @@
 // else after the first "=" stays (passwords may hold ";", "%", "\" or ",").
 // A key that occurs twice in a section reads as its first occurrence.
 class TIniFile {
-public:
+  public:
     static TIniFile fromText(const QString& text);
     // Empty when the file cannot be read.
     static std::optional<TIniFile> load(const QString& path);
@@ -19,7 +19,7 @@ public:
     QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
     bool SectionExists(const QString& section) const;
 
-private:
+  private:
     struct Entry {
         QString section, key, value;
     };

@@ -1,17 +1,19 @@
 #include "app/ShutdownSignals.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace {
 int g_fds[2] = {-1, -1};
 
 void onSignal(int) {
     const char c = 1;
-    const ssize_t n = ::write(g_fds[0], &c, 1);  // async-signal-safe; a full pipe loses nothing that matters
+    const ssize_t n =
+        ::write(g_fds[0], &c, 1);  // async-signal-safe; a full pipe loses nothing that matters
     (void)n;
 }
 }  // namespace

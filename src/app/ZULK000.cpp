@@ -94,9 +94,11 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
     StatsTimer = new QTimer(this);
     StatsTimer->setInterval(10000);
 
-    connect(btnStart, &QPushButton::clicked, this, [this] { guarded([this] { btnStartClick(); }); });
+    connect(btnStart, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnStartClick(); }); });
     connect(btnStop, &QPushButton::clicked, this, [this] { guarded([this] { btnStopClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { guarded([this] { btnCloseClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnCloseClick(); }); });
     connect(MainTimer, &QTimer::timeout, this, [this] { guarded([this] { MainTimerTimer(); }); });
     connect(StatsTimer, &QTimer::timeout, this, [this] { guarded([this] { StatsTimerTimer(); }); });
 
@@ -144,7 +146,8 @@ void TfrmZULK000::showEvent(QShowEvent* e) {
     if (m_startupQueued) return;
     m_startupQueued = true;
     // After the window is on screen, so the log shows the sequence as it runs.
-    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TfrmZULK000::FormShow() {
@@ -172,7 +175,8 @@ void TfrmZULK000::FormShow() {
         SysVoz::sDefCO = sDefCO;
         SysVoz::sDefBranch = sDefBranch;
         if (sDefCO.isEmpty() || sDefBranch.isEmpty()) {
-            ui::showError(QStringLiteral("Default Company/Branch Parameters missing for Branch Service BAT File"));
+            ui::showError(QStringLiteral(
+                "Default Company/Branch Parameters missing for Branch Service BAT File"));
             AppControl::Application_Terminate(1);
             return;
         }
@@ -224,7 +228,8 @@ void TfrmZULK000::FormShow() {
             btnStartClick();
         } else {
             if (AppControl::Unattended())
-                sg_WriteLog(QStringLiteral("AutoStart is not \"Y\" : nothing is processed until the server is started"));
+                sg_WriteLog(QStringLiteral(
+                    "AutoStart is not \"Y\" : nothing is processed until the server is started"));
             btnStart->setFocus();
         }
     });
@@ -235,7 +240,9 @@ void TfrmZULK000::FormShow() {
     }
 }
 
-bool TfrmZULK000::GetServiceSettings() { return ZULK000Config::GetServiceSettings(sMainRecID, sSvrAuto); }
+bool TfrmZULK000::GetServiceSettings() {
+    return ZULK000Config::GetServiceSettings(sMainRecID, sSvrAuto);
+}
 
 void TfrmZULK000::btnStartClick() {
     sg_WriteLog(QStringLiteral("Starting Server...."));
@@ -319,10 +326,12 @@ QString NewCollectedErrorsFile(const QString& folder, const std::function<int()>
 }
 
 void TfrmZULK000::FormClose() {
-    const QString base = sExePath.isEmpty() ? QFileInfo(m_programFile).absolutePath() + u'/' : sExePath;
+    const QString base =
+        sExePath.isEmpty() ? QFileInfo(m_programFile).absolutePath() + u'/' : sExePath;
     const QString folder = base + QStringLiteral("LOGS");
     QDir().mkpath(folder);
-    const QString path = NewCollectedErrorsFile(folder, [] { return int(QRandomGenerator::global()->bounded(10000)); });
+    const QString path = NewCollectedErrorsFile(
+        folder, [] { return int(QRandomGenerator::global()->bounded(10000)); });
     bool written = false;
     if (!path.isEmpty()) {
         QFile f(path);
@@ -336,7 +345,8 @@ void TfrmZULK000::FormClose() {
     }
     if (!written) {
         // The window closes all the same; say where the errors would have gone.
-        std::fprintf(stderr, "Collected errors could not be written to %s\n", folder.toLocal8Bit().constData());
+        std::fprintf(stderr, "Collected errors could not be written to %s\n",
+                     folder.toLocal8Bit().constData());
         std::fflush(stderr);
     }
     ErrorList.clear();

@@ -14,10 +14,11 @@ class QTimer;
 // start-up sequence configures the server; its main timer polls head office.
 class TfrmZULK000 : public QWidget {
     Q_OBJECT
-public:
+  public:
     // args: the command line after the program name (company, branch). programFile: the program
     // file whose folder holds LOGS/ (default: the running executable).
-    explicit TfrmZULK000(QStringList args = {}, QString programFile = {}, QWidget* parent = nullptr);
+    explicit TfrmZULK000(QStringList args = {}, QString programFile = {},
+                         QWidget* parent = nullptr);
     ~TfrmZULK000() override;
 
     QStatusBar* StatusBar1;
@@ -59,11 +60,11 @@ public:
     bool closed() const { return m_closed; }
     bool inTick() const { return m_inTick; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     // Runs one event's work; nothing it throws reaches Qt's event loop.
     void guarded(const std::function<void()>& work);
     bool stopped() const;

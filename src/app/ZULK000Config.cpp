@@ -47,7 +47,8 @@ int wholeNumber(const db::DbQuery& q, const char* column, qint64 lo, qint64 hi) 
     const QString name = QString::fromLatin1(column);
     const qint64 v = q.fieldByName(name).asInteger();
     if (v < lo || v > hi)
-        throw db::EConvertError(name, QStringLiteral("'%1' is out of range for field '%2'").arg(v).arg(name));
+        throw db::EConvertError(
+            name, QStringLiteral("'%1' is out of range for field '%2'").arg(v).arg(name));
     return int(v);
 }
 
@@ -84,7 +85,11 @@ bool readVpn(int mainRecID, QString& connector, QString& host, QString& database
         if (q.recordCount() > 0) {
             const QString c = text(q, "DBConnector"), h = text(q, "DBHost"), d = text(q, "DBDBase"),
                           u = text(q, "DBUser"), p = text(q, "DBPswd");
-            connector = c; host = h; database = d; user = u; password = p;
+            connector = c;
+            host = h;
+            database = d;
+            user = u;
+            password = p;
         }
         q.close();
         return true;
@@ -201,10 +206,11 @@ bool sg_CheckVersion() {
     }
     sSystemVersion = systemVersion;
     if (!sg_CompareVersions(sProgramVersion, sSystemVersion, pgmName)) {
-        ui::showError(QStringLiteral("BRANCH SERVER - Progam Version Mismatch") + QStringLiteral("\r\r") +
-                      QStringLiteral("Program Version : ") + sProgramVersion + QStringLiteral("\r\r") +
-                      QStringLiteral("System Version : ") + sSystemVersion + QStringLiteral("\r\r") +
-                      QStringLiteral("Application Terminating"));
+        ui::showError(QStringLiteral("BRANCH SERVER - Progam Version Mismatch") +
+                      QStringLiteral("\r\r") + QStringLiteral("Program Version : ") +
+                      sProgramVersion + QStringLiteral("\r\r") +
+                      QStringLiteral("System Version : ") + sSystemVersion +
+                      QStringLiteral("\r\r") + QStringLiteral("Application Terminating"));
         AppControl::Application_Terminate(1);
         return false;
     }
@@ -229,9 +235,11 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                          QStringLiteral(" AND [DefBranch] = ") + quoted(sDefBranch)});
             if (q.recordCount() == 0) {
                 q.close();
-                ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
-                              QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
-                              QStringLiteral(" - Branch: ") + sDefBranch);
+                ui::showError(
+                    QStringLiteral(
+                        "[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
+                    QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                    QStringLiteral(" - Branch: ") + sDefBranch);
                 return false;
             }
             const int run0 = wholeNumber(q, "RunInterval0", 0, kMaxIntervalSecs);
@@ -242,18 +250,32 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                 const char* name;
                 QString* target;
             };
-            const TextColumn columns[] = {
-                {"LocDBConnector", &sLocDBConnector}, {"LocDBHost", &sLocDBHost},
-                {"LocDBDBase", &sLocDBDBase}, {"LocDBUser", &sLocDBUser}, {"LocDBPswd", &sLocDBPswd},
-                {"StartTime", &sStartTime}, {"EndTime", &sEndTime},
-                {"RemDBConnector", &sRemDBConnector}, {"RemDBHost", &sRemDBHost},
-                {"RemDBDBase", &sRemDBDBase}, {"RemDBUser", &sRemDBUser}, {"RemDBPswd", &sRemDBPswd},
-                {"AppType", &sAppType}, {"AppName", &sAppName}, {"AppActive", &sAppActive},
-                {"StoreURL", &sStoreURL}, {"OAuthConsumerKey", &sOAuthConsumerKey},
-                {"OAuthConsumerSecret", &sOAuthConsumerSecret}, {"FileURL", &sFileURL},
-                {"FileLocation", &sFileLocation}, {"FTPHost", &sFTPHost},
-                {"FTPUsername", &sFTPUsername}, {"FTPPassword", &sFTPPassword},
-                {"DefCO", &sCO}, {"DefBranch", &sBranch}, {"AutoStart", &sSvrAuto}};
+            const TextColumn columns[] = {{"LocDBConnector", &sLocDBConnector},
+                                          {"LocDBHost", &sLocDBHost},
+                                          {"LocDBDBase", &sLocDBDBase},
+                                          {"LocDBUser", &sLocDBUser},
+                                          {"LocDBPswd", &sLocDBPswd},
+                                          {"StartTime", &sStartTime},
+                                          {"EndTime", &sEndTime},
+                                          {"RemDBConnector", &sRemDBConnector},
+                                          {"RemDBHost", &sRemDBHost},
+                                          {"RemDBDBase", &sRemDBDBase},
+                                          {"RemDBUser", &sRemDBUser},
+                                          {"RemDBPswd", &sRemDBPswd},
+                                          {"AppType", &sAppType},
+                                          {"AppName", &sAppName},
+                                          {"AppActive", &sAppActive},
+                                          {"StoreURL", &sStoreURL},
+                                          {"OAuthConsumerKey", &sOAuthConsumerKey},
+                                          {"OAuthConsumerSecret", &sOAuthConsumerSecret},
+                                          {"FileURL", &sFileURL},
+                                          {"FileLocation", &sFileLocation},
+                                          {"FTPHost", &sFTPHost},
+                                          {"FTPUsername", &sFTPUsername},
+                                          {"FTPPassword", &sFTPPassword},
+                                          {"DefCO", &sCO},
+                                          {"DefBranch", &sBranch},
+                                          {"AutoStart", &sSvrAuto}};
             QStringList v;
             for (const TextColumn& c : columns) v << text(q, c.name);
             q.close();
@@ -264,17 +286,20 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
             sFTPPort = ftpPort;
         } catch (const std::exception& e) {
             q.close();
-            ui::showError(QStringLiteral("SQL Error on Table: vsServices :-") + QStringLiteral("\r") +
-                          errorText(e));
+            ui::showError(QStringLiteral("SQL Error on Table: vsServices :-") +
+                          QStringLiteral("\r") + errorText(e));
             return false;
         }
     }
 
     // The branch database's settings row and its VPN database.
-    const int branch = readSettingsRecID(sLocDBDBase, sMainRecID, QStringLiteral("SQL Error on Table: vcSettings :-"));
+    const int branch = readSettingsRecID(sLocDBDBase, sMainRecID,
+                                         QStringLiteral("SQL Error on Table: vcSettings :-"));
     if (branch < 0) return false;
     if (branch == 0) {
-        ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : ") + sLocDBDBase);
+        ui::showError(
+            QStringLiteral("[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : ") +
+            sLocDBDBase);
         return false;
     }
     // A failed read of the branch VPN settings is shown; the head-office settings are still
@@ -283,14 +308,17 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
             QStringLiteral("SQL Error on Table: vcSettings :-"));
 
     // The head-office database's settings row and its VPN database.
-    const QString hqError = QStringLiteral("[ZULK000-GetServiceSettings] SQL Error on Table: vcSettings :-");
+    const QString hqError =
+        QStringLiteral("[ZULK000-GetServiceSettings] SQL Error on Table: vcSettings :-");
     const int hq = readSettingsRecID(sRemDBDBase, sMainRecID, hqError);
     if (hq < 0) return false;
     if (hq == 0) {
-        ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"));
+        ui::showError(QStringLiteral(
+            "[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"));
         return false;
     }
-    readVpn(sMainRecID, sRemVPNConnector, sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd, hqError);
+    readVpn(sMainRecID, sRemVPNConnector, sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd,
+            hqError);
     return true;
 }
 
@@ -310,7 +338,8 @@ bool sg_GetBranchInfo() {
         q.close();
     } catch (const std::exception& e) {
         q.close();
-        ui::showWarning(QStringLiteral("SQL Error on Table: SysBranch") + QStringLiteral("\r") + errorText(e));
+        ui::showWarning(QStringLiteral("SQL Error on Table: SysBranch") + QStringLiteral("\r") +
+                        errorText(e));
         return false;
     }
     try {
@@ -324,7 +353,8 @@ bool sg_GetBranchInfo() {
         q.close();
     } catch (const std::exception& e) {
         q.close();
-        ui::showWarning(QStringLiteral("SQL Error on Table: SYSBRSHARE") + QStringLiteral("\r") + errorText(e));
+        ui::showWarning(QStringLiteral("SQL Error on Table: SYSBRSHARE") + QStringLiteral("\r") +
+                        errorText(e));
         return false;
     }
     return true;

@@ -16,7 +16,8 @@ bool runBatch(const QStringList& statements) {
 }
 
 bool replace(const Copy& c, int* rows) {
-    WorkQueries::Hold hold(c.holder.isEmpty() ? QStringLiteral("copy of ") + sTrigTxTp : c.holder, {});
+    WorkQueries::Hold hold(c.holder.isEmpty() ? QStringLiteral("copy of ") + sTrigTxTp : c.holder,
+                           {});
     QVector<int> counts;
     for (const Source& s : c.sources) {
         // A source read twice in one copy stays with this copy.
@@ -56,7 +57,8 @@ bool replace(const Copy& c, int* rows) {
 }
 
 bool keyedRow(const KeyedRow& k) {
-    WorkQueries::Hold hold(QStringLiteral("keyed row of ") + k.insert.table, {&vData->rQuery1, &vData->vQuery1});
+    WorkQueries::Hold hold(QStringLiteral("keyed row of ") + k.insert.table,
+                           {&vData->rQuery1, &vData->vQuery1});
     const bool removal = sTrigTxTp == k.removalCode;
     // A removal needs nothing from head office: the row usually is gone there already.
     if (!removal) {
@@ -67,7 +69,8 @@ bool keyedRow(const KeyedRow& k) {
             return false;
         }
         if (hq.state == TableCopy::Read::None) {
-            sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + sTrigStockCode);
+            sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") +
+                        sTrigStockCode);
             return true;
         }
     }
@@ -106,7 +109,8 @@ bool copyCompanyTable(const CompanyTable& copy) {
             break;
     }
     // Built in full before the batch, so a row that cannot be written leaves the branch as it was.
-    const QStringList statements = QStringList{copy.deleteSql} + TableCopy::insertsOf(copy.insert, src);
+    const QStringList statements =
+        QStringList{copy.deleteSql} + TableCopy::insertsOf(copy.insert, src);
     if (!runBatch(statements)) {
         copy.batchFailed();
         return false;
@@ -149,8 +153,8 @@ bool copyKeyedRows(const KeyedRows& copy) {
 }
 
 QString upsert(const Upsert& u) {
-    return QStringLiteral("IF EXISTS ( ") + u.exists + u.where + QStringLiteral(" ) ") + u.update + u.sets +
-           u.where + QStringLiteral(" ELSE ") + u.insert;
+    return QStringLiteral("IF EXISTS ( ") + u.exists + u.where + QStringLiteral(" ) ") + u.update +
+           u.sets + u.where + QStringLiteral(" ELSE ") + u.insert;
 }
 
 }  // namespace CopyShapes

@@ -84,7 +84,8 @@ bool copyCompanyTable(const CompanyTable& copy);
 struct KeyedPart {
     QStringList read = {};
     Insert insert = {};
-    std::function<QString(const QString& dbMessage)> readError = {};  // the message of a failed read
+    std::function<QString(const QString& dbMessage)> readError =
+        {};  // the message of a failed read
 };
 struct KeyedRows {
     QStringList deletes = {};

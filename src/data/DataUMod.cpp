@@ -16,10 +16,12 @@ QString sg_BuildConnectString(const QString& Server, const QString& Database, co
                  QStringLiteral("User ID=") + UserID + QStringLiteral(";") +
                  QStringLiteral("Password=") + Password + QStringLiteral(";") +
                  QStringLiteral("Login Prompt=False;");
-    const bool hosted = !sHostedSvcMarker.isEmpty() && Server.contains(sHostedSvcMarker, Qt::CaseSensitive);
+    const bool hosted =
+        !sHostedSvcMarker.isEmpty() && Server.contains(sHostedSvcMarker, Qt::CaseSensitive);
     if (Encrypt || hosted)
         cs += QStringLiteral("Encrypt=True;") + QStringLiteral("TrustServerCertificate=False;") +
-              QStringLiteral("MultiSubnetFailover=True;") + QStringLiteral("Authentication=SqlPassword;");
+              QStringLiteral("MultiSubnetFailover=True;") +
+              QStringLiteral("Authentication=SqlPassword;");
     return cs;
 }
 
@@ -38,8 +40,8 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
     } catch (const db::EDatabaseError& e) {
         // The collected errors name the server and database, never the login.
         sg_CollectError(QStringLiteral("Provider Name=SQL Server;Server=") + server +
-                         QStringLiteral(";") + QStringLiteral("Database=") + database +
-                         QStringLiteral(";"));
+                        QStringLiteral(";") + QStringLiteral("Database=") + database +
+                        QStringLiteral(";"));
         throw db::EDatabaseError(
             QStringLiteral("%1.%2 - Failed to connect to database [%3]. Reason: %4")
                 .arg(QStringLiteral("DataUMod"), routine, database, e.message()));
@@ -54,26 +56,25 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
 
 bool TvData::Connect_Common() {
     return connectOne(VorelanCommon, QStringLiteral("Connecting to Common Database: ["),
-                      QStringLiteral("Connect_Common"),
-                      sCmnHost, sCmnDBName, sCmnUser, sCmnPswd);
+                      QStringLiteral("Connect_Common"), sCmnHost, sCmnDBName, sCmnUser, sCmnPswd);
 }
 
 bool TvData::Connect_Branch_Vorelan() {
     return connectOne(Vorelan, QStringLiteral("Connecting to Branch VORELAN Database: ["),
-                      QStringLiteral("Connect_Branch_Vorelan"),
-                      sLocDBHost, sLocDBDBase, sLocDBUser, sLocDBPswd);
+                      QStringLiteral("Connect_Branch_Vorelan"), sLocDBHost, sLocDBDBase, sLocDBUser,
+                      sLocDBPswd);
 }
 
 bool TvData::Connect_Branch_VPN() {
     return connectOne(VPN, QStringLiteral("Connecting to Branch VPN Database: ["),
-                      QStringLiteral("Connect_Branch_VPN"),
-                      sLocVPNHost, sLocVPNDBase, sLocVPNUser, sLocVPNPswd);
+                      QStringLiteral("Connect_Branch_VPN"), sLocVPNHost, sLocVPNDBase, sLocVPNUser,
+                      sLocVPNPswd);
 }
 
 bool TvData::Connect_HQ_Vorelan() {
     return connectOne(RemoteDB, QStringLiteral("Connecting to HQ Vorelan Database: ["),
-                      QStringLiteral("Connect_HQ_Vorelan"),
-                      sRemDBHost, sRemDBDBase, sRemDBUser, sRemDBPswd);
+                      QStringLiteral("Connect_HQ_Vorelan"), sRemDBHost, sRemDBDBase, sRemDBUser,
+                      sRemDBPswd);
 }
 
 bool TvData::Connect_HQ_VPN() {
@@ -83,24 +84,25 @@ bool TvData::Connect_HQ_VPN() {
         return false;
     }
     return connectOne(RemoteVPN, QStringLiteral("Connecting to HQ VPN Database: ["),
-                      QStringLiteral("Connect_HQ_VPN"),
-                      sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd);
+                      QStringLiteral("Connect_HQ_VPN"), sRemVPNHost, sRemVPNDBase, sRemVPNUser,
+                      sRemVPNPswd);
 }
 
 bool TvData::ConnectToPosDailyStats() {
     return connectOne(PosDailyStats, QStringLiteral("Connecting to PosDailyStats Database: ["),
-                      QStringLiteral("ConnectToPosDailyStats"),
-                      sLocDBHost, sLocDBDBase, sLocDBUser, sLocDBPswd);
+                      QStringLiteral("ConnectToPosDailyStats"), sLocDBHost, sLocDBDBase, sLocDBUser,
+                      sLocDBPswd);
 }
 
 bool TvData::CloseALLDatabases(const QString& xDisplay) {
     if (xDisplay == QLatin1String("Y")) {
         sg_WriteLog(QStringLiteral(" "));
-        sg_WriteLog(QStringLiteral("Disconnecting from : ") + sLocDBDBase + QStringLiteral(" and ") +
-                    sRemDBDBase);
+        sg_WriteLog(QStringLiteral("Disconnecting from : ") + sLocDBDBase +
+                    QStringLiteral(" and ") + sRemDBDBase);
         sg_WriteLog(QStringLiteral(" "));
     }
-    for (db::DbConnection* c : {&Vorelan, &VPN, &RemoteDB, &RemoteVPN, &VorelanCommon, &PosDailyStats})
+    for (db::DbConnection* c :
+         {&Vorelan, &VPN, &RemoteDB, &RemoteVPN, &VorelanCommon, &PosDailyStats})
         c->disconnect();
     return true;
 }

@@ -7,10 +7,10 @@
 
 // The data module: the six connections of the server and their shared queries.
 class TvData {
-public:
+  public:
     TvData();
 
-    db::DbConnection Vorelan{QStringLiteral("Vorelan")};              // branch database
+    db::DbConnection Vorelan{QStringLiteral("Vorelan")};  // branch database
     db::DbQuery vUpdSQL{&Vorelan, QStringLiteral("vUpdSQL")};
     db::DbQuery vLoadQuery2{&Vorelan, QStringLiteral("vLoadQuery2")};
     db::DbQuery vLoadQuery1{&Vorelan, QStringLiteral("vLoadQuery1")};
@@ -29,13 +29,13 @@ public:
     db::DbQuery vQuery11{&Vorelan, QStringLiteral("vQuery11")};
     db::DbQuery vQuery12{&Vorelan, QStringLiteral("vQuery12")};
 
-    db::DbConnection VPN{QStringLiteral("VPN")};                      // branch VPN (PIN) database
+    db::DbConnection VPN{QStringLiteral("VPN")};  // branch VPN (PIN) database
     db::DbQuery vpnUpdSQL{&VPN, QStringLiteral("vpnUpdSQL")};
     db::DbQuery vpnQuery1{&VPN, QStringLiteral("vpnQuery1")};
     db::DbQuery vpnQuery2{&VPN, QStringLiteral("vpnQuery2")};
     db::DbQuery vpnQuery3{&VPN, QStringLiteral("vpnQuery3")};
 
-    db::DbConnection RemoteDB{QStringLiteral("RemoteDB")};            // head-office database
+    db::DbConnection RemoteDB{QStringLiteral("RemoteDB")};  // head-office database
     db::DbQuery rUpdTrig{&RemoteDB, QStringLiteral("rUpdTrig")};
     db::DbQuery rQryTrig{&RemoteDB, QStringLiteral("rQryTrig")};
     db::DbQuery rQuery1{&RemoteDB, QStringLiteral("rQuery1")};
@@ -51,7 +51,7 @@ public:
     db::DbQuery rQuery11{&RemoteDB, QStringLiteral("rQuery11")};
     db::DbQuery rQuery12{&RemoteDB, QStringLiteral("rQuery12")};
 
-    db::DbConnection RemoteVPN{QStringLiteral("RemoteVPN")};          // head-office VPN database
+    db::DbConnection RemoteVPN{QStringLiteral("RemoteVPN")};  // head-office VPN database
     db::DbQuery remVPNUpdSQL{&RemoteVPN, QStringLiteral("remVPNUpdSQL")};
     db::DbQuery remVPNQuery1{&RemoteVPN, QStringLiteral("remVPNQuery1")};
     db::DbQuery remVPNQuery2{&RemoteVPN, QStringLiteral("remVPNQuery2")};
@@ -63,7 +63,8 @@ public:
     db::DbQuery cmnQuery2{&VorelanCommon, QStringLiteral("cmnQuery2")};
     db::DbQuery cmnQuery3{&VorelanCommon, QStringLiteral("cmnQuery3")};
 
-    db::DbConnection PosDailyStats{QStringLiteral("PosDailyStats")};  // branch again, for statistics
+    db::DbConnection PosDailyStats{
+        QStringLiteral("PosDailyStats")};  // branch again, for statistics
     db::DbQuery posdsUPDSQL{&PosDailyStats, QStringLiteral("posdsUPDSQL")};
     db::DbQuery posdsLoadQuery1{&PosDailyStats, QStringLiteral("posdsLoadQuery1")};
     db::DbQuery posdsQuery1{&PosDailyStats, QStringLiteral("posdsQuery1")};

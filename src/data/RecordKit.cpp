@@ -6,7 +6,8 @@
 
 namespace RecordKit {
 
-void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId, const StampDefaults& defaults) {
+void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId,
+                     const StampDefaults& defaults) {
     using SysVoz::sg_Trim;
     const QDateTime now = host::now();
     if (sg_Trim(date).isEmpty()) date = SqlValues::date(now.date());
@@ -15,7 +16,8 @@ void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId
     if (sg_Trim(macId).isEmpty()) macId = defaults.macId;
 }
 
-bool append(const QString& result, const QString& statement, const std::function<void(const QString&)>& failed) {
+bool append(const QString& result, const QString& statement,
+            const std::function<void(const QString&)>& failed) {
     if (result != QLatin1String("0")) {
         if (failed) failed(result);
         return false;

@@ -21,7 +21,7 @@ enum class Order {
 
 // Sets code "0" and an empty message, then keeps the failure its order reports.
 class Checks {
-public:
+  public:
     Checks(QString& code, QString& message, Order order = Order::LastWins)
         : m_code(code), m_message(message), m_order(order) {
         m_code = QStringLiteral("0");
@@ -40,7 +40,7 @@ public:
     // "0", or the code, " - " and the message.
     QString result() const { return ok() ? m_code : m_code + QStringLiteral(" - ") + m_message; }
 
-private:
+  private:
     QString& m_code;
     QString& m_message;
     Order m_order;
@@ -52,12 +52,14 @@ struct StampDefaults {
     QString macId;
 };
 // Fills the blank stamp fields of a row the branch writes itself: today, now and the defaults.
-void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId, const StampDefaults& defaults);
+void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId,
+                     const StampDefaults& defaults);
 
 // Adds a record's statement to SQL buffer 1 when its result is "0"; otherwise hands the result
 // to `failed` (which logs it and sets the row's message as the handler words them) and adds
 // nothing.
-bool append(const QString& result, const QString& statement, const std::function<void(const QString&)>& failed);
+bool append(const QString& result, const QString& statement,
+            const std::function<void(const QString&)>& failed);
 // A failure reaction that sets sErrorMsg to prefix + result and logs it.
 std::function<void(const QString&)> reportAs(const QString& prefix);
 
@@ -65,16 +67,17 @@ std::function<void(const QString&)> reportAs(const QString& prefix);
 // which clearing, filling from a row, the column list and the value list are all made.
 template <class R>
 struct FieldSlot {
-    FieldSlot(const char* c, int w, QString R::* t) : column(QString::fromLatin1(c)), width(w), text(t) {}
-    FieldSlot(const char* c, double R::* r) : column(QString::fromLatin1(c)), real(r) {}
-    FieldSlot(const char* c, int R::* i) : column(QString::fromLatin1(c)), integer(i) {}
-    FieldSlot(const char* c, qint64 R::* i) : column(QString::fromLatin1(c)), wholeNumber(i) {}
+    FieldSlot(const char* c, int w, QString R::*t)
+        : column(QString::fromLatin1(c)), width(w), text(t) {}
+    FieldSlot(const char* c, double R::*r) : column(QString::fromLatin1(c)), real(r) {}
+    FieldSlot(const char* c, int R::*i) : column(QString::fromLatin1(c)), integer(i) {}
+    FieldSlot(const char* c, qint64 R::*i) : column(QString::fromLatin1(c)), wholeNumber(i) {}
     QString column;
     int width = -1;  // a text is cut to this many characters; -1 keeps it whole
-    QString R::* text = nullptr;
-    double R::* real = nullptr;
-    int R::* integer = nullptr;
-    qint64 R::* wholeNumber = nullptr;  // an integer column kept whole (beyond int)
+    QString R::*text = nullptr;
+    double R::*real = nullptr;
+    int R::*integer = nullptr;
+    qint64 R::*wholeNumber = nullptr;  // an integer column kept whole (beyond int)
 };
 
 template <class R>
@@ -82,9 +85,12 @@ TableCopy::Columns columnsOf(const QVector<FieldSlot<R>>& fieldSlots) {
     TableCopy::Columns c;
     c.reserve(fieldSlots.size());
     for (const auto& s : fieldSlots) {
-        if (s.text) c.append({s.column, TableCopy::Kind::Text, s.width});
-        else if (s.real) c.append({s.column, TableCopy::Kind::Real, -1});
-        else c.append({s.column, TableCopy::Kind::Integer, -1});
+        if (s.text)
+            c.append({s.column, TableCopy::Kind::Text, s.width});
+        else if (s.real)
+            c.append({s.column, TableCopy::Kind::Real, -1});
+        else
+            c.append({s.column, TableCopy::Kind::Integer, -1});
     }
     return c;
 }
@@ -92,27 +98,37 @@ TableCopy::Columns columnsOf(const QVector<FieldSlot<R>>& fieldSlots) {
 template <class R>
 void clearFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     for (const auto& s : fieldSlots) {
-        if (s.text) (rec.*s.text).clear();
-        else if (s.real) rec.*s.real = 0;
-        else if (s.wholeNumber) rec.*s.wholeNumber = 0;
-        else rec.*s.integer = 0;
+        if (s.text)
+            (rec.*s.text).clear();
+        else if (s.real)
+            rec.*s.real = 0;
+        else if (s.wholeNumber)
+            rec.*s.wholeNumber = 0;
+        else
+            rec.*s.integer = 0;
     }
 }
 
 template <class R>
-void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQuery& row, const QString& table) {
+void assignFields(R& rec, const QVector<FieldSlot<R>>& fieldSlots, const db::DbQuery& row,
+                  const QString& table) {
     for (const auto& s : fieldSlots) {
-        if (s.text) rec.*s.text = TableCopy::text(row, table, s.column);
-        else if (s.real) rec.*s.real = TableCopy::real(row, table, s.column);
-        else if (s.wholeNumber) rec.*s.wholeNumber = TableCopy::integer(row, table, s.column);
-        else rec.*s.integer = int(TableCopy::integer(row, table, s.column));
+        if (s.text)
+            rec.*s.text = TableCopy::text(row, table, s.column);
+        else if (s.real)
+            rec.*s.real = TableCopy::real(row, table, s.column);
+        else if (s.wholeNumber)
+            rec.*s.wholeNumber = TableCopy::integer(row, table, s.column);
+        else
+            rec.*s.integer = int(TableCopy::integer(row, table, s.column));
     }
 }
 
 // The slots but those of the named columns (compared without regard to case): a copy that
 // leaves those fields at their Prepare values.
 template <class R>
-QVector<FieldSlot<R>> slotsExcept(const QVector<FieldSlot<R>>& fieldSlots, const QStringList& columns) {
+QVector<FieldSlot<R>> slotsExcept(const QVector<FieldSlot<R>>& fieldSlots,
+                                  const QStringList& columns) {
     QVector<FieldSlot<R>> out;
     for (const auto& s : fieldSlots)
         if (!columns.contains(s.column, Qt::CaseInsensitive)) out.append(s);
@@ -128,10 +144,14 @@ QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     QStringList out;
     out.reserve(fieldSlots.size());
     for (const auto& s : fieldSlots) {
-        if (s.text) out << quotedText(rec.*s.text, s.width);
-        else if (s.real) out << quotedReal(rec.*s.real);
-        else if (s.wholeNumber) out << quotedInteger(rec.*s.wholeNumber);
-        else out << quotedInteger(rec.*s.integer);
+        if (s.text)
+            out << quotedText(rec.*s.text, s.width);
+        else if (s.real)
+            out << quotedReal(rec.*s.real);
+        else if (s.wholeNumber)
+            out << quotedInteger(rec.*s.wholeNumber);
+        else
+            out << quotedInteger(rec.*s.integer);
     }
     return out;
 }

@@ -9,7 +9,8 @@ namespace SqlValues {
 
 QString cut(const QString& text, int width) {
     if (width < 0 || width >= text.size()) return text;
-    if (width > 0 && text.at(width - 1).isHighSurrogate() && text.at(width).isLowSurrogate()) --width;
+    if (width > 0 && text.at(width - 1).isHighSurrogate() && text.at(width).isLowSurrogate())
+        --width;
     return text.left(width);
 }
 

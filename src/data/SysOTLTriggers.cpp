@@ -20,10 +20,10 @@ int otltrig_RetryCnt = 0;
 QString otltrig_ErrorMsg;
 
 void otltrig_Init() {
-    for (QString* s : {&otltrig_CO, &otltrig_Branch, &otltrig_StockCode, &otltrig_LinkCode,
-                       &otltrig_Description1, &otltrig_PriceCode, &otltrig_Account,
-                       &otltrig_SubAccount, &otltrig_DocNo, &otltrig_Text1, &otltrig_Text2,
-                       &otltrig_ErrorMsg})
+    for (QString* s :
+         {&otltrig_CO, &otltrig_Branch, &otltrig_StockCode, &otltrig_LinkCode,
+          &otltrig_Description1, &otltrig_PriceCode, &otltrig_Account, &otltrig_SubAccount,
+          &otltrig_DocNo, &otltrig_Text1, &otltrig_Text2, &otltrig_ErrorMsg})
         s->clear();
     otltrig_AllBranches = QStringLiteral("N");
     otltrig_TxTp = QStringLiteral("OTLSVR");
@@ -37,10 +37,12 @@ enum class Step { Written, Nothing, Failed };
 
 bool otltrig_Validate() {
     const char* message = nullptr;
-    if (sg_Trim(otltrig_CO).isEmpty()) message = "Company Code is Blank";
+    if (sg_Trim(otltrig_CO).isEmpty())
+        message = "Company Code is Blank";
     else if (otltrig_AllBranches == QLatin1String("N") && sg_Trim(otltrig_Branch).isEmpty())
         message = "Branch Code is Blank";
-    else if (sg_Trim(otltrig_TxTp).isEmpty()) message = "Transaction Type is Blank";
+    else if (sg_Trim(otltrig_TxTp).isEmpty())
+        message = "Transaction Type is Blank";
     else if (sg_Trim(otltrig_SubAccount).isEmpty())
         message = "Sub-Account Transaction Action CANNOT be Blank";
     if (!message) return true;
@@ -55,18 +57,39 @@ void fail(const QString& message) {
 
 QString otltrig_InsertTrigger(const QString& Branch, const QString& TillNo) {
     static const QStringList columns = {
-        "Status",      "CO",          "Branch",       "TxTp",        "StockCode",
-        "LinkCode",    "Description1", "PriceCode",   "Account",     "SubAccount",
-        "DocNo",       "TillNo",      "Text1",        "Text2",       "Text3",
-        "CreateDate",  "CreateTime",  "CreateUser",   "CreateMacID", "ProcessDate",
-        "ProcessTime", "ProcessUser", "ProcessMacID", "ReturnMsg",   "SAPRetnCode",
-        "SAPRetnMsg",  "SAPKey",      "RetryCnt"};
-    const QStringList values = {
-        QStringLiteral("0"), otltrig_CO,  Branch,          otltrig_TxTp,  otltrig_StockCode,
-        otltrig_LinkCode, otltrig_Description1, otltrig_PriceCode, otltrig_Account,
-        otltrig_SubAccount, otltrig_DocNo, TillNo, otltrig_Text1, otltrig_Text2, TillNo,
-        sg_GetDate(0), sg_GetTime(), sSvrName, sMachineName, QString(), QString(), QString(),
-        QString(), QString(), QString(), QString(), QString(), QString::number(otltrig_RetryCnt)};
+        "Status",       "CO",          "Branch",      "TxTp",        "StockCode",    "LinkCode",
+        "Description1", "PriceCode",   "Account",     "SubAccount",  "DocNo",        "TillNo",
+        "Text1",        "Text2",       "Text3",       "CreateDate",  "CreateTime",   "CreateUser",
+        "CreateMacID",  "ProcessDate", "ProcessTime", "ProcessUser", "ProcessMacID", "ReturnMsg",
+        "SAPRetnCode",  "SAPRetnMsg",  "SAPKey",      "RetryCnt"};
+    const QStringList values = {QStringLiteral("0"),
+                                otltrig_CO,
+                                Branch,
+                                otltrig_TxTp,
+                                otltrig_StockCode,
+                                otltrig_LinkCode,
+                                otltrig_Description1,
+                                otltrig_PriceCode,
+                                otltrig_Account,
+                                otltrig_SubAccount,
+                                otltrig_DocNo,
+                                TillNo,
+                                otltrig_Text1,
+                                otltrig_Text2,
+                                TillNo,
+                                sg_GetDate(0),
+                                sg_GetTime(),
+                                sSvrName,
+                                sMachineName,
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString::number(otltrig_RetryCnt)};
     QStringList bracketed, quoted;
     for (const QString& c : columns) bracketed << u'[' + c + u']';
     for (const QString& v : values) quoted << quote(v);
@@ -113,17 +136,19 @@ Step otltrig_Read_Branches() {
     QStringList branches;
     try {
         q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT [Branch], [BranchCategory], [BranchType] "),
-                            QStringLiteral(" FROM SYSBranch WITH (NOLOCK)"),
-                            QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
-                            QStringLiteral(" AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
-                            QStringLiteral(" ORDER BY [Branch]")};
+        q.SQL =
+            QStringList{QStringLiteral("SELECT [Branch], [BranchCategory], [BranchType] "),
+                        QStringLiteral(" FROM SYSBranch WITH (NOLOCK)"),
+                        QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
+                        QStringLiteral(" AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+                        QStringLiteral(" ORDER BY [Branch]")};
         q.open();
         for (; !q.eof(); q.next()) branches << q.fieldByName(QStringLiteral("Branch")).asString();
         q.close();
     } catch (const db::EDatabaseError& e) {
         q.close();
-        fail(QStringLiteral("[otltrig_Read_Branches] SQL Error on Table: SYSBranch :-") + e.message());
+        fail(QStringLiteral("[otltrig_Read_Branches] SQL Error on Table: SYSBranch :-") +
+             e.message());
         return Step::Failed;
     }
     if (branches.isEmpty()) {
@@ -143,8 +168,9 @@ bool otltrig_WriteTriggers() {
         sReturnMsg = otltrig_ErrorMsg;
         return false;
     }
-    const Step s = otltrig_AllBranches == QLatin1String("Y") ? otltrig_Read_Branches()
-                                                              : otltrig_Read_Offline_Tills(otltrig_Branch, QString());
+    const Step s = otltrig_AllBranches == QLatin1String("Y")
+                       ? otltrig_Read_Branches()
+                       : otltrig_Read_Offline_Tills(otltrig_Branch, QString());
     return s != Step::Failed;
 }
 

@@ -15,10 +15,10 @@ extern QString otltrig_AllBranches;  // "Y": every branch of the company but hea
 extern QString otltrig_TxTp;         // "OTLSVR" after otltrig_Init
 extern QString otltrig_StockCode, otltrig_LinkCode, otltrig_Description1, otltrig_PriceCode;
 extern QString otltrig_Account;
-extern QString otltrig_SubAccount;   // the action the tills must take ("STKMST", "STKXAA", ...)
+extern QString otltrig_SubAccount;  // the action the tills must take ("STKMST", "STKXAA", ...)
 extern QString otltrig_DocNo, otltrig_Text1, otltrig_Text2;
 extern int otltrig_RetryCnt;
-extern QString otltrig_ErrorMsg;     // the last validation, read or batch message
+extern QString otltrig_ErrorMsg;  // the last validation, read or batch message
 
 void otltrig_Init();
 

@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <algorithm>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 #include "data/DataUMod.h"
@@ -67,37 +67,127 @@ constexpr qint64 kPumpEveryMs = 100;
 }  // namespace
 
 void resetGlobals() {
-    for (QString* s : {&sSvrName, &sSuite, &sExePath, &sExeName, &sMacAddress, &sMachineName,
-                       &sProgramVersion, &sSystemVersion, &sConnector, &sCmnHost, &sCmnDBName,
-                       &sCmnUser, &sCmnPswd, &sLocDBConnector, &sLocDBHost, &sLocDBDBase,
-                       &sLocDBUser, &sLocDBPswd, &sRemDBConnector, &sRemDBHost, &sRemDBDBase,
-                       &sRemDBUser, &sRemDBPswd, &sLocVPNConnector, &sLocVPNHost, &sLocVPNDBase,
-                       &sLocVPNUser, &sLocVPNPswd, &sRemVPNConnector, &sRemVPNHost, &sRemVPNDBase,
-                       &sRemVPNUser, &sRemVPNPswd, &sTillHost, &sTillDBName, &sTillUser,
-                       &sTillPswd, &sCnfLocalHost, &sCnfLocalDBName, &sCnfLocalUser,
-                       &sCnfLocalPswd, &sCnfFolder, &sHostedSvcMarker, &sStartTime, &sEndTime,
-                       &sAppType, &sAppName, &sAppActive, &sStoreURL, &sOAuthConsumerKey,
-                       &sOAuthConsumerSecret, &sFileURL, &sFileLocation, &sFTPHost,
-                       &sFTPUsername, &sFTPPassword, &sCO, &sBranch, &sBrName, &sOnline, &sDefCO,
-                       &sDefBranch, &sShareCO, &sShareBranch, &sShareSTK, &sShareDEB, &sShareCRD,
-                       &sShareGLG, &sSharePUR, &sShareVIP, &sToday, &sCurAPFrom, &sCurAPTo,
-                       &sLastSTKBDT, &sTrigStatus, &sTrigCO, &sTrigBranch, &sTrigTxTp,
-                       &sTrigStockCode, &sTrigLinkCode, &sTrigDescription1, &sTrigPriceCode,
-                       &sTrigAccount, &sTrigSubAccount, &sTrigDocNo, &sTrigText1, &sTrigText2,
-                       &sTrigText3, &sTrigCreateDate, &sTrigCreateTime, &sTrigCreateUser,
-                       &sTrigCreateMacID, &sStatus, &sErrorMsg, &sReturnMsg, &sMessage,
-                       &sAudModCode, &sAudFormCode, &sAudAccount, &sAudStockCode, &sAudLinkCode,
-                       &sAudDescription1, &sAudFieldName, &sAudFieldDesc, &sAudOldText,
-                       &sAudNewText, &sAudDTODate, &sAudDTOTime,
-                       &sAudDTOUser, &sAudDTOMacID, &sWorkStr1, &sWorkStr2, &sWorkStr3,
-                       &sWorkStr4, &sWorkStr5})
+    for (QString* s : {&sSvrName,
+                       &sSuite,
+                       &sExePath,
+                       &sExeName,
+                       &sMacAddress,
+                       &sMachineName,
+                       &sProgramVersion,
+                       &sSystemVersion,
+                       &sConnector,
+                       &sCmnHost,
+                       &sCmnDBName,
+                       &sCmnUser,
+                       &sCmnPswd,
+                       &sLocDBConnector,
+                       &sLocDBHost,
+                       &sLocDBDBase,
+                       &sLocDBUser,
+                       &sLocDBPswd,
+                       &sRemDBConnector,
+                       &sRemDBHost,
+                       &sRemDBDBase,
+                       &sRemDBUser,
+                       &sRemDBPswd,
+                       &sLocVPNConnector,
+                       &sLocVPNHost,
+                       &sLocVPNDBase,
+                       &sLocVPNUser,
+                       &sLocVPNPswd,
+                       &sRemVPNConnector,
+                       &sRemVPNHost,
+                       &sRemVPNDBase,
+                       &sRemVPNUser,
+                       &sRemVPNPswd,
+                       &sTillHost,
+                       &sTillDBName,
+                       &sTillUser,
+                       &sTillPswd,
+                       &sCnfLocalHost,
+                       &sCnfLocalDBName,
+                       &sCnfLocalUser,
+                       &sCnfLocalPswd,
+                       &sCnfFolder,
+                       &sHostedSvcMarker,
+                       &sStartTime,
+                       &sEndTime,
+                       &sAppType,
+                       &sAppName,
+                       &sAppActive,
+                       &sStoreURL,
+                       &sOAuthConsumerKey,
+                       &sOAuthConsumerSecret,
+                       &sFileURL,
+                       &sFileLocation,
+                       &sFTPHost,
+                       &sFTPUsername,
+                       &sFTPPassword,
+                       &sCO,
+                       &sBranch,
+                       &sBrName,
+                       &sOnline,
+                       &sDefCO,
+                       &sDefBranch,
+                       &sShareCO,
+                       &sShareBranch,
+                       &sShareSTK,
+                       &sShareDEB,
+                       &sShareCRD,
+                       &sShareGLG,
+                       &sSharePUR,
+                       &sShareVIP,
+                       &sToday,
+                       &sCurAPFrom,
+                       &sCurAPTo,
+                       &sLastSTKBDT,
+                       &sTrigStatus,
+                       &sTrigCO,
+                       &sTrigBranch,
+                       &sTrigTxTp,
+                       &sTrigStockCode,
+                       &sTrigLinkCode,
+                       &sTrigDescription1,
+                       &sTrigPriceCode,
+                       &sTrigAccount,
+                       &sTrigSubAccount,
+                       &sTrigDocNo,
+                       &sTrigText1,
+                       &sTrigText2,
+                       &sTrigText3,
+                       &sTrigCreateDate,
+                       &sTrigCreateTime,
+                       &sTrigCreateUser,
+                       &sTrigCreateMacID,
+                       &sStatus,
+                       &sErrorMsg,
+                       &sReturnMsg,
+                       &sMessage,
+                       &sAudModCode,
+                       &sAudFormCode,
+                       &sAudAccount,
+                       &sAudStockCode,
+                       &sAudLinkCode,
+                       &sAudDescription1,
+                       &sAudFieldName,
+                       &sAudFieldDesc,
+                       &sAudOldText,
+                       &sAudNewText,
+                       &sAudDTODate,
+                       &sAudDTOTime,
+                       &sAudDTOUser,
+                       &sAudDTOMacID,
+                       &sWorkStr1,
+                       &sWorkStr2,
+                       &sWorkStr3,
+                       &sWorkStr4,
+                       &sWorkStr5})
         s->clear();
     for (int* i : {&sRunInterval0, &sRunInterval1, &sAppID, &sFTPPort, &sCurAP, &sSTKBDTSecs,
                    &sWorkInt1, &sWorkInt2, &sWorkInt3, &sWorkInt4, &sWorkInt5})
         *i = 0;
-    for (double* d : {&sAudOldValue, &sAudNewValue, &sWorkDbl1, &sWorkDbl2, &sWorkDbl3,
-                      &sWorkDbl4, &sWorkDbl5, &sWorkDbl6, &sWorkDbl7, &sWorkDbl8, &sWorkDbl9,
-                      &sWorkDbl10})
+    for (double* d : {&sAudOldValue, &sAudNewValue, &sWorkDbl1, &sWorkDbl2, &sWorkDbl3, &sWorkDbl4,
+                      &sWorkDbl5, &sWorkDbl6, &sWorkDbl7, &sWorkDbl8, &sWorkDbl9, &sWorkDbl10})
         *d = 0;
     sTrigRecID = 0;
     sSvrName = QStringLiteral("ZUZUZ");
@@ -131,11 +221,10 @@ void sg_ClearSQL(int buffer) { (buffer == 1 ? SQLMemo1 : SQLMemo2).clear(); }
 
 const QStringList& secretColumns() {
     // Passwords and PINs that handlers copy, the supervisor's card and the payment card.
-    static const QStringList cols = {QStringLiteral("UserPswd"),    QStringLiteral("ECommPswd"),
-                                     QStringLiteral("StokvelPswd"), QStringLiteral("SerialPin"),
-                                     QStringLiteral("SuperCardNo"), QStringLiteral("CardNo"),
-                                     QStringLiteral("CardExpDate"), QStringLiteral("CardCVC"),
-                                     QStringLiteral("CardName")};
+    static const QStringList cols = {
+        QStringLiteral("UserPswd"),    QStringLiteral("ECommPswd"),   QStringLiteral("StokvelPswd"),
+        QStringLiteral("SerialPin"),   QStringLiteral("SuperCardNo"), QStringLiteral("CardNo"),
+        QStringLiteral("CardExpDate"), QStringLiteral("CardCVC"),     QStringLiteral("CardName")};
     return cols;
 }
 
@@ -151,7 +240,8 @@ bool isText(const SqlToken& t) { return t.kind == TK::String || t.kind == TK::NS
 // lists whose column list names a secret column.
 class SecretFinder {
   public:
-    explicit SecretFinder(const QString& batch) : m_s(batch), m_t(db::tsql::tokenize(batch)), m_blank(m_t.size()) {}
+    explicit SecretFinder(const QString& batch)
+        : m_s(batch), m_t(db::tsql::tokenize(batch)), m_blank(m_t.size()) {}
 
     QString blanked() {
         for (size_t k = 0; k < m_t.size(); ++k) {
@@ -161,9 +251,12 @@ class SecretFinder {
                 if (isWord(k + 2, "CONCAT") && isPunct(k + 3, u'(')) {
                     int depth = 0;
                     for (size_t p = k + 3; p < m_t.size(); ++p) {
-                        if (isPunct(p, u'(')) ++depth;
-                        else if (isPunct(p, u')') && --depth == 0) break;
-                        else if (isText(m_t[p])) m_blank[p] = true;
+                        if (isPunct(p, u'('))
+                            ++depth;
+                        else if (isPunct(p, u')') && --depth == 0)
+                            break;
+                        else if (isText(m_t[p]))
+                            m_blank[p] = true;
                     }
                 }
             }
@@ -175,7 +268,8 @@ class SecretFinder {
         for (size_t k = 0; k < m_t.size(); ++k) {
             if (!m_blank[k]) continue;
             out += QStringView(m_s).mid(at, m_t[k].start - at);
-            out += m_t[k].kind == TK::NString ? m_s.mid(m_t[k].start, 1) + QStringLiteral("''") : QStringLiteral("''");
+            out += m_t[k].kind == TK::NString ? m_s.mid(m_t[k].start, 1) + QStringLiteral("''")
+                                              : QStringLiteral("''");
             at = m_t[k].start + m_t[k].len;
         }
         out += QStringView(m_s).mid(at);
@@ -184,12 +278,16 @@ class SecretFinder {
 
   private:
     QStringView text(size_t k) const { return QStringView(m_s).mid(m_t[k].start, m_t[k].len); }
-    bool isPunct(size_t k, QChar c) const { return k < m_t.size() && m_t[k].kind == TK::Punct && m_s.at(m_t[k].start) == c; }
+    bool isPunct(size_t k, QChar c) const {
+        return k < m_t.size() && m_t[k].kind == TK::Punct && m_s.at(m_t[k].start) == c;
+    }
     bool isWord(size_t k, const char* w) const {
-        return k < m_t.size() && m_t[k].kind == TK::Word && text(k).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return k < m_t.size() && m_t[k].kind == TK::Word &&
+               text(k).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     bool isName(size_t k) const {
-        return k < m_t.size() && (m_t[k].kind == TK::Word || m_t[k].kind == TK::BracketName || m_t[k].kind == TK::QuotedName);
+        return k < m_t.size() && (m_t[k].kind == TK::Word || m_t[k].kind == TK::BracketName ||
+                                  m_t[k].kind == TK::QuotedName);
     }
     bool isSecret(size_t k) const {
         QStringView n = text(k);
@@ -208,8 +306,10 @@ class SecretFinder {
         p += 2;
         std::vector<bool> secret(1, false);
         for (; p < m_t.size() && !isPunct(p, u')'); ++p) {
-            if (isPunct(p, u',')) secret.push_back(false);
-            else if (isName(p) && isSecret(p)) secret.back() = true;
+            if (isPunct(p, u','))
+                secret.push_back(false);
+            else if (isName(p) && isSecret(p))
+                secret.back() = true;
         }
         if (std::find(secret.begin(), secret.end(), true) == secret.end()) return;
         ++p;
@@ -298,7 +398,10 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
     }
     if (started) {
-        try { conn.rollback(); } catch (...) {}
+        try {
+            conn.rollback();
+        } catch (...) {
+        }
     }
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
     // A copy of the failed batch that cannot be written must not go unnoticed, and the message
@@ -307,7 +410,8 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         QFile::remove(QStringLiteral("SQLError.TXT"));
         QString runner = prefix;
         runner.replace(QLatin1String(" Check SQLError.TXT : "), QLatin1String(" : "));
-        msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") + dbMessage;
+        msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") +
+              dbMessage;
     }
     sErrorMsg = SqlValues::cut(msg, 200);
     if (collect) sg_CollectError(sErrorMsg);
@@ -327,38 +431,42 @@ bool sg_ExecSQL(int buffer) {
     const QString batch = buf.join(QStringLiteral("\r\n"));
     buf.clear();
     if (g_batchObserver && !sg_Trim(batch).isEmpty()) g_batchObserver(batch);
-    return runBatch(batch, vData->Vorelan, vData->vUpdSQL,
-                    QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
-                    true);
+    return runBatch(
+        batch, vData->Vorelan, vData->vUpdSQL,
+        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
 }
 
 bool sg_ExecSQLInParts(int buffer, int perCommand) {
     QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
     QStringList commands;
     const int n = qMax(1, perCommand);
-    for (qsizetype i = 0; i < buf.size(); i += n) commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < buf.size(); i += n)
+        commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
     buf.clear();
-    return runCommands(commands, vData->Vorelan, vData->vUpdSQL,
-                       QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
-                       true);
+    return runCommands(
+        commands, vData->Vorelan, vData->vUpdSQL,
+        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
 }
 
 bool sg_Exec_COmmonSQL() {
-    return runBatch(SQLMemo1.join(QStringLiteral("\r\n")), vData->VorelanCommon, vData->cmnUpdSQL,
-                    QStringLiteral("[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : "),
-                    false);
+    return runBatch(
+        SQLMemo1.join(QStringLiteral("\r\n")), vData->VorelanCommon, vData->cmnUpdSQL,
+        QStringLiteral("[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : "),
+        false);
 }
 
 bool sg_LocalVPN_ExecSQL() {
-    return runBatch(SQLMemo1.join(QStringLiteral("\r\n")), vData->VPN, vData->remVPNUpdSQL,
-                    QStringLiteral("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
-                    false);
+    return runBatch(
+        SQLMemo1.join(QStringLiteral("\r\n")), vData->VPN, vData->remVPNUpdSQL,
+        QStringLiteral("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
+        false);
 }
 
 void sg_WriteLog(const QString& text) {
     const QDateTime now = host::now();
-    const QString prefix = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) + QStringLiteral("-") +
-                           now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ");
+    const QString prefix = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) +
+                           QStringLiteral("-") + now.toString(QStringLiteral("HH:mm:ss")) +
+                           QStringLiteral("] ");
     const QString line = prefix + text;
     const bool cleared = g_log.size() > 2000;
     if (cleared) g_log.clear();
@@ -402,10 +510,14 @@ void sg_CollectError(const QString& text) {
     }
     ErrorList.append(text);
 }
-void setBatchObserver(std::function<void(const QString&)> observer) { g_batchObserver = std::move(observer); }
+void setBatchObserver(std::function<void(const QString&)> observer) {
+    g_batchObserver = std::move(observer);
+}
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 void setLogToStdout(bool on) { g_stdout = on; }
 
-QString sg_HeadlessLines(const QString& head, const QString& text) { return ui::headlessLines(head, text); }
+QString sg_HeadlessLines(const QString& head, const QString& text) {
+    return ui::headlessLines(head, text);
+}
 
 }  // namespace SysVoz

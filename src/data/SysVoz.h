@@ -8,15 +8,15 @@
 namespace SysVoz {
 
 // ---- Server identity -------------------------------------------------------------------------
-extern QString sSvrName;        // "ZUZUZ"
-extern QString sSuite;          // "VORELAN"
-extern QString sExePath;        // program folder, with a trailing separator
+extern QString sSvrName;  // "ZUZUZ"
+extern QString sSuite;    // "VORELAN"
+extern QString sExePath;  // program folder, with a trailing separator
 extern QString sExeName;
 extern QString sMacAddress;
 extern QString sMachineName;
 extern QString sProgramVersion;
 extern QString sSystemVersion;
-extern QString sConnector;      // "[Till] Connector": "SQLite" selects the embedded engine
+extern QString sConnector;  // "[Till] Connector": "SQLite" selects the embedded engine
 
 // ---- Connection settings ---------------------------------------------------------------------
 extern QString sCmnHost, sCmnDBName, sCmnUser, sCmnPswd;
@@ -26,8 +26,8 @@ extern QString sLocVPNConnector, sLocVPNHost, sLocVPNDBase, sLocVPNUser, sLocVPN
 extern QString sRemVPNConnector, sRemVPNHost, sRemVPNDBase, sRemVPNUser, sRemVPNPswd;
 extern QString sTillHost, sTillDBName, sTillUser, sTillPswd;
 extern QString sCnfLocalHost, sCnfLocalDBName, sCnfLocalUser, sCnfLocalPswd;
-extern QString sCnfFolder;          // folder of the configuration file (embedded databases lie under it)
-extern QString sHostedSvcMarker;    // marker of the hosted SQL service; empty never matches
+extern QString sCnfFolder;  // folder of the configuration file (embedded databases lie under it)
+extern QString sHostedSvcMarker;  // marker of the hosted SQL service; empty never matches
 
 // ---- Service settings ------------------------------------------------------------------------
 extern int sRunInterval0;  // seconds between main-loop ticks
@@ -81,9 +81,9 @@ extern double sWorkDbl1, sWorkDbl2, sWorkDbl3, sWorkDbl4, sWorkDbl5;
 extern double sWorkDbl6, sWorkDbl7, sWorkDbl8, sWorkDbl9, sWorkDbl10;
 
 // ---- SQL buffers and collected errors --------------------------------------------------------
-extern QStringList SQLMemo1;  // buffer 1: one statement per line, each ended by " ;"
-extern QStringList SQLMemo2;  // buffer 2: the stock item's companion rows
-extern QStringList ErrorList; // errors collected over the run; written to LOGS on close
+extern QStringList SQLMemo1;   // buffer 1: one statement per line, each ended by " ;"
+extern QStringList SQLMemo2;   // buffer 2: the stock item's companion rows
+extern QStringList ErrorList;  // errors collected over the run; written to LOGS on close
 
 // Adds an error to the collected errors; one that is there already is kept once, with the
 // count of its repeats, so an outage of a night stays readable.

@@ -15,7 +15,7 @@ QString GetModuleParameter(const QString& co, const QString& branch, const QStri
 // While a tick dispatches its rows the module parameters do not change, so each is read once
 // per tick. Outside a scope every call reads the table.
 class ParameterTickScope {
-public:
+  public:
     ParameterTickScope();
     ~ParameterTickScope();
     ParameterTickScope(const ParameterTickScope&) = delete;

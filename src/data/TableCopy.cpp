@@ -9,10 +9,16 @@ namespace TableCopy {
 
 QString value(const Column& c, const QString& text) {
     switch (c.kind) {
-        case Kind::Text: return SqlValues::quote(text, c.width);
-        case Kind::Integer: return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed());
-        case Kind::Real: return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed());
-        case Kind::Date: return SqlValues::quote(text);
+        case Kind::Text:
+            return SqlValues::quote(text, c.width);
+        case Kind::Integer:
+            return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
+                                                             : text.trimmed());
+        case Kind::Real:
+            return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
+                                                             : text.trimmed());
+        case Kind::Date:
+            return SqlValues::quote(text);
         case Kind::Flag: {
             const QString t = text.trimmed();
             const bool on = t == QLatin1String("-1") || t == QLatin1String("1") ||
@@ -31,13 +37,17 @@ bool isSecret(const QString& column) {
 }
 
 // A password or PIN that will not convert must not show up in the message that reports it.
-[[noreturn]] void convertFailed(const db::EConvertError& e, const QString& table, const QString& column) {
-    throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3")
-                                 .arg(table, column, isSecret(column) ? QStringLiteral("value does not convert")
-                                                                      : e.message()));
+[[noreturn]] void convertFailed(const db::EConvertError& e, const QString& table,
+                                const QString& column) {
+    throw db::EDatabaseError(
+        QStringLiteral("Table %1, column %2: %3")
+            .arg(table, column,
+                 isSecret(column) ? QStringLiteral("value does not convert") : e.message()));
 }
 
-bool listed(const QStringList& list, const QString& name) { return list.contains(name, Qt::CaseInsensitive); }
+bool listed(const QStringList& list, const QString& name) {
+    return list.contains(name, Qt::CaseInsensitive);
+}
 
 QString bare(const QString& written) {
     QString n = written.trimmed();
@@ -85,9 +95,12 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
 QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
     switch (c.kind) {
         case Kind::Text:
-        case Kind::Date: return value(c, text(row, table, c.name));
-        case Kind::Integer: return SqlValues::quote(SqlValues::integer(integer(row, table, c.name)));
-        case Kind::Real: return SqlValues::quote(SqlValues::real(real(row, table, c.name)));
+        case Kind::Date:
+            return value(c, text(row, table, c.name));
+        case Kind::Integer:
+            return SqlValues::quote(SqlValues::integer(integer(row, table, c.name)));
+        case Kind::Real:
+            return SqlValues::quote(SqlValues::real(real(row, table, c.name)));
         case Kind::Flag: {
             const db::DbField f = field(row, table, c.name);
             // Yes/no columns arrive as numbers, or as "Y"/"N" text.
@@ -106,9 +119,12 @@ ColumnList columnList(const QString& written, const Kinds& kinds) {
     ColumnList list{written, {}};
     for (const QString& n : writtenNames(written)) {
         Kind k = Kind::Text;
-        if (listed(kinds.integers, n)) k = Kind::Integer;
-        else if (listed(kinds.reals, n)) k = Kind::Real;
-        else if (listed(kinds.flags, n)) k = Kind::Flag;
+        if (listed(kinds.integers, n))
+            k = Kind::Integer;
+        else if (listed(kinds.reals, n))
+            k = Kind::Real;
+        else if (listed(kinds.flags, n))
+            k = Kind::Flag;
         int width = -1;
         for (const auto& w : kinds.widths)
             if (w.first.compare(n, Qt::CaseInsensitive) == 0) width = w.second;
@@ -117,7 +133,9 @@ ColumnList columnList(const QString& written, const Kinds& kinds) {
     return list;
 }
 
-Columns columns(const QString& written, const Kinds& kinds) { return columnList(written, kinds).cols; }
+Columns columns(const QString& written, const Kinds& kinds) {
+    return columnList(written, kinds).cols;
+}
 
 QString bracketed(const Columns& cols, int count) {
     const qsizetype n = count < 0 ? cols.size() : qMin<qsizetype>(count, cols.size());
@@ -179,8 +197,8 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
         const QString* o = findOverride(overrides, c.name);
         sets << c.name + QStringLiteral(" = ") + (o ? *o : rowValue(row, c, table));
     }
-    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE ") + where;
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
 }
 
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,

@@ -30,7 +30,8 @@ void saveStatement(const QString& sql) {
 
 }  // namespace
 
-TUpdater::TUpdater(db::DbConnection* myDB) : upd_db(myDB), cUpdSQL(myDB, QStringLiteral("cUpdSQL")) {}
+TUpdater::TUpdater(db::DbConnection* myDB)
+    : upd_db(myDB), cUpdSQL(myDB, QStringLiteral("cUpdSQL")) {}
 
 TUpdater::~TUpdater() {
     if (m_inNote) rollbackQuietly();
@@ -117,7 +118,8 @@ bool TUpdater::upd_CompleteTransaction() {
     m_inNote = false;
     if (!upd_db || !upd_db->inTransaction()) {
         // A note whose transaction was ended elsewhere cannot be vouched for.
-        if (wasNote) m_errorMsg = QStringLiteral("The transaction of the note was ended outside it");
+        if (wasNote)
+            m_errorMsg = QStringLiteral("The transaction of the note was ended outside it");
         return !wasNote;
     }
     try {

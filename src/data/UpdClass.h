@@ -16,7 +16,7 @@
 namespace UpdClass {
 
 class TUpdater {
-public:
+  public:
     // myDB stays with its owner (TvData); the updater makes a query of its own on it.
     explicit TUpdater(db::DbConnection* myDB);
     // An unfinished note is rolled back, so the connection is left without a transaction.
@@ -48,7 +48,7 @@ public:
     db::DbConnection* upd_db = nullptr;
     db::DbQuery cUpdSQL;
 
-private:
+  private:
     bool upd_Prepare();
     bool upd_Run(const QString& xSQL);
     void rollbackQuietly();

@@ -14,7 +14,7 @@ namespace WorkQueries {
 // Holds the queries for one routine and closes and releases them however it returns. Throws
 // db::EDatabaseError, holding nothing, when one of them is held already.
 class Hold {
-public:
+  public:
     Hold(const QString& holder, std::initializer_list<db::DbQuery*> queries);
     ~Hold();
     Hold(const Hold&) = delete;
@@ -23,7 +23,7 @@ public:
     // Takes one more query for the same routine (the same rule applies).
     void add(db::DbQuery* query);
 
-private:
+  private:
     QString m_holder;
     std::vector<db::DbQuery*> m_queries;
 };

@@ -20,20 +20,24 @@ bool TWriteTrigger::TrigWrite() {
         return false;
     };
     // A blank key names no row: nothing would be updated.
-    if (SqlValues::isBlank(trg_recid)) return failed(QStringLiteral("The trigger row's RecID is blank"));
+    if (SqlValues::isBlank(trg_recid))
+        return failed(QStringLiteral("The trigger row's RecID is blank"));
     db::DbQuery trigger(trg_db, QStringLiteral("trigger"));
     try {
         trigger.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
         trigger.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        trigger.SQL = QStringList{
-            QStringLiteral("UPDATE SvrTrig ") + QStringLiteral(" SET Status = ") + quote(trg_status) +
-            QStringLiteral(",") + QStringLiteral(" ReturnMsg = ") + quote(trg_mess) +
-            QStringLiteral(",") + QStringLiteral(" ProcessDate = ") + quote(SysVoz::sg_GetServerDate()) +
-            QStringLiteral(",") + QStringLiteral(" ProcessTime = ") + quote(SysVoz::sg_GetServerTime()) +
-            QStringLiteral(" WHERE RecID = ") + quote(trg_recid)};
+        trigger.SQL =
+            QStringList{QStringLiteral("UPDATE SvrTrig ") + QStringLiteral(" SET Status = ") +
+                        quote(trg_status) + QStringLiteral(",") + QStringLiteral(" ReturnMsg = ") +
+                        quote(trg_mess) + QStringLiteral(",") + QStringLiteral(" ProcessDate = ") +
+                        quote(SysVoz::sg_GetServerDate()) + QStringLiteral(",") +
+                        QStringLiteral(" ProcessTime = ") + quote(SysVoz::sg_GetServerTime()) +
+                        QStringLiteral(" WHERE RecID = ") + quote(trg_recid)};
         // An update that matches no row wrote nothing: that is a failure, not a success.
         db::DbQuery found(trg_db, QStringLiteral("trigger"));
-        found.SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS Found FROM SvrTrig WHERE RecID = ") + quote(trg_recid)};
+        found.SQL =
+            QStringList{QStringLiteral("SELECT COUNT(*) AS Found FROM SvrTrig WHERE RecID = ") +
+                        quote(trg_recid)};
         found.open();
         if (found.fieldByName(QStringLiteral("Found")).asInteger() == 0)
             return failed(QStringLiteral("No trigger row with RecID ") + trg_recid);

@@ -9,7 +9,7 @@
 namespace vcWriteTrigger {
 
 class TWriteTrigger {
-public:
+  public:
     // aDB stays with its owner; RecID is the trigger row's RecID in decimal digits.
     TWriteTrigger(db::DbConnection* aDB, const QString& RecID, const QString& sMessage,
                   const QString& sStatus);

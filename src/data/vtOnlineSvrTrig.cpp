@@ -22,11 +22,11 @@ void TOnlineSvrTrig::Prepare() { ClearFields(); }
 void TOnlineSvrTrig::ClearFields() {
     zStatus = QStringLiteral("0");
     zPlatform = QStringLiteral("WC");
-    for (QString* s : {&zCO, &zBranch, &zTxTp, &zStockCode, &zLinkCode, &zDescription1, &zPriceCode,
-                       &zAccount, &zSubAccount, &zDocNo, &zText1, &zText2, &zText3, &zCreateDate,
-                       &zCreateTime, &zCreateUser, &zCreateMacID, &zProcessDate, &zProcessTime,
-                       &zProcessUser, &zProcessMacID, &zReturnMsg, &zAPIRequest, &zAPIResponse,
-                       &zReturnSQL})
+    for (QString* s : {&zCO,           &zBranch,      &zTxTp,        &zStockCode,   &zLinkCode,
+                       &zDescription1, &zPriceCode,   &zAccount,     &zSubAccount,  &zDocNo,
+                       &zText1,        &zText2,       &zText3,       &zCreateDate,  &zCreateTime,
+                       &zCreateUser,   &zCreateMacID, &zProcessDate, &zProcessTime, &zProcessUser,
+                       &zProcessMacID, &zReturnMsg,   &zAPIRequest,  &zAPIResponse, &zReturnSQL})
         s->clear();
     zAppID = 0;
     zFoundRecID = 0;
@@ -37,47 +37,56 @@ bool TOnlineSvrTrig::Validate() {
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "[vTOnlineSvrTrig]-Company Code is Blank");
     checks.fail(sg_Trim(zBranch).isEmpty(), "2", "[vTOnlineSvrTrig]-Branch Code is Blank");
     checks.fail(sg_Trim(zTxTp).isEmpty(), "3", "[vTOnlineSvrTrig]-Transaction Type is Blank");
-    RecordKit::fillBlankStamps(zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
-                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    RecordKit::fillBlankStamps(
+        zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
+        {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
     return checks.ok();
 }
 
 bool TOnlineSvrTrig::ReadSysAppSettings() {
     try {
         zQuery1.close();
-        zQuery1.SQL = QStringList{QStringLiteral("SELECT * FROM SysAppSettings WITH (NOLOCK) "),
-                                  QStringLiteral(" WHERE [Platform] = ") + quote(zPlatform),
-                                  QStringLiteral("   AND [AppActive] = ") + quote(QStringLiteral("Y"))};
+        zQuery1.SQL =
+            QStringList{QStringLiteral("SELECT * FROM SysAppSettings WITH (NOLOCK) "),
+                        QStringLiteral(" WHERE [Platform] = ") + quote(zPlatform),
+                        QStringLiteral("   AND [AppActive] = ") + quote(QStringLiteral("Y"))};
         zQuery1.open();
         return true;
     } catch (const db::EDatabaseError& e) {
         zQuery1.close();
         zErrorCode = QStringLiteral("9");
-        zErrorMessage = QStringLiteral("[ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r") + e.message();
+        zErrorMessage =
+            QStringLiteral("[ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r") +
+            e.message();
         return false;
     }
 }
 
 QString TOnlineSvrTrig::BuildInsertSQL() const {
     QStringList values{quote(QStringLiteral("0"))};
-    for (const QString* s : {&zCO, &zBranch, &zTxTp, &zStockCode, &zLinkCode, &zDescription1,
-                             &zPriceCode, &zAccount, &zSubAccount, &zDocNo, &zText1, &zText2, &zText3,
-                             &zCreateDate, &zCreateTime, &zCreateUser, &zCreateMacID, &zProcessDate,
-                             &zProcessTime, &zProcessUser, &zProcessMacID, &zReturnMsg, &zAPIRequest,
-                             &zAPIResponse})
+    for (const QString* s :
+         {&zCO,          &zBranch,      &zTxTp,         &zStockCode,  &zLinkCode,    &zDescription1,
+          &zPriceCode,   &zAccount,     &zSubAccount,   &zDocNo,      &zText1,       &zText2,
+          &zText3,       &zCreateDate,  &zCreateTime,   &zCreateUser, &zCreateMacID, &zProcessDate,
+          &zProcessTime, &zProcessUser, &zProcessMacID, &zReturnMsg,  &zAPIRequest,  &zAPIResponse})
         values << quote(*s);
     values << quote(SqlValues::integer(zAppID));
     return QStringLiteral(
-               "INSERT INTO OnlineSvrTrig ( [Status], [CO], [Branch], [TxTp], [StockCode], [LinkCode], "
-               "[Description1], [PriceCode], [Account], [SubAccount], [DocNo], [Text1], [Text2], [Text3], "
-               "[CreateDate], [CreateTime], [CreateUser], [CreateMacID], [ProcessDate], [ProcessTime], "
-               "[ProcessUser], [ProcessMacID], [ReturnMsg], [APIRequest], [APIResponse], [AppID] ) VALUES ( ") +
+               "INSERT INTO OnlineSvrTrig ( [Status], [CO], [Branch], [TxTp], [StockCode], "
+               "[LinkCode], "
+               "[Description1], [PriceCode], [Account], [SubAccount], [DocNo], [Text1], [Text2], "
+               "[Text3], "
+               "[CreateDate], [CreateTime], [CreateUser], [CreateMacID], [ProcessDate], "
+               "[ProcessTime], "
+               "[ProcessUser], [ProcessMacID], [ReturnMsg], [APIRequest], [APIResponse], [AppID] ) "
+               "VALUES ( ") +
            values.join(u',') + u')';
 }
 
 QString TOnlineSvrTrig::GenerateSQL() {
     zReturnSQL.clear();
-    if (!Validate() || !ReadSysAppSettings()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
+    if (!Validate() || !ReadSysAppSettings())
+        return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
     for (zQuery1.first(); !zQuery1.eof(); zQuery1.next()) {
         zAppID = int(zQuery1.fieldByName(QStringLiteral("AppID")).asInteger());
         zReturnSQL += BuildInsertSQL() + QStringLiteral(" ;");

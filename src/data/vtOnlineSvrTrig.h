@@ -13,7 +13,7 @@ namespace vtOnlineSvrTrig {
 // zReturnSQL holds one INSERT per active application, each followed by " ;" (empty when no
 // application is active). The record runs no statement; it only reads SysAppSettings.
 class TOnlineSvrTrig {
-public:
+  public:
     explicit TOnlineSvrTrig(db::DbConnection* xDatabase);
     virtual ~TOnlineSvrTrig() = default;
 
@@ -34,7 +34,7 @@ public:
         zAPIRequest, zAPIResponse;
     int zAppID = 0;  // set per application by GenerateSQL
 
-private:
+  private:
     void ClearFields();
     bool Validate();
     bool ReadSysAppSettings();

@@ -22,11 +22,12 @@ TSvrTrig::~TSvrTrig() = default;
 void TSvrTrig::Prepare() { ClearFields(); }
 
 void TSvrTrig::ClearFields() {
-    for (QString* s : {&zStockCode, &zCO, &zBranch, &zTxTp, &zLinkCode, &zDescription1,
-                       &zPriceCode, &zAccount, &zSubAccount, &zTillNo, &zDocNo, &zText1, &zText2,
-                       &zText3, &zCreateDate, &zCreateTime, &zCreateUser, &zCreateMacID,
-                       &zProcessDate, &zProcessTime, &zProcessUser, &zProcessMacID, &zReturnMsg,
-                       &zAPIRequest, &zAPIResponse, &zExcludeBranch, &zReturnSQL})
+    for (QString* s : {&zStockCode,     &zCO,           &zBranch,      &zTxTp,        &zLinkCode,
+                       &zDescription1,  &zPriceCode,    &zAccount,     &zSubAccount,  &zTillNo,
+                       &zDocNo,         &zText1,        &zText2,       &zText3,       &zCreateDate,
+                       &zCreateTime,    &zCreateUser,   &zCreateMacID, &zProcessDate, &zProcessTime,
+                       &zProcessUser,   &zProcessMacID, &zReturnMsg,   &zAPIRequest,  &zAPIResponse,
+                       &zExcludeBranch, &zReturnSQL})
         s->clear();
     zStatus = QStringLiteral("0");
     zAllBranches = QStringLiteral("N");
@@ -41,8 +42,9 @@ bool TSvrTrig::Validate() {
     checks.fail(sg_Trim(zBranch).isEmpty(), "2", "[vtSvrTrig]-Branch Code is Blank");
     checks.fail(sg_Trim(zTxTp).isEmpty(), "3", "[vtSvrTrig]-Transaction Type is Blank");
     if (zAllBranches == QLatin1String("N")) zExcludeBranch.clear();
-    RecordKit::fillBlankStamps(zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
-                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    RecordKit::fillBlankStamps(
+        zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
+        {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
     return checks.ok();
 }
 
@@ -70,12 +72,12 @@ QString TSvrTrig::GenerateAllBranchesSQL() {
 bool TSvrTrig::ReadBranches(QStringList* branches) {
     try {
         zQryBranch.close();
-        zQryBranch.SQL = QStringList{
-            QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
-            QStringLiteral(" WHERE [CO] = ") + quote(zCO),
-            QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
-            QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
-            QStringLiteral(" ORDER BY [Branch]")};
+        zQryBranch.SQL =
+            QStringList{QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
+                        QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+                        QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
+                        QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+                        QStringLiteral(" ORDER BY [Branch]")};
         zQryBranch.open();
         for (; !zQryBranch.eof(); zQryBranch.next())
             branches->append(zQryBranch.fieldByName(QStringLiteral("Branch")).asString());
@@ -91,19 +93,18 @@ bool TSvrTrig::ReadBranches(QStringList* branches) {
 
 QString TSvrTrig::BuildInsertSQL(const QString& Branch) const {
     static const QStringList columns = {
-        "Status",       "CO",          "Branch",      "TxTp",         "StockCode",
-        "LinkCode",     "Description1", "PriceCode",  "Account",      "SubAccount",
-        "DocNo",        "TillNo",      "Text1",       "Text2",        "Text3",
-        "CreateDate",   "CreateTime",  "CreateUser",  "CreateMacID",  "ProcessDate",
-        "ProcessTime",  "ProcessUser", "ProcessMacID", "ReturnMSG",   "RetryCnt",
-        "APIRequest",   "APIResponse"};
+        "Status",       "CO",          "Branch",      "TxTp",        "StockCode",    "LinkCode",
+        "Description1", "PriceCode",   "Account",     "SubAccount",  "DocNo",        "TillNo",
+        "Text1",        "Text2",       "Text3",       "CreateDate",  "CreateTime",   "CreateUser",
+        "CreateMacID",  "ProcessDate", "ProcessTime", "ProcessUser", "ProcessMacID", "ReturnMSG",
+        "RetryCnt",     "APIRequest",  "APIResponse"};
     const QStringList values = {
-        zStatus,       zCO,          Branch,        zTxTp,         zStockCode,
-        zLinkCode,     zDescription1, zPriceCode,   zAccount,      zSubAccount,
-        zDocNo,        zTillNo,      zText1,        zText2,        zText3,
-        zCreateDate,   zCreateTime,  zCreateUser,   zCreateMacID,  zProcessDate,
-        zProcessTime,  zProcessUser, zProcessMacID, zReturnMsg,    QString::number(zRetryCnt),
-        zAPIRequest,   zAPIResponse};
+        zStatus,      zCO,           Branch,        zTxTp,        zStockCode,
+        zLinkCode,    zDescription1, zPriceCode,    zAccount,     zSubAccount,
+        zDocNo,       zTillNo,       zText1,        zText2,       zText3,
+        zCreateDate,  zCreateTime,   zCreateUser,   zCreateMacID, zProcessDate,
+        zProcessTime, zProcessUser,  zProcessMacID, zReturnMsg,   QString::number(zRetryCnt),
+        zAPIRequest,  zAPIResponse};
     QStringList bracketed, quoted;
     for (const QString& c : columns) bracketed << u'[' + c + u']';
     for (const QString& v : values) quoted << quote(v);

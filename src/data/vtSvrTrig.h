@@ -11,7 +11,7 @@
 namespace vtSvrTrig {
 
 class TSvrTrig {
-public:
+  public:
     // xDatabase stays with its owner; the object makes a query of its own on it.
     explicit TSvrTrig(db::DbConnection* xDatabase);
     ~TSvrTrig();
@@ -41,7 +41,7 @@ public:
     int zPriority = 9;  // kept for the record's shape; the table has no such column
     int zRetryCnt = 0;
 
-private:
+  private:
     void ClearFields();
     bool Validate();
     QString BuildInsertSQL(const QString& Branch) const;

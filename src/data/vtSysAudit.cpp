@@ -40,7 +40,8 @@ const QVector<Slot>& fieldSlots() {
 
 const QString& SysAuditColumnText() {
     static const QString text = QStringLiteral(
-        "[CO], [Branch], [ModCode], [FormCode], [Account], [StockCode], [LinkCode], [Description1],  "
+        "[CO], [Branch], [ModCode], [FormCode], [Account], [StockCode], [LinkCode], "
+        "[Description1],  "
         "[FieldName], [Fielddesc], [Oldtext], [Newtext], [OldValue], [NewValue], [DTODate],  "
         "[DTOTime], [DTOUser], [DTOMacID]   ");
     return text;
@@ -63,10 +64,12 @@ QString TSysAudit::GenerateSQL() {
     checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank");
     checks.fail(sg_Trim(zMODCode).isEmpty(), "3", "Module Code is Blank");
     // The stamps are filled even when a check failed.
-    RecordKit::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMACID,
-                               {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
+    RecordKit::fillBlankStamps(
+        zDTODate, zDTOTime, zDTOUser, zDTOMACID,
+        {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
     if (!checks.ok()) return checks.result();
-    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() + QStringLiteral(" ) VALUES ( ") +
+    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
+                 QStringLiteral(" ) VALUES ( ") +
                  RecordKit::fieldValues(*this, fieldSlots()).join(u',') + u')';
     return zErrorCode;
 }

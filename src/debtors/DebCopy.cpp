@@ -7,8 +7,10 @@ namespace DebCopy {
 QString sqlValue(const db::DbQuery& row, const TableCopy::Column& c, const QString& table) {
     switch (c.kind) {
         case TableCopy::Kind::Integer:
-        case TableCopy::Kind::Real: return TableCopy::rowValue(row, c, table);
-        default: return quotedText(text(row, table, c.name), c.width);
+        case TableCopy::Kind::Real:
+            return TableCopy::rowValue(row, c, table);
+        default:
+            return quotedText(text(row, table, c.name), c.width);
     }
 }
 

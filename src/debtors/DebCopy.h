@@ -34,14 +34,16 @@ QString keyCondition(const db::DbQuery& row, const QStringList& keys, const QStr
 
 // The checks of a debtor record: every check runs and the last failure is the one reported.
 class Checks : public RecordKit::Checks {
-public:
-    Checks(QString& code, QString& message) : RecordKit::Checks(code, message, RecordKit::Order::LastWins) {}
+  public:
+    Checks(QString& code, QString& message)
+        : RecordKit::Checks(code, message, RecordKit::Order::LastWins) {}
 };
 
 // Fills the blank stamp fields of a row the branch writes itself: today, now and the defaults.
 inline void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId,
                             const QString& defaultUser, const QString& defaultMacId) {
-    RecordKit::fillBlankStamps(date, time, user, macId, {.user = defaultUser, .macId = defaultMacId});
+    RecordKit::fillBlankStamps(date, time, user, macId,
+                               {.user = defaultUser, .macId = defaultMacId});
 }
 
 using RecordKit::assignFields;

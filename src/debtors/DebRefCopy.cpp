@@ -26,8 +26,10 @@ TableCopy::Columns columns(std::initializer_list<const char*> written,
         const QString n = QString::fromLatin1(w);
         const QString b = bare(n);
         TableCopy::Kind k = TableCopy::Kind::Text;
-        if (listed(integers, b)) k = TableCopy::Kind::Integer;
-        else if (listed(reals, b)) k = TableCopy::Kind::Real;
+        if (listed(integers, b))
+            k = TableCopy::Kind::Integer;
+        else if (listed(reals, b))
+            k = TableCopy::Kind::Real;
         cols.append({n, k, -1});
     }
     return cols;
@@ -42,7 +44,8 @@ QString names(const TableCopy::Columns& cols) {
 QStringList values(const db::DbQuery& row, const TableCopy::Columns& cols, const QString& table) {
     QStringList v;
     v.reserve(cols.size());
-    for (const auto& c : cols) v << TableCopy::rowValue(row, {bare(c.name), c.kind, c.width}, table);
+    for (const auto& c : cols)
+        v << TableCopy::rowValue(row, {bare(c.name), c.kind, c.width}, table);
     return v;
 }
 
@@ -50,6 +53,8 @@ QString insert(const QString& head, const QString& names, const QStringList& val
     return head + names + QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')';
 }
 
-bool read(db::DbQuery& q, const QStringList& sql, QString* error) { return TableCopy::read(q, sql, error); }
+bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
+    return TableCopy::read(q, sql, error);
+}
 
 }  // namespace DebRefCopy

@@ -31,7 +31,7 @@ bool read(db::DbQuery& q, const QStringList& sql, QString* error);
 
 // Closes the queries it was given when the handler leaves, on every path.
 class Closer {
-public:
+  public:
     Closer(std::initializer_list<db::DbQuery*> queries) : m_queries(queries) {}
     ~Closer() {
         for (db::DbQuery* q : m_queries) q->close();
@@ -39,7 +39,7 @@ public:
     Closer(const Closer&) = delete;
     Closer& operator=(const Closer&) = delete;
 
-private:
+  private:
     QVector<db::DbQuery*> m_queries;
 };
 

@@ -17,21 +17,24 @@ namespace {
 // The copied columns, CO to CreatedMacID; the stamps are this server's.
 const TableCopy::Columns& dealColumns() {
     static const TableCopy::Columns c = DebRefCopy::columns(
-        {"[CO]", "[Branch]", "[DealNo]", "[DebtorType]", "[Account]", "[Name]", "[StockCode]", "[LinkCode]",
-         "[Description1]", "[PriceExcl]", "[PriceIncl]", "[FromDate]", "[ToDate]", "[ProductionDate]",
-         "[ReasonCode]", "[DealRangeDays]", "[MinimumBuy]", "[LastCostExcl]", "[LastCostIncl]", "[AvgCostExcl]",
-         "[AvgCostIncl]", "[RebAmnt]", "[RebAvgAmnt]", "[CreatedDate]", "[CreatedTime]", "[CreatedUser]",
-         "[CreatedMacID]"},
+        {"[CO]",           "[Branch]",         "[DealNo]",       "[DebtorType]",
+         "[Account]",      "[Name]",           "[StockCode]",    "[LinkCode]",
+         "[Description1]", "[PriceExcl]",      "[PriceIncl]",    "[FromDate]",
+         "[ToDate]",       "[ProductionDate]", "[ReasonCode]",   "[DealRangeDays]",
+         "[MinimumBuy]",   "[LastCostExcl]",   "[LastCostIncl]", "[AvgCostExcl]",
+         "[AvgCostIncl]",  "[RebAmnt]",        "[RebAvgAmnt]",   "[CreatedDate]",
+         "[CreatedTime]",  "[CreatedUser]",    "[CreatedMacID]"},
         {"DealNo", "DealRangeDays"},
-        {"PriceExcl", "PriceIncl", "MinimumBuy", "LastCostExcl", "LastCostIncl", "AvgCostExcl", "AvgCostIncl",
-         "RebAmnt", "RebAvgAmnt"});
+        {"PriceExcl", "PriceIncl", "MinimumBuy", "LastCostExcl", "LastCostIncl", "AvgCostExcl",
+         "AvgCostIncl", "RebAmnt", "RebAvgAmnt"});
     return c;
 }
 
 QString keyCondition() {
-    return QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") + quote(sShareDEB) +
-           QStringLiteral(" AND [Account] = ") + quote(sTrigAccount) + QStringLiteral(" AND [StockCode] = ") +
-           quote(sTrigStockCode) + QStringLiteral(" AND [LinkCode] = ") + quote(sTrigLinkCode);
+    return QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") +
+           quote(sShareDEB) + QStringLiteral(" AND [Account] = ") + quote(sTrigAccount) +
+           QStringLiteral(" AND [StockCode] = ") + quote(sTrigStockCode) +
+           QStringLiteral(" AND [LinkCode] = ") + quote(sTrigLinkCode);
 }
 
 // The branch row of the key takes the values of the current head-office row.
@@ -43,13 +46,14 @@ QString upsert(const db::DbQuery& row) {
     for (int i = 2; i < cols.size(); ++i) set += cols[i].name + QStringLiteral(" = ") + v[i] + u',';
     QString values;
     for (const QString& x : v) values += x + u',';
-    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM [DEBDeals] WITH (NOLOCK)"),
-                               .where = where,
-                               .update = QStringLiteral("UPDATE [DEBDeals] SET "),
-                               .sets = set + sg_DTOUpdate(),
-                               .insert = QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
-                                         QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") +
-                                         QStringLiteral(" ) VALUES ( ") + values + sg_DTOValues()});
+    return CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT [RecID] FROM [DEBDeals] WITH (NOLOCK)"),
+         .where = where,
+         .update = QStringLiteral("UPDATE [DEBDeals] SET "),
+         .sets = set + sg_DTOUpdate(),
+         .insert = QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
+                   QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") +
+                   QStringLiteral(" ) VALUES ( ") + values + sg_DTOValues()});
 }
 
 bool fail(const QString& message) {
@@ -72,14 +76,16 @@ bool debdl_Process() {
     // Head office first: a read that fails leaves the branch's deal as it is.
     db::DbQuery& src = vData->rQuery1;
     QString err;
-    if (!DebRefCopy::read(src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()}, &err))
+    if (!DebRefCopy::read(
+            src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()}, &err))
         return fail(QStringLiteral("SQL ERROR - Reading DEBDeals: ") + err);
     if (src.recordCount() == 0) {
         // The deal is gone at head office: it goes at the branch too, and the row still fails.
         sg_AddSQL(del, QStringLiteral("NEW"));
         if (!sg_ExecSQL(1)) return false;
-        return fail(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found: ") + sTrigAccount +
-                    u'/' + sTrigStockCode);
+        return fail(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - Source Data not Found: ") + sTrigAccount + u'/' +
+                    sTrigStockCode);
     }
 
     QStringList upserts;

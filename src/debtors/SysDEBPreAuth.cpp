@@ -25,9 +25,10 @@ struct PreAuth {
 
 const TableCopy::Columns& preAuthColumns() {
     static const TableCopy::Columns c = DebRefCopy::columns(
-        {"CO", "Branch", "TranDate", "AuthNo", "Account", "Name", "CRLimit", "Balance", "OpenToBuy", "CheqLimit",
-         "Cheques", "PDC", "TotalUsed", "HQAuthNo", "DTODate", "DTOTime", "DTOUser", "DTOMacID", "Status",
-         "UnAlloc", "RetnDocNo", "TxTp", "OTP"},
+        {"CO",        "Branch",   "TranDate",  "AuthNo",    "Account", "Name",
+         "CRLimit",   "Balance",  "OpenToBuy", "CheqLimit", "Cheques", "PDC",
+         "TotalUsed", "HQAuthNo", "DTODate",   "DTOTime",   "DTOUser", "DTOMacID",
+         "Status",    "UnAlloc",  "RetnDocNo", "TxTp",      "OTP"},
         {}, {"CRLimit", "Balance", "OpenToBuy", "CheqLimit", "Cheques", "PDC", "TotalUsed"});
     return c;
 }
@@ -35,8 +36,12 @@ const TableCopy::Columns& preAuthColumns() {
 // The key's conditions with their values: company, the service's own branch, account, date,
 // open status and the authorisation's TxTp.
 QStringList keyLines(const PreAuth& p) {
-    const QStringList v = {quote(sCO), quote(sBranch), quote(sTrigAccount), quote(sTrigText1),
-                           quote(QStringLiteral("O")), quote(p.authTxTp)};
+    const QStringList v = {quote(sCO),
+                           quote(sBranch),
+                           quote(sTrigAccount),
+                           quote(sTrigText1),
+                           quote(QStringLiteral("O")),
+                           quote(p.authTxTp)};
     QStringList lines;
     for (int i = 0; i < p.conds.size(); ++i) lines << p.conds[i] + v[i];
     return lines;
@@ -58,12 +63,14 @@ bool copyPreAuth(const PreAuth& p) {
     QStringList hq = QStringList{p.select} + key;
     if (!p.hqOrder.isEmpty()) hq << p.hqOrder;
     if (!DebRefCopy::read(src, hq, &err)) {
-        sErrorMsg = QStringLiteral("SQL ERROR - Reading ") + p.table + QStringLiteral(" : ") + sTrigAccount + u'\r' + err;
+        sErrorMsg = QStringLiteral("SQL ERROR - Reading ") + p.table + QStringLiteral(" : ") +
+                    sTrigAccount + u'\r' + err;
         sg_WriteLog(sErrorMsg);
         return false;
     }
     if (src.recordCount() == 0) {
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + sTrigAccount);
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - Source Data not Found : ") + sTrigAccount);
         return false;
     }
     src.first();
@@ -71,7 +78,8 @@ bool copyPreAuth(const PreAuth& p) {
                                               DebRefCopy::values(src, preAuthColumns(), p.table));
 
     if (!DebRefCopy::read(vData->vQuery1, QStringList{p.select} + key, &err)) {
-        sErrorMsg = QStringLiteral("SQL Error Reading : ") + p.table + QStringLiteral(" : ") + u'\r' + err;
+        sErrorMsg =
+            QStringLiteral("SQL Error Reading : ") + p.table + QStringLiteral(" : ") + u'\r' + err;
         sg_WriteLog(sErrorMsg);
         return false;
     }
@@ -85,28 +93,43 @@ bool copyPreAuth(const PreAuth& p) {
 
 const PreAuth& sale() {
     static const PreAuth p{
-        QStringLiteral("DEBPAD"), QStringLiteral("POSASL"), QStringLiteral("DEBPreAuth"),
+        QStringLiteral("DEBPAD"),
+        QStringLiteral("POSASL"),
+        QStringLiteral("DEBPreAuth"),
         QStringLiteral("SELECT * FROM [DEBPreAuth] WITH (NOLOCK) "),
-        {QStringLiteral(" WHERE [CO] = "), QStringLiteral(" AND [Branch] = "), QStringLiteral(" AND [Account] = "),
-         QStringLiteral(" AND [TranDate] = "), QStringLiteral(" AND [Status] = "), QStringLiteral(" AND [TxTp] = ")},
-        QString(), QStringLiteral("DELETE FROM DEBPreAuth "), QStringLiteral("INSERT INTO DEBPreAuth ( "),
-        QStringLiteral("[CO], [Branch], [TranDate], [AuthNo], [Account], [Name], [CRLimit], [Balance], ") +
-            QStringLiteral("[OpenToBuy], [CheqLimit], [Cheques], [PDC], [TotalUsed], [HQAuthNo], [DTODate], ") +
-            QStringLiteral("[DTOTime], [DTOUser], [DTOMacID], [Status], [UnAlloc], [RetnDocNo], [TxTp], [OTP] ")};
+        {QStringLiteral(" WHERE [CO] = "), QStringLiteral(" AND [Branch] = "),
+         QStringLiteral(" AND [Account] = "), QStringLiteral(" AND [TranDate] = "),
+         QStringLiteral(" AND [Status] = "), QStringLiteral(" AND [TxTp] = ")},
+        QString(),
+        QStringLiteral("DELETE FROM DEBPreAuth "),
+        QStringLiteral("INSERT INTO DEBPreAuth ( "),
+        QStringLiteral(
+            "[CO], [Branch], [TranDate], [AuthNo], [Account], [Name], [CRLimit], [Balance], ") +
+            QStringLiteral("[OpenToBuy], [CheqLimit], [Cheques], [PDC], [TotalUsed], [HQAuthNo], "
+                           "[DTODate], ") +
+            QStringLiteral("[DTOTime], [DTOUser], [DTOMacID], [Status], [UnAlloc], [RetnDocNo], "
+                           "[TxTp], [OTP] ")};
     return p;
 }
 
 const PreAuth& ret() {
     static const PreAuth p{
-        QStringLiteral("DEBPRD"), QStringLiteral("POSART"), QStringLiteral("DebPreAuth"),
+        QStringLiteral("DEBPRD"),
+        QStringLiteral("POSART"),
+        QStringLiteral("DebPreAuth"),
         QStringLiteral("SELECT * FROM DebPreAuth "),
-        {QStringLiteral(" WHERE CO = "), QStringLiteral(" AND Branch = "), QStringLiteral(" AND Account = "),
-         QStringLiteral(" AND TranDate = "), QStringLiteral(" AND Status = "), QStringLiteral(" AND TxTp = ")},
-        QStringLiteral(" ORDER BY RecID DESC "), QStringLiteral("DELETE FROM DebPreAuth "),
+        {QStringLiteral(" WHERE CO = "), QStringLiteral(" AND Branch = "),
+         QStringLiteral(" AND Account = "), QStringLiteral(" AND TranDate = "),
+         QStringLiteral(" AND Status = "), QStringLiteral(" AND TxTp = ")},
+        QStringLiteral(" ORDER BY RecID DESC "),
+        QStringLiteral("DELETE FROM DebPreAuth "),
         QStringLiteral("INSERT INTO DebPreAuth ( "),
-        QStringLiteral("[CO], [Branch], [TranDate], [Authno], [Account], [Name], [CrLimit], [Balance],  ") +
-            QStringLiteral("[Opentobuy], [CheqLimit], [Cheques], [PDC], [Totalused], [Hqauthno], [DTODate],  ") +
-            QStringLiteral("[DTOTime], [DTOUser], [DTOMacID], [Status], [Unalloc], [RetnDocNo], [TxTp], [OTP]  ")};
+        QStringLiteral(
+            "[CO], [Branch], [TranDate], [Authno], [Account], [Name], [CrLimit], [Balance],  ") +
+            QStringLiteral("[Opentobuy], [CheqLimit], [Cheques], [PDC], [Totalused], [Hqauthno], "
+                           "[DTODate],  ") +
+            QStringLiteral("[DTOTime], [DTOUser], [DTOMacID], [Status], [Unalloc], [RetnDocNo], "
+                           "[TxTp], [OTP]  ")};
     return p;
 }
 
@@ -114,7 +137,7 @@ const PreAuth& ret() {
 
 namespace SysDEBPreAuth {
 bool debpa_Process() { return copyPreAuth(sale()); }
-}
+}  // namespace SysDEBPreAuth
 namespace SysDebRtnPreAuth {
 bool debpr_Process() { return copyPreAuth(ret()); }
-}
+}  // namespace SysDebRtnPreAuth

@@ -17,8 +17,8 @@ namespace {
 const QString kContacts = QStringLiteral("DEBContacts");
 
 QString accountCondition() {
-    return QStringLiteral(" WHERE CO = ") + quote(sCO) + QStringLiteral(" AND Branch = ") + quote(sShareDEB) +
-           QStringLiteral(" AND Account = ") + quote(sTrigAccount);
+    return QStringLiteral(" WHERE CO = ") + quote(sCO) + QStringLiteral(" AND Branch = ") +
+           quote(sShareDEB) + QStringLiteral(" AND Account = ") + quote(sTrigAccount);
 }
 
 // True when head office has contacts of the account; `failed` tells a read error from none.
@@ -29,14 +29,17 @@ bool debcontacts_GetSourceData(bool& failed) {
         q.close();
         q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
         q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM DEBCOntacts "), QStringLiteral(" WHERE CO = ") + quote(sCO),
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM DEBCOntacts "),
+                            QStringLiteral(" WHERE CO = ") + quote(sCO),
                             QStringLiteral(" AND Branch = ") + quote(sShareDEB),
                             QStringLiteral(" AND Account = ") + quote(sTrigAccount)};
         q.open();
         return q.recordCount() > 0;
     } catch (const db::EDatabaseError& e) {
         failed = true;
-        sg_WriteLog(QStringLiteral("[debcontacts_GetSourceData]: SQL Error Reading DEBCONTACTS : \r") + e.message());
+        sg_WriteLog(
+            QStringLiteral("[debcontacts_GetSourceData]: SQL Error Reading DEBCONTACTS : \r") +
+            e.message());
         sErrorMsg = QStringLiteral("SQL Error Reading DEBCONTACTS : ") + e.message();
         return false;
     }
@@ -62,14 +65,15 @@ bool branchHoldsAccount(bool& held) {
 }
 
 void debcontacts_Delete() {
-    sg_AddSQL(QStringLiteral("DELETE FROM DEBContacts ") + accountCondition(), QStringLiteral("NEW"));
+    sg_AddSQL(QStringLiteral("DELETE FROM DEBContacts ") + accountCondition(),
+              QStringLiteral("NEW"));
 }
 
 bool debcontacts_Insert() {
     db::DbQuery& rows = vData->rQuery1;
     const TableCopy::Columns& cols = SysDebMaster::DEBContactsColumns();
-    const QString head =
-        QStringLiteral("INSERT INTO DEBContacts ( ") + DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ");
+    const QString head = QStringLiteral("INSERT INTO DEBContacts ( ") +
+                         DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ");
     for (rows.first(); !rows.eof(); rows.next())
         sg_AddSQL(head + DebCopy::sqlValues(rows, cols, kContacts).join(u',') + u')');
     return sg_ExecSQL(1);  // the delete and the inserts: one transaction
@@ -84,8 +88,9 @@ bool refresh() {
         if (failed) return false;
         if (afterAccountCopy) {
             // The account itself was copied; only its contacts stay as the branch has them.
-            sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - No Contacts at Head Office for : ") +
-                        sTrigAccount + QStringLiteral(" - Branch Contacts kept"));
+            sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                        QStringLiteral("] - No Contacts at Head Office for : ") + sTrigAccount +
+                        QStringLiteral(" - Branch Contacts kept"));
             return true;
         }
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found"));

@@ -52,8 +52,8 @@ bool debj_GetSourceData(bool& failed) {
         return !vData->rQuery1.eof();
     } catch (const db::EDatabaseError& e) {
         failed = true;
-        return fail(QStringLiteral("SQL Error Reading DEBTxan (debj_GetSourceData) : ") + sTrigStockCode + u'\r' +
-                    e.message());
+        return fail(QStringLiteral("SQL Error Reading DEBTxan (debj_GetSourceData) : ") +
+                    sTrigStockCode + u'\r' + e.message());
     }
 }
 
@@ -66,13 +66,15 @@ bool debj_FindTargetData() {
         }
         return true;
     } catch (const db::EDatabaseError& e) {
-        return fail(QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r") + e.message());
+        return fail(QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r") +
+                    e.message());
     }
 }
 
 // The head-office row whole and unchanged: its stamps, no defaults, no cutting.
 void debj_WriteDebTxan() {
-    sg_AddSQL(vtDebTxan::DEBTxanInsert(DebCopy::sqlValues(vData->rQuery1, vtDebTxan::DEBTxanColumns(), kTable)));
+    sg_AddSQL(vtDebTxan::DEBTxanInsert(
+        DebCopy::sqlValues(vData->rQuery1, vtDebTxan::DEBTxanColumns(), kTable)));
 }
 
 bool debj_UpdateBalance(vtDebBalance::TDebBalance& balance) {
@@ -93,7 +95,8 @@ bool journal() {
     bool failed = false;
     if (!debj_GetSourceData(failed)) {
         if (failed) return false;
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Journal not Found : ") + sTrigStockCode);
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - Source Journal not Found : ") + sTrigStockCode);
         return true;
     }
     vtDebBalance::TDebBalance balance(&vData->Vorelan);

@@ -11,14 +11,14 @@ namespace {
 
 // One debtor lookup table as its copy reads, deletes and writes it.
 struct Lookup {
-    QString table;        // as read and deleted
-    QString select;       // first line of the read
-    QString where;        // the company condition, without its value
-    QString insertHead;   // "INSERT INTO <table> ( "
+    QString table;       // as read and deleted
+    QString select;      // first line of the read
+    QString where;       // the company condition, without its value
+    QString insertHead;  // "INSERT INTO <table> ( "
     TableCopy::Columns cols;
-    QString readError;    // log line of a failed read (then CR and the database's message)
+    QString readError;  // log line of a failed read (then CR and the database's message)
     bool notFoundNamesCode = false;  // the not-found line ends " : " + the trigger's stock code
-    bool crm = false;     // the CRM groups have texts of their own
+    bool crm = false;                // the CRM groups have texts of their own
 };
 
 // Head office first: only when it holds rows for the company are the branch's rows replaced,
@@ -53,7 +53,8 @@ bool copyLookup(const Lookup& t) {
     const QString names = DebRefCopy::names(t.cols);
     QStringList inserts;
     for (src.first(); !src.eof(); src.next())
-        inserts << DebRefCopy::insert(t.insertHead, names, DebRefCopy::values(src, t.cols, t.table));
+        inserts << DebRefCopy::insert(t.insertHead, names,
+                                      DebRefCopy::values(src, t.cols, t.table));
 
     sg_AddSQL(QStringLiteral("DELETE FROM ") + t.table + where, QStringLiteral("NEW"));
     for (const QString& s : inserts) sg_AddSQL(s);
@@ -64,77 +65,114 @@ using DebRefCopy::columns;
 
 const Lookup& debGroup() {
     static const Lookup t{
-        QStringLiteral("DEBGROUP"), QStringLiteral("SELECT * FROM DEBGROUP "), QStringLiteral(" WHERE CO = "),
+        QStringLiteral("DEBGROUP"),
+        QStringLiteral("SELECT * FROM DEBGROUP "),
+        QStringLiteral(" WHERE CO = "),
         QStringLiteral("INSERT INTO DEBGROUP ( "),
-        columns({"[CO]", "[Custgroup]", "[Description]", "[SapCode]", "[DTODate]", "[DTOTime]", "[DTOUser]",
-                 "[DTOMacID]"},
+        columns({"[CO]", "[Custgroup]", "[Description]", "[SapCode]", "[DTODate]", "[DTOTime]",
+                 "[DTOUser]", "[DTOMacID]"},
                 {"SapCode"}),
-        QStringLiteral("[SysDebGroup-debcg_GetSourceData]: SQL Error Reading DEBGROUP"), true};
+        QStringLiteral("[SysDebGroup-debcg_GetSourceData]: SQL Error Reading DEBGROUP"),
+        true};
     return t;
 }
 
 const Lookup& debCategory1() {
     static const Lookup t{
-        QStringLiteral("DEBCategory1"), QStringLiteral("SELECT * FROM DEBCategory1 WITH (NOLOCK) "),
-        QStringLiteral(" WHERE [CO] = "), QStringLiteral("INSERT INTO DEBCategory1 ( "),
-        columns({"[CO]", "[CATEGORY1]", "[DESCRIPTION]", "[DTODATE]", "[DTOTIME]", "[DTOUSER]", "[DTOMACID]",
-                 "[CustGroup]"}),
-        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY1 : "), false};
+        QStringLiteral("DEBCategory1"),
+        QStringLiteral("SELECT * FROM DEBCategory1 WITH (NOLOCK) "),
+        QStringLiteral(" WHERE [CO] = "),
+        QStringLiteral("INSERT INTO DEBCategory1 ( "),
+        columns({"[CO]", "[CATEGORY1]", "[DESCRIPTION]", "[DTODATE]", "[DTOTIME]", "[DTOUSER]",
+                 "[DTOMACID]", "[CustGroup]"}),
+        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY1 : "),
+        false};
     return t;
 }
 
 const Lookup& debCategory2() {
     static const Lookup t{
-        QStringLiteral("DEBCategory2"), QStringLiteral("SELECT * FROM DEBCategory2  WITH (NOLOCK) "),
-        QStringLiteral(" WHERE [CO] = "), QStringLiteral("INSERT INTO DEBCATEGORY2 ( "),
-        columns({"CO", "CATEGORY2", "DESCRIPTION", "CATEGORY", "DTODATE", "DTOTIME", "DTOUSER", "DTOMACID"}),
-        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY2 : "), true};
+        QStringLiteral("DEBCategory2"),
+        QStringLiteral("SELECT * FROM DEBCategory2  WITH (NOLOCK) "),
+        QStringLiteral(" WHERE [CO] = "),
+        QStringLiteral("INSERT INTO DEBCATEGORY2 ( "),
+        columns({"CO", "CATEGORY2", "DESCRIPTION", "CATEGORY", "DTODATE", "DTOTIME", "DTOUSER",
+                 "DTOMACID"}),
+        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY2 : "),
+        true};
     return t;
 }
 
 const Lookup& debRegion() {
-    static const Lookup t{
-        QStringLiteral("DEBREGION"), QStringLiteral("SELECT * FROM DEBREGION "), QStringLiteral(" WHERE CO = "),
-        QStringLiteral("INSERT INTO DEBREGION ( "),
-        columns({"CO", "REGION", "DESCRIPTION", "AREA", "PROVINCE", "DTODATE", "DTOTIME", "DTOUSER", "DTOMACID"}),
-        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBREGION : "), false};
+    static const Lookup t{QStringLiteral("DEBREGION"),
+                          QStringLiteral("SELECT * FROM DEBREGION "),
+                          QStringLiteral(" WHERE CO = "),
+                          QStringLiteral("INSERT INTO DEBREGION ( "),
+                          columns({"CO", "REGION", "DESCRIPTION", "AREA", "PROVINCE", "DTODATE",
+                                   "DTOTIME", "DTOUSER", "DTOMACID"}),
+                          QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBREGION : "),
+                          false};
     return t;
 }
 
 const Lookup& debArea() {
     static const Lookup t{
-        QStringLiteral("DEBArea"), QStringLiteral("SELECT * FROM DEBArea "), QStringLiteral(" WHERE [CO] = "),
+        QStringLiteral("DEBArea"),
+        QStringLiteral("SELECT * FROM DEBArea "),
+        QStringLiteral(" WHERE [CO] = "),
         QStringLiteral("INSERT INTO DEBArea ( "),
-        columns({"[CO]", "[AREA]", "[Description]", "[DTODate]", "[DTOTime]", "[DTOUser]", "[DTOMacID]",
-                 "[PostCodeBox]", "[PostCodeStr]", "[Suburb]", "[Telephone]"}),
-        QStringLiteral("[debar_GetSourceData]: SQL Error Reading DEBArea : "), true};
+        columns({"[CO]", "[AREA]", "[Description]", "[DTODate]", "[DTOTime]", "[DTOUser]",
+                 "[DTOMacID]", "[PostCodeBox]", "[PostCodeStr]", "[Suburb]", "[Telephone]"}),
+        QStringLiteral("[debar_GetSourceData]: SQL Error Reading DEBArea : "),
+        true};
     return t;
 }
 
 const Lookup& debRoute() {
     static const Lookup t{
-        QStringLiteral("DEBROUTE"), QStringLiteral("SELECT * FROM DEBROUTE "), QStringLiteral(" WHERE CO = "),
+        QStringLiteral("DEBROUTE"),
+        QStringLiteral("SELECT * FROM DEBROUTE "),
+        QStringLiteral(" WHERE CO = "),
         QStringLiteral("INSERT INTO DEBROUTE ( "),
         columns({"CO", "ROUTE", "DESCRIPTION", "DTODATE", "DTOTIME", "DTOUSER", "DTOMACID"}),
-        QStringLiteral("[debrt_GetSourceData]: SQL Error Reading DEBROUTE : "), false};
+        QStringLiteral("[debrt_GetSourceData]: SQL Error Reading DEBROUTE : "),
+        false};
     return t;
 }
 
 const Lookup& debCRMMaster() {
     static const Lookup t{
-        QStringLiteral("DEBCRMMaster"), QStringLiteral("SELECT * FROM DEBCRMMaster "), QStringLiteral(" WHERE CO = "),
+        QStringLiteral("DEBCRMMaster"),
+        QStringLiteral("SELECT * FROM DEBCRMMaster "),
+        QStringLiteral(" WHERE CO = "),
         QStringLiteral("INSERT INTO DEBCRMMaster ( "),
         columns({"[CO]", "[CrmCode]", "[CrmName]", "[DefBranch]", "[CustCnt]"}, {"CustCnt"}),
-        QString(), true, true};
+        QString(),
+        true,
+        true};
     return t;
 }
 
 }  // namespace
 
-namespace SysDebGroup { bool debcg_Process() { return copyLookup(debGroup()); } }
-namespace SysDebCategory1 { bool debc1_Process() { return copyLookup(debCategory1()); } }
-namespace SysDebCategory2 { bool debc1_Process() { return copyLookup(debCategory2()); } }
-namespace SysDebRegion { bool debc1_Process() { return copyLookup(debRegion()); } }
-namespace SysDEBArea { bool debar_Process() { return copyLookup(debArea()); } }
-namespace SysDebRoute { bool debrt_Process() { return copyLookup(debRoute()); } }
-namespace SysDebCRMMaster { bool debcrm_Process() { return copyLookup(debCRMMaster()); } }
+namespace SysDebGroup {
+bool debcg_Process() { return copyLookup(debGroup()); }
+}  // namespace SysDebGroup
+namespace SysDebCategory1 {
+bool debc1_Process() { return copyLookup(debCategory1()); }
+}  // namespace SysDebCategory1
+namespace SysDebCategory2 {
+bool debc1_Process() { return copyLookup(debCategory2()); }
+}  // namespace SysDebCategory2
+namespace SysDebRegion {
+bool debc1_Process() { return copyLookup(debRegion()); }
+}  // namespace SysDebRegion
+namespace SysDEBArea {
+bool debar_Process() { return copyLookup(debArea()); }
+}  // namespace SysDEBArea
+namespace SysDebRoute {
+bool debrt_Process() { return copyLookup(debRoute()); }
+}  // namespace SysDebRoute
+namespace SysDebCRMMaster {
+bool debcrm_Process() { return copyLookup(debCRMMaster()); }
+}  // namespace SysDebCRMMaster

@@ -25,7 +25,8 @@ bool debms_Found = false;
 qint64 debms_RecID = 0;
 bool debms_HasTxans = false;
 
-TableCopy::Columns textColumns(const char* const* names, std::initializer_list<TableCopy::Column> typed) {
+TableCopy::Columns textColumns(const char* const* names,
+                               std::initializer_list<TableCopy::Column> typed) {
     TableCopy::Columns cols;
     for (const char* const* n = names; *n; ++n) {
         TableCopy::Column c{QString::fromLatin1(*n), TableCopy::Kind::Text, -1};
@@ -50,12 +51,13 @@ bool fail(const QString& message) {
 }
 
 QString readError(const QString& table, const char* middle, const QString& dbMessage) {
-    return QStringLiteral("SQL Error reading \"") + table + u'"' + QString::fromLatin1(middle) + u'"' +
-           sTrigAccount + QStringLiteral("\" - ") + dbMessage;
+    return QStringLiteral("SQL Error reading \"") + table + u'"' + QString::fromLatin1(middle) +
+           u'"' + sTrigAccount + QStringLiteral("\" - ") + dbMessage;
 }
 
 // Opens a read of the account's rows of a table; false (message set) when the read fails.
-bool openAccountRows(db::DbQuery& q, const QString& select, const QString& table, const char* middle) {
+bool openAccountRows(db::DbQuery& q, const QString& select, const QString& table,
+                     const char* middle) {
     try {
         q.close();
         q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
@@ -65,24 +67,32 @@ bool openAccountRows(db::DbQuery& q, const QString& select, const QString& table
         return true;
     } catch (const db::EDatabaseError& e) {
         return fail(middle ? readError(table, middle, e.message())
-                           : QStringLiteral("SQL Error Reading \"") + table + QStringLiteral("\" - ") + e.message());
+                           : QStringLiteral("SQL Error Reading \"") + table +
+                                 QStringLiteral("\" - ") + e.message());
     }
 }
 
 bool debms_GetSourceData() {
-    if (!openAccountRows(vData->rQuery1, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK)"), kMaster, " account "))
+    if (!openAccountRows(vData->rQuery1, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK)"),
+                         kMaster, " account "))
         return false;
     if (vData->rQuery1.eof())
         return fail(QStringLiteral("[SysDEBMaster - debms_GetSourceData] Source Data NOT FOUND "));
-    return openAccountRows(vData->rQuery2, QStringLiteral("SELECT * FROM [DEBContacts] WITH (NOLOCK) "), kContacts, " for account ") &&
-           openAccountRows(vData->rQuery3, QStringLiteral("SELECT * FROM [DEBMstAddresses] WITH (NOLOCK) "), kAddresses, " for account ");
+    return openAccountRows(vData->rQuery2,
+                           QStringLiteral("SELECT * FROM [DEBContacts] WITH (NOLOCK) "), kContacts,
+                           " for account ") &&
+           openAccountRows(vData->rQuery3,
+                           QStringLiteral("SELECT * FROM [DEBMstAddresses] WITH (NOLOCK) "),
+                           kAddresses, " for account ");
 }
 
 bool debms_FindTargetData() {
     debms_Found = false;
     debms_RecID = 0;
     db::DbQuery& q = vData->vQuery1;
-    if (!openAccountRows(q, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK) "), kMaster, nullptr)) return false;
+    if (!openAccountRows(q, QStringLiteral("SELECT * FROM [DEBMaster] WITH (NOLOCK) "), kMaster,
+                         nullptr))
+        return false;
     if (!q.eof()) {
         debms_RecID = DebCopy::integer(q, kMaster, QStringLiteral("RecID"));
         debms_Found = true;
@@ -112,7 +122,8 @@ bool debms_WriteAudit() {
     a.zDTOUser = sAudDTOUser;
     a.zDTOMACID = sAudDTOMacID;
     const QString result = a.GenerateSQL();
-    if (result != QLatin1String("0")) return fail(QStringLiteral("Error Writing SysAudit - ") + result);
+    if (result != QLatin1String("0"))
+        return fail(QStringLiteral("Error Writing SysAudit - ") + result);
     sg_AddSQL(a.zReturnSQL);
     return true;
 }
@@ -144,11 +155,26 @@ struct Watched {
 constexpr Watched kWatched[] = {
     {.column = "Name", .text = true, .fieldName = "NAME", .fieldDesc = "DEBTORS NAME"},
     {.column = "CreditLimit", .text = false, .fieldName = "CRLIMIT", .fieldDesc = "CREDIT LIMIT"},
-    {.column = "LimitChk", .text = true, .fieldName = "LIMITCHK", .fieldDesc = "CREDIT LIMIT CHECK"},
-    {.column = "DebDeal", .text = true, .fieldName = "DEBDEAL", .fieldDesc = "ALLOWED DEBTORS DEALS"},
-    {.column = "CostPlus", .text = false, .fieldName = "CostPlus", .fieldDesc = "CostPlus PERCENTAGE"},
-    {.column = "CostPlusF", .text = false, .fieldName = "COSTPLUSF", .fieldDesc = "COSTPLUS FOOD PERCENTAGE"},
-    {.column = "BankCheqLimit", .text = false, .fieldName = "BANKCHEQLIMIT", .fieldDesc = "BANK CHEQUE LIMIT AMOUNT"},
+    {.column = "LimitChk",
+     .text = true,
+     .fieldName = "LIMITCHK",
+     .fieldDesc = "CREDIT LIMIT CHECK"},
+    {.column = "DebDeal",
+     .text = true,
+     .fieldName = "DEBDEAL",
+     .fieldDesc = "ALLOWED DEBTORS DEALS"},
+    {.column = "CostPlus",
+     .text = false,
+     .fieldName = "CostPlus",
+     .fieldDesc = "CostPlus PERCENTAGE"},
+    {.column = "CostPlusF",
+     .text = false,
+     .fieldName = "COSTPLUSF",
+     .fieldDesc = "COSTPLUS FOOD PERCENTAGE"},
+    {.column = "BankCheqLimit",
+     .text = false,
+     .fieldName = "BANKCHEQLIMIT",
+     .fieldDesc = "BANK CHEQUE LIMIT AMOUNT"},
 };
 
 bool debms_AuditChanges() {
@@ -158,12 +184,14 @@ bool debms_AuditChanges() {
         const QString col = QString::fromLatin1(w.column);
         bool ok = true;
         if (w.text) {
-            const QString was = DebCopy::text(oldRow, kMaster, col), now = DebCopy::text(newRow, kMaster, col);
+            const QString was = DebCopy::text(oldRow, kMaster, col),
+                          now = DebCopy::text(newRow, kMaster, col);
             if (was == now) continue;  // exact: letter case and blanks count
             sAudOldText = was;
             sAudNewText = now;
         } else {
-            const double was = DebCopy::real(oldRow, kMaster, col), now = DebCopy::real(newRow, kMaster, col);
+            const double was = DebCopy::real(oldRow, kMaster, col),
+                         now = DebCopy::real(newRow, kMaster, col);
             if (was == now) continue;
             sAudOldValue = was;
             sAudNewValue = now;
@@ -183,16 +211,17 @@ bool debms_AuditChanges() {
 bool debms_Update() {
     QStringList sets;
     for (const TableCopy::Column& c : DEBMasterUpdateColumns())
-        sets << u'[' + c.name + QStringLiteral("] = ") + DebCopy::sqlValue(vData->rQuery1, c, kMaster);
-    sg_AddSQL(QStringLiteral("UPDATE DEBMaster SET ") + sets.join(u',') + QStringLiteral(" WHERE [RecID] = ") +
-              quote(QString::number(debms_RecID)));
+        sets << u'[' + c.name + QStringLiteral("] = ") +
+                    DebCopy::sqlValue(vData->rQuery1, c, kMaster);
+    sg_AddSQL(QStringLiteral("UPDATE DEBMaster SET ") + sets.join(u',') +
+              QStringLiteral(" WHERE [RecID] = ") + quote(QString::number(debms_RecID)));
     return debms_AuditChanges();
 }
 
 // One statement that updates the branch row with the row's key, or else inserts it. A new row
 // always gets the branch's own stamp; an existing one the branch's stamp or head office's.
-QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& table, const TableCopy::Columns& cols,
-               const QStringList& keys, bool branchStampOnUpdate) {
+QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& table,
+               const TableCopy::Columns& cols, const QStringList& keys, bool branchStampOnUpdate) {
     const int own = int(cols.size()) - 4;  // the four stamp columns close every list
     const QString where = DebCopy::keyCondition(row, keys, table);
     const QStringList values = DebCopy::sqlValues(row, cols, table);
@@ -201,28 +230,32 @@ QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& t
         sets << QStringLiteral("       [") + cols[i].name + QStringLiteral("] = ") + values[i];
     QString setText = sets.join(u',');
     if (branchStampOnUpdate) setText += u',' + sg_DTOUpdate();
-    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM ") + tableSql + QStringLiteral(" WITH (NOLOCK)"),
-                               .where = where,
-                               .update = QStringLiteral("UPDATE ") + tableSql + QStringLiteral(" SET "),
-                               .sets = setText,
-                               .insert = QStringLiteral("INSERT INTO ") + tableSql + QStringLiteral(" ( ") +
-                                         DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
-                                         values.mid(0, own).join(u',') + u',' + sg_DTOValues()});
+    return CopyShapes::upsert(
+        {.exists =
+             QStringLiteral("SELECT [RecID] FROM ") + tableSql + QStringLiteral(" WITH (NOLOCK)"),
+         .where = where,
+         .update = QStringLiteral("UPDATE ") + tableSql + QStringLiteral(" SET "),
+         .sets = setText,
+         .insert = QStringLiteral("INSERT INTO ") + tableSql + QStringLiteral(" ( ") +
+                   DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
+                   values.mid(0, own).join(u',') + u',' + sg_DTOValues()});
 }
 
 void debms_WriteContacts() {
     db::DbQuery& rows = vData->rQuery2;
-    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"), QStringLiteral("Title")};
+    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"),
+                              QStringLiteral("Account"), QStringLiteral("Title")};
     for (rows.first(); !rows.eof(); rows.next())
         sg_AddSQL(upsert(rows, kContacts, kContacts, DEBContactsColumns(), keys, true));
 }
 
 void debms_WriteAddresses() {
     db::DbQuery& rows = vData->rQuery3;
-    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
-                              QStringLiteral("Description")};
+    const QStringList keys = {QStringLiteral("CO"), QStringLiteral("Branch"),
+                              QStringLiteral("Account"), QStringLiteral("Description")};
     for (rows.first(); !rows.eof(); rows.next())
-        sg_AddSQL(upsert(rows, QStringLiteral("[DEBMstAddresses]"), kAddresses, DEBMstAddressesColumns(), keys, false));
+        sg_AddSQL(upsert(rows, QStringLiteral("[DEBMstAddresses]"), kAddresses,
+                         DEBMstAddressesColumns(), keys, false));
 }
 
 bool debms_Copy() {
@@ -245,8 +278,8 @@ bool debms_Copy() {
 bool debms_HasTransactions() {
     debms_HasTxans = false;
     db::DbQuery& q = vData->vLoadQuery1;
-    if (!openAccountRows(q, QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK)"), QStringLiteral("DEBTxan"),
-                         " for account "))
+    if (!openAccountRows(q, QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK)"),
+                         QStringLiteral("DEBTxan"), " for account "))
         return false;
     debms_HasTxans = !q.eof();
     q.close();
@@ -278,11 +311,12 @@ bool debms_Delete() {
 
 const TableCopy::Columns& DEBContactsColumns() {
     static const char* const names[] = {
-        "CO", "Branch", "DebtorType", "Account", "Title", "Name", "Surname", "Birthday", "Designation",
-        "ResTelCode1", "ResTelPhone1", "ResTelCode2", "ResTelPhone2", "BizTelCode1", "BizTelPhone1",
-        "BizFaxCode1", "BizFax", "CellPhone", "Telphone", "Fax", "Department", "Email", "Website",
-        "MailStmt", "MailInv", "MailOTP", "SMSOTP", "Status", "PrtySeq", "SMSTxans", "SMSMarketing",
-        "DTODate", "DTOTime", "DTOUser", "DTOMacID", nullptr};
+        "CO",           "Branch",      "DebtorType",   "Account",     "Title",        "Name",
+        "Surname",      "Birthday",    "Designation",  "ResTelCode1", "ResTelPhone1", "ResTelCode2",
+        "ResTelPhone2", "BizTelCode1", "BizTelPhone1", "BizFaxCode1", "BizFax",       "CellPhone",
+        "Telphone",     "Fax",         "Department",   "Email",       "Website",      "MailStmt",
+        "MailInv",      "MailOTP",     "SMSOTP",       "Status",      "PrtySeq",      "SMSTxans",
+        "SMSMarketing", "DTODate",     "DTOTime",      "DTOUser",     "DTOMacID",     nullptr};
     static const TableCopy::Columns cols =
         textColumns(names, {{QStringLiteral("PrtySeq"), TableCopy::Kind::Integer, -1}});
     return cols;
@@ -290,10 +324,11 @@ const TableCopy::Columns& DEBContactsColumns() {
 
 const TableCopy::Columns& DEBMstAddressesColumns() {
     static const char* const names[] = {
-        "CO", "Branch", "Account", "Description", "Surname", "FirstName", "Company", "Telephone",
-        "Cellphone", "Address1", "Address2", "Address3", "Address4", "PostCode", "CityCode",
-        "VATNumber", "RegNo", "Longitude", "Latitude", "TravelDistance", "BillingAddr",
-        "ShippingAddr", "DTODate", "DTOTime", "DTOUser", "DTOMacID", nullptr};
+        "CO",       "Branch",         "Account",     "Description",  "Surname",  "FirstName",
+        "Company",  "Telephone",      "Cellphone",   "Address1",     "Address2", "Address3",
+        "Address4", "PostCode",       "CityCode",    "VATNumber",    "RegNo",    "Longitude",
+        "Latitude", "TravelDistance", "BillingAddr", "ShippingAddr", "DTODate",  "DTOTime",
+        "DTOUser",  "DTOMacID",       nullptr};
     static const TableCopy::Columns cols =
         textColumns(names, {{QStringLiteral("TravelDistance"), TableCopy::Kind::Real, -1}});
     return cols;
@@ -302,18 +337,28 @@ const TableCopy::Columns& DEBMstAddressesColumns() {
 const TableCopy::Columns& DEBMasterUpdateColumns() {
     static const TableCopy::Columns cols = [] {
         // The key, and the columns that keep their branch values once the account exists.
-        const QStringList kept = {
-            QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
-            QStringLiteral("ICCrdAccount"), QStringLiteral("ContraCRDAccount"), QStringLiteral("CustOrderNo"),
-            QStringLiteral("BeesAccountID"), QStringLiteral("Channel"), QStringLiteral("HasEmptiesLoan"),
-            QStringLiteral("PickupAllowed"), QStringLiteral("LicenseType"), QStringLiteral("LicenseDescription"),
-            QStringLiteral("BEESInd"), QStringLiteral("DeliveryScheduleId"), QStringLiteral("ReasonCode")};
+        const QStringList kept = {QStringLiteral("CO"),
+                                  QStringLiteral("Branch"),
+                                  QStringLiteral("Account"),
+                                  QStringLiteral("ICCrdAccount"),
+                                  QStringLiteral("ContraCRDAccount"),
+                                  QStringLiteral("CustOrderNo"),
+                                  QStringLiteral("BeesAccountID"),
+                                  QStringLiteral("Channel"),
+                                  QStringLiteral("HasEmptiesLoan"),
+                                  QStringLiteral("PickupAllowed"),
+                                  QStringLiteral("LicenseType"),
+                                  QStringLiteral("LicenseDescription"),
+                                  QStringLiteral("BEESInd"),
+                                  QStringLiteral("DeliveryScheduleId"),
+                                  QStringLiteral("ReasonCode")};
         TableCopy::Columns c;
         for (TableCopy::Column col : vtDebMaster::DEBMasterColumns()) {
             if (kept.contains(col.name, Qt::CaseInsensitive)) continue;
             // An update copies head office's texts whole, but for the web-shop password, cut to
             // its width as on the insert: a real server's truncation error would quote it.
-            if (col.name.compare(QLatin1String("ECommPswd"), Qt::CaseInsensitive) != 0) col.width = -1;
+            if (col.name.compare(QLatin1String("ECommPswd"), Qt::CaseInsensitive) != 0)
+                col.width = -1;
             c.append(col);
         }
         return c;
@@ -327,14 +372,17 @@ bool debms_Process() {
     bool result = false;
     try {
         // The whole code, any letter case; "DEBMSD " with a blank copies.
-        result = sTrigTxTp.compare(QLatin1String("DEBMSD"), Qt::CaseInsensitive) == 0 ? debms_Delete() : debms_Copy();
+        result = sTrigTxTp.compare(QLatin1String("DEBMSD"), Qt::CaseInsensitive) == 0
+                     ? debms_Delete()
+                     : debms_Copy();
     } catch (const db::EDatabaseError& e) {
         // A row without a listed column or with a value that does not convert: nothing runs.
         sg_ClearSQL(1);
         result = fail(QStringLiteral("[debms_Process] ") + e.message());
     }
     if (!result) sg_ClearSQL(1);
-    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1})
+    for (db::DbQuery* q :
+         {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1})
         q->close();
     return result;
 }

@@ -3,8 +3,8 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "platform/db/DbError.h"
 #include "debtors/DebCopy.h"
+#include "platform/db/DbError.h"
 
 namespace vtDebBalance {
 
@@ -38,12 +38,14 @@ void TDebBalance::Prepare() { ClearFields(); }
 void TDebBalance::SetBucket(int age, double amount) {
     if (age < 0) return;  // the age could not be told: the amount goes nowhere
     double* const buckets[] = {&zDCurr, &zD030, &zD060, &zD090, &zD120, &zD150, &zD180};
-    if (age <= 6) *buckets[age] = amount;
-    else zDover = amount;
+    if (age <= 6)
+        *buckets[age] = amount;
+    else
+        zDover = amount;
 }
 
-void TDebBalance::SetFromTransaction(const QString& co, const QString& account, const QString& tranDate,
-                                     double amount, const QString& drCr) {
+void TDebBalance::SetFromTransaction(const QString& co, const QString& account,
+                                     const QString& tranDate, double amount, const QString& drCr) {
     zAP = SysVoz::sg_GetPeriod(tranDate);
     const int age = SysVoz::sg_GetPeriodAge(tranDate, 0);
     zCO = co;
@@ -85,7 +87,8 @@ bool TDebBalance::FindBalance() {
         return true;
     } catch (const db::EDatabaseError& e) {
         zErrorCode = QStringLiteral("99");
-        zErrorMessage = QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + e.message();
+        zErrorMessage =
+            QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + e.message();
         return false;
     }
 }
@@ -93,38 +96,57 @@ bool TDebBalance::FindBalance() {
 void TDebBalance::BuildSQL() {
     zBulkSQL.clear();
     zTotalAmount = zDCurr + zD030 + zD060 + zD090 + zD120 + zD150 + zD180 + zDover;
-    if (zBalRecID != 0) BuildUpdateSQL();
-    else BuildInsertSQL();
+    if (zBalRecID != 0)
+        BuildUpdateSQL();
+    else
+        BuildInsertSQL();
     zReturnSQL = zBulkSQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 void TDebBalance::BuildUpdateSQL() {
     const QPair<const char*, double> terms[] = {
-        {"DCURR = DCURR + ", zDCurr}, {"D030 = D030 + ", zD030}, {"D060 = D060 + ", zD060},
-        {"D090 = D090 + ", zD090},    {"D120 = D120 + ", zD120}, {"D150 = D150 + ", zD150},
+        {"DCURR = DCURR + ", zDCurr}, {"D030 = D030 + ", zD030},    {"D060 = D060 + ", zD060},
+        {"D090 = D090 + ", zD090},    {"D120 = D120 + ", zD120},    {"D150 = D150 + ", zD150},
         {"D180 = D180 + ", zD180},    {"DOVER = DOVER + ", zDover}, {"PDC = PDC + ", zPDC},
     };
     QString sql = QStringLiteral("UPDATE DEBBalance SET ");
     for (const auto& t : terms)
         if (t.second != 0) sql += QString::fromLatin1(t.first) + num(t.second) + u',';
-    sql += QStringLiteral("DTODATE = ") + quote(zDTODate, 10) + u',' + QStringLiteral("DTOTIME = ") +
-           quote(zDTOTime, 8) + u',' + QStringLiteral("DTOUSER = ") + quote(zDTOUser) + u',' +
-           QStringLiteral("DTOMACID = ") + quote(zDTOMacID) + QStringLiteral(" WHERE RECID = ") +
-           quote(QString::number(zBalRecID));
+    sql += QStringLiteral("DTODATE = ") + quote(zDTODate, 10) + u',' +
+           QStringLiteral("DTOTIME = ") + quote(zDTOTime, 8) + u',' + QStringLiteral("DTOUSER = ") +
+           quote(zDTOUser) + u',' + QStringLiteral("DTOMACID = ") + quote(zDTOMacID) +
+           QStringLiteral(" WHERE RECID = ") + quote(QString::number(zBalRecID));
     zBulkSQL << sql;
 }
 
 void TDebBalance::BuildInsertSQL() {
     const QStringList values = {
-        quote(zCO),      quote(zBranch), quote(zDebtorType),
-        quote(zAccount), quote(SqlValues::integer(zAP)),
-        num(zDCurr),     num(zD030), num(zD060), num(zD090), num(zD120), num(zD150), num(zD180),
-        num(zDover),     num(zPDC),
-        quote(zDTODate, 10), quote(zDTOTime, 8), quote(zDTOUser, 10), quote(zDTOMacID, 20),
+        quote(zCO),
+        quote(zBranch),
+        quote(zDebtorType),
+        quote(zAccount),
+        quote(SqlValues::integer(zAP)),
+        num(zDCurr),
+        num(zD030),
+        num(zD060),
+        num(zD090),
+        num(zD120),
+        num(zD150),
+        num(zD180),
+        num(zDover),
+        num(zPDC),
+        quote(zDTODate, 10),
+        quote(zDTOTime, 8),
+        quote(zDTOUser, 10),
+        quote(zDTOMacID, 20),
     };
     zBulkSQL << QStringLiteral("INSERT INTO DEBBalance ( ") +
-                    QStringLiteral("[CO], [Branch], [DebtorType], [Account], [AP], [DCurr], [D030], [D060], [D090],  ") +
-                    QStringLiteral("[D120], [D150], [D180], [Dover], [PDC], [DTODate], [DTOTime], [DTOUser], [DTOMacID]   ") +
+                    QStringLiteral(
+                        "[CO], [Branch], [DebtorType], [Account], [AP], [DCurr], [D030], [D060], "
+                        "[D090],  ") +
+                    QStringLiteral(
+                        "[D120], [D150], [D180], [Dover], [PDC], [DTODate], [DTOTime], [DTOUser], "
+                        "[DTOMacID]   ") +
                     QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')';
 }
 

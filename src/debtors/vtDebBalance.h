@@ -8,7 +8,9 @@
 
 // One change to an account's aged balance row in DEBBalance (one row per company, branch,
 // account and period): the amounts are added to the existing row, or a new row is inserted.
-namespace DebCopy { class Checks; }
+namespace DebCopy {
+class Checks;
+}
 
 namespace vtDebBalance {
 
@@ -17,7 +19,7 @@ namespace vtDebBalance {
 // GenerateSQL; on "0" the statement is in zReturnSQL, to go in the same batch as the ledger
 // row. The look-up sees only committed rows: one statement per key and batch.
 class TDebBalance {
-public:
+  public:
     explicit TDebBalance(db::DbConnection* xDatabase);
     virtual ~TDebBalance() = default;
 
@@ -44,15 +46,14 @@ public:
     qint64 zBalRecID = 0;
     QString zCO, zBranch, zDebtorType, zAccount;
     QString zDTODate, zDTOTime, zDTOUser, zDTOMacID;
-    double zDCurr = 0, zD030 = 0, zD060 = 0, zD090 = 0, zD120 = 0, zD150 = 0, zD180 = 0,
-           zDover = 0, zPDC = 0;
-    double zBCurr = 0, zB030 = 0, zB060 = 0, zB090 = 0, zB120 = 0, zB150 = 0, zB180 = 0,
-           zBOver = 0;
+    double zDCurr = 0, zD030 = 0, zD060 = 0, zD090 = 0, zD120 = 0, zD150 = 0, zD180 = 0, zDover = 0,
+           zPDC = 0;
+    double zBCurr = 0, zB030 = 0, zB060 = 0, zB090 = 0, zB120 = 0, zB150 = 0, zB180 = 0, zBOver = 0;
     int zAP = 0;
     QStringList zBulkSQL;
     double zTotalAmount = 0;
 
-private:
+  private:
     void Validate(DebCopy::Checks& checks);
     bool FindBalance();
     void BuildSQL();

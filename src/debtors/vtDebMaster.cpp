@@ -176,7 +176,9 @@ void TDebMaster::Prepare() {
     zBEESInd = QStringLiteral("N");
 }
 
-void TDebMaster::AssignFromRow(const db::DbQuery& row) { DebCopy::assignFields(*this, fieldSlots(), row, kTable); }
+void TDebMaster::AssignFromRow(const db::DbQuery& row) {
+    DebCopy::assignFields(*this, fieldSlots(), row, kTable);
+}
 
 QString TDebMaster::GenerateSQL() {
     DebCopy::Checks checks(zErrorCode, zErrorMessage);
@@ -192,14 +194,16 @@ void TDebMaster::Validate(DebCopy::Checks& checks) {
     checks.fail(sg_Trim(zAccount).isEmpty(), "3", "Debtor Account Code is Blank");
     checks.fail(sg_Trim(zName).isEmpty(), "4", "Debtors Name is Blank");
     // The stamp defaults are written even when a check failed.
-    DebCopy::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID, QStringLiteral("SYSTEM"), QStringLiteral("SYSTEM"));
+    DebCopy::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID, QStringLiteral("SYSTEM"),
+                             QStringLiteral("SYSTEM"));
 }
 
 void TDebMaster::BuildSQL() { zReturnSQL = BuildInsertSQL(); }
 
 QString TDebMaster::BuildInsertSQL() const {
-    return QStringLiteral("INSERT INTO DEBMaster ( ") + DebCopy::bracketedNames(DEBMasterColumns()) +
-           QStringLiteral(" ) VALUES ( ") + DebCopy::fieldValues(*this, fieldSlots()).join(u',') + u')';
+    return QStringLiteral("INSERT INTO DEBMaster ( ") +
+           DebCopy::bracketedNames(DEBMasterColumns()) + QStringLiteral(" ) VALUES ( ") +
+           DebCopy::fieldValues(*this, fieldSlots()).join(u',') + u')';
 }
 
 }  // namespace vtDebMaster

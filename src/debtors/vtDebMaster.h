@@ -6,7 +6,9 @@
 #include "platform/db/DbQuery.h"
 
 // A debtor account of the branch table DEBMaster, and the column table of that table.
-namespace DebCopy { class Checks; }
+namespace DebCopy {
+class Checks;
+}
 
 namespace vtDebMaster {
 
@@ -16,7 +18,7 @@ const TableCopy::Columns& DEBMasterColumns();
 // One DEBMaster row. Create, Prepare, assign the fields, GenerateSQL; on "0" the INSERT is in
 // zReturnSQL for the caller's SQL buffer. The record never runs its statement.
 class TDebMaster {
-public:
+  public:
     TDebMaster() = default;
     virtual ~TDebMaster() = default;
 
@@ -37,27 +39,27 @@ public:
         zBusAddress3, zBusAddress4, zBusPostCode, zPostAddress1, zPostAddress2, zPostAddress3,
         zPostAddress4, zPostCode, zTelephone2, zFax, zEmail, zCellPhone, zIdNo, zContact,
         zAccountType, zSaleType, zVATIndicator, zInterest, zStatus, zMainAccount, zReason,
-        zLimitChk, zTermCode, zArea, zRegion, zRoute, zSalesrep, zCategory2, zPriceCat,
-        zAllowPromo, zSellPlusPromo, zSellMinusPromo, zDeptPrice, zLastPrice, zAltCode, zCgsExpDT,
-        zCGSFile, zCreateDate, zCreateTime, zCreateUser, zCreateMacID, zDTODate, zDTOTime,
-        zDTOUser, zDTOMacID, zNotepad, zTelephone, zVATNumber, zGroupType, zPayMthd, zCurrency,
-        zCategory, zGroupCode, zPartialOrders, zBankName, zBankBranchName, zBankBranchCode,
-        zBankAccNo, zBankAccName, zCommsMthd, zInhouse, zVIP, zTermFromType, zTermFrom, zDefBranch,
-        zWebsite, zDestCO, zDestBranch, zCRDAccount, zInterComp, zVersion, zConsolidate,
-        zItemPrice, zCrmCode, zMailInd, zVendorNo, zCGSLimGranted, zCORegNo, zDebDeal, zSMSInd,
-        zBlockReturns, zECommInd, zStokvelInd, zDistribution, zLongitude, zLatitude, zGrading,
-        zTempCRLimitDate, zCRMAccNo, zLicenseType, zLicenseNo, zLicenseDescription,
-        zLicenseExpDate, zLicenseExpAction, zECommPswd, zStmtFreq, zPreAuthInd, zCostPlusCode,
-        zCityCode, zBPNumber, zInterCompany, zICCompanyCode, zICBranchCode, zICCrdAccount,
-        zContraCRDAccount, zCustOrderNo, zHasEmptiesLoan, zPickupAllowed, zBEESInd, zBEESAccountId,
-        zChannel, zDeliveryScheduleId, zReasonCode, zLegalName, zVorelan_API_Client,
-        zVorelan_API_ShopCode, zVorelan_API_CO, zVorelan_API_Branch;
+        zLimitChk, zTermCode, zArea, zRegion, zRoute, zSalesrep, zCategory2, zPriceCat, zAllowPromo,
+        zSellPlusPromo, zSellMinusPromo, zDeptPrice, zLastPrice, zAltCode, zCgsExpDT, zCGSFile,
+        zCreateDate, zCreateTime, zCreateUser, zCreateMacID, zDTODate, zDTOTime, zDTOUser,
+        zDTOMacID, zNotepad, zTelephone, zVATNumber, zGroupType, zPayMthd, zCurrency, zCategory,
+        zGroupCode, zPartialOrders, zBankName, zBankBranchName, zBankBranchCode, zBankAccNo,
+        zBankAccName, zCommsMthd, zInhouse, zVIP, zTermFromType, zTermFrom, zDefBranch, zWebsite,
+        zDestCO, zDestBranch, zCRDAccount, zInterComp, zVersion, zConsolidate, zItemPrice, zCrmCode,
+        zMailInd, zVendorNo, zCGSLimGranted, zCORegNo, zDebDeal, zSMSInd, zBlockReturns, zECommInd,
+        zStokvelInd, zDistribution, zLongitude, zLatitude, zGrading, zTempCRLimitDate, zCRMAccNo,
+        zLicenseType, zLicenseNo, zLicenseDescription, zLicenseExpDate, zLicenseExpAction,
+        zECommPswd, zStmtFreq, zPreAuthInd, zCostPlusCode, zCityCode, zBPNumber, zInterCompany,
+        zICCompanyCode, zICBranchCode, zICCrdAccount, zContraCRDAccount, zCustOrderNo,
+        zHasEmptiesLoan, zPickupAllowed, zBEESInd, zBEESAccountId, zChannel, zDeliveryScheduleId,
+        zReasonCode, zLegalName, zVorelan_API_Client, zVorelan_API_ShopCode, zVorelan_API_CO,
+        zVorelan_API_Branch;
     double zCreditLimit = 0, zBalance = 0, zCostPlus = 0, zCostPlusF = 0, zSellPlus = 0,
-        zSellMinus = 0, zCgsLimit = 0, zBankCheqLimit = 0, zTermDiscount = 0, zPDCs = 0,
-        zRentalIncl = 0, zTempCRLimit = 0, zTravelDistance = 0;
+           zSellMinus = 0, zCgsLimit = 0, zBankCheqLimit = 0, zTermDiscount = 0, zPDCs = 0,
+           zRentalIncl = 0, zTempCRLimit = 0, zTravelDistance = 0;
     qint64 zTermFromValue = 0, zMonthEnd = 0, zStokvelPswd = 0, zStmtFreqDOW = 0;
 
-private:
+  private:
     void Validate(DebCopy::Checks& checks);
     void BuildSQL();
     QString BuildInsertSQL() const;

@@ -6,7 +6,9 @@
 #include "data/TableCopy.h"
 
 // One row of the branch's debtor ledger DEBTxan, and the column table of that table.
-namespace DebCopy { class Checks; }
+namespace DebCopy {
+class Checks;
+}
 
 namespace vtDebTxan {
 
@@ -18,7 +20,7 @@ QString DEBTxanInsert(const QStringList& quotedValues);
 // Create one per handler call; per ledger row: Prepare, set the fields, GenerateSQL; on "0" the
 // INSERT is in zReturnSQL for the caller's SQL buffer, else the result is the error text.
 class TDebTxan {
-public:
+  public:
     TDebTxan() = default;
     virtual ~TDebTxan() = default;
 
@@ -45,7 +47,7 @@ public:
            zDiscVATRate = 0, zDiscVATAmount = 0, zPaidAmount = 0;
     qint64 zTxNo = 0, zAP = 0, zGltrace = 0, zGLAccNo = 0, zDealRangeDays = 0, zGLSubAccNo = 0;
 
-private:
+  private:
     void Validate(DebCopy::Checks& checks);
     void BuildSQL();
 };

@@ -8,9 +8,11 @@ QString tableFor(const QString& code, const TableCodes& tables) {
     return {};
 }
 
-QString insertSql(const QString& table, const TableCopy::Columns& cols, const QStringList& quotedValues) {
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + TableCopy::bracketed(cols) +
-           QStringLiteral(" ) VALUES ( ") + quotedValues.join(u',') + u')';
+QString insertSql(const QString& table, const TableCopy::Columns& cols,
+                  const QStringList& quotedValues) {
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") +
+           TableCopy::bracketed(cols) + QStringLiteral(" ) VALUES ( ") + quotedValues.join(u',') +
+           u')';
 }
 
 }  // namespace DocRecords

@@ -19,6 +19,7 @@ using TableCodes = QVector<QPair<QString, QString>>;
 QString tableFor(const QString& code, const TableCodes& tables);
 
 // "INSERT INTO <table> ( [a], [b], ... ) VALUES ( 'x','y',...)".
-QString insertSql(const QString& table, const TableCopy::Columns& cols, const QStringList& quotedValues);
+QString insertSql(const QString& table, const TableCopy::Columns& cols,
+                  const QStringList& quotedValues);
 
 }  // namespace DocRecords

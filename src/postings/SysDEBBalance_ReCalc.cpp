@@ -39,12 +39,13 @@ QString qi(qint64 v) { return q(SqlValues::integer(v)); }
 QString qr(double v) { return q(SqlValues::real(sg_RoundTo(2, v))); }
 
 QString accountWhere() {
-    return QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [Branch] = ") + q(sShareDEB) +
-           QStringLiteral(" AND [Account] = ") + q(g_account);
+    return QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [Branch] = ") +
+           q(sShareDEB) + QStringLiteral(" AND [Account] = ") + q(g_account);
 }
 
 void readError(const QString& table, const QString& message) {
-    ui::showError(QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-") + u'\r' + message);
+    ui::showError(QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-") + u'\r' +
+                  message);
 }
 
 // Opens a read; a failure is shown in an error box and gives false.
@@ -82,12 +83,14 @@ std::array<double, 9> ageDebits(QVector<WorkRow>& work) {
 
 double debrecalc_GetBalance(int AP, const QString& Flag) {
     db::DbQuery& query = vData->vLoadQuery2;
-    const QString period = Flag == QLatin1String("N") ? QStringLiteral(" AND [AP] = ") : QStringLiteral(" AND [AP] < ");
-    const bool ok = open(query,
-                         {QStringLiteral("SELECT ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
-                              QStringLiteral(" THEN [Balance] ELSE [Balance]*-1 END),2) AS Balance "),
-                          QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "), accountWhere() + period + qi(AP)},
-                         QStringLiteral("DEBTxan"));
+    const QString period = Flag == QLatin1String("N") ? QStringLiteral(" AND [AP] = ")
+                                                      : QStringLiteral(" AND [AP] < ");
+    const bool ok =
+        open(query,
+             {QStringLiteral("SELECT ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
+                  QStringLiteral(" THEN [Balance] ELSE [Balance]*-1 END),2) AS Balance "),
+              QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "), accountWhere() + period + qi(AP)},
+             QStringLiteral("DEBTxan"));
     double balance = 0;
     if (ok && !query.eof()) balance = query.fieldByName(QStringLiteral("Balance")).asFloat();
     query.close();
@@ -101,7 +104,8 @@ bool debrecalc_AgeBalance() {
         db::DbQuery& periods = vData->vQuery10;
         if (!open(periods,
                   {QStringLiteral("SELECT [AP] FROM SysAP WITH (NOLOCK)"),
-                   QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [AP] >= ") + qi(g_firstAP) +
+                   QStringLiteral(" WHERE [CO] = ") + q(sShareCO) +
+                       QStringLiteral(" AND [AP] >= ") + qi(g_firstAP) +
                        QStringLiteral(" AND [AP] <= ") + qi(P) + QStringLiteral(" ORDER BY [AP] ")},
                   QStringLiteral("SysAP")))
             return false;
@@ -122,7 +126,8 @@ bool debrecalc_AgeBalance() {
                    QStringLiteral(" THEN [Amount] ELSE 0 END),3) AS Debits, "),
                QStringLiteral(" ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
                    QStringLiteral(" THEN 0 ELSE [Amount]*-1 END),3) AS Credits "),
-               QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "), accountWhere() + QStringLiteral(" AND [AP] <= ") + qi(P),
+               QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "),
+               accountWhere() + QStringLiteral(" AND [AP] <= ") + qi(P),
                QStringLiteral(" GROUP BY [Account], [AP] "), QStringLiteral(" ORDER BY [AP] ")},
               QStringLiteral("DEBTxan")))
         return false;
@@ -141,8 +146,10 @@ bool debrecalc_AgeBalance() {
     for (int i = 0; i <= 6; ++i) b[i] = debrecalc_GetBalance(prior[i], QStringLiteral("N"));
     b[7] = debrecalc_GetBalance(prior[6], QStringLiteral("Y"));
 
-    static const char* const dNames[] = {"DCurr", "D030", "D060", "D090", "D120", "D150", "D180", "Dover"};
-    static const char* const bNames[] = {"BCurr", "B030", "B060", "B090", "B120", "B150", "B180", "BOver"};
+    static const char* const dNames[] = {"DCurr", "D030", "D060", "D090",
+                                         "D120",  "D150", "D180", "Dover"};
+    static const char* const bNames[] = {"BCurr", "B030", "B060", "B090",
+                                         "B120",  "B150", "B180", "BOver"};
     const QString date = sg_GetDate(0), time = sg_GetTime();
     QStringList sets, dValues, bValues;
     for (int k = 1; k <= 8; ++k) {
@@ -155,15 +162,23 @@ bool debrecalc_AgeBalance() {
     }
     const QString where = accountWhere() + QStringLiteral(" AND [AP] = ") + qi(P);
     const QString upsert =
-        QStringLiteral("IF EXISTS ( SELECT [RecID] FROM DEBBalance") + where + QStringLiteral(" ) ") +
-        QStringLiteral("UPDATE DEBBalance SET ") + sets.join(u',') + u',' + QStringLiteral("[DTODate] = ") + q(date) +
-        u',' + QStringLiteral("[DTOTime] = ") + q(time) + u',' + QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
+        QStringLiteral("IF EXISTS ( SELECT [RecID] FROM DEBBalance") + where +
+        QStringLiteral(" ) ") + QStringLiteral("UPDATE DEBBalance SET ") + sets.join(u',') + u',' +
+        QStringLiteral("[DTODate] = ") + q(date) + u',' + QStringLiteral("[DTOTime] = ") + q(time) +
+        u',' + QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
         QStringLiteral("[DTOMacID] = ") + q(sMachineName) + where + QStringLiteral(" ELSE ") +
-        QStringLiteral("INSERT INTO DEBBalance ( [CO], [Branch], [DebtorType], [Account], [AP], [DCurr], [D030], "
-                       "[D060], [D090], [D120], [D150], [D180], [Dover], [PDC], [DTODate], [DTOTime], [DTOUser], "
-                       "[DTOMacID], [BCurr], [B030], [B060], [B090], [B120], [B150], [B180], [BOver] ) VALUES ( ") +
-        QStringList{q(sShareCO), q(sShareDEB), q(QStringLiteral("D")), q(g_account), qi(P)}.join(u',') + u',' +
-        dValues.join(u',') + u',' + QStringList{q(QStringLiteral("0")), q(date), q(time), q(sSvrName), q(sMachineName)}.join(u',') +
+        QStringLiteral(
+            "INSERT INTO DEBBalance ( [CO], [Branch], [DebtorType], [Account], [AP], [DCurr], "
+            "[D030], "
+            "[D060], [D090], [D120], [D150], [D180], [Dover], [PDC], [DTODate], [DTOTime], "
+            "[DTOUser], "
+            "[DTOMacID], [BCurr], [B030], [B060], [B090], [B120], [B150], [B180], [BOver] ) VALUES "
+            "( ") +
+        QStringList{q(sShareCO), q(sShareDEB), q(QStringLiteral("D")), q(g_account), qi(P)}.join(
+            u',') +
+        u',' + dValues.join(u',') + u',' +
+        QStringList{q(QStringLiteral("0")), q(date), q(time), q(sSvrName), q(sMachineName)}.join(
+            u',') +
         u',' + bValues.join(u',') + u')';
 
     if (g_deleteFirst) {
@@ -193,8 +208,8 @@ bool debrecalc_ReCalc(const QString& Account, int AP) {
         db::DbQuery& first = vData->vLoadQuery1;
         WorkQueries::Hold holdFirst(QStringLiteral("debrecalc_ReCalc"), {&first});
         if (!open(first,
-                  {QStringLiteral("SELECT MIN([AP]) AS MinAP "), QStringLiteral(" FROM DebTxan WITH (NOLOCK)"),
-                   accountWhere()},
+                  {QStringLiteral("SELECT MIN([AP]) AS MinAP "),
+                   QStringLiteral(" FROM DebTxan WITH (NOLOCK)"), accountWhere()},
                   QStringLiteral("DebTxan")))
             return false;
         if (!first.eof()) g_firstAP = int(first.fieldByName(QStringLiteral("MinAP")).asInteger());
@@ -202,8 +217,9 @@ bool debrecalc_ReCalc(const QString& Account, int AP) {
     }
 
     // The period helpers read on vLoadQuery1; the rest of the queries are this routine's.
-    WorkQueries::Hold hold(QStringLiteral("debrecalc_ReCalc"),
-                           {&vData->vQuery9, &vData->vQuery10, &vData->vQuery12, &vData->vLoadQuery2});
+    WorkQueries::Hold hold(
+        QStringLiteral("debrecalc_ReCalc"),
+        {&vData->vQuery9, &vData->vQuery10, &vData->vQuery12, &vData->vLoadQuery2});
     g_period = AP;
     g_deleteFirst = true;
     debrecalc_ReCalcPeriod();
@@ -220,12 +236,14 @@ bool debrecalc_ReCalc(const QString& Account, int AP) {
     db::DbQuery& later = vData->vQuery9;
     if (!open(later,
               {QStringLiteral("SELECT [AP] FROM SysAP WITH (NOLOCK)"),
-               QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [AP] >= ") + qi(next) +
-                   QStringLiteral(" AND [AP] <= ") + qi(sCurAP) + QStringLiteral(" ORDER BY [AP] ")},
+               QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [AP] >= ") +
+                   qi(next) + QStringLiteral(" AND [AP] <= ") + qi(sCurAP) +
+                   QStringLiteral(" ORDER BY [AP] ")},
               QStringLiteral("DebTxan")))
         return false;
     QVector<int> periods;
-    for (later.first(); !later.eof(); later.next()) periods << int(later.fieldByName(QStringLiteral("AP")).asInteger());
+    for (later.first(); !later.eof(); later.next())
+        periods << int(later.fieldByName(QStringLiteral("AP")).asInteger());
     later.close();
     for (int p : periods) {
         g_period = p;

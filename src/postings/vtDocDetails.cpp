@@ -153,11 +153,12 @@ const QVector<Slot>& fieldSlots() {
 }
 
 const DocRecords::TableCodes& tables() {
-    static const DocRecords::TableCodes t = {{QStringLiteral("DOC"), QStringLiteral("DOCDetails")},
-                                             {QStringLiteral("ORD"), QStringLiteral("ORDDetails")},
-                                             {QStringLiteral("TMP"), QStringLiteral("TempDetails")},
-                                             {QStringLiteral("PRK"), QStringLiteral("POSParkDetails")},
-                                             {QStringLiteral("PLB"), QStringLiteral("POSLBDetail")}};
+    static const DocRecords::TableCodes t = {
+        {QStringLiteral("DOC"), QStringLiteral("DOCDetails")},
+        {QStringLiteral("ORD"), QStringLiteral("ORDDetails")},
+        {QStringLiteral("TMP"), QStringLiteral("TempDetails")},
+        {QStringLiteral("PRK"), QStringLiteral("POSParkDetails")},
+        {QStringLiteral("PLB"), QStringLiteral("POSLBDetail")}};
     return t;
 }
 
@@ -200,11 +201,13 @@ bool TDocDetails::Validate() {
 }
 
 void TDocDetails::BuildSQL() {
-    zReturnSQL = DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocDetailsColumns(),
-                                       RecordKit::fieldValues(*this, fieldSlots()));
+    zReturnSQL =
+        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocDetailsColumns(),
+                              RecordKit::fieldValues(*this, fieldSlots()));
 }
 
-void copyFields(TDocDetails& rec, const db::DbQuery& row, const QString& table, const QStringList& kept) {
+void copyFields(TDocDetails& rec, const db::DbQuery& row, const QString& table,
+                const QStringList& kept) {
     RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
 }
 

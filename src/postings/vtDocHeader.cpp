@@ -167,7 +167,8 @@ const TableCopy::Columns& DocHeaderColumns() {
     return cols;
 }
 
-TDocHeader::TDocHeader(db::DbConnection* xDatabase) : zDatabase(xDatabase), zQuery(xDatabase, QStringLiteral("zQuery")) {
+TDocHeader::TDocHeader(db::DbConnection* xDatabase)
+    : zDatabase(xDatabase), zQuery(xDatabase, QStringLiteral("zQuery")) {
     zQuery.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
     zQuery.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
 }
@@ -201,7 +202,8 @@ bool TDocHeader::Validate() {
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank") &&
         checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank") &&
         checks.fail(sg_Trim(zDocTable).isEmpty(), "3", "Document Table Code is Blank") &&
-        checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "4", "Document Table Code is Invalid");
+        checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "4",
+                    "Document Table Code is Invalid");
     return checks.ok();
 }
 
@@ -213,8 +215,8 @@ bool TDocHeader::CheckDuplicate() {
                          QStringLiteral("   AND [TxTp] = ") + q(zTxTp),
                          QStringLiteral("   AND [DocNo] = ") + q(zDocNo)};
     if (!zReplacedBranch.isEmpty() || !zReplacedAccount.isEmpty())
-        lines << QStringLiteral("   AND NOT ([Branch] = ") + q(zReplacedBranch) + QStringLiteral(" AND [Account] = ") +
-                     q(zReplacedAccount) + u')';
+        lines << QStringLiteral("   AND NOT ([Branch] = ") + q(zReplacedBranch) +
+                     QStringLiteral(" AND [Account] = ") + q(zReplacedAccount) + u')';
     const TableCopy::ReadResult r = TableCopy::readRows(zQuery, lines);
     zQuery.close();
     if (r.failed()) {
@@ -224,18 +226,21 @@ bool TDocHeader::CheckDuplicate() {
     }
     if (r.state == TableCopy::Read::Rows) {
         zErrorCode = QStringLiteral("98");
-        zErrorMessage = QStringLiteral("Duplicate Document Found. Doc.No : ") + zDocNo + QStringLiteral("  [") + zTxTp + u']';
+        zErrorMessage = QStringLiteral("Duplicate Document Found. Doc.No : ") + zDocNo +
+                        QStringLiteral("  [") + zTxTp + u']';
         return false;
     }
     return true;
 }
 
 void TDocHeader::BuildSQL() {
-    zReturnSQL = DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocHeaderColumns(),
-                                       RecordKit::fieldValues(*this, fieldSlots()));
+    zReturnSQL =
+        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocHeaderColumns(),
+                              RecordKit::fieldValues(*this, fieldSlots()));
 }
 
-void copyFields(TDocHeader& rec, const db::DbQuery& row, const QString& table, const QStringList& kept) {
+void copyFields(TDocHeader& rec, const db::DbQuery& row, const QString& table,
+                const QStringList& kept) {
     RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
 }
 

@@ -83,8 +83,9 @@ const QVector<Slot>& fieldSlots() {
 }
 
 const DocRecords::TableCodes& tables() {
-    static const DocRecords::TableCodes t = {{QStringLiteral("DOC"), QStringLiteral("DOCPayments")},
-                                             {QStringLiteral("TMP"), QStringLiteral("TempPayments")}};
+    static const DocRecords::TableCodes t = {
+        {QStringLiteral("DOC"), QStringLiteral("DOCPayments")},
+        {QStringLiteral("TMP"), QStringLiteral("TempPayments")}};
     return t;
 }
 
@@ -121,17 +122,20 @@ bool TDocPayments::Validate() {
     checks.fail(sg_Trim(zPayCode).isEmpty(), "6", "Payment Code is Blank");
     checks.fail(zAmount == 0, "7", "The Transaction Amount is Zero");
     // A code that names no table would give a statement without one.
-    checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "8", "Document Table Code is Invalid");
+    checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "8",
+                "Document Table Code is Invalid");
     if (sg_Trim(zTranDate).isEmpty()) zTranDate = SqlValues::date(host::now().date());
     return checks.ok();
 }
 
 void TDocPayments::BuildSQL() {
-    zReturnSQL = DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocPaymentsColumns(),
-                                       RecordKit::fieldValues(*this, fieldSlots()));
+    zReturnSQL =
+        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocPaymentsColumns(),
+                              RecordKit::fieldValues(*this, fieldSlots()));
 }
 
-void copyFields(TDocPayments& rec, const db::DbQuery& row, const QString& table, const QStringList& kept) {
+void copyFields(TDocPayments& rec, const db::DbQuery& row, const QString& table,
+                const QStringList& kept) {
     RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
 }
 

@@ -16,7 +16,7 @@ const TableCopy::Columns& DocPaymentsColumns();
 
 // One object serves every payment line: per line Prepare, set the fields, GenerateSQL.
 class TDocPayments {
-public:
+  public:
     TDocPayments() = default;
     virtual ~TDocPayments() = default;
 
@@ -29,11 +29,18 @@ public:
     int zFoundRecID = 0;
     QString zDocTable;
 
-    QString zCO, zBranch, zTxTp, zTillNo, zDocNo, zPayCode, zCheqNo, zCheqDate, zCheqAccNo, zCheqName, zCheqBank, zCardNo, zCardType, zCardExpDate, zCardCVC, zCardName, zPhone, zIDNo, zAuthCode, zBatchNo, zSupervisor, zStatus, zVoucherType, zVoucherNo, zVoucherBranch, zVoucherExpDate, zVouchDate, zVouchName, zCashUpNumber, zCashUpDate, zCashUpTime, zTranDate, zAccount, zSourceBranch, zCCTerminalID, zCCSessionID, zCCAcceptorID, zCCAuthID, zCCRRN, zCCMerchantID, zCCMerchantRef, zCCUUID, zCCPOSEntry, zCCPinStatement, zCCEMVAppLabel, zCCEMVAID, zCCEMVTVR, zCCEMVTSI, zCCEMVTC, zReconNo, zCCYCode, zCCYRateDate, zSignature, zResponse, zBPNumber;
+    QString zCO, zBranch, zTxTp, zTillNo, zDocNo, zPayCode, zCheqNo, zCheqDate, zCheqAccNo,
+        zCheqName, zCheqBank, zCardNo, zCardType, zCardExpDate, zCardCVC, zCardName, zPhone, zIDNo,
+        zAuthCode, zBatchNo, zSupervisor, zStatus, zVoucherType, zVoucherNo, zVoucherBranch,
+        zVoucherExpDate, zVouchDate, zVouchName, zCashUpNumber, zCashUpDate, zCashUpTime, zTranDate,
+        zAccount, zSourceBranch, zCCTerminalID, zCCSessionID, zCCAcceptorID, zCCAuthID, zCCRRN,
+        zCCMerchantID, zCCMerchantRef, zCCUUID, zCCPOSEntry, zCCPinStatement, zCCEMVAppLabel,
+        zCCEMVAID, zCCEMVTVR, zCCEMVTSI, zCCEMVTC, zReconNo, zCCYCode, zCCYRateDate, zSignature,
+        zResponse, zBPNumber;
     double zAmount = 0, zVouchAmount = 0, zCCYRate = 0, zCCYAmount = 0, zCCYChange = 0;
     int zLineNo = 0, zCardBudget = 0, zCCTxanID = 0;
 
-private:
+  private:
     void ClearFields();
     bool Validate();
     void BuildSQL();
@@ -42,6 +49,7 @@ private:
 // Fills the column fields from the current row of a read of the table, but the named columns,
 // which keep their Prepare values. A column the row lacks, or a value that will not convert,
 // throws naming the table and column.
-void copyFields(TDocPayments& rec, const db::DbQuery& row, const QString& table, const QStringList& kept = {});
+void copyFields(TDocPayments& rec, const db::DbQuery& row, const QString& table,
+                const QStringList& kept = {});
 
 }  // namespace vtDocPayments

@@ -53,9 +53,9 @@ struct Source {
 
 // What a copy does once head office has been read, given the row count of each source.
 enum class Verdict {
-    Copy,            // the deletes, then the inserts of every row read, in one batch
-    DeleteOnly,      // the deletes alone; the batch's result
-    DeleteAndFail,   // head office lacks what the handler needs: the deletes alone, then false
+    Copy,           // the deletes, then the inserts of every row read, in one batch
+    DeleteOnly,     // the deletes alone; the batch's result
+    DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
 };
 
 struct Copy {
@@ -75,13 +75,13 @@ bool replace(const Copy& c, int* rows = nullptr);
 // One keyed row of a small table, found at the branch by its record number and replaced in one
 // batch; the removal code only deletes it, whether head office still holds it or not.
 struct KeyedRow {
-    QString removalCode;          // the trigger code that only removes the row, compared exactly
-    QStringList hqLines;          // head-office read of the row
-    QString hqErrorLog;           // log line of a failed head-office read
-    QStringList branchLines;      // branch read of the row
-    QString branchErrorLog;       // its log line, followed by a carriage return and the message
-    QString recIdColumn;          // "RecID"
-    QString deleteHead;           // "DELETE FROM STKPack  WHERE [RecID] = "
+    QString removalCode;      // the trigger code that only removes the row, compared exactly
+    QStringList hqLines;      // head-office read of the row
+    QString hqErrorLog;       // log line of a failed head-office read
+    QStringList branchLines;  // branch read of the row
+    QString branchErrorLog;   // its log line, followed by a carriage return and the message
+    QString recIdColumn;      // "RecID"
+    QString deleteHead;       // "DELETE FROM STKPack  WHERE [RecID] = "
     Insert insert;
 };
 bool keyedRow(const KeyedRow& k);

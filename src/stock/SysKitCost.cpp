@@ -38,7 +38,8 @@ bool open(db::DbQuery& qry, const QStringList& lines, const QString& table) {
         qry.open();
         return true;
     } catch (const db::EDatabaseError& e) {
-        kitc_Work.ErrorMessage = QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-\r") + e.message();
+        kitc_Work.ErrorMessage =
+            QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-\r") + e.message();
         return false;
     }
 }
@@ -49,17 +50,23 @@ bool failWith(const QString& message) {
     return false;
 }
 
-double kitField(const char* name) { return kitQuery().fieldByName(QString::fromLatin1(name)).asFloat(); }
+double kitField(const char* name) {
+    return kitQuery().fieldByName(QString::fromLatin1(name)).asFloat();
+}
 
 }  // namespace
 
 bool kitc_ReadKitItem() {
     db::DbQuery& k = kitQuery();
     if (!open(k,
-              {QStringLiteral("SELECT RecID, Description1, LastCostExcl, VATCode, KitCostDesc1, KitCostDesc2, KitCostDesc3, "),
-               QStringLiteral(" KitCost1, KitCost2, KitCost3, KitCostFactor, KitWastePerc, KitFunction "),
-               QStringLiteral(" FROM STKMaster WITH (NOLOCK) "), QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode),
+              {QStringLiteral("SELECT RecID, Description1, LastCostExcl, VATCode, KitCostDesc1, "
+                              "KitCostDesc2, KitCostDesc3, "),
+               QStringLiteral(
+                   " KitCost1, KitCost2, KitCost3, KitCostFactor, KitWastePerc, KitFunction "),
+               QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
+               QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode),
                QStringLiteral(" AND StockType = ") + q(QStringLiteral("K"))},
               QStringLiteral("STKMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
@@ -76,13 +83,16 @@ bool kitc_ReadKitItem() {
 bool kitc_ReadKitComponents() {
     db::DbQuery& c = componentList();
     if (!open(c,
-              {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"), QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+              {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
+               QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
               QStringLiteral("STKKitMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
         return false;
     }
-    if (c.recordCount() == 0) return failWith(QStringLiteral("NO KIT Details Found for : ") + kitc_Work.StockCode);
+    if (c.recordCount() == 0)
+        return failWith(QStringLiteral("NO KIT Details Found for : ") + kitc_Work.StockCode);
     return true;
 }
 
@@ -98,13 +108,16 @@ bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
     sg_ClearWorkArea(QString());
     db::DbQuery& c = componentQuery();
     // A component the branch lacks counts with no costs; one that cannot be read fails the kit.
-    if (!open(c,
-              {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
-               QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
-               QStringLiteral(" FROM STKMaster WITH (NOLOCK) "), QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(StockCode),
-               QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
-              QStringLiteral("STKMaster"))) {
+    if (!open(
+            c,
+            {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
+             QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
+             QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
+             QStringLiteral(" WHERE CO = ") + q(sShareCO),
+             QStringLiteral(" AND Branch = ") + q(sShareSTK),
+             QStringLiteral(" AND StockCode = ") + q(StockCode),
+             QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
+            QStringLiteral("STKMaster"))) {
         c.close();
         return false;
     }
@@ -149,7 +162,8 @@ bool kitc_SumComponents() {
                 for (double& s : sums) s = sg_RoundTo(5, w.KitCostFactor / 100 * s);
         }
     }
-    for (int i = 0; i < 6; ++i) sums[i] = sg_RoundTo(5, sums[i] + (i % 2 == 0 ? w.ExtrasExcl : w.ExtrasIncl));
+    for (int i = 0; i < 6; ++i)
+        sums[i] = sg_RoundTo(5, sums[i] + (i % 2 == 0 ? w.ExtrasExcl : w.ExtrasIncl));
     if (w.KitFunction == QLatin1String("3") && w.ProdQty > 0)
         for (double& s : sums) s = sg_RoundTo(5, s / w.ProdQty);
     w.LastExcl = sums[0];
@@ -169,15 +183,17 @@ bool kitc_WriteKitCost() {
     w.VATCode = QStringLiteral("C");
     if (std::trunc(w.CustomVATRate) == 0) w.VATCode = QStringLiteral("Z");
     if (std::trunc(w.CustomVATRate) == std::trunc(w.StdVATRate)) w.VATCode = QStringLiteral("S");
-    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("[VATCode] = ") + q(w.VATCode) + u',' +
-                  QStringLiteral("[CustomVATRate] = ") + num(w.CustomVATRate) + u',' +
-                  QStringLiteral(" LastCostExcl = ") + num(w.LastExcl) + u',' + QStringLiteral(" LastCostIncl = ") +
-                  num(w.LastIncl) + u',' + QStringLiteral(" AvgCostExcl = ") + num(w.AvgExcl) + u',' +
-                  QStringLiteral(" AvgCostIncl = ") + num(w.AvgIncl) + u',' + QStringLiteral(" BuyCostExcl = ") +
-                  num(w.BuyExcl) + u',' + QStringLiteral(" BuyCostIncl = ") + num(w.BuyIncl) + u',' +
+    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("[VATCode] = ") +
+                  q(w.VATCode) + u',' + QStringLiteral("[CustomVATRate] = ") +
+                  num(w.CustomVATRate) + u',' + QStringLiteral(" LastCostExcl = ") +
+                  num(w.LastExcl) + u',' + QStringLiteral(" LastCostIncl = ") + num(w.LastIncl) +
+                  u',' + QStringLiteral(" AvgCostExcl = ") + num(w.AvgExcl) + u',' +
+                  QStringLiteral(" AvgCostIncl = ") + num(w.AvgIncl) + u',' +
+                  QStringLiteral(" BuyCostExcl = ") + num(w.BuyExcl) + u',' +
+                  QStringLiteral(" BuyCostIncl = ") + num(w.BuyIncl) + u',' +
                   QStringLiteral(" RebateLastExcl = ") + q(QStringLiteral("0")) + u',' +
-                  QStringLiteral(" RebateAvgExcl = ") + q(QStringLiteral("0")) + QStringLiteral(" WHERE RecID = ") +
-                  q(QString::number(w.RecID)),
+                  QStringLiteral(" RebateAvgExcl = ") + q(QStringLiteral("0")) +
+                  QStringLiteral(" WHERE RecID = ") + q(QString::number(w.RecID)),
               QStringLiteral("NEW"));
     sg_ClearAudit();
     sAudModCode = QStringLiteral("STK");
@@ -205,8 +221,10 @@ bool kitc_WriteKitCost() {
 bool kitc_UpdateKitPrices(double VATRate) {
     db::DbQuery& p = priceQuery();
     if (!open(p,
-              {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)"), QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK), QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+              {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)"),
+               QStringLiteral(" WHERE CO = ") + q(sShareCO),
+               QStringLiteral(" AND Branch = ") + q(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
               QStringLiteral("STKPrice")))
         return false;
     const double avg = kitc_Work.AvgExcl;
@@ -216,12 +234,15 @@ bool kitc_UpdateKitPrices(double VATRate) {
         const double d = excl - avg;
         const double mup = (avg != 0 && d != 0) ? sg_RoundTo(2, d / avg * 100) : 0;
         const double gp = (d != 0 && excl != 0) ? sg_RoundTo(2, d / excl * 100) : 0;
-        sg_AddSQL(QStringLiteral("UPDATE STKPRICE SET ") + QStringLiteral("[Excl] = ") + num(excl) + u',' +
-                  QStringLiteral("[Incl] = ") + num(incl) + u',' + QStringLiteral("[Mup] = ") + num(mup) + u',' +
-                  QStringLiteral("[Gp] = ") + num(gp) + u',' + QStringLiteral("[Version] = ") + q(sProgramVersion) +
-                  u',' + QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)) + u',' + QStringLiteral("[DTOTime] = ") +
-                  q(sg_GetTime()) + u',' + QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
-                  QStringLiteral("[DTOMacID] = ") + q(sMachineName) + QStringLiteral(" WHERE [RecID] = ") +
+        sg_AddSQL(QStringLiteral("UPDATE STKPRICE SET ") + QStringLiteral("[Excl] = ") + num(excl) +
+                  u',' + QStringLiteral("[Incl] = ") + num(incl) + u',' +
+                  QStringLiteral("[Mup] = ") + num(mup) + u',' + QStringLiteral("[Gp] = ") +
+                  num(gp) + u',' + QStringLiteral("[Version] = ") + q(sProgramVersion) + u',' +
+                  QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)) + u',' +
+                  QStringLiteral("[DTOTime] = ") + q(sg_GetTime()) + u',' +
+                  QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
+                  QStringLiteral("[DTOMacID] = ") + q(sMachineName) +
+                  QStringLiteral(" WHERE [RecID] = ") +
                   q(p.fieldByName(QStringLiteral("RecID")).asString()));
     }
     p.close();
@@ -236,8 +257,9 @@ bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
         ok = failWith(QStringLiteral("Stock Code is Blank"));
     else if (kitc_ReadKitItem() && kitc_ReadKitComponents()) {
         bool isNumber = false;
-        kitc_Work.StdVATRate =
-            GetModuleParameter(sCO, QString(), QString(), QStringLiteral("1")).trimmed().toDouble(&isNumber);
+        kitc_Work.StdVATRate = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("1"))
+                                   .trimmed()
+                                   .toDouble(&isNumber);
         if (!isNumber) {
             ok = failWith(QStringLiteral("Standard VAT rate (parameter 1) is not a number"));
         } else {
@@ -246,8 +268,11 @@ bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
             if (!ok) kitc_Work.ErrorCode = QStringLiteral("1");
         }
     }
-    if (!ok) sg_WriteLog(QStringLiteral("[kitc_CalcKitCost] ") + StockCode + QStringLiteral(" - ") + kitc_Work.ErrorMessage);
-    for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()}) qry->close();
+    if (!ok)
+        sg_WriteLog(QStringLiteral("[kitc_CalcKitCost] ") + StockCode + QStringLiteral(" - ") +
+                    kitc_Work.ErrorMessage);
+    for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()})
+        qry->close();
     return ok;
 }
 
@@ -261,34 +286,44 @@ bool stkms_RangeKitItems() {
     static const TableCopy::Columns cols = [] {
         using TableCopy::Kind;
         TableCopy::Columns c;
-        for (const char* n : {"KitStockCode", "KitLinkCode"}) c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"KitQty", "KitLinkQty"}) c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"KitStockCode", "KitLinkCode"})
+            c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"KitQty", "KitLinkQty"})
+            c.append({QString::fromLatin1(n), Kind::Real});
         c.append({QStringLiteral("KitUnits"), Kind::Integer});
         for (const char* n : {"KitFixedCost", "KitWaste", "KitProdItem", "KitPrintPrice"})
             c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"KitPriceExcl", "KitPriceIncl"}) c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"DTODate", "DTOTime", "DTOUser", "DTOMacID"}) c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"KitPriceExcl", "KitPriceIncl"})
+            c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"DTODate", "DTOTime", "DTOUser", "DTOMacID"})
+            c.append({QString::fromLatin1(n), Kind::Text});
         return c;
     }();
-    const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO) + QStringLiteral("   AND [Branch] = ") +
-                        SqlValues::quote(sBranch) + QStringLiteral("   AND [StockCode] = ") +
-                        SqlValues::quote(sTrigStockCode);
+    const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO) +
+                        QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch) +
+                        QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode);
     db::DbQuery& hq = vData->rQuery2;
-    if (!stkms_ReadRows(hq,
-                        {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
-                         QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO),
-                         QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch),
-                         QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode)},
-                        QStringLiteral("[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ")))
+    if (!stkms_ReadRows(
+            hq,
+            {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
+             QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO),
+             QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch),
+             QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode)},
+            QStringLiteral(
+                "[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ")))
         return false;
     sg_AddSQL(QStringLiteral("DELETE FROM STKKitMaster ") + key);
     for (hq.first(); !hq.eof(); hq.next()) {
         QString sql = QStringLiteral(
-            "INSERT INTO STKKitMaster ( [CO], [Branch], [StockCode], [KitStockCode], [KitLinkCode], [KitQty], "
-            "[KitLinkQty], [KitUnits], [KitFixedCost], [KitWaste], [KitProdItem], [KitPrintPrice], [KitPriceExcl], "
+            "INSERT INTO STKKitMaster ( [CO], [Branch], [StockCode], [KitStockCode], "
+            "[KitLinkCode], [KitQty], "
+            "[KitLinkQty], [KitUnits], [KitFixedCost], [KitWaste], [KitProdItem], [KitPrintPrice], "
+            "[KitPriceExcl], "
             "[KitPriceIncl], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
-        sql += SqlValues::quote(sCO) + u',' + SqlValues::quote(sBranch) + u',' + SqlValues::quote(sTrigStockCode);
-        for (const auto& c : cols) sql += u',' + TableCopy::rowValue(hq, c, QStringLiteral("STKKitMaster"));
+        sql += SqlValues::quote(sCO) + u',' + SqlValues::quote(sBranch) + u',' +
+               SqlValues::quote(sTrigStockCode);
+        for (const auto& c : cols)
+            sql += u',' + TableCopy::rowValue(hq, c, QStringLiteral("STKKitMaster"));
         sg_AddSQL(sql + u')');
     }
     hq.close();

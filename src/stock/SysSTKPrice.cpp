@@ -6,9 +6,9 @@
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/vtOnlineSvrTrig.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
-#include "data/vtOnlineSvrTrig.h"
 
 using namespace SysVoz;
 
@@ -25,13 +25,18 @@ using TableCopy::Kind;
 const TableCopy::Columns& priceColumns() {
     static const TableCopy::Columns cols = [] {
         TableCopy::Columns c;
-        for (const char* n : {"CO", "Branch", "StockCode", "LinkCode", "PriceCode", "Description", "FromDate", "ToDate"})
+        for (const char* n : {"CO", "Branch", "StockCode", "LinkCode", "PriceCode", "Description",
+                              "FromDate", "ToDate"})
             c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP"})
+        for (const char* n :
+             {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP"})
             c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"PriceRule", "Rounding"}) c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl"}) c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"CCYCode", "CCYRateDate"}) c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"PriceRule", "Rounding"})
+            c.append({QString::fromLatin1(n), Kind::Text});
+        for (const char* n : {"DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl"})
+            c.append({QString::fromLatin1(n), Kind::Real});
+        for (const char* n : {"CCYCode", "CCYRateDate"})
+            c.append({QString::fromLatin1(n), Kind::Text});
         c.append({QStringLiteral("CCYRate"), Kind::Real});
         c.append({QStringLiteral("Version"), Kind::Text});
         return c;
@@ -54,7 +59,8 @@ bool readFirst(db::DbQuery& q, const QStringList& lines, QString* error) {
 }
 
 void fail(const QString& step, const QString& table, const QString& detail) {
-    sErrorMsg = QStringLiteral("[") + step + QStringLiteral("] SQL Error Reading remote database object \"") + table +
+    sErrorMsg = QStringLiteral("[") + step +
+                QStringLiteral("] SQL Error Reading remote database object \"") + table +
                 QStringLiteral("\". Details: ") + detail;
     sg_WriteLog(sErrorMsg);
 }
@@ -67,7 +73,8 @@ QString insertSQL(const db::DbQuery& row) {
         "[MinGP], [PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
         "[CCYExcl], [CCYIncl], [CCYCode], [CCYRateDate], [CCYRate], "
         "[Version], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
-    for (const auto& c : priceColumns()) sql += TableCopy::rowValue(row, c, QStringLiteral("STKPrice")) + u',';
+    for (const auto& c : priceColumns())
+        sql += TableCopy::rowValue(row, c, QStringLiteral("STKPrice")) + u',';
     return sql + sg_DTOValues();
 }
 
@@ -92,7 +99,8 @@ bool notificationWanted(bool* wanted) {
     if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) != 0 ||
         sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
         return true;
-    const QString webPriceCode = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("62"));
+    const QString webPriceCode =
+        GetModuleParameter(sCO, QString(), QString(), QStringLiteral("62"));
     bool published = false;
     if (!stksp_IsWooCoomerceItem(&published)) return false;
     *wanted = published && webPriceCode.compare(sTrigPriceCode, Qt::CaseInsensitive) == 0;
@@ -111,8 +119,9 @@ bool copyPrice() {
         // Head office dropped the price: the branch drops it too, and the row still fails.
         sg_AddSQL(deleteSQL(), QStringLiteral("NEW"));
         if (!sg_ExecSQL(1)) return false;
-        sErrorMsg = QStringLiteral("[stksp_GetSourceData] Stock price not found for price code \"") + sTrigPriceCode +
-                    u'"';
+        sErrorMsg =
+            QStringLiteral("[stksp_GetSourceData] Stock price not found for price code \"") +
+            sTrigPriceCode + u'"';
         sg_WriteLog(sErrorMsg);
         return false;
     }
@@ -134,7 +143,9 @@ bool copyPrice() {
 bool stksp_Get_Old_Price() {
     db::DbQuery& q = vData->vQuery1;
     QString error;
-    const bool ok = readFirst(q, QStringList{QStringLiteral("SELECT [Excl] FROM STKPrice WITH (NOLOCK)")} + keyLines(), &error);
+    const bool ok = readFirst(
+        q, QStringList{QStringLiteral("SELECT [Excl] FROM STKPrice WITH (NOLOCK)")} + keyLines(),
+        &error);
     if (ok && q.recordCount() > 0) stksp_OldPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
     q.close();
     if (!ok) fail(QStringLiteral("stksp_Get_Old_Price"), QStringLiteral("STKPrice"), error);
@@ -144,7 +155,9 @@ bool stksp_Get_Old_Price() {
 bool stksp_GetSourceData(bool* found) {
     db::DbQuery& q = vData->rQuery1;
     QString error;
-    if (!readFirst(q, QStringList{QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)")} + keyLines(), &error)) {
+    if (!readFirst(q,
+                   QStringList{QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)")} + keyLines(),
+                   &error)) {
         fail(QStringLiteral("stksp_GetSourceData"), QStringLiteral("STKPrice"), error);
         return false;
     }
@@ -156,12 +169,13 @@ bool stksp_GetSourceData(bool* found) {
 bool stksp_IsWooCoomerceItem(bool* found) {
     db::DbQuery& q = vData->vLoadQuery1;
     QString error;
-    const bool ok = readFirst(q,
-                              {QStringLiteral("SELECT * FROM WooProducts"),
-                               QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
-                               QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
-                               QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)},
-                              &error);
+    const bool ok =
+        readFirst(q,
+                  {QStringLiteral("SELECT * FROM WooProducts"),
+                   QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
+                   QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
+                   QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)},
+                  &error);
     *found = ok && q.recordCount() > 0;
     q.close();
     if (!ok) fail(QStringLiteral("stksp_IsWooCoomerceItem"), QStringLiteral("WooProducts"), error);
@@ -178,7 +192,9 @@ bool stksp_WriteOnlineSvrTrig() {
     trig.zCreateMacID = sMachineName;
     const QString result = trig.GenerateSQL();
     if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for \"OnlineSvrTrig\" object. Details: ") +
+        sErrorMsg = QStringLiteral(
+                        "[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
+                        "\"OnlineSvrTrig\" object. Details: ") +
                     result;
         sg_WriteLog(sErrorMsg);
         return false;

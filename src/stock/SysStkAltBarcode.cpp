@@ -42,19 +42,21 @@ bool stkab_Process() {
     Source s;
     s.query = &vData->rQuery1;
     s.lines = QStringList{QStringLiteral("SELECT * FROM STKAltBarcodes ")} + key;
-    s.insert = {QStringLiteral("STKAltBarcodes"), QStringLiteral("INSERT INTO STKAltBarcodes ( "),
-                QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], [DTODate], "
-                               "[DTOTime], [DTOUser], [DTOMacID]"),
-                columns(QStringLiteral("CO Branch StockCode LinkCode BarCode Description1 DTODate DTOTime "
-                                       "DTOUser DTOMacID"))};
+    s.insert = {
+        QStringLiteral("STKAltBarcodes"), QStringLiteral("INSERT INTO STKAltBarcodes ( "),
+        QStringLiteral(
+            "[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], [DTODate], "
+            "[DTOTime], [DTOUser], [DTOMacID]"),
+        columns(QStringLiteral("CO Branch StockCode LinkCode BarCode Description1 DTODate DTOTime "
+                               "DTOUser DTOMacID"))};
     s.readFailed = [](const QString& err) {
         sErrorMsg = QStringLiteral("SQL Error - Reading STKAltBarcodes: \r") + err;
         sg_WriteLog(sErrorMsg);
     };
     c.sources << s;
     c.beforeRun = [] {
-        return stkab_WriteAudit(QStringLiteral("ALTBARCODE"), QStringLiteral("Refresh Alternate BarCodes"),
-                                QString(), QString());
+        return stkab_WriteAudit(QStringLiteral("ALTBARCODE"),
+                                QStringLiteral("Refresh Alternate BarCodes"), QString(), QString());
     };
     return replace(c);
 }

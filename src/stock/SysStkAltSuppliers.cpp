@@ -10,23 +10,26 @@ namespace SysStkAltSuppliers {
 bool stkas_Process() {
     using namespace StkCopyShapes;
     const QStringList key =
-        StkItemKey::lines(QStringLiteral("CO"), QStringLiteral("BRANCH"), QStringLiteral("STOCKCODE"),
-                          QStringLiteral("LINKCODE"));
+        StkItemKey::lines(QStringLiteral("CO"), QStringLiteral("BRANCH"),
+                          QStringLiteral("STOCKCODE"), QStringLiteral("LINKCODE"));
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKALTSUPPLIERS ") + key.join(QString());
     Source s;
     s.query = &vData->rQuery1;
     s.lines = QStringList{QStringLiteral("SELECT * FROM STKALTSUPPLIERS")} + key;
-    s.insert = {QStringLiteral("STKALTSUPPLIERS"), QStringLiteral("INSERT INTO STKALTSUPPLIERS ( "),
-                QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Account], [Name], [SuppCode], [Units],  "
-                               "[PackSize], [Packcase], [Casepall], [ReOrderType], [DTODate], [DTOTime], [DTOUser],  "
-                               "[DTOMacID], [PinruleCode]   "),
-                columns(QStringLiteral("CO Branch StockCode LinkCode Account Name SuppCode Units:dec PackSize "
-                                       "Packcase:dec Casepall:dec ReOrderType DTODate DTOTime DTOUser DTOMacID "
-                                       "PinruleCode"))};
+    s.insert = {
+        QStringLiteral("STKALTSUPPLIERS"), QStringLiteral("INSERT INTO STKALTSUPPLIERS ( "),
+        QStringLiteral(
+            "[CO], [Branch], [StockCode], [LinkCode], [Account], [Name], [SuppCode], [Units],  "
+            "[PackSize], [Packcase], [Casepall], [ReOrderType], [DTODate], [DTOTime], [DTOUser],  "
+            "[DTOMacID], [PinruleCode]   "),
+        columns(
+            QStringLiteral("CO Branch StockCode LinkCode Account Name SuppCode Units:dec PackSize "
+                           "Packcase:dec Casepall:dec ReOrderType DTODate DTOTime DTOUser DTOMacID "
+                           "PinruleCode"))};
     s.readFailed = [](const QString& err) {
-        const QString line = QStringLiteral("SQL Error Reading Remote STKALTSUPPLIERS : ") + StkItemKey::codes() +
-                             QStringLiteral(" - ") + sTrigAccount;
+        const QString line = QStringLiteral("SQL Error Reading Remote STKALTSUPPLIERS : ") +
+                             StkItemKey::codes() + QStringLiteral(" - ") + sTrigAccount;
         sg_WriteLog(line);
         sErrorMsg = line + u'\r' + err;
     };

@@ -13,20 +13,25 @@ bool stkass_Process() {
     const QStringList key = StkItemKey::lines();
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKMstAssItems") + key.join(QString());
-    const TableCopy::Columns cols = columns(QStringLiteral(
-        "CO Branch StockCode LinkCode AssStockCode AssLinkCode AssDescription1 OEMNumber OEMBrand EANNumber"));
-    Source s{&vData->rQuery1, QStringList{QStringLiteral("SELECT * FROM STKMstAssItems WITH (NOLOCK)")} + key,
-             {QStringLiteral("STKMstAssItems"), QStringLiteral("INSERT INTO STKMstAssItems ( "),
-              QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [AssStockCode], [AssLinkCode],  "
-                             "[AssDescription1], [OEMNumber], [OEMBrand], [EANNumber]   "),
-              cols},
-             false, [](const QString& err) {
-                 sErrorMsg = QStringLiteral("SQL Error - Reading STKMstAssItems: \r") + err;
-                 sg_WriteLog(sErrorMsg);
-             }};
+    const TableCopy::Columns cols =
+        columns(QStringLiteral("CO Branch StockCode LinkCode AssStockCode AssLinkCode "
+                               "AssDescription1 OEMNumber OEMBrand EANNumber"));
+    Source s{
+        &vData->rQuery1,
+        QStringList{QStringLiteral("SELECT * FROM STKMstAssItems WITH (NOLOCK)")} + key,
+        {QStringLiteral("STKMstAssItems"), QStringLiteral("INSERT INTO STKMstAssItems ( "),
+         QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [AssStockCode], [AssLinkCode],  "
+                        "[AssDescription1], [OEMNumber], [OEMBrand], [EANNumber]   "),
+         cols},
+        false,
+        [](const QString& err) {
+            sErrorMsg = QStringLiteral("SQL Error - Reading STKMstAssItems: \r") + err;
+            sg_WriteLog(sErrorMsg);
+        }};
     c.sources << s;
     c.judge = [](const QVector<int>& rows) {
-        if (rows[0] > 0) sg_WriteLog(QStringLiteral("Associated Codes : Reading Source Data...DONE"));
+        if (rows[0] > 0)
+            sg_WriteLog(QStringLiteral("Associated Codes : Reading Source Data...DONE"));
         return Verdict::Copy;
     };
     sg_WriteLog(QStringLiteral("Associated Codes : Reading Source Data"));

@@ -21,25 +21,35 @@ bool stkbom_Process() {
               << QStringLiteral("DELETE FROM STKBOMDet ") + co + branch + bomKey;
     auto failed = [codes](const QString& table) {
         return [codes, table](const QString& err) {
-            const QString line = QStringLiteral("STKMOB ERROR - Reading ") + table + QStringLiteral(" : ") + codes;
+            const QString line =
+                QStringLiteral("STKMOB ERROR - Reading ") + table + QStringLiteral(" : ") + codes;
             sg_WriteLog(line);
             sErrorMsg = line + u'\r' + err;
         };
     };
-    c.sources << Source{&vData->rQuery1, {QStringLiteral("SELECT * FROM STKBOMHDR "), co, branch, stock, bomKey},
-                        {QStringLiteral("STKBOMHdr"), QStringLiteral("INSERT INTO [STKBOMHdr] ( "),
-                         QStringLiteral("[CO], [Branch], [BOMCode], [Description], [StockCode], [Description1],  "
-                                        "[TotalQty], [TotalWeight], [TotalCostExcl], [TotalCostIncl] "),
-                         columns(QStringLiteral("CO Branch BOMCode Description StockCode Description1 TotalQty:dec "
-                                                "TotalWeight:dec TotalCostExcl:dec TotalCostIncl:dec"))},
-                        false, failed(QStringLiteral("STKBOMHDR"))}
-              << Source{&vData->rQuery2, {QStringLiteral("SELECT * FROM STKBOMDET "), co, branch, bomKey},
-                        {QStringLiteral("STKBOMDet"), QStringLiteral("INSERT INTO [STKBOMDet] ( "),
-                         QStringLiteral("[CO], [Branch], [BOMCode], [StockCode], [LinkCode], [Description1], [Quantity],  "
-                                        "[Weight]   "),
-                         columns(QStringLiteral("CO Branch BOMCode StockCode LinkCode Description1 Quantity:dec "
-                                                "Weight:dec"))},
-                        false, failed(QStringLiteral("STKBDET"))};
+    c.sources
+        << Source{&vData->rQuery1,
+                  {QStringLiteral("SELECT * FROM STKBOMHDR "), co, branch, stock, bomKey},
+                  {QStringLiteral("STKBOMHdr"), QStringLiteral("INSERT INTO [STKBOMHdr] ( "),
+                   QStringLiteral(
+                       "[CO], [Branch], [BOMCode], [Description], [StockCode], [Description1],  "
+                       "[TotalQty], [TotalWeight], [TotalCostExcl], [TotalCostIncl] "),
+                   columns(QStringLiteral(
+                       "CO Branch BOMCode Description StockCode Description1 TotalQty:dec "
+                       "TotalWeight:dec TotalCostExcl:dec TotalCostIncl:dec"))},
+                  false,
+                  failed(QStringLiteral("STKBOMHDR"))}
+        << Source{&vData->rQuery2,
+                  {QStringLiteral("SELECT * FROM STKBOMDET "), co, branch, bomKey},
+                  {QStringLiteral("STKBOMDet"), QStringLiteral("INSERT INTO [STKBOMDet] ( "),
+                   QStringLiteral("[CO], [Branch], [BOMCode], [StockCode], [LinkCode], "
+                                  "[Description1], [Quantity],  "
+                                  "[Weight]   "),
+                   columns(QStringLiteral(
+                       "CO Branch BOMCode StockCode LinkCode Description1 Quantity:dec "
+                       "Weight:dec"))},
+                  false,
+                  failed(QStringLiteral("STKBDET"))};
     // A header without lines, or no header, leaves the branch without this bill of material.
     bool read = false, found = false;
     c.judge = [&read, &found, codes](const QVector<int>& rows) {
@@ -52,7 +62,8 @@ bool stkbom_Process() {
     if (replace(c)) return true;
     if (read)
         sg_WriteLog(u'[' + sTrigTxTp +
-                    (found ? QStringLiteral("] - Data Not Added : ") : QStringLiteral("] - Failed to Delete Previous Data : ")) +
+                    (found ? QStringLiteral("] - Data Not Added : ")
+                           : QStringLiteral("] - Failed to Delete Previous Data : ")) +
                     codes);
     return false;
 }

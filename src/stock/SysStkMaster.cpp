@@ -6,6 +6,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
+#include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
@@ -14,7 +15,6 @@
 #include "stock/StkFollowUps.h"
 #include "stock/SysStkMasterWoo.h"
 #include "stock/vtSTKMaster.h"
-#include "data/SysOTLTriggers.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -39,7 +39,8 @@ const QString kSTKMaster = QStringLiteral("STKMaster");
 
 // The four key lines of the item, as both databases are read.
 QStringList itemKeyLines(bool withLinkCode) {
-    QStringList l{QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral("   AND [Branch] = ") + quote(sBranch),
+    QStringList l{QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                  QStringLiteral("   AND [Branch] = ") + quote(sBranch),
                   QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)};
     if (withLinkCode) l << QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode);
     return l;
@@ -54,7 +55,8 @@ db::DbField sourceField(const QString& name) {
 }
 
 bool webShopCopies() {
-    return sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 && sg_Trim(sAppActive) == QLatin1String("Y");
+    return sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 &&
+           sg_Trim(sAppActive) == QLatin1String("Y");
 }
 
 // Steps after the batch whose result the row does not depend on: a failure, or an error
@@ -72,7 +74,8 @@ bool afterBatch(const std::function<bool()>& step) {
 
 // The companions that join the item's batch, the audit row(s), the web-shop rows, then the
 // batch itself and the kit cost. Shared by the insert and the update.
-bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem, const std::function<bool()>& audit) {
+bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
+                           const std::function<bool()>& audit) {
     const bool kit = stockType == QLatin1String("K");
     if (kit && !stkms_RangeKitItems()) return false;
     if (sizeItem == QLatin1String("Y") && !stkms_RangeSizeItems()) return false;
@@ -87,7 +90,9 @@ bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem, co
 void copyFollowUps() {
     afterBatch([] {
         if (!stkms_EnsureBalance() || !stkms_UploadImage()) return false;
-        if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) != QLatin1String("Y")) return true;
+        if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
+            QLatin1String("Y"))
+            return true;
         using namespace SysOTLTriggers;
         otltrig_Init();
         otltrig_CO = sCO;
@@ -107,8 +112,8 @@ bool copyItem() {
 }
 
 void closeQueries() {
-    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages, &vData->vQuery1,
-                           &vData->vQuery2, &vData->vQryImages})
+    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages,
+                           &vData->vQuery1, &vData->vQuery2, &vData->vQryImages})
         q->close();
 }
 
@@ -156,7 +161,8 @@ bool stkms_FindTargetData() {
     db::DbQuery& q = vData->vQuery1;
     try {
         q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true);
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
+                itemKeyLines(true);
         q.open();
         if (!q.eof()) {
             stkms_Found = true;
@@ -166,8 +172,10 @@ bool stkms_FindTargetData() {
         }
         return true;
     } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ") +
-                    e.message();
+        sErrorMsg =
+            QStringLiteral(
+                "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ") +
+            e.message();
         sg_WriteLog(sErrorMsg);
         return false;
     }
@@ -177,18 +185,21 @@ bool stkms_GetSourceData() {
     db::DbQuery& q = vData->rQuery1;
     try {
         q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true);
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
+                itemKeyLines(true);
         q.open();
     } catch (const db::EDatabaseError& e) {
-        sErrorMsg =
-            QStringLiteral("[stkms_GetSourceData] SQL Error Reading remote database object \"STKMaster\". Details: ") +
-            e.message();
+        sErrorMsg = QStringLiteral(
+                        "[stkms_GetSourceData] SQL Error Reading remote database object "
+                        "\"STKMaster\". Details: ") +
+                    e.message();
         sg_WriteLog(sErrorMsg);
         return false;
     }
     if (q.eof()) {
         sErrorMsg = QStringLiteral("[stkms_GetSourceData] \"") + sTrigTxTp +
-                    QStringLiteral("\" - Stock item data not found for code \"") + sTrigStockCode + u'"';
+                    QStringLiteral("\" - Stock item data not found for code \"") + sTrigStockCode +
+                    u'"';
         sg_WriteLog(sErrorMsg);
         return false;
     }
@@ -207,8 +218,9 @@ bool stkms_InsertItem() {
         vtSTKMaster::TSTKMaster rec;
         rec.Prepare();
         // These four stay at the record's defaults: they belong to the branch.
-        rec.AssignFromRow(vData->rQuery1, {QStringLiteral("GRVBinLocation"), QStringLiteral("BinlocMin"),
-                                           QStringLiteral("MiscBuyoutItem"), QStringLiteral("DeliveryItem")});
+        rec.AssignFromRow(vData->rQuery1,
+                          {QStringLiteral("GRVBinLocation"), QStringLiteral("BinlocMin"),
+                           QStringLiteral("MiscBuyoutItem"), QStringLiteral("DeliveryItem")});
         const QString result = rec.GenerateSQL();
         if (result != QLatin1String("0")) {
             sErrorMsg = result;
@@ -228,8 +240,8 @@ bool stkms_InsertItem() {
 }
 
 bool stkms_UpdateItem() {
-    const bool copyCosts =
-        sg_Trim(GetModuleParameter(sCO, QString(), QString(), QStringLiteral("27"))) == QLatin1String("Y");
+    const bool copyCosts = sg_Trim(GetModuleParameter(sCO, QString(), QString(),
+                                                      QStringLiteral("27"))) == QLatin1String("Y");
     sg_ClearSQL(1);
     const QString stockType = sourceField(QStringLiteral("StockType")).asString();
     const QString sizeItem = sourceField(QStringLiteral("SizeItem")).asString();
@@ -245,16 +257,22 @@ bool stkms_UpdateItem() {
     }
     QStringList sets;
     for (const QString& name : vtSTKMaster::stkMasterUpdateColumns()) {
-        if (!withLast && (name == QLatin1String("LastCostExcl") || name == QLatin1String("LastCostIncl"))) continue;
-        if (!withAvg && (name == QLatin1String("AvgCostExcl") || name == QLatin1String("AvgCostIncl"))) continue;
+        if (!withLast &&
+            (name == QLatin1String("LastCostExcl") || name == QLatin1String("LastCostIncl")))
+            continue;
+        if (!withAvg &&
+            (name == QLatin1String("AvgCostExcl") || name == QLatin1String("AvgCostIncl")))
+            continue;
         const auto* c = vtSTKMaster::stkMasterColumn(name);
-        sets << u'[' + name + QStringLiteral("] = ") + TableCopy::rowValue(vData->rQuery1, c->column, kSTKMaster);
+        sets << u'[' + name + QStringLiteral("] = ") +
+                    TableCopy::rowValue(vData->rQuery1, c->column, kSTKMaster);
     }
-    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + sets.join(u',') + QStringLiteral(" WHERE [RecID] = ") +
-              quote(SqlValues::integer(stkms_LocalRecID)));
+    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + sets.join(u',') +
+              QStringLiteral(" WHERE [RecID] = ") + quote(SqlValues::integer(stkms_LocalRecID)));
 
     if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
-    if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") || sg_Trim(stkms_LastChanged) == QLatin1String("Y"))
+    if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") ||
+        sg_Trim(stkms_LastChanged) == QLatin1String("Y"))
         afterBatch(&stkms_RecalcMargins);
     return true;
 }
@@ -266,11 +284,26 @@ bool stkms_AuditChanges() {
         bool text;
     };
     static const Watched watched[] = {
-        {.column = "Description1", .fieldName = "Description1", .fieldDesc = "Description LINE 1", .text = true},
-        {.column = "Description2", .fieldName = "Description2", .fieldDesc = "Description LINE 2", .text = true},
-        {.column = "BuyCostExcl", .fieldName = "BUYCOSTEXCL", .fieldDesc = "BUYING COST EXCLUSIVE", .text = false},
-        {.column = "AvgCostExcl", .fieldName = "AVGCOSTEXCL", .fieldDesc = "AVERAGE COST EXCLUSIVE", .text = false},
-        {.column = "LastCostExcl", .fieldName = "LASTCOSTEXCL", .fieldDesc = "LAST COST EXCLUSIVE", .text = false},
+        {.column = "Description1",
+         .fieldName = "Description1",
+         .fieldDesc = "Description LINE 1",
+         .text = true},
+        {.column = "Description2",
+         .fieldName = "Description2",
+         .fieldDesc = "Description LINE 2",
+         .text = true},
+        {.column = "BuyCostExcl",
+         .fieldName = "BUYCOSTEXCL",
+         .fieldDesc = "BUYING COST EXCLUSIVE",
+         .text = false},
+        {.column = "AvgCostExcl",
+         .fieldName = "AVGCOSTEXCL",
+         .fieldDesc = "AVERAGE COST EXCLUSIVE",
+         .text = false},
+        {.column = "LastCostExcl",
+         .fieldName = "LASTCOSTEXCL",
+         .fieldDesc = "LAST COST EXCLUSIVE",
+         .text = false},
         {.column = "Units", .fieldName = "UNITS", .fieldDesc = "UNITS PER PACK", .text = false},
     };
     for (const Watched& w : watched) {
@@ -328,45 +361,51 @@ bool readItemFigure(const QString& select, const char* routine, const char* tabl
 bool stkms_FindTxans() {
     stkms_HasTxans = false;
     double count = 0;
-    const bool ok = readItemFigure(QStringLiteral("SELECT COUNT(*) AS TxanCnt FROM STKTxan WITH (NOLOCK)"),
-                                   "stkms_FindTxans", "STKTxan", &count);
+    const bool ok =
+        readItemFigure(QStringLiteral("SELECT COUNT(*) AS TxanCnt FROM STKTxan WITH (NOLOCK)"),
+                       "stkms_FindTxans", "STKTxan", &count);
     if (ok && count > 0) stkms_HasTxans = true;
     return ok;
 }
 
 bool stkms_GetOnhand() {
     stkms_Onhand = 0;
-    return readItemFigure(QStringLiteral("SELECT SUM(Onhand) AS Onhand FROM STKBalance WITH (NOLOCK)"),
-                          "stkms_GetOnhand", "STKBalance", &stkms_Onhand);
+    return readItemFigure(
+        QStringLiteral("SELECT SUM(Onhand) AS Onhand FROM STKBalance WITH (NOLOCK)"),
+        "stkms_GetOnhand", "STKBalance", &stkms_Onhand);
 }
 
 bool stkms_DeleteItem() {
     if (!stkms_FindTxans() || !stkms_GetOnhand()) return false;
     sg_ClearSQL(1);
-    const QString keys = QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral("   AND [Branch] = ") +
-                         quote(sBranch);
+    const QString keys = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+                         QStringLiteral("   AND [Branch] = ") + quote(sBranch);
     const QString code = quote(sTrigStockCode);
     if (stkms_Onhand == 0 && !stkms_HasTxans) {
         // The item and every row that hangs on it, for all its link codes.
         static const char* const tables[][2] = {
-            {"STKMaster", "StockCode"},        {"STKPrice", "StockCode"},          {"STKBalance", "StockCode"},
-            {"STKBalHist", "StockCode"},       {"STKBalBins", "StockCode"},        {"STKBalHistBins", "StockCode"},
-            {"STKKitMaster", "KitStockCode"},  {"STKMstSizes", "StockCode"},       {"STKAltBarcodes", "StockCode"},
-            {"STKAltStockCodes", "StockCode"}, {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
+            {"STKMaster", "StockCode"},           {"STKPrice", "StockCode"},
+            {"STKBalance", "StockCode"},          {"STKBalHist", "StockCode"},
+            {"STKBalBins", "StockCode"},          {"STKBalHistBins", "StockCode"},
+            {"STKKitMaster", "KitStockCode"},     {"STKMstSizes", "StockCode"},
+            {"STKAltBarcodes", "StockCode"},      {"STKAltStockCodes", "StockCode"},
+            {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
         };
         for (const auto& t : tables)
             sg_AddSQL(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t[0]) + u' ' + keys +
-                      QStringLiteral("   AND [") + QString::fromLatin1(t[1]) + QStringLiteral("] = ") + code);
+                      QStringLiteral("   AND [") + QString::fromLatin1(t[1]) +
+                      QStringLiteral("] = ") + code);
         sAudFieldDesc = QStringLiteral("ITEM DELETED FROM STOCK FILE");
     } else if (stkms_LocalRecID > 0) {
-        sg_AddSQL(QStringLiteral("UPDATE STKMaster SET [Status] = ") + quote(QStringLiteral("D")) + keys +
-                  QStringLiteral("   AND [StockCode] = ") + code);
+        sg_AddSQL(QStringLiteral("UPDATE STKMaster SET [Status] = ") + quote(QStringLiteral("D")) +
+                  keys + QStringLiteral("   AND [StockCode] = ") + code);
         sAudFieldDesc = QStringLiteral("ITEM MARKED AS PENDING DELETE");
     }
     sAudFieldName = QStringLiteral("DELETE");
     if (!vtSysAudit::WriteSysAudit()) return false;
     if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 &&
-        sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 && !stkms_WriteOnlineSvrTrig())
+        sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 &&
+        !stkms_WriteOnlineSvrTrig())
         return false;
     return sg_ExecSQL(1);
 }

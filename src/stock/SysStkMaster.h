@@ -9,17 +9,17 @@
 namespace SysStkMaster {
 
 // ---- StockMasterState: working values of the trigger row in hand ----------------------------
-extern bool stkms_Found;             // the branch has the item
-extern qint64 stkms_LocalRecID;      // RecID of the branch row (key of the update)
-extern double stkms_LocalAvgExcl;    // the branch row's AvgCostExcl
-extern double stkms_LocalLastExcl;   // the branch row's LastCostExcl
-extern QString stkms_DefaultWH;      // warehouse of the item's balance row (parameter "1")
-extern QString stkms_AvgChanged;     // "Y": the update copied a changed average cost
-extern QString stkms_LastChanged;    // "Y": the update copied a changed last cost
-extern double stkms_NewAvgExcl;      // head office's AvgCostExcl (set by the update)
-extern double stkms_NewLastExcl;     // head office's LastCostExcl (set by the update)
-extern double stkms_Onhand;          // removal: stock on hand over the item's balance rows
-extern bool stkms_HasTxans;          // removal: the item has stock transactions
+extern bool stkms_Found;            // the branch has the item
+extern qint64 stkms_LocalRecID;     // RecID of the branch row (key of the update)
+extern double stkms_LocalAvgExcl;   // the branch row's AvgCostExcl
+extern double stkms_LocalLastExcl;  // the branch row's LastCostExcl
+extern QString stkms_DefaultWH;     // warehouse of the item's balance row (parameter "1")
+extern QString stkms_AvgChanged;    // "Y": the update copied a changed average cost
+extern QString stkms_LastChanged;   // "Y": the update copied a changed last cost
+extern double stkms_NewAvgExcl;     // head office's AvgCostExcl (set by the update)
+extern double stkms_NewLastExcl;    // head office's LastCostExcl (set by the update)
+extern double stkms_Onhand;         // removal: stock on hand over the item's balance rows
+extern bool stkms_HasTxans;         // removal: the item has stock transactions
 
 // Handler entry for the codes beginning "STKMS". A failure leaves its message in sErrorMsg;
 // an error that escapes the steps (a column head office's row lacks, an unreadable parameter)

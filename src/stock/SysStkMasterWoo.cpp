@@ -8,8 +8,8 @@
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
-#include "platform/db/DbError.h"
 #include "data/vtOnlineSvrTrig.h"
+#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -27,19 +27,23 @@ struct WooColumn {
 
 struct WooTable {
     const char* table;
-    bool tight;              // "INSERT INTO T (" ... ") VALUES (" without inner blanks
-    const char* readError;   // message of a failed head-office read, before the database's text
+    bool tight;             // "INSERT INTO T (" ... ") VALUES (" without inner blanks
+    const char* readError;  // message of a failed head-office read, before the database's text
     QVector<WooColumn> columns;
 };
 
 QString wooValue(const db::DbQuery& row, const WooColumn& c, const QString& table) {
     const QString name = QString::fromLatin1(c.name);
     switch (c.kind) {
-        case WooKind::Int: return TableCopy::rowValue(row, {name, TableCopy::Kind::Integer}, table);
-        case WooKind::Text: return TableCopy::rowValue(row, {name, TableCopy::Kind::Text}, table);
-        case WooKind::Flag: return TableCopy::rowValue(row, {name, TableCopy::Kind::Flag}, table);
+        case WooKind::Int:
+            return TableCopy::rowValue(row, {name, TableCopy::Kind::Integer}, table);
+        case WooKind::Text:
+            return TableCopy::rowValue(row, {name, TableCopy::Kind::Text}, table);
+        case WooKind::Flag:
+            return TableCopy::rowValue(row, {name, TableCopy::Kind::Flag}, table);
         case WooKind::Bit:
-            return TableCopy::rowValue(row, {name, TableCopy::Kind::Flag}, table) == QLatin1String("-1")
+            return TableCopy::rowValue(row, {name, TableCopy::Kind::Flag}, table) ==
+                           QLatin1String("-1")
                        ? quote(QStringLiteral("1"))
                        : quote(QStringLiteral("0"));
     }
@@ -55,9 +59,10 @@ bool copyWooTable(const WooTable& t) {
     db::DbQuery& q = vData->rQuery4;
     try {
         q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
-                            QStringLiteral(" WHERE [AppId] = ") + appId,
-                            QStringLiteral("   AND [StockCode] = ") + stockCode};
+        q.SQL =
+            QStringList{QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
+                        QStringLiteral(" WHERE [AppId] = ") + appId,
+                        QStringLiteral("   AND [StockCode] = ") + stockCode};
         q.open();
     } catch (const db::EDatabaseError& e) {
         q.close();
@@ -69,7 +74,8 @@ bool copyWooTable(const WooTable& t) {
               QStringLiteral("   AND [StockCode] = ") + stockCode);
     QStringList names;
     for (const auto& c : t.columns) names << u'[' + QString::fromLatin1(c.name) + u']';
-    const QString head = QStringLiteral("INSERT INTO ") + table + (t.tight ? QStringLiteral(" (") : QStringLiteral(" ( ")) +
+    const QString head = QStringLiteral("INSERT INTO ") + table +
+                         (t.tight ? QStringLiteral(" (") : QStringLiteral(" ( ")) +
                          names.join(QStringLiteral(", ")) +
                          (t.tight ? QStringLiteral(") VALUES (") : QStringLiteral(" ) VALUES ( "));
     for (q.first(); !q.eof(); q.next()) {
@@ -83,38 +89,81 @@ bool copyWooTable(const WooTable& t) {
 
 using K = WooKind;
 
-const WooTable kAttributes{"WooProductAttributes", false,
+const WooTable kAttributes{"WooProductAttributes",
+                           false,
                            "SQL Error Reading object \"WooProductAttributes\". Details: ",
-                           {{"AppId", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text}, {"ProductId", K::Int},
-                            {"AttributeId", K::Int}, {"Position", K::Int}, {"Visible", K::Flag},
-                            {"Variation", K::Flag}, {"Options", K::Text}}};
-const WooTable kAttributeTerms{"WooProductAttributeTerms", true,
+                           {{"AppId", K::Int},
+                            {"StockCode", K::Text},
+                            {"LinkCode", K::Text},
+                            {"ProductId", K::Int},
+                            {"AttributeId", K::Int},
+                            {"Position", K::Int},
+                            {"Visible", K::Flag},
+                            {"Variation", K::Flag},
+                            {"Options", K::Text}}};
+const WooTable kAttributeTerms{"WooProductAttributeTerms",
+                               true,
                                "SQL Error Reading object \"WooProductAttributeTerms\". Details: ",
-                               {{"AppID", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text},
-                                {"ProductId", K::Int}, {"AttributeID", K::Int}, {"TermID", K::Int},
+                               {{"AppID", K::Int},
+                                {"StockCode", K::Text},
+                                {"LinkCode", K::Text},
+                                {"ProductId", K::Int},
+                                {"AttributeID", K::Int},
+                                {"TermID", K::Int},
                                 {"IsDefault", K::Bit}}};
-const WooTable kDefaultAttributes{"WooProductDefaultAttributes", true,
-                                  "SQL Error Reading object \"WooProductDefaultAttributes\". Details: ",
-                                  {{"AppID", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text},
-                                   {"ProductId", K::Int}, {"AttributeID", K::Int}, {"Name", K::Text},
-                                   {"Option", K::Text}}};
-const WooTable kCategories{"WooProductCategories", false,
+const WooTable kDefaultAttributes{
+    "WooProductDefaultAttributes",
+    true,
+    "SQL Error Reading object \"WooProductDefaultAttributes\". Details: ",
+    {{"AppID", K::Int},
+     {"StockCode", K::Text},
+     {"LinkCode", K::Text},
+     {"ProductId", K::Int},
+     {"AttributeID", K::Int},
+     {"Name", K::Text},
+     {"Option", K::Text}}};
+const WooTable kCategories{"WooProductCategories",
+                           false,
                            "SQL Error Reading object \"WooProductCategories\". Details: ",
-                           {{"AppID", K::Int}, {"StockCode", K::Text}, {"CategoryID", K::Int}, {"Name", K::Text},
+                           {{"AppID", K::Int},
+                            {"StockCode", K::Text},
+                            {"CategoryID", K::Int},
+                            {"Name", K::Text},
                             {"Slug", K::Text}}};
-const WooTable kTags{"WooProductTags", false, "SQL Error Reading object \"WooProductTags\". Details: ",
-                     {{"AppId", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text}, {"ProductId", K::Int},
-                      {"TagId", K::Int}, {"Name", K::Text}, {"Slug", K::Text}, {"Description", K::Text}}};
-const WooTable kRelated{"WooRelatedProducts", false, "SQL Error Reading object \"WooRelatedProducts\". Details: ",
-                        {{"AppId", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text}, {"ProductId", K::Int},
+const WooTable kTags{"WooProductTags",
+                     false,
+                     "SQL Error Reading object \"WooProductTags\". Details: ",
+                     {{"AppId", K::Int},
+                      {"StockCode", K::Text},
+                      {"LinkCode", K::Text},
+                      {"ProductId", K::Int},
+                      {"TagId", K::Int},
+                      {"Name", K::Text},
+                      {"Slug", K::Text},
+                      {"Description", K::Text}}};
+const WooTable kRelated{"WooRelatedProducts",
+                        false,
+                        "SQL Error Reading object \"WooRelatedProducts\". Details: ",
+                        {{"AppId", K::Int},
+                         {"StockCode", K::Text},
+                         {"LinkCode", K::Text},
+                         {"ProductId", K::Int},
                          {"RelatedId", K::Int}}};
-const WooTable kUpSell{"WooUpSellProducts", false,
+const WooTable kUpSell{"WooUpSellProducts",
+                       false,
                        "[stkms_WooUpSellProducts] SQL Error Reading : WooUpSellProducts\r",
-                       {{"AppId", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text}, {"ProductId", K::Int},
+                       {{"AppId", K::Int},
+                        {"StockCode", K::Text},
+                        {"LinkCode", K::Text},
+                        {"ProductId", K::Int},
                         {"UpSellId", K::Int}}};
-const WooTable kCrossSell{"WooCrossSellProducts", false,
+const WooTable kCrossSell{"WooCrossSellProducts",
+                          false,
                           "[stkms_WooCrossSellProducts] SQL Error Reading : WooCrossSellProducts\r",
-                          {{"AppId", K::Int}, {"StockCode", K::Text}, {"LinkCode", K::Text}, {"ProductId", K::Int},
+                          {{"AppId", K::Int},
+                           {"StockCode", K::Text},
+                           {"LinkCode", K::Text},
+                           {"ProductId", K::Int},
                            {"CrossSellId", K::Int}}};
 
 }  // namespace
@@ -129,9 +178,10 @@ bool stkms_WooUpSellProducts() { return copyWooTable(kUpSell); }
 bool stkms_WooCrossSellProducts() { return copyWooTable(kCrossSell); }
 
 bool stkms_WooProductTables() {
-    for (bool (*table)() : {&stkms_WooProductAttributes, &stkms_WooProductAttributeTerms,
-                            &stkms_WooProductDefaultAttributes, &stkms_WooProductCategories, &stkms_WooProductTags,
-                            &stkms_WooRelatedProducts, &stkms_WooUpSellProducts, &stkms_WooCrossSellProducts})
+    for (bool (*table)() :
+         {&stkms_WooProductAttributes, &stkms_WooProductAttributeTerms,
+          &stkms_WooProductDefaultAttributes, &stkms_WooProductCategories, &stkms_WooProductTags,
+          &stkms_WooRelatedProducts, &stkms_WooUpSellProducts, &stkms_WooCrossSellProducts})
         if (!table()) return false;
     if (GetModuleParameter(sTrigCO, sTrigBranch, QStringLiteral("SYS"), QStringLiteral("222"))
             .compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
@@ -148,9 +198,11 @@ bool stkms_WriteOnlineSvrTrig() {
     trig.zCreateMacID = sMachineName;
     const QString result = trig.GenerateSQL();
     if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral("[stkms_WriteOnlineSvrTrig] Error writing insert SQL for \"OnlineSvrTrig\" object. "
-                                   "Details: ") +
-                    result;
+        sErrorMsg =
+            QStringLiteral(
+                "[stkms_WriteOnlineSvrTrig] Error writing insert SQL for \"OnlineSvrTrig\" object. "
+                "Details: ") +
+            result;
         sg_WriteLog(sErrorMsg);
         return false;
     }

@@ -26,13 +26,15 @@ struct Member {
 
 Insert insertFor(const Member& m) {
     const TableCopy::Columns cols = columns(QString::fromLatin1(m.cols));
-    return {QString::fromLatin1(m.table), QString::fromLatin1(m.head), bracketed(cols) + (m.stamp ? kStamp : QString()),
-            cols, m.stamp};
+    return {QString::fromLatin1(m.table), QString::fromLatin1(m.head),
+            bracketed(cols) + (m.stamp ? kStamp : QString()), cols, m.stamp};
 }
 
 QString coLine() { return QStringLiteral(" WHERE [CO] = ") + q(sCO); }
 
-QString deleteOf(const QString& table) { return QStringLiteral("DELETE FROM ") + table + QStringLiteral("  WHERE [CO] = ") + q(sCO); }
+QString deleteOf(const QString& table) {
+    return QStringLiteral("DELETE FROM ") + table + QStringLiteral("  WHERE [CO] = ") + q(sCO);
+}
 
 std::function<void(const QString&)> failWith(const QString& text) {
     return [text](const QString& err) {
@@ -46,8 +48,11 @@ bool copyTable(const Member& m) {
     const QString table = QString::fromLatin1(m.table);
     Copy c;
     c.deletes << deleteOf(table);
-    c.sources << Source{&vData->rQuery1, {QString::fromLatin1(m.readHead), coLine(), QString::fromLatin1(m.orderBy)},
-                        insertFor(m), false, failWith(QString::fromLatin1(m.readError))};
+    c.sources << Source{&vData->rQuery1,
+                        {QString::fromLatin1(m.readHead), coLine(), QString::fromLatin1(m.orderBy)},
+                        insertFor(m),
+                        false,
+                        failWith(QString::fromLatin1(m.readError))};
     c.judge = [&m](const QVector<int>& rows) {
         if (rows[0] > 0 || !m.emptyFails) return Verdict::Copy;
         if (*m.notFound) {
@@ -59,49 +64,125 @@ bool copyTable(const Member& m) {
     return replace(c);
 }
 
-const Member kCategory0{"STKCategory0", "INSERT INTO STKCategory0 ( ",
-                        "CO Category0 Description GLAccNo:int GLSubAccNo:int GLPostGroupCode OnlineID:int", true,
-                        "SELECT * FROM STKCategory0 WITH (NOLOCK)", " ORDER BY [Category0]",
-                        "SQL Error Reading STKCategory0:\r", false, ""};
-const Member kCategory1{"STKCategory1", "INSERT INTO [STKCategory1] ( ", "CO Category1 Description Foodlink DeptCode OnlineID:int",
-                        true, "SELECT * FROM STKCategory1 WITH (NOLOCK)", " ORDER BY [Category1]",
-                        "SQL Error - Reading STKCategory1:", false, ""};
-const Member kCategory2{"STKCategory2", "INSERT INTO [STKCategory2] ( ", "CO Category2 Description Category1 OnlineID:int", true,
-                        "SELECT * FROM STKCategory2 WITH (NOLOCK)", " ORDER BY [Category2]",
-                        "SQL Error - Reading STKCategory2:", true, ""};
-const Member kCategory3{"STKCategory3", "INSERT INTO [STKCategory3] ( ", "CO Category3 Description Category2 OnlineID:int", true,
-                        "SELECT * FROM STKCategory3 ", " ORDER BY [Category3]", "SQL Error Reading STKCategory3: ", false, ""};
-const Member kCategory4{"STKCategory4", "INSERT INTO [STKCategory4] ( ",
-                        "CO Category4 Description Category3 CostPlus:dec OnlineID:int", true,
-                        "SELECT * FROM STKCategory4 WITH (NOLOCK)", " ORDER BY [Category4] ",
-                        "SQL Error - Reading STKCategory4:", false, ""};
-const Member kProperty{"STKProperty", "INSERT INTO [STKProperty] ( ", "CO PropNo:int PropCode PropDescription OnlineID:int",
-                       false, "SELECT * FROM STKProperty WITH (NOLOCK)", " ORDER BY [PropCode]",
-                       "SQL Error Reading STKProperty: ", false, ""};
-const Member kBrands{"STKBrands", "INSERT INTO STKBrands ( ", "CO BrandID ParentID BrandName", false,
-                     "SELECT * FROM STKBrands WITH (NOLOCK)", " ORDER BY [BrandID]", "SQL Error Reading STKBrands: ", true,
+const Member kCategory0{
+    "STKCategory0",
+    "INSERT INTO STKCategory0 ( ",
+    "CO Category0 Description GLAccNo:int GLSubAccNo:int GLPostGroupCode OnlineID:int",
+    true,
+    "SELECT * FROM STKCategory0 WITH (NOLOCK)",
+    " ORDER BY [Category0]",
+    "SQL Error Reading STKCategory0:\r",
+    false,
+    ""};
+const Member kCategory1{"STKCategory1",
+                        "INSERT INTO [STKCategory1] ( ",
+                        "CO Category1 Description Foodlink DeptCode OnlineID:int",
+                        true,
+                        "SELECT * FROM STKCategory1 WITH (NOLOCK)",
+                        " ORDER BY [Category1]",
+                        "SQL Error - Reading STKCategory1:",
+                        false,
+                        ""};
+const Member kCategory2{"STKCategory2",
+                        "INSERT INTO [STKCategory2] ( ",
+                        "CO Category2 Description Category1 OnlineID:int",
+                        true,
+                        "SELECT * FROM STKCategory2 WITH (NOLOCK)",
+                        " ORDER BY [Category2]",
+                        "SQL Error - Reading STKCategory2:",
+                        true,
+                        ""};
+const Member kCategory3{"STKCategory3",
+                        "INSERT INTO [STKCategory3] ( ",
+                        "CO Category3 Description Category2 OnlineID:int",
+                        true,
+                        "SELECT * FROM STKCategory3 ",
+                        " ORDER BY [Category3]",
+                        "SQL Error Reading STKCategory3: ",
+                        false,
+                        ""};
+const Member kCategory4{"STKCategory4",
+                        "INSERT INTO [STKCategory4] ( ",
+                        "CO Category4 Description Category3 CostPlus:dec OnlineID:int",
+                        true,
+                        "SELECT * FROM STKCategory4 WITH (NOLOCK)",
+                        " ORDER BY [Category4] ",
+                        "SQL Error - Reading STKCategory4:",
+                        false,
+                        ""};
+const Member kProperty{"STKProperty",
+                       "INSERT INTO [STKProperty] ( ",
+                       "CO PropNo:int PropCode PropDescription OnlineID:int",
+                       false,
+                       "SELECT * FROM STKProperty WITH (NOLOCK)",
+                       " ORDER BY [PropCode]",
+                       "SQL Error Reading STKProperty: ",
+                       false,
+                       ""};
+const Member kBrands{"STKBrands",
+                     "INSERT INTO STKBrands ( ",
+                     "CO BrandID ParentID BrandName",
+                     false,
+                     "SELECT * FROM STKBrands WITH (NOLOCK)",
+                     " ORDER BY [BrandID]",
+                     "SQL Error Reading STKBrands: ",
+                     true,
                      "] - Source Data not Found"};
-const Member kUnits{"STKUOMUnits", "INSERT INTO STKUOMUnits ( ", "CO UnitID UnitName MinDecimals:int MaxDecimals:int", false,
-                    "SELECT * FROM STKUOMUnits  WITH (NOLOCK)", " ORDER BY [UnitID]", "SQL Error Reading [STKUOMUnits] : ",
-                    true, "] - Source Data not Found"};
-const Member kConversion{"STKUOMConversion", "INSERT INTO STKUOMConversion ( ",
-                         "CO ConversionID FromUnitID ToUnitID ConversionRate:dec", false,
-                         "SELECT * FROM STKUOMConversion WITH (NOLOCK)", " ORDER BY [ConversionID]",
-                         "SQL Error Reading stkucands: ", true, "] - Source Data not Found :"};
-const Member kContainer{"STKUOMContainer", "INSERT INTO [STKUOMContainer] ( ",
-                        "CO ContainerID Material Name Returnable:bool Size:dec UnitOfMeasurement", false,
-                        "SELECT * FROM STKUOMContainer WITH (NOLOCK)", " ORDER BY [ContainerID]",
-                        "SQL Error Reading stkpcands: ", true, "] - Source Data not Found "};
-const Member kPackage{"STKUOMPackage", "INSERT INTO STKUOMPackage ( ",
-                      "CO PackageID Count:int ItemCount:int Name Pack Size:dec UnitOfMeasurement", false,
-                      "SELECT * FROM STKUOMPackage WITH (NOLOCK)", " ORDER BY [PackageID]",
-                      "SQL Error Reading stkpkands: ", true, "] - Source Data not Found "};
-const Member kDept{"STKDept", "INSERT INTO STKDEPT ( ",
-                   "CO DeptCode Description DefGP:dec PriceRounding GLSubAccNo:int StockCodeSeq:int StockCodePrefix", true,
-                   "SELECT * FROM STKDept WITH (NOLOCK)", " ORDER BY [DeptCode]", "SQL Error Reading STKDept: ", true, ""};
-const Member kSubDept{"STKSubDept", "INSERT INTO STKSubDept ( ", "CO DeptCode SubDept Description", true,
-                      "SELECT * FROM STKSubDept WITH (NOLOCK)", " ORDER BY [DeptCode], [SubDept]",
-                      "SQL Error Reading STKSubDept: ", false, ""};
+const Member kUnits{"STKUOMUnits",
+                    "INSERT INTO STKUOMUnits ( ",
+                    "CO UnitID UnitName MinDecimals:int MaxDecimals:int",
+                    false,
+                    "SELECT * FROM STKUOMUnits  WITH (NOLOCK)",
+                    " ORDER BY [UnitID]",
+                    "SQL Error Reading [STKUOMUnits] : ",
+                    true,
+                    "] - Source Data not Found"};
+const Member kConversion{"STKUOMConversion",
+                         "INSERT INTO STKUOMConversion ( ",
+                         "CO ConversionID FromUnitID ToUnitID ConversionRate:dec",
+                         false,
+                         "SELECT * FROM STKUOMConversion WITH (NOLOCK)",
+                         " ORDER BY [ConversionID]",
+                         "SQL Error Reading stkucands: ",
+                         true,
+                         "] - Source Data not Found :"};
+const Member kContainer{"STKUOMContainer",
+                        "INSERT INTO [STKUOMContainer] ( ",
+                        "CO ContainerID Material Name Returnable:bool Size:dec UnitOfMeasurement",
+                        false,
+                        "SELECT * FROM STKUOMContainer WITH (NOLOCK)",
+                        " ORDER BY [ContainerID]",
+                        "SQL Error Reading stkpcands: ",
+                        true,
+                        "] - Source Data not Found "};
+const Member kPackage{"STKUOMPackage",
+                      "INSERT INTO STKUOMPackage ( ",
+                      "CO PackageID Count:int ItemCount:int Name Pack Size:dec UnitOfMeasurement",
+                      false,
+                      "SELECT * FROM STKUOMPackage WITH (NOLOCK)",
+                      " ORDER BY [PackageID]",
+                      "SQL Error Reading stkpkands: ",
+                      true,
+                      "] - Source Data not Found "};
+const Member kDept{"STKDept",
+                   "INSERT INTO STKDEPT ( ",
+                   "CO DeptCode Description DefGP:dec PriceRounding GLSubAccNo:int "
+                   "StockCodeSeq:int StockCodePrefix",
+                   true,
+                   "SELECT * FROM STKDept WITH (NOLOCK)",
+                   " ORDER BY [DeptCode]",
+                   "SQL Error Reading STKDept: ",
+                   true,
+                   ""};
+const Member kSubDept{"STKSubDept",
+                      "INSERT INTO STKSubDept ( ",
+                      "CO DeptCode SubDept Description",
+                      true,
+                      "SELECT * FROM STKSubDept WITH (NOLOCK)",
+                      " ORDER BY [DeptCode], [SubDept]",
+                      "SQL Error Reading STKSubDept: ",
+                      false,
+                      ""};
 
 // Departments and the single sub-department need head office's rows: without them the branch's
 // rows are removed and the row fails, naming the code.
@@ -114,17 +195,39 @@ Verdict firstSourceRequired(const QVector<int>& rows) {
 
 }  // namespace
 
-namespace SysSTKCategory0 { bool stkc0_Process() { return copyTable(kCategory0); } }
-namespace SysSTKCategory1 { bool stkc1_Process() { return copyTable(kCategory1); } }
-namespace SysSTKCategory2 { bool stkc2_Process() { return copyTable(kCategory2); } }
-namespace SysSTKCategory3 { bool stkc3_Process() { return copyTable(kCategory3); } }
-namespace SysSTKCategory4 { bool stkc4_Process() { return copyTable(kCategory4); } }
-namespace SysStkProperty { bool stkpr_Process() { return copyTable(kProperty); } }
-namespace SysSTKBrands { bool stkbrd_Process() { return copyTable(kBrands); } }
-namespace SysSTKUOMUnits { bool stkuom_Process() { return copyTable(kUnits); } }
-namespace SysSTKUOMConversion { bool stkumc_Process() { return copyTable(kConversion); } }
-namespace SysSTKUOMContainer { bool stkpct_Process() { return copyTable(kContainer); } }
-namespace SysSTKUOMPackage { bool stkpkg_Process() { return copyTable(kPackage); } }
+namespace SysSTKCategory0 {
+bool stkc0_Process() { return copyTable(kCategory0); }
+}  // namespace SysSTKCategory0
+namespace SysSTKCategory1 {
+bool stkc1_Process() { return copyTable(kCategory1); }
+}  // namespace SysSTKCategory1
+namespace SysSTKCategory2 {
+bool stkc2_Process() { return copyTable(kCategory2); }
+}  // namespace SysSTKCategory2
+namespace SysSTKCategory3 {
+bool stkc3_Process() { return copyTable(kCategory3); }
+}  // namespace SysSTKCategory3
+namespace SysSTKCategory4 {
+bool stkc4_Process() { return copyTable(kCategory4); }
+}  // namespace SysSTKCategory4
+namespace SysStkProperty {
+bool stkpr_Process() { return copyTable(kProperty); }
+}  // namespace SysStkProperty
+namespace SysSTKBrands {
+bool stkbrd_Process() { return copyTable(kBrands); }
+}  // namespace SysSTKBrands
+namespace SysSTKUOMUnits {
+bool stkuom_Process() { return copyTable(kUnits); }
+}  // namespace SysSTKUOMUnits
+namespace SysSTKUOMConversion {
+bool stkumc_Process() { return copyTable(kConversion); }
+}  // namespace SysSTKUOMConversion
+namespace SysSTKUOMContainer {
+bool stkpct_Process() { return copyTable(kContainer); }
+}  // namespace SysSTKUOMContainer
+namespace SysSTKUOMPackage {
+bool stkpkg_Process() { return copyTable(kPackage); }
+}  // namespace SysSTKUOMPackage
 
 namespace SysStkDept {
 
@@ -136,9 +239,12 @@ bool stkdep_Process() {
     c.deletes << QStringLiteral("DELETE FROM STKDept  WHERE [CO] = ") + q(sCO)
               << QStringLiteral("DELETE FROM STKSubDept  WHERE [CO] = ") + q(sCO);
     for (const Member* m : {&kDept, &kSubDept})
-        c.sources << Source{m == &kDept ? &vData->rQuery1 : &vData->rQuery2,
-                            {QString::fromLatin1(m->readHead), coLine(), QString::fromLatin1(m->orderBy)},
-                            insertFor(*m), false, failWith(QString::fromLatin1(m->readError))};
+        c.sources << Source{
+            m == &kDept ? &vData->rQuery1 : &vData->rQuery2,
+            {QString::fromLatin1(m->readHead), coLine(), QString::fromLatin1(m->orderBy)},
+            insertFor(*m),
+            false,
+            failWith(QString::fromLatin1(m->readError))};
     c.judge = firstSourceRequired;
     return replace(c);
 }
@@ -155,7 +261,10 @@ bool stksd_Process() {
     const QString sub = QStringLiteral(" AND [SubDept] = ") + q(sTrigLinkCode);
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKSubDept ") + key + dept + sub;
-    c.sources << Source{&vData->rQuery1, {QString::fromLatin1(kSubDept.readHead), key, dept, sub}, insertFor(kSubDept), true,
+    c.sources << Source{&vData->rQuery1,
+                        {QString::fromLatin1(kSubDept.readHead), key, dept, sub},
+                        insertFor(kSubDept),
+                        true,
                         failWith(QStringLiteral("SQL Error Reading : STKSubDept\r"))};
     c.judge = firstSourceRequired;
     return replace(c);

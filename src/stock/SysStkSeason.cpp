@@ -9,7 +9,8 @@ namespace SysStkSeason {
 
 bool stksn_Process() {
     using namespace StkCopyShapes;
-    const QStringList key{QStringLiteral(" WHERE CO = ") + q(sCO), QStringLiteral(" AND SEASONCODE = ") + q(sTrigStockCode)};
+    const QStringList key{QStringLiteral(" WHERE CO = ") + q(sCO),
+                          QStringLiteral(" AND SEASONCODE = ") + q(sTrigStockCode)};
     KeyedRow k;
     k.removalCode = QStringLiteral("STKSND");
     k.hqLines = QStringList{QStringLiteral("SELECT * FROM STKSEASON ")} + key;
@@ -21,7 +22,8 @@ bool stksn_Process() {
     const TableCopy::Columns cols = columns(QStringLiteral(
         "CO SEASONCODE DESCRIPTION SEASONSTART SEASONEND DTODATE DTOTIME DTOUSER DTOMACID"));
     k.insert = {QStringLiteral("STKSEASON"), QStringLiteral("INSERT INTO STKSEASON ( "),
-                QStringLiteral("CO, SEASONCODE, DESCRIPTION, SEASONSTART, SEASONEND, DTODATE, DTOTIME, DTOUSER, DTOMACID "),
+                QStringLiteral("CO, SEASONCODE, DESCRIPTION, SEASONSTART, SEASONEND, DTODATE, "
+                               "DTOTIME, DTOUSER, DTOMACID "),
                 cols};
     return keyedRow(k);
 }

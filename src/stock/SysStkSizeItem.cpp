@@ -15,18 +15,24 @@ bool stksize_Process() {
     const QString stock = QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode);
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKMstSizes ") + co + branch + stock;
-    c.sources << Source{&vData->rQuery1, {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), co, branch, stock},
-                        {QStringLiteral("STKMstSizes"), QStringLiteral("INSERT INTO STKMstSizes ( "),
-                         QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Seq], [SizeCode], [Quantity], [CostExcl],  "
-                                        "[CostIncl], [SellExcl], [SellIncl]"),
-                         columns(QStringLiteral("CO Branch StockCode LinkCode Seq:int SizeCode Quantity:dec CostExcl:dec "
-                                                "CostIncl:dec SellExcl:dec SellIncl:dec"))},
-                        false, [](const QString& err) {
-                            const QString line = QStringLiteral("[stksize_GetSourceData] - ERROR Reading STKMstSizes - [") +
-                                                 sTrigStockCode + QStringLiteral("] Link[") + sTrigLinkCode + u']';
-                            sg_WriteLog(line);
-                            sErrorMsg = line + u'\r' + err;
-                        }};
+    c.sources << Source{
+        &vData->rQuery1,
+        {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), co, branch, stock},
+        {QStringLiteral("STKMstSizes"), QStringLiteral("INSERT INTO STKMstSizes ( "),
+         QStringLiteral(
+             "[CO], [Branch], [StockCode], [LinkCode], [Seq], [SizeCode], [Quantity], [CostExcl],  "
+             "[CostIncl], [SellExcl], [SellIncl]"),
+         columns(QStringLiteral(
+             "CO Branch StockCode LinkCode Seq:int SizeCode Quantity:dec CostExcl:dec "
+             "CostIncl:dec SellExcl:dec SellIncl:dec"))},
+        false,
+        [](const QString& err) {
+            const QString line =
+                QStringLiteral("[stksize_GetSourceData] - ERROR Reading STKMstSizes - [") +
+                sTrigStockCode + QStringLiteral("] Link[") + sTrigLinkCode + u']';
+            sg_WriteLog(line);
+            sErrorMsg = line + u'\r' + err;
+        }};
     return replace(c);
 }
 

@@ -21,9 +21,12 @@ QString q(const QString& v) { return SqlValues::quote(v); }
 db::DbQuery& priceRows() { return vData->vQuery7; }
 
 QString sizeKey(const db::DbQuery& row) {
-    auto v = [&row](const char* n) { return q(row.fieldByName(QString::fromLatin1(n)).asString()); };
-    return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") + v("Branch") +
-           QStringLiteral("   AND [StockCode] = ") + v("StockCode") + QStringLiteral("   AND [LinkCode] = ") + v("LinkCode") +
+    auto v = [&row](const char* n) {
+        return q(row.fieldByName(QString::fromLatin1(n)).asString());
+    };
+    return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") +
+           v("Branch") + QStringLiteral("   AND [StockCode] = ") + v("StockCode") +
+           QStringLiteral("   AND [LinkCode] = ") + v("LinkCode") +
            QStringLiteral("   AND [SizeCode] = ") + v("SizeCode");
 }
 
@@ -44,39 +47,44 @@ QString sizeUpsert(const db::DbQuery& row) {
         {.exists = QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)"),
          .where = key,
          .update = QStringLiteral("UPDATE STKMstSizes SET"),
-         .sets = QStringLiteral(" [Seq] = ") + vals[4] + u',' + QStringLiteral(" [Quantity] = ") + vals[6] + u',' +
-                 QStringLiteral(" [CostExcl] = ") + vals[7] + u',' + QStringLiteral(" [CostIncl] = ") + vals[8] + u',' +
-                 QStringLiteral(" [SellExcl] = ") + vals[9] + u',' + QStringLiteral(" [SellIncl] = ") + vals[10],
+         .sets = QStringLiteral(" [Seq] = ") + vals[4] + u',' + QStringLiteral(" [Quantity] = ") +
+                 vals[6] + u',' + QStringLiteral(" [CostExcl] = ") + vals[7] + u',' +
+                 QStringLiteral(" [CostIncl] = ") + vals[8] + u',' +
+                 QStringLiteral(" [SellExcl] = ") + vals[9] + u',' +
+                 QStringLiteral(" [SellIncl] = ") + vals[10],
          .insert = QStringLiteral("INSERT INTO STKMstSizes ( ") + TableCopy::bracketed(cols) +
                    QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
 }
 
 QString balanceInsert() {
-    QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"), QStringLiteral("LinkCode"),
-                      QStringLiteral("WH")};
+    QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"),
+                      QStringLiteral("LinkCode"), QStringLiteral("WH")};
     QStringList vals{q(sCO), q(sBranch), q(sTrigStockCode), q(QString()), q(stkms_DefaultWH)};
     auto add = [&](const QString& n, const QString& v) {
         names << n;
         vals << q(v);
     };
     const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
-    for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment", "Unpacked", "Intransit"})
+    for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment",
+                          "Unpacked", "Intransit"})
         add(QString::fromLatin1(n), zero);
     add(QStringLiteral("LastSupplier"), blank);
     add(QStringLiteral("LastQuantity"), zero);
     add(QStringLiteral("LastCostExcl"), zero);
     add(QStringLiteral("LastInvoiceNo"), blank);
     add(QStringLiteral("LastGRVNo"), zero);
-    for (const char* n : {"BinLoc1", "BinLoc2", "Binloc3", "Binloc4", "Binloc5"}) add(QString::fromLatin1(n), blank);
+    for (const char* n : {"BinLoc1", "BinLoc2", "Binloc3", "Binloc4", "Binloc5"})
+        add(QString::fromLatin1(n), blank);
     add(QStringLiteral("DTODate"), sg_GetDate(0));
     add(QStringLiteral("DTOTime"), sg_GetTime());
     add(QStringLiteral("DTOUser"), sSvrName);
     add(QStringLiteral("DTOMacID"), sMachineName);
     for (int i = 1; i <= 31; ++i) add(QStringLiteral("Onhand%1").arg(i, 2, 10, QChar(u'0')), zero);
-    for (const char* n : {"Damaged", "Cases", "Weight", "SplitQty"}) add(QString::fromLatin1(n), zero);
+    for (const char* n : {"Damaged", "Cases", "Weight", "SplitQty"})
+        add(QString::fromLatin1(n), zero);
     for (QString& n : names) n = u'[' + n + u']';
-    return QStringLiteral("INSERT INTO STKBalance ( ") + names.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
-           vals.join(u',') + u')';
+    return QStringLiteral("INSERT INTO STKBalance ( ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')';
 }
 
 }  // namespace
@@ -98,14 +106,18 @@ bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& err
 // with a quantity and one upsert per size join the item's batch.
 bool stkms_RangeSizeItems() {
     db::DbQuery& hq = vData->rQuery2;
-    if (!stkms_ReadRows(hq,
-                        {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                         QStringLiteral("   AND [Branch] = ") + q(sBranch),
-                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
-                        QStringLiteral("[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ")))
+    if (!stkms_ReadRows(
+            hq,
+            {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"),
+             QStringLiteral(" WHERE [CO] = ") + q(sCO),
+             QStringLiteral("   AND [Branch] = ") + q(sBranch),
+             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+            QStringLiteral(
+                "[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ")))
         return false;
-    sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") + q(sCO) +
-              QStringLiteral(" AND [Branch] = ") + q(sBranch) + QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
+    sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") +
+              q(sCO) + QStringLiteral(" AND [Branch] = ") + q(sBranch) +
+              QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
               QStringLiteral(" AND [Quantity] <> 0"));
     for (hq.first(); !hq.eof(); hq.next()) sg_AddSQL(sizeUpsert(hq));
     hq.close();
@@ -113,14 +125,16 @@ bool stkms_RangeSizeItems() {
 }
 
 bool stkms_EnsureBalance() {
-    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") + q(sBranch) +
-                        QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) + QStringLiteral("   AND [WH] = ") +
-                        q(stkms_DefaultWH);
-    sg_AddSQL(CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
-                                  .where = key,
-                                  .update = QStringLiteral("UPDATE STKBalance SET "),
-                                  .sets = QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)),
-                                  .insert = balanceInsert()}),
+    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) +
+                        QStringLiteral("   AND [Branch] = ") + q(sBranch) +
+                        QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
+                        QStringLiteral("   AND [WH] = ") + q(stkms_DefaultWH);
+    sg_AddSQL(CopyShapes::upsert(
+                  {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
+                   .where = key,
+                   .update = QStringLiteral("UPDATE STKBalance SET "),
+                   .sets = QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)),
+                   .insert = balanceInsert()}),
               QStringLiteral("NEW"));
     return sg_ExecSQL(1);
 }
@@ -129,22 +143,28 @@ bool stkms_EnsureBalance() {
 // written only when the branch does not hold the row yet.
 bool stkms_UploadImage() {
     db::DbQuery& hq = vData->rQryImages;
-    if (!stkms_ReadRows(hq,
-                        {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"), QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                         QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
-                        QStringLiteral("[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
+    if (!stkms_ReadRows(
+            hq,
+            {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"),
+             QStringLiteral(" WHERE [CO] = ") + q(sCO),
+             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+            QStringLiteral(
+                "[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
         return false;
     db::DbQuery& br = vData->vQryImages;
     try {
         for (hq.first(); !hq.eof(); hq.next()) {
             const QByteArray data = hq.fieldByName(QStringLiteral("ImageData")).asBytes();
             if (data.isEmpty()) continue;
-            auto text = [&hq](const char* n) { return hq.fieldByName(QString::fromLatin1(n)).asString(); };
+            auto text = [&hq](const char* n) {
+                return hq.fieldByName(QString::fromLatin1(n)).asString();
+            };
             br.close();
             br.clearParams();
-            br.SQL = QStringList{QStringLiteral(
-                "SELECT * FROM STKMstImages WITH (NOLOCK) WHERE [CO] = :CO   AND [StockCode] = :StockCode   AND "
-                "[LinkCode] = :LinkCode   AND [Name] = :Name")};
+            br.SQL =
+                QStringList{QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK) WHERE [CO] = "
+                                           ":CO   AND [StockCode] = :StockCode   AND "
+                                           "[LinkCode] = :LinkCode   AND [Name] = :Name")};
             br.setParam(QStringLiteral(":CO"), sCO);
             br.setParam(QStringLiteral(":StockCode"), text("StockCode"));
             br.setParam(QStringLiteral(":LinkCode"), text("LinkCode"));
@@ -154,27 +174,35 @@ bool stkms_UploadImage() {
             br.close();
             br.clearParams();
             if (found) {
-                br.SQL = QStringList{QStringLiteral(
-                    "UPDATE STKMstImages SET [Src] = :Src, [Name] = :Name, [Alt] = :Alt, [ImageType] = :ImageType, "
-                    "[Uploaded] = :Uploaded WHERE [CO] = :CO AND [StockCode] = :StockCode AND [LinkCode] = :LinkCode "
-                    "AND [Name] = :WName")};
+                br.SQL = QStringList{
+                    QStringLiteral("UPDATE STKMstImages SET [Src] = :Src, [Name] = :Name, [Alt] = "
+                                   ":Alt, [ImageType] = :ImageType, "
+                                   "[Uploaded] = :Uploaded WHERE [CO] = :CO AND [StockCode] = "
+                                   ":StockCode AND [LinkCode] = :LinkCode "
+                                   "AND [Name] = :WName")};
                 br.setParam(QStringLiteral(":WName"), text("Name"));
             } else {
-                br.SQL = QStringList{QStringLiteral(
-                    "INSERT INTO STKMstImages ([CO], [StockCode], [LinkCode], [ImageType], [ImageNo], [Uploaded], [Src], "
-                    "[Name], [Alt], [ImageData]) VALUES (:CO, :StockCode, :LinkCode, :ImageType, :ImageNo, :Uploaded, "
-                    ":Src, :Name, :Alt, :ImageData)")};
-                br.setParamInt(QStringLiteral(":ImageNo"), hq.fieldByName(QStringLiteral("ImageNo")).asInteger());
+                br.SQL = QStringList{
+                    QStringLiteral("INSERT INTO STKMstImages ([CO], [StockCode], [LinkCode], "
+                                   "[ImageType], [ImageNo], [Uploaded], [Src], "
+                                   "[Name], [Alt], [ImageData]) VALUES (:CO, :StockCode, "
+                                   ":LinkCode, :ImageType, :ImageNo, :Uploaded, "
+                                   ":Src, :Name, :Alt, :ImageData)")};
+                br.setParamInt(QStringLiteral(":ImageNo"),
+                               hq.fieldByName(QStringLiteral("ImageNo")).asInteger());
                 br.setParamBlob(QStringLiteral(":ImageData"), data);
             }
             br.setParam(QStringLiteral(":CO"), sCO);
-            for (const char* n : {"StockCode", "LinkCode", "ImageType", "Uploaded", "Src", "Name", "Alt"})
+            for (const char* n :
+                 {"StockCode", "LinkCode", "ImageType", "Uploaded", "Src", "Name", "Alt"})
                 br.setParam(u':' + QString::fromLatin1(n), text(n));
             br.execSQL();
             br.clearParams();
         }
     } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ") +
+        sErrorMsg = QStringLiteral(
+                        "[stkms_UploadImage] SQL Error Reading/Editing local object "
+                        "\"STKMstImages\". Details: ") +
                     e.message();
         sg_WriteLog(sErrorMsg);
     }
@@ -186,28 +214,32 @@ bool stkms_UploadImage() {
 
 bool stkms_Read_STKPrice() {
     db::DbQuery& p = priceRows();
-    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
-                        QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
-                        QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
-                        QStringLiteral("    ON T1.CO = T0.CO"),
-                        QStringLiteral("   AND T1.Branch = T0.Branch "),
-                        QStringLiteral("   AND T1.StockCode = T0.StockCode"),
-                        QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
-                        QStringLiteral(" WHERE T0.CO = ") + q(sCO),
-                        QStringLiteral("   AND T0.Branch = ") + q(sBranch),
-                        QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
-                        QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
+    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, "
+                                           "T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
+                            QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
+                            QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
+                            QStringLiteral("    ON T1.CO = T0.CO"),
+                            QStringLiteral("   AND T1.Branch = T0.Branch "),
+                            QStringLiteral("   AND T1.StockCode = T0.StockCode"),
+                            QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
+                            QStringLiteral(" WHERE T0.CO = ") + q(sCO),
+                            QStringLiteral("   AND T0.Branch = ") + q(sBranch),
+                            QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
+                            QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
     return stkms_ReadRows(p, lines,
-                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object \"STKPrice\". Details: ")) &&
+                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
+                                         "\"STKPrice\". Details: ")) &&
            p.recordCount() > 0;
 }
 
 bool stkms_WriteMarginRow(double GP, double MUP) {
-    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") + q(SqlValues::real(MUP)) + u',' +
-              QStringLiteral("[GP] = ") + q(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + q(sCO) +
-              QStringLiteral("   AND [Branch] = ") + q(sBranch) + QStringLiteral("   AND [StockCode] = ") +
-              q(sTrigStockCode) + QStringLiteral("   AND [LinkCode] = ") + q(sTrigLinkCode) +
-              QStringLiteral("   AND [PriceCode] = ") + q(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
+    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
+              q(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") + q(SqlValues::real(GP)) +
+              QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") +
+              q(sBranch) + QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
+              QStringLiteral("   AND [LinkCode] = ") + q(sTrigLinkCode) +
+              QStringLiteral("   AND [PriceCode] = ") +
+              q(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
     return true;
 }
 
@@ -231,7 +263,8 @@ bool stkms_RecalcMargins() {
     db::DbQuery& p = priceRows();
     if (ok) {
         for (p.first(); !p.eof(); p.next()) {
-            // A class "C" item (a kit of mixed rates) has a rate of its own, as its kit cost set it.
+            // A class "C" item (a kit of mixed rates) has a rate of its own, as its kit cost set
+            // it.
             const QString vatCode = p.fieldByName(QStringLiteral("VATCode")).asString();
             const double rate = sg_Trim(vatCode) == QLatin1String("C")
                                     ? p.fieldByName(QStringLiteral("CustomVATRate")).asFloat()

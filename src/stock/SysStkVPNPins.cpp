@@ -22,7 +22,9 @@ constexpr int kPinsPerCommand = 5000;
 using K = TableCopy::Kind;
 
 // Read errors come back as text, so a failure is reported and never taken for "no rows".
-bool read(db::DbQuery& q, const QStringList& sql, QString* error) { return TableCopy::read(q, sql, error); }
+bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
+    return TableCopy::read(q, sql, error);
+}
 
 bool fail(const QString& message) {
     sErrorMsg = message;
@@ -31,10 +33,12 @@ bool fail(const QString& message) {
 }
 
 QString copied(const db::DbQuery& row, const char* column, K kind = K::Text) {
-    return TableCopy::rowValue(row, {QString::fromLatin1(column), kind, -1}, QStringLiteral("PinMaster"));
+    return TableCopy::rowValue(row, {QString::fromLatin1(column), kind, -1},
+                               QStringLiteral("PinMaster"));
 }
 
-// A text of the head-office row as it stands; a column it lacks is an error naming table and column.
+// A text of the head-office row as it stands; a column it lacks is an error naming table and
+// column.
 QString text(const db::DbQuery& row, const char* column) {
     const QString name = QString::fromLatin1(column);
     if (!row.hasField(name))
@@ -44,20 +48,41 @@ QString text(const db::DbQuery& row, const char* column) {
 
 // The branch's record arrives unsold: its sale fields cleared, status "0", dated in today.
 QString pinInsert(const db::DbQuery& row, const QString& today) {
-    const QStringList v = {
-        quote(sCO), quote(sBranch), copied(row, "StockCode"), copied(row, "LinkCode"),
-        copied(row, "Description1"), copied(row, "SuppCode"), copied(row, "StkValue", K::Real),
-        copied(row, "ExpireDays", K::Integer), copied(row, "CreditTime", K::Integer), copied(row, "ExpireDate"),
-        copied(row, "SerialNo"), copied(row, "SerialPin"), copied(row, "BoxNo"), copied(row, "GRVNo", K::Integer),
-        copied(row, "GRVDate"), copied(row, "SuppAcc"), quote(QString()), quote(QString()),
-        quote(QStringLiteral("0")), quote(QString()), quote(QStringLiteral("0")), quote(QStringLiteral("0")),
-        quote(QStringLiteral("0")), today, quote(QString())};
+    const QStringList v = {quote(sCO),
+                           quote(sBranch),
+                           copied(row, "StockCode"),
+                           copied(row, "LinkCode"),
+                           copied(row, "Description1"),
+                           copied(row, "SuppCode"),
+                           copied(row, "StkValue", K::Real),
+                           copied(row, "ExpireDays", K::Integer),
+                           copied(row, "CreditTime", K::Integer),
+                           copied(row, "ExpireDate"),
+                           copied(row, "SerialNo"),
+                           copied(row, "SerialPin"),
+                           copied(row, "BoxNo"),
+                           copied(row, "GRVNo", K::Integer),
+                           copied(row, "GRVDate"),
+                           copied(row, "SuppAcc"),
+                           quote(QString()),
+                           quote(QString()),
+                           quote(QStringLiteral("0")),
+                           quote(QString()),
+                           quote(QStringLiteral("0")),
+                           quote(QStringLiteral("0")),
+                           quote(QStringLiteral("0")),
+                           today,
+                           quote(QString())};
     return QStringLiteral("INSERT INTO PinMaster ( ") +
-           QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [Description1], [SuppCode], [StkValue], ") +
-           QStringLiteral("[ExpireDays], [CreditTime], [ExpireDate], [SerialNo], [SerialPin], [BoxNo], ") +
-           QStringLiteral("[GRVNo], [GRVDate], [SuppAcc], [SaleTxTp], [SaleAcc], [SaleDocNo], [SaleDate], ") +
-           QStringLiteral("[Status], [Batchno], [BatchSeq], [DTOIn], [DTOOut]") + QStringLiteral(" ) VALUES ( ") +
-           v.join(u',') + u')';
+           QStringLiteral(
+               "[CO], [Branch], [StockCode], [LinkCode], [Description1], [SuppCode], "
+               "[StkValue], ") +
+           QStringLiteral(
+               "[ExpireDays], [CreditTime], [ExpireDate], [SerialNo], [SerialPin], [BoxNo], ") +
+           QStringLiteral(
+               "[GRVNo], [GRVDate], [SuppAcc], [SaleTxTp], [SaleAcc], [SaleDocNo], [SaleDate], ") +
+           QStringLiteral("[Status], [Batchno], [BatchSeq], [DTOIn], [DTOOut]") +
+           QStringLiteral(" ) VALUES ( ") + v.join(u',') + u')';
 }
 
 // Closes both VPN connections and their queries whichever way the copy ends, and drops the
@@ -87,15 +112,17 @@ bool vpnpins_CopyIBTPins() {
     sg_WriteLog(QStringLiteral("Reading HQ Pins"));
     db::DbQuery& src = vData->remVPNQuery1;
     QString err;
-    if (!read(src, {QStringLiteral("SELECT * FROM PinMaster WITH (NOLOCK)"),
-                    QStringLiteral(" WHERE [CO] = ") + quote(sCO),
-                    QStringLiteral(" AND [Branch] = ") + quote(sBranch),
-                    QStringLiteral(" AND [SaleTxTp] = ") + quote(QStringLiteral("STKIBO")),
-                    QStringLiteral(" AND [SaleDocNo] = ") + quote(QString::number(vpnpins_IBTNo))},
+    if (!read(src,
+              {QStringLiteral("SELECT * FROM PinMaster WITH (NOLOCK)"),
+               QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+               QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+               QStringLiteral(" AND [SaleTxTp] = ") + quote(QStringLiteral("STKIBO")),
+               QStringLiteral(" AND [SaleDocNo] = ") + quote(QString::number(vpnpins_IBTNo))},
               &err))
         return fail(QStringLiteral("SQL Error - Reading Remote Table: PinMaster :-") + u'\r' + err);
     if (src.recordCount() == 0)
-        return fail(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - No PINS found on Source for IBT : ") +
+        return fail(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - No PINS found on Source for IBT : ") +
                     QString::number(vpnpins_IBTNo));
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Pins to Upload : ") +
                 QString::number(src.recordCount()));
@@ -120,11 +147,13 @@ bool vpnpins_CopyIBTPins() {
             // A test that cannot be read stops the copy: the PIN is neither skipped nor doubled.
             if (!read(vData->vpnQuery1,
                       {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
-                       QStringLiteral(" WHERE [CO] = ") + quote(sCO), QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                       QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                       QStringLiteral(" AND [Branch] = ") + quote(sBranch),
                        QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
                        QStringLiteral(" AND [StockCode] = ") + quote(stockCode)},
                       &err))
-                return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") + u'\r' + err);
+                return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") +
+                            u'\r' + err);
             if (vData->vpnQuery1.recordCount() > 0) {
                 ++duplicates;
                 continue;
@@ -132,7 +161,8 @@ bool vpnpins_CopyIBTPins() {
             sg_AddSQL(pinInsert(src, today));
             ++written;
             if (++chunk >= kPinsPerCommand) {
-                sg_WriteLog(QStringLiteral("Writing PINS - Start...Written : ") + QString::number(written));
+                sg_WriteLog(QStringLiteral("Writing PINS - Start...Written : ") +
+                            QString::number(written));
                 if (!sg_LocalVPN_ExecSQL()) return false;
                 sg_ClearSQL(1);
                 chunk = 0;

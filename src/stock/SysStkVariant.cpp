@@ -3,8 +3,8 @@
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "stock/StkCopyShapes.h"
 #include "data/vtOnlineSvrTrig.h"
+#include "stock/StkCopyShapes.h"
 
 using namespace SysVoz;
 
@@ -37,14 +37,19 @@ bool stkvr_Process() {
     const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO);
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM StkVariant") + key;
-    c.sources << Source{&vData->rQuery1, {QStringLiteral("SELECT * FROM StkVariant WITH (NOLOCK)"), key},
-                        {QStringLiteral("StkVariant"), QStringLiteral("INSERT INTO StkVariant ( "),
-                         QStringLiteral("[CO], [VariantCode], [Description], [DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
-                         columns(QStringLiteral("CO VariantCode Description")), true, QStringLiteral(" ) Values ( ")},
-                        false, [](const QString& err) {
-                            sErrorMsg = QStringLiteral("SQL Error - Reading OnlineTrig: ") + err;
-                            sg_WriteLog(sErrorMsg);
-                        }};
+    c.sources << Source{
+        &vData->rQuery1,
+        {QStringLiteral("SELECT * FROM StkVariant WITH (NOLOCK)"), key},
+        {QStringLiteral("StkVariant"), QStringLiteral("INSERT INTO StkVariant ( "),
+         QStringLiteral(
+             "[CO], [VariantCode], [Description], [DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
+         columns(QStringLiteral("CO VariantCode Description")), true,
+         QStringLiteral(" ) Values ( ")},
+        false,
+        [](const QString& err) {
+            sErrorMsg = QStringLiteral("SQL Error - Reading OnlineTrig: ") + err;
+            sg_WriteLog(sErrorMsg);
+        }};
     // A large table goes in commands of 1000 statements, all in one transaction.
     c.perCommand = 1000;
     int rows = 0;

@@ -33,49 +33,222 @@ StkMasterColumn num(const char* name, qint64 TSTKMaster::*f) {
 
 QVector<StkMasterColumn> buildColumns() {
     return {
-        TXT(CO), TXT(Branch), TXT(StockType), TXT(StockCode), TXT(LinkCode), TXT(Description1),
-        TXT(Description2), TXT(VATCode), TXT(DeptCode), TXT(SubDept), TXT(Category1), TXT(Category2),
-        TXT(Category3), TXT(Category4), TXT(Supplier), TXT(SuppCode), TXT(BarCode), TXT(Variant),
-        INT(Units), INT(Singles), INT(PackCase), INT(CasePall), DBL(Weight), TXT(Binlocation),
-        TXT(GRVBinLocation), DBL(ItemLength), DBL(ItemBreadth), DBL(ItemHeight), TXT(SerialTrack),
-        TXT(LinkedSerial), TXT(KitFunction), TXT(NegativeQty), TXT(PurchaseItem), TXT(SaleItem),
-        TXT(InventoryItem), TXT(PrintLabel), DBL(MiscGP), INT(QtyDecimal), INT(CostDecimal),
-        INT(SellDecimal), DBL(SqmBox), TXT(TileSize), TXT(TileGrade), TXT(SCTemplate),
-        INT(LengthColor), INT(LengthSize), TXT(Descriptions), TXT(Food), TXT(KVI), TXT(DivertCode),
-        TXT(ScaleType), TXT(Status), INT(WTCaseStart), INT(WTCaseLength), INT(WTCaseFactor),
-        DBL(LastCostExcl), DBL(LastCostIncl), DBL(AvgCostExcl), DBL(AvgCostIncl), DBL(BuyCostExcl),
-        DBL(BuyCostIncl), DBL(RebateAvgExcl), DBL(RebateLastExcl), TXT(CostCode), TXT(Property01),
-        TXT(Property02), TXT(Property03), TXT(Property04), TXT(Property05), TXT(Property06),
-        TXT(Property07), TXT(Property08), TXT(Property09), TXT(Property10), TXT(PromFDate),
-        TXT(PromTDate), TXT(PromFTime), TXT(PromTTime), DBL(PromMaxQty), DBL(PromQtySold),
-        DBL(PromMCust), TXT(PromPerm), DBL(SugSell), DBL(MinQty), DBL(MaxQty), TXT(ReOrderType),
-        TXT(DTODate), TXT(DTOTime), TXT(DTOUser), TXT(DTOMacID), TXT(CreateDate), TXT(CreateTime),
-        TXT(CreateUser), TXT(CreateMacID), TXT(CustomsGroup), DBL(CustomsRate), TXT(DefaultWH),
-        DBL(ForeignBuyCost), TXT(ForeignCCY), TXT(Manufacturer), TXT(LastCountedDate),
-        TXT(LastSaleDate), INT(LeadTimeDays), TXT(GLSalesAcc), TXT(GLExpenseAcc), TXT(PackSize),
-        INT(PurCardPrty), INT(AverageSTK), DBL(CostPlusExcl), DBL(CostPlusIncl), TXT(DCItem),
-        TXT(TDSS), TXT(SeasonCode), TXT(ChangeSelling), TXT(PurCardRule), TXT(KitPrint),
-        INT(KitBuildPer), INT(ItemID), TXT(Frequency), TXT(StockTakeDate), TXT(OrdCase), TXT(Express),
-        TXT(IgnorePallet), TXT(Template), TXT(SellBelowCost), TXT(ExclGRVDisc), TXT(Version),
-        TXT(ExpressItem), TXT(ScaleItem), DBL(BCAdjFactor), TXT(BCAdjFrom), TXT(BCAdjTo),
-        TXT(BCPriceIncr), DBL(BaseCostExcl), DBL(BaseCostIncl), DBL(BCAdjFactorPerc),
-        DBL(BCAdjFactorVal), TXT(Description3), TXT(OutSesnOrd), DBL(DefaultGP), TXT(AllowReturns),
-        TXT(VirtualCard), TXT(KitCostDesc1), TXT(KitCostDesc2), TXT(KitCostDesc3), DBL(KitCost1),
-        DBL(KitCost2), DBL(KitCost3), DBL(KitWastePerc), DBL2("BinlocMin", zBinLocMin),
-        DBL2("BinLocMax", zBinlocMax), DBL(BinlocRate), TXT(ReportingItem), TXT(SaleGroup),
-        TXT(LastRecvSupp), DBL(AvgSalesQty), TXT(ScalePrice), DBL(KitWeightTol), TXT(GLPostGroup),
-        TXT(OnlineRange), TXT(FabricItem), TXT(TileItem), TXT(WeightedItem), TXT(BestBeforeCode),
-        TXT(PalletItem), TXT(SplitCodeItem), DBL(TareWeight), INT(LoyaltyPnts), DBL(KitCostFactor),
-        INT(SellByDays), TXT(UNIPin), TXT(DispatchItem), TXT(DispatchWH), INT(ShelfLifeDays),
-        DBL(ListCostExcl), DBL(ListCostIncl), DBL(CustomVATRate), TXT(Notes), TXT(TileBatchTrack),
-        TXT(SizeItem), TXT(BOMItem), TXT(OEMNumber), INT(WooID), TXT(OnlineURL), TXT(AutoPurOrder),
-        TXT(BeverageItem), DBL(AlcoholVolume), TXT(BrandID), TXT(CasingTemplate), TXT(ContainerID),
-        TXT(CountryOfOrigin), TXT(DefaultLanguage), TXT(BriefDescription), TXT(IsEnabled),
-        TXT(IsHidden), TXT(IsAlcoholic), TXT(IsNarcotic), TXT(FriendlyName), TXT(PackageID),
-        INT(PalletQuantity), TXT(SubBrandID), TXT(VariableWeight), TXT(IsVariant),
-        TXT(IntegrationFlags), TXT(MiscBuyoutItem), TXT(MiscReserved), TXT(MiscCostInput),
-        TXT(DeliveryItem), DBL(FabricGramsSQM), DBL(FabricWidth), DBL(FabricGramsMeter),
-        DBL(FabricCoreWeight), TXT(BalerItem), INT(PackBale), INT(TilePieces), TXT(ScaleVerify),
+        TXT(CO),
+        TXT(Branch),
+        TXT(StockType),
+        TXT(StockCode),
+        TXT(LinkCode),
+        TXT(Description1),
+        TXT(Description2),
+        TXT(VATCode),
+        TXT(DeptCode),
+        TXT(SubDept),
+        TXT(Category1),
+        TXT(Category2),
+        TXT(Category3),
+        TXT(Category4),
+        TXT(Supplier),
+        TXT(SuppCode),
+        TXT(BarCode),
+        TXT(Variant),
+        INT(Units),
+        INT(Singles),
+        INT(PackCase),
+        INT(CasePall),
+        DBL(Weight),
+        TXT(Binlocation),
+        TXT(GRVBinLocation),
+        DBL(ItemLength),
+        DBL(ItemBreadth),
+        DBL(ItemHeight),
+        TXT(SerialTrack),
+        TXT(LinkedSerial),
+        TXT(KitFunction),
+        TXT(NegativeQty),
+        TXT(PurchaseItem),
+        TXT(SaleItem),
+        TXT(InventoryItem),
+        TXT(PrintLabel),
+        DBL(MiscGP),
+        INT(QtyDecimal),
+        INT(CostDecimal),
+        INT(SellDecimal),
+        DBL(SqmBox),
+        TXT(TileSize),
+        TXT(TileGrade),
+        TXT(SCTemplate),
+        INT(LengthColor),
+        INT(LengthSize),
+        TXT(Descriptions),
+        TXT(Food),
+        TXT(KVI),
+        TXT(DivertCode),
+        TXT(ScaleType),
+        TXT(Status),
+        INT(WTCaseStart),
+        INT(WTCaseLength),
+        INT(WTCaseFactor),
+        DBL(LastCostExcl),
+        DBL(LastCostIncl),
+        DBL(AvgCostExcl),
+        DBL(AvgCostIncl),
+        DBL(BuyCostExcl),
+        DBL(BuyCostIncl),
+        DBL(RebateAvgExcl),
+        DBL(RebateLastExcl),
+        TXT(CostCode),
+        TXT(Property01),
+        TXT(Property02),
+        TXT(Property03),
+        TXT(Property04),
+        TXT(Property05),
+        TXT(Property06),
+        TXT(Property07),
+        TXT(Property08),
+        TXT(Property09),
+        TXT(Property10),
+        TXT(PromFDate),
+        TXT(PromTDate),
+        TXT(PromFTime),
+        TXT(PromTTime),
+        DBL(PromMaxQty),
+        DBL(PromQtySold),
+        DBL(PromMCust),
+        TXT(PromPerm),
+        DBL(SugSell),
+        DBL(MinQty),
+        DBL(MaxQty),
+        TXT(ReOrderType),
+        TXT(DTODate),
+        TXT(DTOTime),
+        TXT(DTOUser),
+        TXT(DTOMacID),
+        TXT(CreateDate),
+        TXT(CreateTime),
+        TXT(CreateUser),
+        TXT(CreateMacID),
+        TXT(CustomsGroup),
+        DBL(CustomsRate),
+        TXT(DefaultWH),
+        DBL(ForeignBuyCost),
+        TXT(ForeignCCY),
+        TXT(Manufacturer),
+        TXT(LastCountedDate),
+        TXT(LastSaleDate),
+        INT(LeadTimeDays),
+        TXT(GLSalesAcc),
+        TXT(GLExpenseAcc),
+        TXT(PackSize),
+        INT(PurCardPrty),
+        INT(AverageSTK),
+        DBL(CostPlusExcl),
+        DBL(CostPlusIncl),
+        TXT(DCItem),
+        TXT(TDSS),
+        TXT(SeasonCode),
+        TXT(ChangeSelling),
+        TXT(PurCardRule),
+        TXT(KitPrint),
+        INT(KitBuildPer),
+        INT(ItemID),
+        TXT(Frequency),
+        TXT(StockTakeDate),
+        TXT(OrdCase),
+        TXT(Express),
+        TXT(IgnorePallet),
+        TXT(Template),
+        TXT(SellBelowCost),
+        TXT(ExclGRVDisc),
+        TXT(Version),
+        TXT(ExpressItem),
+        TXT(ScaleItem),
+        DBL(BCAdjFactor),
+        TXT(BCAdjFrom),
+        TXT(BCAdjTo),
+        TXT(BCPriceIncr),
+        DBL(BaseCostExcl),
+        DBL(BaseCostIncl),
+        DBL(BCAdjFactorPerc),
+        DBL(BCAdjFactorVal),
+        TXT(Description3),
+        TXT(OutSesnOrd),
+        DBL(DefaultGP),
+        TXT(AllowReturns),
+        TXT(VirtualCard),
+        TXT(KitCostDesc1),
+        TXT(KitCostDesc2),
+        TXT(KitCostDesc3),
+        DBL(KitCost1),
+        DBL(KitCost2),
+        DBL(KitCost3),
+        DBL(KitWastePerc),
+        DBL2("BinlocMin", zBinLocMin),
+        DBL2("BinLocMax", zBinlocMax),
+        DBL(BinlocRate),
+        TXT(ReportingItem),
+        TXT(SaleGroup),
+        TXT(LastRecvSupp),
+        DBL(AvgSalesQty),
+        TXT(ScalePrice),
+        DBL(KitWeightTol),
+        TXT(GLPostGroup),
+        TXT(OnlineRange),
+        TXT(FabricItem),
+        TXT(TileItem),
+        TXT(WeightedItem),
+        TXT(BestBeforeCode),
+        TXT(PalletItem),
+        TXT(SplitCodeItem),
+        DBL(TareWeight),
+        INT(LoyaltyPnts),
+        DBL(KitCostFactor),
+        INT(SellByDays),
+        TXT(UNIPin),
+        TXT(DispatchItem),
+        TXT(DispatchWH),
+        INT(ShelfLifeDays),
+        DBL(ListCostExcl),
+        DBL(ListCostIncl),
+        DBL(CustomVATRate),
+        TXT(Notes),
+        TXT(TileBatchTrack),
+        TXT(SizeItem),
+        TXT(BOMItem),
+        TXT(OEMNumber),
+        INT(WooID),
+        TXT(OnlineURL),
+        TXT(AutoPurOrder),
+        TXT(BeverageItem),
+        DBL(AlcoholVolume),
+        TXT(BrandID),
+        TXT(CasingTemplate),
+        TXT(ContainerID),
+        TXT(CountryOfOrigin),
+        TXT(DefaultLanguage),
+        TXT(BriefDescription),
+        TXT(IsEnabled),
+        TXT(IsHidden),
+        TXT(IsAlcoholic),
+        TXT(IsNarcotic),
+        TXT(FriendlyName),
+        TXT(PackageID),
+        INT(PalletQuantity),
+        TXT(SubBrandID),
+        TXT(VariableWeight),
+        TXT(IsVariant),
+        TXT(IntegrationFlags),
+        TXT(MiscBuyoutItem),
+        TXT(MiscReserved),
+        TXT(MiscCostInput),
+        TXT(DeliveryItem),
+        DBL(FabricGramsSQM),
+        DBL(FabricWidth),
+        DBL(FabricGramsMeter),
+        DBL(FabricCoreWeight),
+        TXT(BalerItem),
+        INT(PackBale),
+        INT(TilePieces),
+        TXT(ScaleVerify),
         DBL(ScaleTolerance),
     };
 }
@@ -111,63 +284,71 @@ const StkMasterColumn* stkMasterColumn(const QString& name) {
 }
 
 const QStringList& stkMasterUpdateColumns() {
-    static const QStringList cols = QStringLiteral(
-        "Description1 Description2 VATCode DeptCode SubDept Category1 Category2 Category3 Category4 Supplier SuppCode BarCode Variant "
-        "Units Singles PackCase CasePall "
-        "Weight ItemLength ItemBreadth ItemHeight "
-        "SerialTrack LinkedSerial KitFunction NegativeQty PurchaseItem SaleItem InventoryItem PrintLabel "
-        "MiscGP "
-        "QtyDecimal CostDecimal SellDecimal "
-        "SqmBox "
-        "TileItem TileSize TileBatchTrack TileGrade "
-        "TilePieces "
-        "SCTemplate "
-        "LengthColor LengthSize "
-        "Descriptions Food KVI DivertCode Status "
-        "WTCaseStart WTCaseLength WTCaseFactor "
-        "LastCostExcl LastCostIncl "
-        "AvgCostExcl AvgCostIncl "
-        "BuyCostExcl BuyCostIncl ListCostExcl ListCostIncl "
-        "Property01 Property02 Property03 Property04 Property05 Property06 Property07 Property08 Property09 Property10 PromFDate PromTDate PromFTime PromTTime "
-        "PromMaxQty PromQtySold PromMCust "
-        "PromPerm "
-        "SugSell "
-        "ReOrderType DTODate DTOTime DTOUser DTOMacID CreateDate CreateTime CreateUser CreateMacID CustomsGroup "
-        "CustomsRate ForeignBuyCost "
-        "ForeignCCY Manufacturer "
-        "LeadTimeDays "
-        "GLSalesAcc GLExpenseAcc PackSize "
-        "PurCardPrty "
-        "CostPlusExcl CostPlusIncl "
-        "DCItem TDSS SeasonCode ChangeSelling PurCardRule KitPrint "
-        "KitBuildPer "
-        "Frequency StockTakeDate OrdCase Express IgnorePallet Template SellBelowCost ExclGRVDisc Version ExpressItem ScaleItem ScaleType ScalePrice ScaleVerify "
-        "ScaleTolerance BCAdjFactor "
-        "BCAdjFrom BCAdjTo BCPriceIncr "
-        "BaseCostExcl BaseCostIncl BCAdjFactorPerc BCAdjFactorVal "
-        "Description3 OutSesnOrd "
-        "DefaultGP "
-        "AllowReturns VirtualCard KitCostDesc1 KitCostDesc2 KitCostDesc3 "
-        "KitCost1 KitCost2 KitCost3 KitWastePerc BinlocMax "
-        "ReportingItem SaleGroup LastRecvSupp "
-        "KitWeightTol "
-        "GLPostGroup OnlineRange FabricItem WeightedItem BestBeforeCode PalletItem SplitCodeItem "
-        "TareWeight "
-        "LoyaltyPnts "
-        "KitCostFactor "
-        "SellByDays "
-        "UNIPin DefaultWH DispatchItem DispatchWH "
-        "ShelfLifeDays "
-        "CustomVATRate "
-        "Notes SizeItem OEMNumber OnlineURL AutoPurOrder BOMItem BeverageItem "
-        "AlcoholVolume "
-        "BrandID CasingTemplate ContainerID CountryOfOrigin DefaultLanguage BriefDescription IsEnabled IsHidden IsAlcoholic IsNarcotic FriendlyName PackageID "
-        "PalletQuantity "
-        "SubBrandID VariableWeight IsVariant IntegrationFlags MiscCostInput MiscReserved "
-        "FabricGramsSQM FabricWidth FabricGramsMeter FabricCoreWeight "
-        "BalerItem "
-        "PackBale "
-    ).split(u' ', Qt::SkipEmptyParts);
+    static const QStringList cols =
+        QStringLiteral(
+            "Description1 Description2 VATCode DeptCode SubDept Category1 Category2 Category3 "
+            "Category4 Supplier SuppCode BarCode Variant "
+            "Units Singles PackCase CasePall "
+            "Weight ItemLength ItemBreadth ItemHeight "
+            "SerialTrack LinkedSerial KitFunction NegativeQty PurchaseItem SaleItem InventoryItem "
+            "PrintLabel "
+            "MiscGP "
+            "QtyDecimal CostDecimal SellDecimal "
+            "SqmBox "
+            "TileItem TileSize TileBatchTrack TileGrade "
+            "TilePieces "
+            "SCTemplate "
+            "LengthColor LengthSize "
+            "Descriptions Food KVI DivertCode Status "
+            "WTCaseStart WTCaseLength WTCaseFactor "
+            "LastCostExcl LastCostIncl "
+            "AvgCostExcl AvgCostIncl "
+            "BuyCostExcl BuyCostIncl ListCostExcl ListCostIncl "
+            "Property01 Property02 Property03 Property04 Property05 Property06 Property07 "
+            "Property08 Property09 Property10 PromFDate PromTDate PromFTime PromTTime "
+            "PromMaxQty PromQtySold PromMCust "
+            "PromPerm "
+            "SugSell "
+            "ReOrderType DTODate DTOTime DTOUser DTOMacID CreateDate CreateTime CreateUser "
+            "CreateMacID CustomsGroup "
+            "CustomsRate ForeignBuyCost "
+            "ForeignCCY Manufacturer "
+            "LeadTimeDays "
+            "GLSalesAcc GLExpenseAcc PackSize "
+            "PurCardPrty "
+            "CostPlusExcl CostPlusIncl "
+            "DCItem TDSS SeasonCode ChangeSelling PurCardRule KitPrint "
+            "KitBuildPer "
+            "Frequency StockTakeDate OrdCase Express IgnorePallet Template SellBelowCost "
+            "ExclGRVDisc Version ExpressItem ScaleItem ScaleType ScalePrice ScaleVerify "
+            "ScaleTolerance BCAdjFactor "
+            "BCAdjFrom BCAdjTo BCPriceIncr "
+            "BaseCostExcl BaseCostIncl BCAdjFactorPerc BCAdjFactorVal "
+            "Description3 OutSesnOrd "
+            "DefaultGP "
+            "AllowReturns VirtualCard KitCostDesc1 KitCostDesc2 KitCostDesc3 "
+            "KitCost1 KitCost2 KitCost3 KitWastePerc BinlocMax "
+            "ReportingItem SaleGroup LastRecvSupp "
+            "KitWeightTol "
+            "GLPostGroup OnlineRange FabricItem WeightedItem BestBeforeCode PalletItem "
+            "SplitCodeItem "
+            "TareWeight "
+            "LoyaltyPnts "
+            "KitCostFactor "
+            "SellByDays "
+            "UNIPin DefaultWH DispatchItem DispatchWH "
+            "ShelfLifeDays "
+            "CustomVATRate "
+            "Notes SizeItem OEMNumber OnlineURL AutoPurOrder BOMItem BeverageItem "
+            "AlcoholVolume "
+            "BrandID CasingTemplate ContainerID CountryOfOrigin DefaultLanguage BriefDescription "
+            "IsEnabled IsHidden IsAlcoholic IsNarcotic FriendlyName PackageID "
+            "PalletQuantity "
+            "SubBrandID VariableWeight IsVariant IntegrationFlags MiscCostInput MiscReserved "
+            "FabricGramsSQM FabricWidth FabricGramsMeter FabricCoreWeight "
+            "BalerItem "
+            "PackBale ")
+            .split(u' ', Qt::SkipEmptyParts);
     return cols;
 }
 
@@ -185,13 +366,15 @@ void TSTKMaster::ClearFields() {
     zCostDecimal = 3;
     zSellDecimal = 2;
     zQtyDecimal = 0;
-    for (QString* s : {&zPurchaseItem, &zSaleItem, &zInventoryItem, &zChangeSelling, &zSellBelowCost,
-                       &zAllowReturns, &zReportingItem})
+    for (QString* s : {&zPurchaseItem, &zSaleItem, &zInventoryItem, &zChangeSelling,
+                       &zSellBelowCost, &zAllowReturns, &zReportingItem})
         *s = QStringLiteral("Y");
-    for (QString* s : {&zSerialTrack, &zLinkedSerial, &zPrintLabel, &zKVI, &zTileItem, &zTileBatchTrack,
-                       &zDCItem, &zTDSS, &zScaleItem, &zExpress, &zExpressItem, &zOnlineRange,
-                       &zMiscBuyoutItem, &zMiscReserved, &zMiscCostInput, &zDeliveryItem, &zBalerItem,
-                       &zScaleVerify, &zFabricItem, &zWeightedItem, &zPalletItem, &zDispatchItem, &zBOMItem})
+    for (QString* s :
+         {&zSerialTrack,    &zLinkedSerial, &zPrintLabel,     &zKVI,          &zTileItem,
+          &zTileBatchTrack, &zDCItem,       &zTDSS,           &zScaleItem,    &zExpress,
+          &zExpressItem,    &zOnlineRange,  &zMiscBuyoutItem, &zMiscReserved, &zMiscCostInput,
+          &zDeliveryItem,   &zBalerItem,    &zScaleVerify,    &zFabricItem,   &zWeightedItem,
+          &zPalletItem,     &zDispatchItem, &zBOMItem})
         *s = QStringLiteral("N");
 }
 
@@ -205,7 +388,8 @@ void TSTKMaster::AssignFromRow(const db::DbQuery& row, const QStringList& skip) 
             if (c.real) this->*c.real = f.asFloat();
             if (c.integer) this->*c.integer = f.asInteger();
         } catch (const db::EConvertError& e) {
-            throw db::EDatabaseError(QStringLiteral("Table %1, column %2: %3").arg(kTable, name, e.message()));
+            throw db::EDatabaseError(
+                QStringLiteral("Table %1, column %2: %3").arg(kTable, name, e.message()));
         }
     }
 }

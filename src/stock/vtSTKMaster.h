@@ -34,7 +34,7 @@ const QStringList& stkMasterUpdateColumns();
 // Create, Prepare, set the fields, GenerateSQL; on "0" the INSERT is in zReturnSQL (without
 // " ;", which sg_AddSQL adds). The record never runs its statement.
 class TSTKMaster {
-public:
+  public:
     TSTKMaster() = default;
     virtual ~TSTKMaster() = default;
 
@@ -51,39 +51,38 @@ public:
 
     // text
     QString zErrorCode, zErrorMessage, zReturnSQL, zCO, zBranch, zStockType, zStockCode, zLinkCode,
-            zDescription1, zDescription2, zVATCode, zDeptCode, zSubDept, zCategory1, zCategory2,
-            zCategory3, zCategory4, zSupplier, zSuppCode, zBarCode, zVariant, zBinlocation,
-            zGRVBinLocation, zSerialTrack, zLinkedSerial, zKitFunction, zNegativeQty,
-            zPurchaseItem, zSaleItem, zInventoryItem, zPrintLabel, zSCTemplate, zDescriptions,
-            zFood, zKVI, zDivertCode, zScaleType, zStatus, zCostCode, zTileItem, zTileBatchTrack,
-            zTileSize, zTileGrade, zProperty01, zProperty02, zProperty03, zProperty04, zProperty05,
-            zProperty06, zProperty07, zProperty08, zProperty09, zProperty10, zPromFDate,
-            zPromTDate, zPromFTime, zPromTTime, zPromPerm, zReOrderType, zDTODate, zDTOTime,
-            zDTOUser, zDTOMacID, zCreateDate, zCreateTime, zCreateUser, zCreateMacID,
-            zCustomsGroup, zDefaultWH, zForeignCCY, zManufacturer, zLastCountedDate, zLastSaleDate,
-            zGLSalesAcc, zGLExpenseAcc, zPackSize, zDCItem, zTDSS, zSeasonCode, zChangeSelling,
-            zPurCardRule, zKitPrint, zFrequency, zStockTakeDate, zOrdCase, zScaleItem, zExpress,
-            zExpressItem, zIgnorePallet, zSellBelowCost, zOnlineRange, zExclGRVDisc, zTemplate,
-            zVersion, zBCAdjFrom, zBCAdjTo, zBCPriceIncr, zDescription3, zOutSesnOrd,
-            zAllowReturns, zVirtualCard, zKitCostDesc1, zKitCostDesc2, zKitCostDesc3,
-            zReportingItem, zSaleGroup, zLastRecvSupp, zScalePrice, zGLPostGroup, zMiscBuyoutItem,
-            zMiscReserved, zMiscCostInput, zDeliveryItem, zBalerItem, zScaleVerify, zFabricItem,
-            zWeightedItem, zBestBeforeCode, zPalletItem, zSplitCodeItem, zUNIPin, zDispatchItem,
-            zDispatchWH, zNotes, zSizeItem, zBOMItem, zOEMNumber, zOnlineURL, zAutoPurOrder,
-            zBeverageItem, zBrandID, zCasingTemplate, zContainerID, zCountryOfOrigin,
-            zDefaultLanguage, zBriefDescription, zIsEnabled, zIsHidden, zIsAlcoholic, zIsNarcotic,
-            zFriendlyName, zPackageID, zSubBrandID, zVariableWeight, zIsVariant, zIntegrationFlags;
+        zDescription1, zDescription2, zVATCode, zDeptCode, zSubDept, zCategory1, zCategory2,
+        zCategory3, zCategory4, zSupplier, zSuppCode, zBarCode, zVariant, zBinlocation,
+        zGRVBinLocation, zSerialTrack, zLinkedSerial, zKitFunction, zNegativeQty, zPurchaseItem,
+        zSaleItem, zInventoryItem, zPrintLabel, zSCTemplate, zDescriptions, zFood, zKVI,
+        zDivertCode, zScaleType, zStatus, zCostCode, zTileItem, zTileBatchTrack, zTileSize,
+        zTileGrade, zProperty01, zProperty02, zProperty03, zProperty04, zProperty05, zProperty06,
+        zProperty07, zProperty08, zProperty09, zProperty10, zPromFDate, zPromTDate, zPromFTime,
+        zPromTTime, zPromPerm, zReOrderType, zDTODate, zDTOTime, zDTOUser, zDTOMacID, zCreateDate,
+        zCreateTime, zCreateUser, zCreateMacID, zCustomsGroup, zDefaultWH, zForeignCCY,
+        zManufacturer, zLastCountedDate, zLastSaleDate, zGLSalesAcc, zGLExpenseAcc, zPackSize,
+        zDCItem, zTDSS, zSeasonCode, zChangeSelling, zPurCardRule, zKitPrint, zFrequency,
+        zStockTakeDate, zOrdCase, zScaleItem, zExpress, zExpressItem, zIgnorePallet, zSellBelowCost,
+        zOnlineRange, zExclGRVDisc, zTemplate, zVersion, zBCAdjFrom, zBCAdjTo, zBCPriceIncr,
+        zDescription3, zOutSesnOrd, zAllowReturns, zVirtualCard, zKitCostDesc1, zKitCostDesc2,
+        zKitCostDesc3, zReportingItem, zSaleGroup, zLastRecvSupp, zScalePrice, zGLPostGroup,
+        zMiscBuyoutItem, zMiscReserved, zMiscCostInput, zDeliveryItem, zBalerItem, zScaleVerify,
+        zFabricItem, zWeightedItem, zBestBeforeCode, zPalletItem, zSplitCodeItem, zUNIPin,
+        zDispatchItem, zDispatchWH, zNotes, zSizeItem, zBOMItem, zOEMNumber, zOnlineURL,
+        zAutoPurOrder, zBeverageItem, zBrandID, zCasingTemplate, zContainerID, zCountryOfOrigin,
+        zDefaultLanguage, zBriefDescription, zIsEnabled, zIsHidden, zIsAlcoholic, zIsNarcotic,
+        zFriendlyName, zPackageID, zSubBrandID, zVariableWeight, zIsVariant, zIntegrationFlags;
     // real
     double zWeight{}, zItemLength{}, zItemBreadth{}, zItemHeight{}, zMiscGP{}, zLastCostExcl{},
-           zLastCostIncl{}, zAvgCostExcl{}, zAvgCostIncl{}, zBuyCostExcl{}, zBuyCostIncl{},
-           zRebateAvgExcl{}, zRebateLastExcl{}, zSqmBox{}, zPromMaxQty{}, zPromQtySold{},
-           zPromMCust{}, zSugSell{}, zMinQty{}, zMaxQty{}, zCustomsRate{}, zForeignBuyCost{},
-           zCostPlusExcl{}, zCostPlusIncl{}, zBCAdjFactor{}, zBaseCostExcl{}, zBaseCostIncl{},
-           zBCAdjFactorPerc{}, zBCAdjFactorVal{}, zDefaultGP{}, zKitCost1{}, zKitCost2{},
-           zKitCost3{}, zKitWastePerc{}, zBinLocMin{}, zBinlocMax{}, zBinlocRate{}, zAvgSalesQty{},
-           zKitWeightTol{}, zTareWeight{}, zKitCostFactor{}, zListCostExcl{}, zListCostIncl{},
-           zCustomVATRate{}, zAlcoholVolume{}, zFabricGramsSQM{}, zFabricWidth{},
-           zFabricGramsMeter{}, zFabricCoreWeight{}, zScaleTolerance{};
+        zLastCostIncl{}, zAvgCostExcl{}, zAvgCostIncl{}, zBuyCostExcl{}, zBuyCostIncl{},
+        zRebateAvgExcl{}, zRebateLastExcl{}, zSqmBox{}, zPromMaxQty{}, zPromQtySold{}, zPromMCust{},
+        zSugSell{}, zMinQty{}, zMaxQty{}, zCustomsRate{}, zForeignBuyCost{}, zCostPlusExcl{},
+        zCostPlusIncl{}, zBCAdjFactor{}, zBaseCostExcl{}, zBaseCostIncl{}, zBCAdjFactorPerc{},
+        zBCAdjFactorVal{}, zDefaultGP{}, zKitCost1{}, zKitCost2{}, zKitCost3{}, zKitWastePerc{},
+        zBinLocMin{}, zBinlocMax{}, zBinlocRate{}, zAvgSalesQty{}, zKitWeightTol{}, zTareWeight{},
+        zKitCostFactor{}, zListCostExcl{}, zListCostIncl{}, zCustomVATRate{}, zAlcoholVolume{},
+        zFabricGramsSQM{}, zFabricWidth{}, zFabricGramsMeter{}, zFabricCoreWeight{},
+        zScaleTolerance{};
     // integer
     qint64 zUnits{}, zSingles{}, zPackCase{}, zCasePall{}, zQtyDecimal{}, zCostDecimal{},
         zSellDecimal{}, zLengthColor{}, zLengthSize{}, zWTCaseStart{}, zWTCaseLength{},
@@ -91,7 +90,7 @@ public:
         zLoyaltyPnts{}, zSellByDays{}, zShelfLifeDays{}, zWooID{}, zPalletQuantity{}, zPackBale{},
         zTilePieces{};
 
-private:
+  private:
     void ClearFields();
     bool Validate();
     QString BuildInsertSQL() const;

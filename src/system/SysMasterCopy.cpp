@@ -16,7 +16,8 @@ CopyTable sameTable(const QString& name, TableCopy::Columns cols) {
 QString bracketedNames(const TableCopy::Columns& cols) { return TableCopy::bracketed(cols); }
 
 TableCopy::Insert insertOf(const CopyTable& t, const TableCopy::Overrides& overrides) {
-    return {.table = t.source, .head = t.head, .list = {t.columnText, t.cols}, .overrides = overrides};
+    return {
+        .table = t.source, .head = t.head, .list = {t.columnText, t.cols}, .overrides = overrides};
 }
 
 QString insertStatement(const CopyTable& t, const db::DbQuery& row,
@@ -56,7 +57,8 @@ bool copyKeyedRows(const KeyedCopy& copy) {
     auto part = [](const KeyedPart& p) -> CopyShapes::KeyedPart {
         return {.read = p.read, .insert = insertOf(p.table, p.overrides), .readError = p.readError};
     };
-    CopyShapes::KeyedRows shared{.deletes = copy.deletes, .head = part(copy.head), .notFound = copy.notFound};
+    CopyShapes::KeyedRows shared{
+        .deletes = copy.deletes, .head = part(copy.head), .notFound = copy.notFound};
     for (const KeyedPart& p : copy.parts) shared.parts << part(p);
     return CopyShapes::copyKeyedRows(shared);
 }

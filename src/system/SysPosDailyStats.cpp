@@ -8,9 +8,9 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
+#include "data/vtSvrTrig.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
-#include "data/vtSvrTrig.h"
 
 using namespace SysVoz;
 using SqlValues::quote;

@@ -73,12 +73,13 @@ QString upsertStatement(const QString& repName) {
         values << v;
         if (!isKeyOrTemplate(c.name)) sets << u'[' + c.name + QStringLiteral("] = ") + v;
     }
-    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM [SysReports] WITH (NOLOCK) "),
-                               .where = key,
-                               .update = QStringLiteral("UPDATE SysReports SET "),
-                               .sets = sets.join(u','),
-                               .insert = QStringLiteral("INSERT INTO SysReports ( ") + names.join(QStringLiteral(", ")) +
-                                         QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')'});
+    return CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT [RecID] FROM [SysReports] WITH (NOLOCK) "),
+         .where = key,
+         .update = QStringLiteral("UPDATE SysReports SET "),
+         .sets = sets.join(u','),
+         .insert = QStringLiteral("INSERT INTO SysReports ( ") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')'});
 }
 
 // The report's fields and its template commit together: a refused template leaves the branch

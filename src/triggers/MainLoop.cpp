@@ -23,12 +23,15 @@ QString g_badInterval;  // the self-trigger interval last found not a number, lo
 QString sc_STKBDTStatement() {
     const QString date = sg_GetDate(0);
     const QString time = sg_GetTime();
-    const QStringList cols = {"Status", "CO", "Branch", "TxTp", "StockCode", "LinkCode", "Description1",
-                              "PriceCode", "Account", "SubAccount", "DocNo", "Text1", "Text2", "Text3",
-                              "CreateDate", "CreateTime", "CreateUser", "CreateMacID", "ProcessDate",
-                              "ProcessTime", "ProcessUser", "ProcessMacID", "ReturnMsg", "TillNo", "RetryCnt"};
-    const QStringList vals = {"0", sCO, sBranch, "STKBDT", date, time, "", "", "", "", "", "", "", "",
-                              date, time, sSvrName, sMachineName, "", "", "", "", "", "", "0"};
+    const QStringList cols = {
+        "Status",      "CO",           "Branch",      "TxTp",        "StockCode",
+        "LinkCode",    "Description1", "PriceCode",   "Account",     "SubAccount",
+        "DocNo",       "Text1",        "Text2",       "Text3",       "CreateDate",
+        "CreateTime",  "CreateUser",   "CreateMacID", "ProcessDate", "ProcessTime",
+        "ProcessUser", "ProcessMacID", "ReturnMsg",   "TillNo",      "RetryCnt"};
+    const QStringList vals = {"0", sCO, sBranch, "STKBDT", date, time, "",   "",       "",
+                              "",  "",  "",      "",       "",   date, time, sSvrName, sMachineName,
+                              "",  "",  "",      "",       "",   "",   "0"};
     QStringList bracketed, quoted;
     for (const auto& c : cols) bracketed << u'[' + c + u']';
     for (const auto& v : vals) quoted << q(v);
@@ -57,7 +60,8 @@ void sc_MainTick() {
     sCurAPFrom = sWorkStr1;
     sCurAPTo = sWorkStr2;
 
-    const QString minutes = sg_Trim(GetModuleParameter(sCO, sBranch, QStringLiteral("SVR"), QStringLiteral("100")));
+    const QString minutes =
+        sg_Trim(GetModuleParameter(sCO, sBranch, QStringLiteral("SVR"), QStringLiteral("100")));
     if (minutes.isEmpty()) {
         g_badInterval.clear();
     } else {
@@ -67,11 +71,14 @@ void sc_MainTick() {
             sSTKBDTSecs = m * 60;
             g_badInterval.clear();
         } else {
-            // An optional setting must not stop the queue: no self-trigger rows until it is a number.
+            // An optional setting must not stop the queue: no self-trigger rows until it is a
+            // number.
             if (minutes != g_badInterval) {
-                const QString text = QStringLiteral("'%1' is not a valid integer value (module parameter SVR/100): "
-                                                    "no STKBDT rows until it is")
-                                         .arg(minutes);
+                const QString text =
+                    QStringLiteral(
+                        "'%1' is not a valid integer value (module parameter SVR/100): "
+                        "no STKBDT rows until it is")
+                        .arg(minutes);
                 sg_WriteLog(text);
                 sg_CollectError(text);
                 g_badInterval = minutes;
@@ -86,7 +93,8 @@ void sc_MainTick() {
         // Date and time both count, so the interval carries across midnight.
         const QDateTime last = QDateTime::fromString(sLastSTKBDT, kStampFormat);
         const QDateTime current = host::now();
-        if (sg_Trim(sLastSTKBDT).isEmpty() || !last.isValid() || current > last.addSecs(sSTKBDTSecs)) {
+        if (sg_Trim(sLastSTKBDT).isEmpty() || !last.isValid() ||
+            current > last.addSecs(sSTKBDTSecs)) {
             sc_WriteSTKBDTTrigger();
             sLastSTKBDT = host::now().toString(kStampFormat);
         }

@@ -25,8 +25,8 @@ std::function<QString()> text(const char* t) {
     return [s] { return s; };
 }
 // "<text>" CR "<label1>" + <field1> + "<label2>" + <field2>
-std::function<QString()> twoKeys(const char* head, const char* l1, const QString* f1, const char* l2,
-                                 const QString* f2) {
+std::function<QString()> twoKeys(const char* head, const char* l1, const QString* f1,
+                                 const char* l2, const QString* f2) {
     const QString h = QString::fromUtf8(head), a = QString::fromUtf8(l1), b = QString::fromUtf8(l2);
     return [=] { return h + u'\r' + a + *f1 + b + *f2; };
 }
@@ -48,34 +48,149 @@ using O = Outcome;
 QVector<DispatchEntry> buildTable() {
     const std::function<QString()> msg;  // the handler's own message
     return {
-        {1, {"POSCSH", "POSCSR", "POSASL", "POSART"}, M::First6, {"SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process"}, O::UploadThenPost, msg},
-        {2, {"POSVCA", "POSVCU", "POSVCD"}, M::First6, {"SysUpPosVoucher.sud_Process"}, O::HandlerMessage, msg},
-        {3, {"POSCQA", "POSCQU", "POSCQD"}, M::First6, {"SysUpPosCheque.sud_Process"}, O::HandlerMessage, msg},
+        {1,
+         {"POSCSH", "POSCSR", "POSASL", "POSART"},
+         M::First6,
+         {"SysUploadDoc.sud_Process", "SysPOSCSH.sud_Process"},
+         O::UploadThenPost,
+         msg},
+        {2,
+         {"POSVCA", "POSVCU", "POSVCD"},
+         M::First6,
+         {"SysUpPosVoucher.sud_Process"},
+         O::HandlerMessage,
+         msg},
+        {3,
+         {"POSCQA", "POSCQU", "POSCQD"},
+         M::First6,
+         {"SysUpPosCheque.sud_Process"},
+         O::HandlerMessage,
+         msg},
         {4, {"STKMS"}, M::First5, {"stkms_Process"}, O::FailText, msg},
-        {5, {"STKACU"}, M::Exact, {"stkacu_Process"}, O::FailText, text("ERROR - Update Stock Master Avg.Costs NOT processed : ")},
-        {6, {"STKLCU"}, M::Exact, {"stklcu_Process"}, O::FailText, text("ERROR - Update Stock Master Last.Costs NOT processed : ")},
+        {5,
+         {"STKACU"},
+         M::Exact,
+         {"stkacu_Process"},
+         O::FailText,
+         text("ERROR - Update Stock Master Avg.Costs NOT processed : ")},
+        {6,
+         {"STKLCU"},
+         M::Exact,
+         {"stklcu_Process"},
+         O::FailText,
+         text("ERROR - Update Stock Master Last.Costs NOT processed : ")},
         {7, {"STKSP"}, M::First5, {"stksp_Process"}, O::FailText, msg},
-        {8, {"STKAB"}, M::First5, {"stkab_Process"}, O::FailText, stockItem("ERROR - Alternate Barcode NOT processed : ")},
-        {9, {"STKAS"}, M::First5, {"stkas_Process"}, O::FailText, stockItem("ERROR - Alternate Suppliers NOT processed : ")},
-        {10, {"STKAST"}, M::Trimmed, {"stkast_Process"}, O::FailText, stockItem("ERROR - Alternate Stock Codes NOT processed : ")},
-        {11, {"STKASS"}, M::Trimmed, {"stkass_Process"}, O::FailText, stockItem("ERROR - Associated Stock Items NOT processed : ")},
-        {12, {"STKBOM"}, M::Trimmed, {"stkbom_Process"}, O::FailText,
-         twoKeys("ERROR - Bill Of Material Items NOT processed : ", "Stock Code : ", &sTrigStockCode, " - BOM Code : ", &sTrigLinkCode)},
-        {13, {"STKSIZ"}, M::Trimmed, {"stksize_Process"}, O::FailText, stockItem("ERROR - Size Items NOT processed : ")},
-        {14, {"STKC0"}, M::First5, {"stkc0_Process"}, O::FailText, plus("ERROR - Stock Category 0 NOT processed : ", &sTrigStockCode)},
-        {15, {"STKC1"}, M::First5, {"stkc1_Process"}, O::FailText, plus("ERROR - Stock Category 1 NOT processed : ", &sTrigStockCode)},
-        {16, {"STKC2"}, M::First5, {"stkc2_Process"}, O::FailText, plus("ERROR - Stock Category 2 NOT processed : ", &sTrigStockCode)},
-        {17, {"STKC3"}, M::First5, {"stkc3_Process"}, O::FailText, plus("ERROR - Stock Category 3 NOT processed : ", &sTrigStockCode)},
-        {18, {"STKC4"}, M::First5, {"stkc4_Process"}, O::FailText, plus("ERROR - Stock Category 4 NOT processed : ", &sTrigStockCode)},
-        {19, {"STKDEP"}, M::Exact, {"stkdep_Process"}, O::FailText, plus("ERROR - Stock Department NOT processed : ", &sTrigStockCode)},
-        {20, {"STKSD"}, M::First5, {"stksd_Process"}, O::FailText,
-         twoKeys("ERROR - Stock Sub-Department NOT processed : ", "Dept : ", &sTrigStockCode, " - Sub-Dept : ", &sTrigLinkCode)},
-        {21, {"STKPS"}, M::First5, {"stkps_Process"}, O::FailText, plus("ERROR - Stock Pack Size NOT processed : ", &sTrigStockCode)},
-        {22, {"STKPR"}, M::First5, {"stkpr_Process"}, O::FailText,
-         twoKeys("ERROR - Stock Properties NOT processed : ", "Prop.No : ", &sTrigLinkCode, " - Prop.Code : ", &sTrigStockCode)},
-        {23, {"STKVR"}, M::First5, {"stkvr_Process"}, O::FailText, plus("ERROR - Stock Variants NOT processed : ", &sTrigStockCode)},
-        {24, {"STKVX"}, M::First5, {"stkvx_Process"}, O::FailText, plus("ERROR - Stock Variants Promotion NOT processed : ", &sTrigDocNo)},
-        {25, {"STKSN"}, M::First5, {"stksn_Process"}, O::FailText, plus("ERROR - Stock Season NOT processed : ", &sTrigStockCode)},
+        {8,
+         {"STKAB"},
+         M::First5,
+         {"stkab_Process"},
+         O::FailText,
+         stockItem("ERROR - Alternate Barcode NOT processed : ")},
+        {9,
+         {"STKAS"},
+         M::First5,
+         {"stkas_Process"},
+         O::FailText,
+         stockItem("ERROR - Alternate Suppliers NOT processed : ")},
+        {10,
+         {"STKAST"},
+         M::Trimmed,
+         {"stkast_Process"},
+         O::FailText,
+         stockItem("ERROR - Alternate Stock Codes NOT processed : ")},
+        {11,
+         {"STKASS"},
+         M::Trimmed,
+         {"stkass_Process"},
+         O::FailText,
+         stockItem("ERROR - Associated Stock Items NOT processed : ")},
+        {12,
+         {"STKBOM"},
+         M::Trimmed,
+         {"stkbom_Process"},
+         O::FailText,
+         twoKeys("ERROR - Bill Of Material Items NOT processed : ", "Stock Code : ",
+                 &sTrigStockCode, " - BOM Code : ", &sTrigLinkCode)},
+        {13,
+         {"STKSIZ"},
+         M::Trimmed,
+         {"stksize_Process"},
+         O::FailText,
+         stockItem("ERROR - Size Items NOT processed : ")},
+        {14,
+         {"STKC0"},
+         M::First5,
+         {"stkc0_Process"},
+         O::FailText,
+         plus("ERROR - Stock Category 0 NOT processed : ", &sTrigStockCode)},
+        {15,
+         {"STKC1"},
+         M::First5,
+         {"stkc1_Process"},
+         O::FailText,
+         plus("ERROR - Stock Category 1 NOT processed : ", &sTrigStockCode)},
+        {16,
+         {"STKC2"},
+         M::First5,
+         {"stkc2_Process"},
+         O::FailText,
+         plus("ERROR - Stock Category 2 NOT processed : ", &sTrigStockCode)},
+        {17,
+         {"STKC3"},
+         M::First5,
+         {"stkc3_Process"},
+         O::FailText,
+         plus("ERROR - Stock Category 3 NOT processed : ", &sTrigStockCode)},
+        {18,
+         {"STKC4"},
+         M::First5,
+         {"stkc4_Process"},
+         O::FailText,
+         plus("ERROR - Stock Category 4 NOT processed : ", &sTrigStockCode)},
+        {19,
+         {"STKDEP"},
+         M::Exact,
+         {"stkdep_Process"},
+         O::FailText,
+         plus("ERROR - Stock Department NOT processed : ", &sTrigStockCode)},
+        {20,
+         {"STKSD"},
+         M::First5,
+         {"stksd_Process"},
+         O::FailText,
+         twoKeys("ERROR - Stock Sub-Department NOT processed : ", "Dept : ", &sTrigStockCode,
+                 " - Sub-Dept : ", &sTrigLinkCode)},
+        {21,
+         {"STKPS"},
+         M::First5,
+         {"stkps_Process"},
+         O::FailText,
+         plus("ERROR - Stock Pack Size NOT processed : ", &sTrigStockCode)},
+        {22,
+         {"STKPR"},
+         M::First5,
+         {"stkpr_Process"},
+         O::FailText,
+         twoKeys("ERROR - Stock Properties NOT processed : ", "Prop.No : ", &sTrigLinkCode,
+                 " - Prop.Code : ", &sTrigStockCode)},
+        {23,
+         {"STKVR"},
+         M::First5,
+         {"stkvr_Process"},
+         O::FailText,
+         plus("ERROR - Stock Variants NOT processed : ", &sTrigStockCode)},
+        {24,
+         {"STKVX"},
+         M::First5,
+         {"stkvx_Process"},
+         O::FailText,
+         plus("ERROR - Stock Variants Promotion NOT processed : ", &sTrigDocNo)},
+        {25,
+         {"STKSN"},
+         M::First5,
+         {"stksn_Process"},
+         O::FailText,
+         plus("ERROR - Stock Season NOT processed : ", &sTrigStockCode)},
         {26, {"STKIBI"}, M::Exact, {"stkibi_Process"}, O::FailText, msg},
         {27, {"STKIBC"}, M::Trimmed, {"stkibc_Process"}, O::FailText, msg},
         {28, {"STKIBB"}, M::Trimmed, {"stkibb_Process"}, O::FailText, msg},
@@ -83,18 +198,64 @@ QVector<DispatchEntry> buildTable() {
         {30, {"STKIRI"}, M::Trimmed, {"stkiri_Process"}, O::FailText, msg},
         {31, {"STKXA"}, M::First5, {"stkxa_Process"}, O::FailText, msg},
         {32, {"STKCX"}, M::First5, {"stkcx_Process"}, O::FailText, msg},
-        {33, {"STKXB"}, M::First5, {"stkxb_Process"}, O::FailText, plus("ERROR - Deal Sheet updates NOT processed : ", &sTrigDocNo)},
+        {33,
+         {"STKXB"},
+         M::First5,
+         {"stkxb_Process"},
+         O::FailText,
+         plus("ERROR - Deal Sheet updates NOT processed : ", &sTrigDocNo)},
         {34, {"STKXC"}, M::First5, {"stkxc_Process"}, O::FailText, msg},
         {35, {"STKGRV", "STKRTD"}, M::Exact, {"TWriteGRV"}, O::GoodsReceived, msg},
-        {36, {"STKSRA"}, M::Trimmed, {"stksra_Process"}, O::FailText, plus("ERROR - Stock : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
-        {37, {"STKBRD"}, M::Trimmed, {"stkbrd_Process"}, O::FailText, plus("ERROR - Stock : Product Brands Master file NOT processed : ", &sTrigAccount)},
-        {38, {"STKUOM"}, M::Trimmed, {"stkuom_Process"}, O::FailText, plus("ERROR - Stock : Unit of Measure Master file NOT processed : ", &sTrigAccount)},
-        {39, {"STKUMC"}, M::Trimmed, {"stkumc_Process"}, O::FailText, plus("ERROR - Stock : Unit of Measure Conversion file NOT processed : ", &sTrigAccount)},
-        {40, {"STKPCT"}, M::Trimmed, {"stkpct_Process"}, O::FailText, plus("ERROR - Stock : Product Containers Master file NOT processed : ", &sTrigAccount)},
-        {41, {"STKPKG"}, M::Trimmed, {"stkpkg_Process"}, O::FailText, plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
+        {36,
+         {"STKSRA"},
+         M::Trimmed,
+         {"stksra_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {37,
+         {"STKBRD"},
+         M::Trimmed,
+         {"stkbrd_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Product Brands Master file NOT processed : ", &sTrigAccount)},
+        {38,
+         {"STKUOM"},
+         M::Trimmed,
+         {"stkuom_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Unit of Measure Master file NOT processed : ", &sTrigAccount)},
+        {39,
+         {"STKUMC"},
+         M::Trimmed,
+         {"stkumc_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Unit of Measure Conversion file NOT processed : ", &sTrigAccount)},
+        {40,
+         {"STKPCT"},
+         M::Trimmed,
+         {"stkpct_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Product Containers Master file NOT processed : ", &sTrigAccount)},
+        {41,
+         {"STKPKG"},
+         M::Trimmed,
+         {"stkpkg_Process"},
+         O::FailText,
+         plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
         {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::FailTextEach, msg},
-        {43, {"DEBPA"}, M::First5, {"debpa_Process"}, O::FailText, plus("ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ", &sTrigAccount)},
-        {44, {"DEBPR"}, M::First5, {"debpr_Process"}, O::FailText, plus("ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {43,
+         {"DEBPA"},
+         M::First5,
+         {"debpa_Process"},
+         O::FailText,
+         plus("ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ", &sTrigAccount)},
+        {44,
+         {"DEBPR"},
+         M::First5,
+         {"debpr_Process"},
+         O::FailText,
+         plus("ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ",
+              &sTrigAccount)},
         {45, {"DEBGRP"}, M::Exact, {"debcg_Process"}, O::FailText, msg},
         {46, {"DEBCT1"}, M::Exact, {"SysDebCategory1.debc1_Process"}, O::FailText, msg},
         {47, {"DEBCT2"}, M::Exact, {"SysDebCategory2.debc1_Process"}, O::FailText, msg},
@@ -102,11 +263,38 @@ QVector<DispatchEntry> buildTable() {
         {49, {"DEBRGN"}, M::Exact, {"SysDebRegion.debc1_Process"}, O::FailText, msg},
         {50, {"DEBARE"}, M::Exact, {"debar_Process"}, O::FailText, msg},
         {51, {"DEBROT"}, M::Exact, {"debrt_Process"}, O::FailText, msg},
-        {52, {"DEBDL"}, M::First5, {"debdl_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors Deals NOT processed : ", &sTrigAccount, &sTrigStockCode)},
-        {53, {"DEBJ"}, M::First4, {"debj_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors JOURNAL NOT processed : ", &sTrigAccount, &sTrigStockCode)},
-        {54, {"DEBPMT", "DEBPMX"}, M::Exact, {"SysUploadDoc.sud_Process", "spm_Process"}, O::UploadThenPost, msg},
-        {55, {"DEBPMR", "DEBPXR"}, M::Exact, {"SysUploadDoc.sud_Process", "spr_Process"}, O::UploadThenPost, msg},
-        {56, {"DEBR"}, M::First4, {"debr_Process"}, O::FailText, plus2("ERROR - Debtors : Debtors Refund NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {52,
+         {"DEBDL"},
+         M::First5,
+         {"debdl_Process"},
+         O::FailText,
+         plus2("ERROR - Debtors : Debtors Deals NOT processed : ", &sTrigAccount, &sTrigStockCode)},
+        {53,
+         {"DEBJ"},
+         M::First4,
+         {"debj_Process"},
+         O::FailText,
+         plus2("ERROR - Debtors : Debtors JOURNAL NOT processed : ", &sTrigAccount,
+               &sTrigStockCode)},
+        {54,
+         {"DEBPMT", "DEBPMX"},
+         M::Exact,
+         {"SysUploadDoc.sud_Process", "spm_Process"},
+         O::UploadThenPost,
+         msg},
+        {55,
+         {"DEBPMR", "DEBPXR"},
+         M::Exact,
+         {"SysUploadDoc.sud_Process", "spr_Process"},
+         O::UploadThenPost,
+         msg},
+        {56,
+         {"DEBR"},
+         M::First4,
+         {"debr_Process"},
+         O::FailText,
+         plus2("ERROR - Debtors : Debtors Refund NOT processed : ", &sTrigAccount,
+               &sTrigStockCode)},
         {57, {"DEBCRM"}, M::First6, {"debcrm_Process"}, O::FailText, msg},
         {58, {"DEBBUD"}, M::First6, {"debbud_Process"}, O::FailText, msg},
         {59, {"DEBMIN"}, M::Trimmed, {"debmin_Process"}, O::FailText, msg},
@@ -115,29 +303,109 @@ QVector<DispatchEntry> buildTable() {
         {62, {"PURCMP"}, M::Exact, {"purc_Process"}, O::FailText, msg},
         {63, {"PUROCF"}, M::Exact, {"puroc_Process"}, O::FailText, msg},
         {64, {"PURDL"}, M::First5, {"purdls_Process"}, O::FailText, msg},
-        {65, {"CRDMS"}, M::First5, {"crdms_Process"}, O::FailText, plus("ERROR - Creditors : Master File NOT processed : ", &sTrigAccount)},
+        {65,
+         {"CRDMS"},
+         M::First5,
+         {"crdms_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Master File NOT processed : ", &sTrigAccount)},
         {66, {"CRDHBY"}, M::Exact, {"shb_Process"}, O::FailText, msg},
         {67, {"CRDBUY"}, M::Exact, {"scb_Process"}, O::FailText, msg},
-        {68, {"CRDAT"}, M::First5, {"crdat_Process"}, O::FailText, plus("ERROR - Creditors : Additional Terms NOT processed : ", &sTrigAccount)},
-        {69, {"CRDBR"}, M::First5, {"crdbr_Process"}, O::FailText, plus("ERROR - Creditors : Branch/Purchasing Data NOT processed : ", &sTrigAccount)},
-        {70, {"CRDAC"}, M::First5, {"crdac_Process"}, O::FailText, plus("ERROR - Creditors : Additional Contacts NOT processed : ", &sTrigAccount)},
-        {71, {"CRDCA"}, M::First5, {"crdca_Process"}, O::FailText, plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
-        {72, {"CRDGRP"}, M::First6, {"crdgrp_Process"}, O::FailText, plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
-        {73, {"CRDCT"}, M::First5, {"crdct_Process"}, O::FailText, plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
+        {68,
+         {"CRDAT"},
+         M::First5,
+         {"crdat_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Additional Terms NOT processed : ", &sTrigAccount)},
+        {69,
+         {"CRDBR"},
+         M::First5,
+         {"crdbr_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Branch/Purchasing Data NOT processed : ", &sTrigAccount)},
+        {70,
+         {"CRDAC"},
+         M::First5,
+         {"crdac_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Additional Contacts NOT processed : ", &sTrigAccount)},
+        {71,
+         {"CRDCA"},
+         M::First5,
+         {"crdca_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Category NOT processed : ", &sTrigStockCode)},
+        {72,
+         {"CRDGRP"},
+         M::First6,
+         {"crdgrp_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Groups NOT processed : ", &sTrigStockCode)},
+        {73,
+         {"CRDCT"},
+         M::First5,
+         {"crdct_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Claim Types/Reasons NOT processed : ", &sTrigStockCode)},
         // The rebate handler words its failure itself and registers where to find it.
         {74, {"CRDRB"}, M::First5, {"crdrb_Process"}, O::FailText, msg},
         {75, {"CRDXA"}, M::First5, {"crdxa_Process"}, O::FailText, msg},
-        {76, {"CRDSR"}, M::First5, {"crdsr_Process"}, O::FailText, plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
-        {77, {"CRDRS"}, M::First5, {"crdrs_Process"}, O::FailText, plus("ERROR - For Scale Rebates : ", &sTrigText1)},
+        {76,
+         {"CRDSR"},
+         M::First5,
+         {"crdsr_Process"},
+         O::FailText,
+         plus("ERROR - Creditors : Statement Recon Reasons NOT processed : ", &sTrigStockCode)},
+        {77,
+         {"CRDRS"},
+         M::First5,
+         {"crdrs_Process"},
+         O::FailText,
+         plus("ERROR - For Scale Rebates : ", &sTrigText1)},
         {78, {"CRDBUD"}, M::First6, {"crdbud_Process"}, O::FailText, msg},
-        {79, {"KVLVPL"}, M::Exact, {"vip_Process"}, O::FailText, text("ERROR - VIP Progress Levels Was Not Processed")},
-        {80, {"GLGMST"}, M::Exact, {"sgam_Process"}, O::FailText, text("ERROR - GLGAccMaster Not Processed")},
-        {81, {"GLGCAT"}, M::Exact, {"sgac_Process"}, O::FailText, text("ERROR - GLGAccCategory Not Processed")},
-        {82, {"DEBDSP"}, M::Exact, {"sysbrdsp_Process"}, O::FailText, text("ERROR - SysBRDispatch Not Processed")},
-        {83, {"DEBDSR"}, M::Exact, {"sysbddspr_Process"}, O::FailText, text("ERROR - SysBRDispatch Not Processed")},
+        {79,
+         {"KVLVPL"},
+         M::Exact,
+         {"vip_Process"},
+         O::FailText,
+         text("ERROR - VIP Progress Levels Was Not Processed")},
+        {80,
+         {"GLGMST"},
+         M::Exact,
+         {"sgam_Process"},
+         O::FailText,
+         text("ERROR - GLGAccMaster Not Processed")},
+        {81,
+         {"GLGCAT"},
+         M::Exact,
+         {"sgac_Process"},
+         O::FailText,
+         text("ERROR - GLGAccCategory Not Processed")},
+        {82,
+         {"DEBDSP"},
+         M::Exact,
+         {"sysbrdsp_Process"},
+         O::FailText,
+         text("ERROR - SysBRDispatch Not Processed")},
+        {83,
+         {"DEBDSR"},
+         M::Exact,
+         {"sysbddspr_Process"},
+         O::FailText,
+         text("ERROR - SysBRDispatch Not Processed")},
         {84, {"SYSBR"}, M::First5, {"sysbr_Process"}, O::FailText, msg},
-        {85, {"SYSUSR"}, M::Exact, {"sysusr_Process"}, O::FailText, plus("ERROR - For System User : ", &sTrigText1)},
-        {86, {"SYSUSG"}, M::Exact, {"sysusg_Process"}, O::FailText, plus("ERROR - User Group : ", &sTrigText1)},
+        {85,
+         {"SYSUSR"},
+         M::Exact,
+         {"sysusr_Process"},
+         O::FailText,
+         plus("ERROR - For System User : ", &sTrigText1)},
+        {86,
+         {"SYSUSG"},
+         M::Exact,
+         {"sysusg_Process"},
+         O::FailText,
+         plus("ERROR - User Group : ", &sTrigText1)},
         {87, {"SYSREP"}, M::Exact, {"sysrep_Process"}, O::FailText, msg},
         {88, {"SYSUSA"}, M::Exact, {"sysusr_Process"}, O::FailText, msg},
         {89, {"SYSUDR"}, M::Exact, {"sysudr_Process"}, O::FailText, msg},
@@ -178,11 +446,21 @@ const QVector<DispatchEntry>& dispatchTable() {
 bool sc_Matches(const DispatchEntry& e, const QString& txTp) {
     for (const QString& code : e.codes) {
         switch (e.match) {
-            case Match::First4: if (txTp.left(4) == code) return true; break;
-            case Match::First5: if (txTp.left(5) == code) return true; break;
-            case Match::First6: if (txTp.left(6) == code) return true; break;
-            case Match::Exact: if (txTp == code) return true; break;
-            case Match::Trimmed: if (txTp.trimmed() == code) return true; break;
+            case Match::First4:
+                if (txTp.left(4) == code) return true;
+                break;
+            case Match::First5:
+                if (txTp.left(5) == code) return true;
+                break;
+            case Match::First6:
+                if (txTp.left(6) == code) return true;
+                break;
+            case Match::Exact:
+                if (txTp == code) return true;
+                break;
+            case Match::Trimmed:
+                if (txTp.trimmed() == code) return true;
+                break;
         }
     }
     return false;
@@ -208,8 +486,10 @@ void sc_SetHandler(const QString& name, Handler h, std::function<QString()> fail
         throw std::invalid_argument("no dispatch entry runs the handler " + name.toStdString());
     ensureRegistered();
     handlers().insert(name, std::move(h));
-    if (failure) handlerFailures().insert(name, std::move(failure));
-    else handlerFailures().remove(name);
+    if (failure)
+        handlerFailures().insert(name, std::move(failure));
+    else
+        handlerFailures().remove(name);
 }
 void sc_SetGrvWriter(GrvWriter w) {
     ensureRegistered();
@@ -257,7 +537,8 @@ bool callHandler(const QString& name, bool* ran, bool* escaped) {
 void runGrv(QString& rowMessage) {
     sg_WriteLog(QStringLiteral("Processing GRV Document : ") + sTrigDocNo);
     if (!grvWriter()) {
-        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo +
+                    QStringLiteral(" -- DONE "));
         return;  // not built: the row ends "9"
     }
     bool written = false;
@@ -266,23 +547,28 @@ void runGrv(QString& rowMessage) {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
         const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sReturnMsg = QStringLiteral("[TWriteGRV] ") + (de ? de->message() : QString::fromUtf8(e.what()));
+        sReturnMsg =
+            QStringLiteral("[TWriteGRV] ") + (de ? de->message() : QString::fromUtf8(e.what()));
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
     }
     if (!written && db::connectionFaultsRaised() != faults) {
-        // A lock or a lost link is not the note's fault: no outcome, the row waits for a later tick.
+        // A lock or a lost link is not the note's fault: no outcome, the row waits for a later
+        // tick.
         sReturnMsg.clear();
-        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+        sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo +
+                    QStringLiteral(" -- DONE "));
         return;
     }
     sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
     rowMessage = sReturnMsg;
-    vcWriteTrigger::TWriteTrigger w(&vData->RemoteDB, QString::number(sTrigRecID), rowMessage, sTrigStatus);
+    vcWriteTrigger::TWriteTrigger w(&vData->RemoteDB, QString::number(sTrigRecID), rowMessage,
+                                    sTrigStatus);
     w.TrigWrite();
     sReturnMsg.clear();
-    sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo + QStringLiteral(" -- DONE "));
+    sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo +
+                QStringLiteral(" -- DONE "));
 }
 
 // Runs one handler of an entry. A handler that returns true having set a status itself keeps
@@ -299,9 +585,12 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
     auto failWithText = [&](const QString& handler, bool escapedError) {
         // An escaped error keeps its own text: it names what went wrong.
         const auto own = handlerFailures().constFind(handler);
-        if (escapedError) rowMessage = sErrorMsg;
-        else if (own != handlerFailures().constEnd()) rowMessage = (*own)();
-        else rowMessage = e.failure ? e.failure() : sErrorMsg;
+        if (escapedError)
+            rowMessage = sErrorMsg;
+        else if (own != handlerFailures().constEnd())
+            rowMessage = (*own)();
+        else
+            rowMessage = e.failure ? e.failure() : sErrorMsg;
         sTrigStatus = QStringLiteral("2");
     };
     switch (e.outcome) {
@@ -331,7 +620,9 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
     }
 }
 
-QString fieldText(const char* name) { return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString(); }
+QString fieldText(const char* name) {
+    return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString();
+}
 
 bool g_endOfTick = false;
 constexpr int kQueueRead = 200;  // rows of one queue read
@@ -341,9 +632,10 @@ bool g_backlog = false;
 // A failure whose cause is the connection (locked, busy, lost link) is not the row's: the row
 // keeps "0", the tick ends, and a later tick handles the row again on a fresh connection.
 void connectionFault(const QString& what) {
-    const QString m = QStringLiteral("Connection fault ") + what + QStringLiteral(" [") + sTrigTxTp +
-                      QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
-                      QStringLiteral(" : the row waits for the next tick\r\n") + db::lastConnectionFault();
+    const QString m = QStringLiteral("Connection fault ") + what + QStringLiteral(" [") +
+                      sTrigTxTp + QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
+                      QStringLiteral(" : the row waits for the next tick\r\n") +
+                      db::lastConnectionFault();
     sg_WriteLog(m);
     sg_CollectError(m);
 }
@@ -414,22 +706,26 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     sTrigCreateUser = fieldText("CreateUser");
     sTrigCreateMacID = fieldText("CreateMacID");
 
-    sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' + QString::number(total) +
-                QStringLiteral(" - [") + sTrigTxTp + u']');
-    if (!sg_Trim(sTrigDocNo).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Document -  ") + sTrigDocNo);
-    if (!sg_Trim(sTrigAccount).isEmpty()) sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
-    if (!sg_Trim(sTrigStockCode).isEmpty()) sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
+    sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' +
+                QString::number(total) + QStringLiteral(" - [") + sTrigTxTp + u']');
+    if (!sg_Trim(sTrigDocNo).isEmpty())
+        sg_WriteLog(QStringLiteral("Processing : Document -  ") + sTrigDocNo);
+    if (!sg_Trim(sTrigAccount).isEmpty())
+        sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
+    if (!sg_Trim(sTrigStockCode).isEmpty())
+        sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
 
     sTrigStatus.clear();
     sErrorMsg.clear();
     QString rowMessage;
     auto outcome = [&](const QString& status, const QString& message) {
         if (!deferred) return writeBack(status, message) ? RowEnd::Written : RowEnd::Stop;
-        *deferred = Pending{n - 1, sTrigRecID, sTrigTxTp, status, message,
-                            writeStatusStatement(status, message, sTrigRecID)};
+        *deferred = Pending{n - 1,  sTrigRecID, sTrigTxTp,
+                            status, message,    writeStatusStatement(status, message, sTrigRecID)};
         return RowEnd::Deferred;
     };
-    if (sg_Trim(sTrigTxTp).isEmpty()) return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+    if (sg_Trim(sTrigTxTp).isEmpty())
+        return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
     const quint64 faults = db::connectionFaultsRaised();
     for (const auto& e : dispatchTable())
         if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
@@ -503,9 +799,13 @@ void sc_ProcessTriggers() {
         try {
             branch.commitGroup();
         } catch (const db::EDatabaseError& e) {
-            try { branch.rollbackGroup(); } catch (...) {}
+            try {
+                branch.rollbackGroup();
+            } catch (...) {
+            }
             sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(done.size()) +
-                        QStringLiteral(" rows failed, handling them one at a time : ") + e.message());
+                        QStringLiteral(" rows failed, handling them one at a time : ") +
+                        e.message());
             for (const Pending& p : done) {
                 rows.moveTo(p.row);
                 if (handleRow(rows, p.row + 1, total, nullptr) == RowEnd::Stop) return false;
@@ -537,7 +837,8 @@ void sc_ProcessTriggers() {
             flush();
             break;
         }
-        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis) && !flush()) break;
+        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis) && !flush())
+            break;
         if (sc_EndOfTickRequested()) {
             if (!flush()) break;
             if (n < total)
@@ -549,7 +850,6 @@ void sc_ProcessTriggers() {
     flush();
 }
 
-
 bool sc_TakeBacklog() {
     const bool b = g_backlog;
     g_backlog = false;
@@ -559,12 +859,12 @@ bool sc_TakeBacklog() {
 namespace {
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
     return QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
-                        QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
-                        QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
-                        QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
-                        QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
-                        QStringLiteral(" ProcessMacID = ") + q(sMacAddress) +
-                        QStringLiteral(" WHERE RecID = ") + q(QString::number(RecID));
+           QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
+           QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
+           QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
+           QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
+           QStringLiteral(" ProcessMacID = ") + q(sMacAddress) + QStringLiteral(" WHERE RecID = ") +
+           q(QString::number(RecID));
 }
 }  // namespace
 
@@ -581,7 +881,10 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
         ++g_written;
         return true;
     } catch (const db::EDatabaseError& e) {
-        try { c.rollback(); } catch (...) {}
+        try {
+            c.rollback();
+        } catch (...) {
+        }
         g_writeBackError = e.message();
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
         return false;
@@ -589,18 +892,19 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
 }
 
 void sc_ReadTriggers() {
-    sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") + sRemDBDBase +
-                QStringLiteral("..."));
+    sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") +
+                sRemDBDBase + QStringLiteral("..."));
     g_backlog = false;
     g_written = 0;
     try {
         db::DbQuery& t = vData->rQryTrig;
         t.close();
-        t.SQL = QStringList{QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
-                            QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                            QStringLiteral("    AND [Branch] = ") + q(sBranch),
-                            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
-                            QStringLiteral(" ORDER BY [RecID] ")};
+        t.SQL = QStringList{
+            QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
+            QStringLiteral(" WHERE [CO] = ") + q(sCO),
+            QStringLiteral("    AND [Branch] = ") + q(sBranch),
+            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
+            QStringLiteral(" ORDER BY [RecID] ")};
         t.open();
         if (t.recordCount() > 0) {
             const int count = t.recordCount();
@@ -619,8 +923,9 @@ void sc_ReadTriggers() {
         }
     } catch (const std::exception& e) {
         const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost + QStringLiteral("] ") +
-                          sRemDBDBase + QStringLiteral("\r\n") + (de ? de->message() : QString::fromUtf8(e.what()));
+        const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost +
+                          QStringLiteral("] ") + sRemDBDBase + QStringLiteral("\r\n") +
+                          (de ? de->message() : QString::fromUtf8(e.what()));
         sg_WriteLog(m);
         sg_CollectError(m);
     }
@@ -636,8 +941,9 @@ bool sc_GetSharedBranches() {
                              QStringLiteral(" AND [Branch] = ") + q(sBranch)};
         qy.open();
         if (qy.recordCount() == 0) {
-            sg_WriteLog(QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") + sCO +
-                        QStringLiteral("] - ") + sBranch);
+            sg_WriteLog(
+                QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") +
+                sCO + QStringLiteral("] - ") + sBranch);
             qy.close();
             return false;
         }
@@ -652,8 +958,10 @@ bool sc_GetSharedBranches() {
         qy.close();
         return true;
     } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
-                    e.message());
+        sg_WriteLog(
+            QStringLiteral(
+                "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
+            e.message());
         qy.close();
         return false;
     }

@@ -5,7 +5,9 @@
 #include <QVector>
 #include <functional>
 
-namespace db { class DbConnection; }
+namespace db {
+class DbConnection;
+}
 
 // The trigger queue reader, the dispatcher and the outcome write-back.
 namespace SysControl {
@@ -26,7 +28,7 @@ struct DispatchEntry {
     int number;
     QStringList codes;
     Match match;
-    QStringList handlers;              // entry names, e.g. "stkms_Process"
+    QStringList handlers;  // entry names, e.g. "stkms_Process"
     Outcome outcome;
     std::function<QString()> failure;  // empty: the handler's own sErrorMsg
 };
@@ -41,8 +43,8 @@ QVector<int> sc_EntriesFor(const QString& txTp);
 using Handler = std::function<bool()>;
 // The goods-received-note writer: (CO, Branch, TxTp, DocNo, branch connection) -> written;
 // it leaves its message in sReturnMsg.
-using GrvWriter = std::function<bool(const QString&, const QString&, const QString&,
-                                     const QString&, db::DbConnection&)>;
+using GrvWriter = std::function<bool(const QString&, const QString&, const QString&, const QString&,
+                                     db::DbConnection&)>;
 
 // Entries whose handler is not registered do nothing, so their rows end "9". A name that no
 // entry of the table runs is refused (std::invalid_argument): it would never be called. A
@@ -51,9 +53,9 @@ void sc_SetHandler(const QString& name, Handler h, std::function<QString()> fail
 // Every handler name the table runs, in table order, each once.
 QStringList sc_HandlerNames();
 void sc_SetGrvWriter(GrvWriter w);
-void sc_ClearHandlers();        // drops every registered handler (tests)
-void sc_ResetHandlers();        // back to the handlers this build has (tests)
-void sc_RegisterHandlers();     // registers the handlers this build has
+void sc_ClearHandlers();     // drops every registered handler (tests)
+void sc_ResetHandlers();     // back to the handlers this build has (tests)
+void sc_RegisterHandlers();  // registers the handlers this build has
 bool sc_HasHandler(const QString& name);
 
 void sc_ProcessTriggers();

@@ -20,7 +20,7 @@ namespace {
 // The built program, copied into the site so that its LOGS folder lies there, run without a
 // display as the batch file at a branch runs it.
 class HeadlessRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { prepare(); }
     // A fresh site with its service rows and the program copied in.
     void prepare() {
@@ -67,7 +67,8 @@ protected:
         err += QString::fromLocal8Bit(proc.readAllStandardError());
     }
     QStringList logFiles() const {
-        return QDir(site->folder() + QStringLiteral("/LOGS")).entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
+        return QDir(site->folder() + QStringLiteral("/LOGS"))
+            .entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
     }
 
     std::unique_ptr<TestSite> site;
@@ -78,8 +79,10 @@ protected:
 
 TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
     run({QStringLiteral("01"), QStringLiteral("002")});
-    ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin..."))) << out.toStdString();
-    ASSERT_TRUE(waitForLine(QStringLiteral("] AutoStart is not \"Y\" : nothing is processed until the server is started")))
+    ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin...")))
+        << out.toStdString();
+    ASSERT_TRUE(waitForLine(QStringLiteral(
+        "] AutoStart is not \"Y\" : nothing is processed until the server is started")))
         << out.toStdString();
     proc.terminate();  // SIGTERM
     finish();
@@ -91,7 +94,8 @@ TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
     host::programVersion(version);
     EXPECT_EQ(site->scalar(Role::Common, "SELECT Version FROM vcVersions"), version);
     // Every log line on standard output carries its time prefix.
-    static const QRegularExpression prefix(QStringLiteral("^\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] "));
+    static const QRegularExpression prefix(
+        QStringLiteral("^\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] "));
     for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
         EXPECT_TRUE(prefix.match(line).hasMatch()) << line.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("secret")));
@@ -117,16 +121,27 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
     };
     // Each case keeps what the cases before it changed; the order keeps them apart.
     const QList<Case> cases = {
-        {{QStringLiteral("01")}, [] {}, "Default Company/Branch Parameters missing for Branch Service BAT File", false},
+        {{QStringLiteral("01")},
+         [] {},
+         "Default Company/Branch Parameters missing for Branch Service BAT File",
+         false},
         {{QStringLiteral("01"), QStringLiteral("002")},
-         [&] { site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'"); },
-         "SQL Error on Table: vsServices :-", true},
+         [&] {
+             site->exec(
+                 Role::Common,
+                 "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD "
+                 "COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
+         },
+         "SQL Error on Table: vsServices :-",
+         true},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { site->exec(Role::Common, "UPDATE vcVersions SET Version = '99.01.1'"); },
-         "BRANCH SERVER - Progam Version Mismatch", false},
+         "BRANCH SERVER - Progam Version Mismatch",
+         false},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { QFile::remove(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
-         "Branch Server configuration file missing : ", true},
+         "Branch Server configuration file missing : ",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -150,16 +165,21 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         const char* message;
     };
     const QList<Case> cases = {
-        {"missing common database", [](TestSite& s) { QFile::remove(s.databasePath(Role::Common)); },
+        {"missing common database",
+         [](TestSite& s) { QFile::remove(s.databasePath(Role::Common)); },
          "Connect_Common - Failed to connect to database [VORCommon]"},
-        {"missing branch database", [](TestSite& s) { QFile::remove(s.databasePath(Role::Branch)); },
+        {"missing branch database",
+         [](TestSite& s) { QFile::remove(s.databasePath(Role::Branch)); },
          "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]"},
-        {"empty configuration", [](TestSite& s) { s.writeConfig(QString()); }, "Connect_Common - Failed"},
-        {"garbled configuration", [](TestSite& s) { s.writeConfig(QStringLiteral("\x01[[=\n==]]\nHost")); },
+        {"empty configuration", [](TestSite& s) { s.writeConfig(QString()); },
+         "Connect_Common - Failed"},
+        {"garbled configuration",
+         [](TestSite& s) { s.writeConfig(QStringLiteral("\x01[[=\n==]]\nHost")); },
          "Connect_Common - Failed"},
         {"unknown connector",
          [](TestSite& s) {
-             s.writeConfig(QStringLiteral("[Common]\nHost=db\nDBName=VORCommon\n[Till]\nConnector=NoSuchEngine\n"));
+             s.writeConfig(QStringLiteral(
+                 "[Common]\nHost=db\nDBName=VORCommon\n[Till]\nConnector=NoSuchEngine\n"));
          },
          "Connect_Common - Failed"},
     };
@@ -183,33 +203,42 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
 TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
     // The first part after the head, the second on the next line indented under the first.
     const auto onTwoLines = [](const char* head, int headWidth, const char* first) {
-        return QRegularExpression(QString::fromLatin1(head) + QRegularExpression::escape(QString::fromUtf8(first)) +
+        return QRegularExpression(QString::fromLatin1(head) +
+                                  QRegularExpression::escape(QString::fromUtf8(first)) +
                                   QStringLiteral("\n {%1}\\S").arg(headWidth));
     };
     const char* logHead = "\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] ";
     const int logWidth = 17;  // "[mm/dd-hh:mm:ss] "
 
-    site->exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
+    site->exec(Role::Common,
+               "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD "
+               "COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
     run({QStringLiteral("01"), QStringLiteral("002")});
     finish();
     EXPECT_FALSE(err.contains(u'\r'));
     EXPECT_FALSE(out.contains(u'\r'));
-    EXPECT_TRUE(err.contains(onTwoLines("Error: ", 7, "SQL Error on Table: vsServices :-"))) << err.toStdString();
-    EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error on Table: vsServices :-"))) << out.toStdString();
+    EXPECT_TRUE(err.contains(onTwoLines("Error: ", 7, "SQL Error on Table: vsServices :-")))
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error on Table: vsServices :-")))
+        << out.toStdString();
 
-    site->exec(Role::Common, "UPDATE vcServices SET RunInterval0 = 1, AutoStart = 'Y', StartTime = '00:00:00', "
-                             "EndTime = '23:59:59'");
+    site->exec(Role::Common,
+               "UPDATE vcServices SET RunInterval0 = 1, AutoStart = 'Y', StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
     site->exec(Role::HQ, "ALTER TABLE SvrTrig RENAME TO SvrTrigAway");
     QDir(site->folder() + QStringLiteral("/LOGS")).removeRecursively();
     out.clear();
     err.clear();
     run({QStringLiteral("01"), QStringLiteral("002")});
     // The tick's end: the error is among the collected ones by then.
-    ASSERT_TRUE(waitForLine(QStringLiteral("] Disconnecting from : VORBranch and VORHQ"))) << out.toStdString();
+    ASSERT_TRUE(waitForLine(QStringLiteral("] Disconnecting from : VORBranch and VORHQ")))
+        << out.toStdString();
     proc.terminate();
     finish();
     EXPECT_FALSE(out.contains(u'\r'));
-    EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error reading SVRTRIG on [db] VORHQ"))) << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(onTwoLines(logHead, logWidth, "SQL Error reading SVRTRIG on [db] VORHQ")))
+        << out.toStdString();
     ASSERT_EQ(logFiles().size(), 1);
     QFile collected(site->folder() + QStringLiteral("/LOGS/") + logFiles().first());
     ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
@@ -220,8 +249,9 @@ TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
 }  // namespace
 
 TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
-    site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
-                             "EndTime = '23:59:59'");
+    site->exec(Role::Common,
+               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
     const qint64 blank = site->addTrigger("   ");
     const qint64 unknown = site->addTrigger("ZZZZZZ", {{"Text1", "it's ; odd"}});
     const qint64 noEntry = site->addTrigger("STKACU ");
@@ -229,11 +259,13 @@ TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
     run({QStringLiteral("01"), QStringLiteral("002")});
     QElapsedTimer t;
     t.start();
-    while (site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'") > 0 && t.elapsed() < 30000) {
+    while (site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'") > 0 &&
+           t.elapsed() < 30000) {
         proc.waitForReadyRead(200);
         out += QString::fromLocal8Bit(proc.readAllStandardOutput());
     }
-    ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'"), 0) << out.toStdString();
+    ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'"), 0)
+        << out.toStdString();
     proc.terminate();
     finish();
     EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <ostream>
 
 #include "app/IniFile.h"
 
@@ -23,7 +22,8 @@ class IniRead : public ::testing::TestWithParam<IniCase> {};
 TEST_P(IniRead, FindsTheValue) {
     const IniCase& c = GetParam();
     const TIniFile ini = TIniFile::fromText(QString::fromUtf8(c.text));
-    EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<none>")),
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                             QStringLiteral("<none>")),
               QString::fromUtf8(c.expected));
 }
 
@@ -32,9 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IniCase{"LeadingBlankKeyAsStored", "[Till]\n Branch=002\n", "Till", " Branch", "002"},
         IniCase{"LeadingBlankKeyWithoutBlank", "[Till]\nBranch=002\n", "Till", " Branch", "002"},
-        IniCase{"PasswordKeptVerbatim", "[Common]\nPswd=a;b%c\\d,e=f\n", "Common", "Pswd", "a;b%c\\d,e=f"},
-        IniCase{"BlanksAroundValueGo", "[Common]\nHost = srv \t\nUser= sa\n", "Common", "Host", "srv"},
-        IniCase{"BlanksAroundPasswordGo", "[Common]\nPswd =  a;b%c\\d,e  \n", "Common", "Pswd", "a;b%c\\d,e"},
+        IniCase{"PasswordKeptVerbatim", "[Common]\nPswd=a;b%c\\d,e=f\n", "Common", "Pswd",
+                "a;b%c\\d,e=f"},
+        IniCase{"BlanksAroundValueGo", "[Common]\nHost = srv \t\nUser= sa\n", "Common", "Host",
+                "srv"},
+        IniCase{"BlanksAroundPasswordGo", "[Common]\nPswd =  a;b%c\\d,e  \n", "Common", "Pswd",
+                "a;b%c\\d,e"},
         IniCase{"OnePairOfQuotesGoes", "[Common]\nPswd= \"x y\" \n", "Common", "Pswd", "x y"},
         IniCase{"SingleQuotesGo", "[Common]\nPswd='x'\n", "Common", "Pswd", "x"},
         IniCase{"InnerQuotesStay", "[Common]\nPswd=\"\"x\"\"\n", "Common", "Pswd", "\"x\""},
@@ -45,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"SectionAndKeyAnyCase", "[COMMON]\nDBNAME=vc\n", "Common", "DBName", "vc"},
         IniCase{"BlanksAroundSectionName", "  [ Till ]  \nCompany=01\n", "Till", "Company", "01"},
         IniCase{"FirstOfTwoWins", "[Common]\nHost=a\nHost=b\n", "Common", "Host", "a"},
-        IniCase{"SectionsMeetAgain", "[Common]\nHost=a\n[Till]\nHost=t\n[Common]\nUser=u\n", "Common", "User", "u"},
+        IniCase{"SectionsMeetAgain", "[Common]\nHost=a\n[Till]\nHost=t\n[Common]\nUser=u\n",
+                "Common", "User", "u"},
         IniCase{"KeyOfOtherSectionNotFound", "[Local]\nHost=l\n", "Common", "Host", "<none>"},
         IniCase{"KeyBeforeAnySectionIgnored", "Host=x\n[Common]\n", "Common", "Host", "<none>"},
         IniCase{"CommentLineIgnored", "[Common]\n;Host=x\n", "Common", "Host", "<none>"},
@@ -55,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniFile, LoadsUtf8WithByteOrderMarkAndLatin1) {
     QTemporaryDir dir;
-    const QString utf8 = dir.filePath(QStringLiteral("u.cnf")), latin = dir.filePath(QStringLiteral("l.cnf"));
+    const QString utf8 = dir.filePath(QStringLiteral("u.cnf")),
+                  latin = dir.filePath(QStringLiteral("l.cnf"));
     {
         QFile f(utf8);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -64,8 +69,10 @@ TEST(IniFile, LoadsUtf8WithByteOrderMarkAndLatin1) {
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
         g.write("[Common]\nUser=J\xFCrgen\n");
     }
-    EXPECT_EQ(TIniFile::load(utf8)->ReadString(QStringLiteral("Common"), QStringLiteral("User")), QStringLiteral("J\u00fcrgen"));
-    EXPECT_EQ(TIniFile::load(latin)->ReadString(QStringLiteral("Common"), QStringLiteral("User")), QStringLiteral("J\u00fcrgen"));
+    EXPECT_EQ(TIniFile::load(utf8)->ReadString(QStringLiteral("Common"), QStringLiteral("User")),
+              QStringLiteral("J\u00fcrgen"));
+    EXPECT_EQ(TIniFile::load(latin)->ReadString(QStringLiteral("Common"), QStringLiteral("User")),
+              QStringLiteral("J\u00fcrgen"));
     EXPECT_FALSE(TIniFile::load(dir.filePath(QStringLiteral("missing.cnf"))).has_value());
 }
 

@@ -12,15 +12,17 @@ using namespace SysVoz;
 namespace {
 
 class LocalConfig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_old = qgetenv("PROGRAMFILES");
         qputenv("PROGRAMFILES", programFiles().toUtf8());
         resetGlobals();
     }
     void TearDown() override {
-        if (m_old.isNull()) qunsetenv("PROGRAMFILES");
-        else qputenv("PROGRAMFILES", m_old);
+        if (m_old.isNull())
+            qunsetenv("PROGRAMFILES");
+        else
+            qputenv("PROGRAMFILES", m_old);
         resetGlobals();
     }
     QString programFiles() const { return m_dir.path() + QStringLiteral("/Program Files"); }
@@ -40,9 +42,11 @@ protected:
 
 TEST_F(LocalConfig, ReadsEveryKeyOfTheThreeSections) {
     write(programFiles(),
-          "[Common]\nHost=cmnsrv\nUser=sa\nPswd=p;w%d\\x,y\nDBName=VORCommon\nHostedServiceMarker=.hosted.\n"
+          "[Common]\nHost=cmnsrv\nUser=sa\nPswd=p;w%d\\x,y\nDBName=VORCommon\nHostedServiceMarker=."
+          "hosted.\n"
           "[Local]\nHost=lh\nUser=lu\nPswd=lp\nDBName=ld\n"
-          "[Till]\nConnector=SQLite\nHost=th\nUser=tu\nPswd=tp\nDBName=td\nCompany=01\n Branch=002\n");
+          "[Till]\nConnector=SQLite\nHost=th\nUser=tu\nPswd=tp\nDBName=td\nCompany=01\n "
+          "Branch=002\n");
     ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
     EXPECT_EQ(sCmnHost, "cmnsrv");
     EXPECT_EQ(sCmnUser, "sa");

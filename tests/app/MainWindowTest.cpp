@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/AppControl.h"
-#include "app/ZULK000.h"
 #include "app/AppTestSupport.h"
+#include "app/ZULK000.h"
 #include "data/SysVoz.h"
 #include "support/TestSite.h"
 
@@ -20,7 +20,7 @@ using testsupport::RecordingReporter;
 namespace {
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!apptest::widgetsApp()) GTEST_SKIP() << "no widgets application";
         resetGlobals();
@@ -33,12 +33,15 @@ protected:
         ui::setReporter(nullptr);
         AppControl::Reset();
         resetGlobals();
-        if (m_oldPf.isNull()) qunsetenv("PROGRAMFILES");
-        else qputenv("PROGRAMFILES", m_oldPf);
+        if (m_oldPf.isNull())
+            qunsetenv("PROGRAMFILES");
+        else
+            qputenv("PROGRAMFILES", m_oldPf);
     }
     QString programFile() const { return m_dir.path() + QStringLiteral("/vorDirodeDaz"); }
     QStringList logFiles() const {
-        return QDir(m_dir.path() + QStringLiteral("/LOGS")).entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
+        return QDir(m_dir.path() + QStringLiteral("/LOGS"))
+            .entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
     }
 
     QTemporaryDir m_dir;
@@ -93,7 +96,9 @@ TEST_F(MainWindow, StartArmsTheMainTimerAndStopDisarmsBoth) {
 }
 
 TEST_F(MainWindow, MissingCompanyOrBranchEndsTheProgramWithoutAFile) {
-    const QList<QStringList> cases = {{}, {QStringLiteral("01")}, {QStringLiteral("01"), QStringLiteral("  ")},
+    const QList<QStringList> cases = {{},
+                                      {QStringLiteral("01")},
+                                      {QStringLiteral("01"), QStringLiteral("  ")},
                                       {QStringLiteral(" "), QStringLiteral("002")}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(u'|').toStdString());
@@ -108,21 +113,25 @@ TEST_F(MainWindow, MissingCompanyOrBranchEndsTheProgramWithoutAFile) {
         }
         ASSERT_EQ(reporter.boxes.size(), 1);
         EXPECT_EQ(reporter.boxes[0].kind, ui::BoxKind::Error);
-        EXPECT_EQ(reporter.boxes[0].text, "Default Company/Branch Parameters missing for Branch Service BAT File");
+        EXPECT_EQ(reporter.boxes[0].text,
+                  "Default Company/Branch Parameters missing for Branch Service BAT File");
         EXPECT_TRUE(logFiles().isEmpty());
     }
 }
 
 TEST_F(MainWindow, MissingConfigurationClosesTheWindowAndWritesTheEmptyErrorFile) {
-    TfrmZULK000 w({QStringLiteral("01"), QStringLiteral("002"), QStringLiteral("ignored")}, programFile());
+    TfrmZULK000 w({QStringLiteral("01"), QStringLiteral("002"), QStringLiteral("ignored")},
+                  programFile());
     ErrorList << QStringLiteral("from an earlier run");
     w.FormShow();
     EXPECT_FALSE(AppControl::Application_Terminated());
     EXPECT_NE(AppControl::ExitCode(), 0);
     EXPECT_TRUE(w.closed());
     ASSERT_EQ(reporter.boxes.size(), 1);
-    EXPECT_TRUE(reporter.boxes[0].text.startsWith(QStringLiteral("Branch Server configuration file missing : ")));
-    EXPECT_TRUE(reporter.boxes[0].text.endsWith(QStringLiteral("/Common Files/Microsoft Shared/VORero16/VORero16.cnf")));
+    EXPECT_TRUE(reporter.boxes[0].text.startsWith(
+        QStringLiteral("Branch Server configuration file missing : ")));
+    EXPECT_TRUE(reporter.boxes[0].text.endsWith(
+        QStringLiteral("/Common Files/Microsoft Shared/VORero16/VORero16.cnf")));
     EXPECT_EQ(sDefCO, "01");
     EXPECT_EQ(sDefBranch, "002");
     const QStringList files = logFiles();
@@ -150,7 +159,8 @@ TEST_F(MainWindow, CollectedErrorsNeverReplaceAnEarlierFile) {
     // The window's own close writes the collected lines, one per line, beside the earlier file.
     TfrmZULK000 w({}, programFile());
     sExePath = m_dir.path() + u'/';
-    ErrorList << QStringLiteral("Provider Name=SQL Server;Server=hq;Database=VORHQ;") << QStringLiteral("second");
+    ErrorList << QStringLiteral("Provider Name=SQL Server;Server=hq;Database=VORHQ;")
+              << QStringLiteral("second");
     w.close();
     EXPECT_TRUE(ErrorList.isEmpty());
     QStringList files = logFiles();

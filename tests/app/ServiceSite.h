@@ -9,22 +9,34 @@ namespace apptest {
 // databases, an older recorded version, and the branch's name and share row.
 inline void addServiceRows(testsupport::TestSite& site) {
     using testsupport::Role;
-    site.writeConfig(QStringLiteral("[Common]\nHost=db\nUser=cmnuser\nPswd=cmn;secret\nDBName=VORCommon\n"
-                                    "[Local]\n[Till]\nConnector=SQLite\nCompany=01\n Branch=002\n"));
+    site.writeConfig(
+        QStringLiteral("[Common]\nHost=db\nUser=cmnuser\nPswd=cmn;secret\nDBName=VORCommon\n"
+                       "[Local]\n[Till]\nConnector=SQLite\nCompany=01\n Branch=002\n"));
     site.exec(Role::Common,
-              "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, LocDBHost, LocDBDBase, "
-              "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, RemDBUser, "
-              "RemDBPswd, RunInterval0, RunInterval1, AppType, AppID, AppName, AppActive, FTPPort, AutoStart) "
-              "VALUES ('VORELAN', 'ZUZUZ', '01', '002', 'SQLOLEDB.1', 'db', 'VORBranch', 'bruser', 'br;secret', "
-              "'06:00:00', '18:00:00', 'SQLOLEDB.1', 'db', 'VORHQ', 'hquser', 'hq;secret', 60, 300, 'WOO', 7, "
+              "INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, "
+              "LocDBHost, LocDBDBase, "
+              "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, RemDBHost, RemDBDBase, "
+              "RemDBUser, "
+              "RemDBPswd, RunInterval0, RunInterval1, AppType, AppID, AppName, AppActive, FTPPort, "
+              "AutoStart) "
+              "VALUES ('VORELAN', 'ZUZUZ', '01', '002', 'SQLOLEDB.1', 'db', 'VORBranch', 'bruser', "
+              "'br;secret', "
+              "'06:00:00', '18:00:00', 'SQLOLEDB.1', 'db', 'VORHQ', 'hquser', 'hq;secret', 60, "
+              "300, 'WOO', 7, "
               "'Shop', 'Y', 2121, 'N')");
-    site.exec(Role::Common, "INSERT INTO vcSettings (RecID, DBDBase) VALUES (11, 'VORBranch'), (12, 'VORHQ')");
     site.exec(Role::Common,
-              "INSERT INTO vcSubDatabases (MainRecID, ModCode, DBConnector, DBHost, DBDBase, DBUser, DBPswd) VALUES "
-              "(11, 'VPN', 'SQLOLEDB.1', 'db', 'VPNBranch', 'vu', 'vp'), (12, 'VPN', 'SQLOLEDB.1', 'db', 'VPNHQ', 'ru', 'rp')");
+              "INSERT INTO vcSettings (RecID, DBDBase) VALUES (11, 'VORBranch'), (12, 'VORHQ')");
     site.exec(Role::Common,
-              "INSERT INTO vcVersions (PgmName, Version, LastPCName, LastUpd) VALUES ('vorDirodeDaz', '25.03.10', 'OLDPC', '2025/01/01')");
-    site.exec(Role::Branch, "INSERT INTO SysBranch (CO, Branch, BRName, Online) VALUES ('01', '002', 'Main Street', 'Y')");
+              "INSERT INTO vcSubDatabases (MainRecID, ModCode, DBConnector, DBHost, DBDBase, "
+              "DBUser, DBPswd) VALUES "
+              "(11, 'VPN', 'SQLOLEDB.1', 'db', 'VPNBranch', 'vu', 'vp'), (12, 'VPN', 'SQLOLEDB.1', "
+              "'db', 'VPNHQ', 'ru', 'rp')");
+    site.exec(Role::Common,
+              "INSERT INTO vcVersions (PgmName, Version, LastPCName, LastUpd) VALUES "
+              "('vorDirodeDaz', '25.03.10', 'OLDPC', '2025/01/01')");
+    site.exec(Role::Branch,
+              "INSERT INTO SysBranch (CO, Branch, BRName, Online) VALUES ('01', '002', 'Main "
+              "Street', 'Y')");
     site.exec(Role::Branch,
               "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
               "VALUES ('01', '002', '001', '003', '004', '005', '006', '007')");

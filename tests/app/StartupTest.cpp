@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 
 #include "app/AppControl.h"
 #include "app/AppTestSupport.h"
@@ -32,7 +31,7 @@ QString builtVersion() {
 
 // A site whose common database knows this service, its two databases and their VPN databases.
 class Startup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!apptest::widgetsApp()) GTEST_SKIP() << "no widgets application";
         AppControl::Reset();
@@ -46,15 +45,20 @@ protected:
     }
 
     TfrmZULK000& start(QStringList args = {QStringLiteral("01"), QStringLiteral("002")}) {
-        window = std::make_unique<TfrmZULK000>(args, site->folder() + QStringLiteral("/vorDirodeDaz"));
+        window =
+            std::make_unique<TfrmZULK000>(args, site->folder() + QStringLiteral("/vorDirodeDaz"));
         window->FormShow();
         return *window;
     }
     QStringList boxTexts() const { return site->reporter.texts(); }
     QString version() { return site->scalar(Role::Common, "SELECT Version FROM vcVersions"); }
-    bool waiting() const { return !logLines().isEmpty() && logLines().last().endsWith(QStringLiteral("] Press [START SERVER] to Begin...")); }
+    bool waiting() const {
+        return !logLines().isEmpty() &&
+               logLines().last().endsWith(QStringLiteral("] Press [START SERVER] to Begin..."));
+    }
     QStringList logFiles() const {
-        return QDir(site->folder() + QStringLiteral("/LOGS")).entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
+        return QDir(site->folder() + QStringLiteral("/LOGS"))
+            .entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
     }
 
     std::unique_ptr<TestSite> site;
@@ -103,20 +107,23 @@ TEST_F(Startup, ConfiguresTheServerAndWaitsForStart) {
     EXPECT_EQ(w.sSvrAuto, "N");
     EXPECT_EQ(sBrName + sOnline, "Main StreetY");
     EXPECT_EQ(sShareSTK + sShareCRD + sShareDEB, "001003004");
-    EXPECT_EQ(sShareCO + sShareBranch, "01002");  // from the configuration file until the first poll
+    EXPECT_EQ(sShareCO + sShareBranch,
+              "01002");  // from the configuration file until the first poll
 
     // The newer program recorded itself.
     EXPECT_EQ(version(), builtVersion());
     EXPECT_EQ(site->scalar(Role::Common, "SELECT LastPCName FROM vcVersions"), host::machineName());
     EXPECT_EQ(site->scalar(Role::Common, "SELECT LastUpd FROM vcVersions"), "2026/12/15");
 
-    for (const QString& line : logLines()) EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+    for (const QString& line : logLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
 }
 
 TEST_F(Startup, OnlyAnUpperCaseYStartsPollingAtOnce) {
     for (const char* flag : {"Y", "y"}) {
         SCOPED_TRACE(flag);
-        site->exec(Role::Common, QStringLiteral("UPDATE vcServices SET AutoStart = '%1'").arg(QString::fromLatin1(flag)));
+        site->exec(Role::Common, QStringLiteral("UPDATE vcServices SET AutoStart = '%1'")
+                                     .arg(QString::fromLatin1(flag)));
         TfrmZULK000& w = start();
         const bool upper = QByteArray(flag) == "Y";
         EXPECT_EQ(w.MainTimer->isActive(), upper);
@@ -143,8 +150,11 @@ class StartupVersion : public Startup, public ::testing::WithParamInterface<Vers
 TEST_P(StartupVersion, RecordsANewerProgramAndStopsAnOlderOne) {
     const VersionCase& c = GetParam();
     const QString recorded = c.recorded ? QString::fromUtf8(c.recorded) : QString();
-    if (!c.recorded) site->exec(Role::Common, "DELETE FROM vcVersions");
-    else site->exec(Role::Common, QStringLiteral("UPDATE vcVersions SET Version = '%1'").arg(recorded));
+    if (!c.recorded)
+        site->exec(Role::Common, "DELETE FROM vcVersions");
+    else
+        site->exec(Role::Common,
+                   QStringLiteral("UPDATE vcVersions SET Version = '%1'").arg(recorded));
     const bool same = recorded == builtVersion();
     start();
 
@@ -160,26 +170,28 @@ TEST_P(StartupVersion, RecordsANewerProgramAndStopsAnOlderOne) {
             EXPECT_EQ(site->count(Role::Common, "vcVersions"), 0);
     } else {
         ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_EQ(boxTexts()[0], "BRANCH SERVER - Progam Version Mismatch\r\rProgram Version : " + builtVersion() +
-                                     "\r\rSystem Version : " + recorded + "\r\rApplication Terminating");
+        EXPECT_EQ(boxTexts()[0],
+                  "BRANCH SERVER - Progam Version Mismatch\r\rProgram Version : " + builtVersion() +
+                      "\r\rSystem Version : " + recorded + "\r\rApplication Terminating");
         EXPECT_EQ(version(), recorded);  // nothing written
         EXPECT_NE(AppControl::ExitCode(), 0);
         EXPECT_TRUE(logFiles().isEmpty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartupVersion,
-                         ::testing::Values(VersionCase{"OlderRecorded", "25.03.10", true},
-                                           VersionCase{"NewerMinorBeatsLongerRelease", "26.03.10", true},
-                                           VersionCase{"NoRow", nullptr, true},
-                                           VersionCase{"NewerRecorded", "99.01.1", false},
-                                           VersionCase{"NewerRelease", "26.12.99", false},
-                                           VersionCase{"NotAVersion", "26.x.1", false},
-                                           VersionCase{"Blank", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupVersion,
+    ::testing::Values(VersionCase{"OlderRecorded", "25.03.10", true},
+                      VersionCase{"NewerMinorBeatsLongerRelease", "26.03.10", true},
+                      VersionCase{"NoRow", nullptr, true},
+                      VersionCase{"NewerRecorded", "99.01.1", false},
+                      VersionCase{"NewerRelease", "26.12.99", false},
+                      VersionCase{"NotAVersion", "26.x.1", false}, VersionCase{"Blank", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, TheSameVersionWritesNothing) {
-    site->exec(Role::Common, QStringLiteral("UPDATE vcVersions SET Version = '%1'").arg(builtVersion()));
+    site->exec(Role::Common,
+               QStringLiteral("UPDATE vcVersions SET Version = '%1'").arg(builtVersion()));
     start();
     EXPECT_TRUE(waiting());
     EXPECT_EQ(site->scalar(Role::Common, "SELECT LastPCName FROM vcVersions"), "OLDPC");
@@ -216,34 +228,69 @@ TEST_P(StartupFailure, ShowsItsMessageAndStopsOrGoesOnAsTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFailure,
     ::testing::Values(
-        FailureCase{"NoServiceRow", [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET DefBranch = '009'"); },
-                    {"[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices\r Company : 01 - Branch: 002"}, false},
-        FailureCase{"IntervalNotANumber", [](TestSite& s) { s.exec(Role::Common, "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'"); },
-                    {"SQL Error on Table: vsServices :-\r'ten' is not a valid integer value for field 'RunInterval0'"}, false},
-        FailureCase{"NegativeInterval", [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET RunInterval1 = -5"); },
-                    {"SQL Error on Table: vsServices :-\r'-5' is out of range for field 'RunInterval1'"}, false},
-        FailureCase{"ServiceTableMissing", [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcServices"); },
-                    {"SQL Error on Table: vsServices :-\r"}, false},
-        FailureCase{"NoBranchSettingsRow", [](TestSite& s) { s.exec(Role::Common, "DELETE FROM vcSettings WHERE RecID = 11"); },
-                    {"[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : VORBranch"}, false},
-        FailureCase{"NoHQSettingsRow", [](TestSite& s) { s.exec(Role::Common, "DELETE FROM vcSettings WHERE RecID = 12"); },
-                    {"[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"}, false},
-        FailureCase{"SettingsTableMissing", [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcSettings"); },
-                    {"SQL Error on Table: vcSettings :-\r"}, false},
+        FailureCase{
+            "NoServiceRow",
+            [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET DefBranch = '009'"); },
+            {"[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices\r Company : 01 "
+             "- Branch: 002"},
+            false},
+        FailureCase{
+            "IntervalNotANumber",
+            [](TestSite& s) {
+                s.exec(
+                    Role::Common,
+                    "ALTER TABLE vcServices DROP COLUMN RunInterval0 ; ALTER TABLE vcServices ADD "
+                    "COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
+            },
+            {"SQL Error on Table: vsServices :-\r'ten' is not a valid integer value for field "
+             "'RunInterval0'"},
+            false},
+        FailureCase{
+            "NegativeInterval",
+            [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET RunInterval1 = -5"); },
+            {"SQL Error on Table: vsServices :-\r'-5' is out of range for field 'RunInterval1'"},
+            false},
+        FailureCase{"ServiceTableMissing",
+                    [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcServices"); },
+                    {"SQL Error on Table: vsServices :-\r"},
+                    false},
+        FailureCase{
+            "NoBranchSettingsRow",
+            [](TestSite& s) { s.exec(Role::Common, "DELETE FROM vcSettings WHERE RecID = 11"); },
+            {"[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : VORBranch"},
+            false},
+        FailureCase{
+            "NoHQSettingsRow",
+            [](TestSite& s) { s.exec(Role::Common, "DELETE FROM vcSettings WHERE RecID = 12"); },
+            {"[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"},
+            false},
+        FailureCase{"SettingsTableMissing",
+                    [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcSettings"); },
+                    {"SQL Error on Table: vcSettings :-\r"},
+                    false},
         // The VPN reads fail on both sides and start-up goes on without VPN settings.
-        FailureCase{"VpnTableMissing", [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcSubDatabases"); },
-                    {"SQL Error on Table: vcSettings :-\r", "[ZULK000-GetServiceSettings] SQL Error on Table: vcSettings :-\r"}, true},
+        FailureCase{"VpnTableMissing",
+                    [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcSubDatabases"); },
+                    {"SQL Error on Table: vcSettings :-\r",
+                     "[ZULK000-GetServiceSettings] SQL Error on Table: vcSettings :-\r"},
+                    true},
         // A failed branch VPN read does not skip the head-office settings check.
         FailureCase{"VpnTableMissingAndNoHQRow",
                     [](TestSite& s) {
                         s.exec(Role::Common, "DROP TABLE vcSubDatabases");
                         s.exec(Role::Common, "DELETE FROM vcSettings WHERE RecID = 12");
                     },
-                    {"SQL Error on Table: vcSettings :-\r", "[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"}, false},
-        FailureCase{"BranchTableMissing", [](TestSite& s) { s.exec(Role::Branch, "DROP TABLE SysBranch"); },
-                    {"SQL Error on Table: SysBranch\r"}, true},
-        FailureCase{"ShareTableMissing", [](TestSite& s) { s.exec(Role::Branch, "DROP TABLE SysBRShare"); },
-                    {"SQL Error on Table: SYSBRSHARE\r"}, true}),
+                    {"SQL Error on Table: vcSettings :-\r",
+                     "[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"},
+                    false},
+        FailureCase{"BranchTableMissing",
+                    [](TestSite& s) { s.exec(Role::Branch, "DROP TABLE SysBranch"); },
+                    {"SQL Error on Table: SysBranch\r"},
+                    true},
+        FailureCase{"ShareTableMissing",
+                    [](TestSite& s) { s.exec(Role::Branch, "DROP TABLE SysBRShare"); },
+                    {"SQL Error on Table: SYSBRSHARE\r"},
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, WithoutAShareRowTheSharesAreTheOwnBranchAndABlankShareStaysBlank) {
@@ -252,7 +299,9 @@ TEST_F(Startup, WithoutAShareRowTheSharesAreTheOwnBranchAndABlankShareStaysBlank
     EXPECT_TRUE(waiting());
     EXPECT_EQ(sShareSTK + sShareDEB + sShareCRD, "002002002");
     window.reset();
-    site->exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB) VALUES ('01', '002', '001', '003', '')");
+    site->exec(Role::Branch,
+               "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB) VALUES ('01', '002', "
+               "'001', '003', '')");
     start();
     EXPECT_EQ(sShareSTK + "|" + sShareDEB + "|" + sShareCRD, "001||003");
 }
@@ -267,14 +316,16 @@ TEST_F(Startup, VpnSettingsWithoutARowStayEmpty) {
 }
 
 TEST_F(Startup, AnUnreachableCommonDatabaseIsShownCollectedAndLeavesTheWindowOpen) {
-    for (const char* config : {"[Common]\nHost=db\nPswd=cmn;secret\nDBName=Missing\n[Till]\nConnector=SQLite\n",
-                               "[Till]\nConnector=SQLite\n"}) {
+    for (const char* config :
+         {"[Common]\nHost=db\nPswd=cmn;secret\nDBName=Missing\n[Till]\nConnector=SQLite\n",
+          "[Till]\nConnector=SQLite\n"}) {
         SCOPED_TRACE(config);
         site->reporter.boxes.clear();
         site->writeConfig(QString::fromUtf8(config));
         TfrmZULK000& w = start();
         ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("DataUMod.Connect_Common - Failed to connect to database [")))
+        EXPECT_TRUE(boxTexts()[0].startsWith(
+            QStringLiteral("DataUMod.Connect_Common - Failed to connect to database [")))
             << boxTexts()[0].toStdString();
         EXPECT_FALSE(waiting());
         EXPECT_FALSE(w.closed());
@@ -285,7 +336,8 @@ TEST_F(Startup, AnUnreachableCommonDatabaseIsShownCollectedAndLeavesTheWindowOpe
         EXPECT_EQ(ErrorList[1], boxTexts()[0]);
 
         // Closing writes the collected errors, without the password.
-        for (const QString& f : logFiles()) QFile::remove(site->folder() + QStringLiteral("/LOGS/") + f);
+        for (const QString& f : logFiles())
+            QFile::remove(site->folder() + QStringLiteral("/LOGS/") + f);
         w.close();
         const QStringList files = logFiles();
         ASSERT_EQ(files.size(), 1);
@@ -305,7 +357,8 @@ TEST_F(Startup, ABacklogIsWorkedOffWithoutPauses) {
     ASSERT_FALSE(w.btnStart->isEnabled());
     QStringList rows;
     for (int i = 0; i < 201; ++i)  // codes without an entry end "9" at once
-        rows << QStringLiteral("INSERT INTO SvrTrig (Status, CO, Branch, TxTp) VALUES ('0', '01', '002', 'ZZZZZZ') ;");
+        rows << QStringLiteral(
+            "INSERT INTO SvrTrig (Status, CO, Branch, TxTp) VALUES ('0', '01', '002', 'ZZZZZZ') ;");
     site->exec(Role::HQ, rows.join(QStringLiteral("\r\n")));
     // The full tick's timer fires again at once, while the window handles its messages.
     w.MainTimerTimer();

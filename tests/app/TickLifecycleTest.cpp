@@ -31,14 +31,15 @@ namespace {
 // The real window and its timers on a test site: Start arms the main timer, the ticks run from
 // the event loop, and a handler hook can press the buttons while its row is in hand.
 class TickSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!apptest::widgetsApp()) GTEST_SKIP() << "no widgets application";
         site = std::make_unique<TestSite>();
         AppControl::Reset();
         SysControl::sc_ClearHandlers();
-        site->exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                                 "VALUES ('01', '002', '002', '002', '002', '002', '002', '002')");
+        site->exec(Role::Branch,
+                   "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+                   "VALUES ('01', '002', '002', '002', '002', '002', '002', '002')");
         newWindow();
     }
     void TearDown() override {
@@ -49,7 +50,8 @@ protected:
     }
     void newWindow() {
         window.reset();
-        window = std::make_unique<TfrmZULK000>(QStringList{}, site->folder() + QStringLiteral("/vorDirodeDaz"));
+        window = std::make_unique<TfrmZULK000>(QStringList{},
+                                               site->folder() + QStringLiteral("/vorDirodeDaz"));
         sRunInterval0 = 1;
     }
     // Lets the event loop run (timers, clicks, signals) for a while.
@@ -97,7 +99,12 @@ TEST_F(TickSite, NoTickEverRunsInsideAnother) {
     };
     const Case cases[] = {
         // A long row: the log lets the window run its messages meanwhile, the timer's among them.
-        {"Stop and Start pressed", [](TfrmZULK000& w) { w.btnStop->click(); w.btnStart->click(); pump(1600); }},
+        {"Stop and Start pressed",
+         [](TfrmZULK000& w) {
+             w.btnStop->click();
+             w.btnStart->click();
+             pump(1600);
+         }},
         {"a timeout delivered inside the tick", [](TfrmZULK000& w) { w.MainTimerTimer(); }},
     };
     for (const Case& c : cases) {
@@ -145,17 +152,35 @@ TEST_F(TickSite, StopAloneEndsTheTickAfterTheRowInHand) {
 }
 
 TEST_F(TickSite, CloseOrShutdownDuringATickFinishesTheRowLeavesTheRestAndThenCloses) {
-    ShutdownSignals shutdown([this] { if (window) window->close(); });
+    ShutdownSignals shutdown([this] {
+        if (window) window->close();
+    });
     struct Case {
         const char* name;
         std::function<void(TfrmZULK000&)> press;
     };
     const Case cases[] = {
-        {"Stop then Close", [](TfrmZULK000& w) { w.btnStop->click(); w.btnClose->click(); }},
+        {"Stop then Close",
+         [](TfrmZULK000& w) {
+             w.btnStop->click();
+             w.btnClose->click();
+         }},
         {"the window's close box", [](TfrmZULK000& w) { w.close(); }},
-        {"SIGTERM", [](TfrmZULK000&) { ::raise(SIGTERM); pump(200); }},
-        {"SIGINT", [](TfrmZULK000&) { ::raise(SIGINT); pump(200); }},
-        {"SIGHUP", [](TfrmZULK000&) { ::raise(SIGHUP); pump(200); }},
+        {"SIGTERM",
+         [](TfrmZULK000&) {
+             ::raise(SIGTERM);
+             pump(200);
+         }},
+        {"SIGINT",
+         [](TfrmZULK000&) {
+             ::raise(SIGINT);
+             pump(200);
+         }},
+        {"SIGHUP",
+         [](TfrmZULK000&) {
+             ::raise(SIGHUP);
+             pump(200);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +194,10 @@ TEST_F(TickSite, CloseOrShutdownDuringATickFinishesTheRowLeavesTheRestAndThenClo
             c.press(*window);
             EXPECT_FALSE(window->closed());
             // The row in hand still has its connections.
-            sg_AddSQL("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) "
-                      "VALUES ('01', '002', 'TST', '1', 'written after close')", "NEW");
+            sg_AddSQL(
+                "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) "
+                "VALUES ('01', '002', 'TST', '1', 'written after close')",
+                "NEW");
             EXPECT_TRUE(sg_ExecSQL(1)) << sErrorMsg.toStdString();
             throw std::runtime_error("late failure of the last row");
         });
@@ -182,8 +209,10 @@ TEST_F(TickSite, CloseOrShutdownDuringATickFinishesTheRowLeavesTheRestAndThenClo
         EXPECT_TRUE(site->triggerMessage(ids[0]).contains("late failure of the last row"));
         EXPECT_EQ(site->triggerStatus(ids[1]), "0");
         EXPECT_EQ(site->triggerStatus(ids[2]), "0");
-        EXPECT_EQ(site->count(Role::Branch, "SYSParameter", "ParamValue = 'written after close'"), 1);
-        EXPECT_TRUE(collectedFile().contains("late failure of the last row")) << collectedFile().toStdString();
+        EXPECT_EQ(site->count(Role::Branch, "SYSParameter", "ParamValue = 'written after close'"),
+                  1);
+        EXPECT_TRUE(collectedFile().contains("late failure of the last row"))
+            << collectedFile().toStdString();
     }
 }
 
@@ -209,8 +238,10 @@ TEST_F(TickSite, AnOutageKeepsOneBoxAndCollectsEachErrorOnceWithItsCount) {
     EXPECT_TRUE(open[0]->text().contains("Connect_HQ_Vorelan")) << open[0]->text().toStdString();
     EXPECT_TRUE(open[0]->text().endsWith("(repeated 10 times)")) << open[0]->text().toStdString();
     ASSERT_EQ(ErrorList.size(), 2) << ErrorList.join("\n").toStdString();
-    EXPECT_EQ(ErrorList[0], "Provider Name=SQL Server;Server=db;Database=VORHQMissing; (repeated 10 times)");
-    EXPECT_TRUE(ErrorList[1].startsWith("DataUMod.Connect_HQ_Vorelan - Failed to connect to database [VORHQMissing]"));
+    EXPECT_EQ(ErrorList[0],
+              "Provider Name=SQL Server;Server=db;Database=VORHQMissing; (repeated 10 times)");
+    EXPECT_TRUE(ErrorList[1].startsWith(
+        "DataUMod.Connect_HQ_Vorelan - Failed to connect to database [VORHQMissing]"));
     EXPECT_TRUE(ErrorList[1].endsWith(" (repeated 10 times)"));
     qDeleteAll(open);
 }

@@ -19,7 +19,8 @@ void PrintTo(const VersionCase& c, std::ostream* os) {
 }
 // "P25_03_10_R25_03_9": the two versions with every other character as "_".
 std::string caseName(const ::testing::TestParamInfo<VersionCase>& info) {
-    std::string n = std::string("P") + info.param.program + "_R" + info.param.recorded + "_" + std::to_string(info.index);
+    std::string n = std::string("P") + info.param.program + "_R" + info.param.recorded + "_" +
+                    std::to_string(info.index);
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
@@ -29,7 +30,8 @@ class VersionOrder : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionOrder, ComparesPartByPartAsNumbers) {
     const VersionCase& c = GetParam();
-    const auto order = ZULK000Config::sg_VersionOrder(QString::fromUtf8(c.program), QString::fromUtf8(c.recorded));
+    const auto order =
+        ZULK000Config::sg_VersionOrder(QString::fromUtf8(c.program), QString::fromUtf8(c.recorded));
     if (c.expected == 9) {
         EXPECT_FALSE(order.has_value());
     } else {
@@ -41,21 +43,17 @@ TEST_P(VersionOrder, ComparesPartByPartAsNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VersionOrder,
     ::testing::Values(VersionCase{"25.03.10", "25.03.10", 0},
-                      VersionCase{"25.03.10", "25.03.9", 1},    // joined digits would say older
-                      VersionCase{"25.10.1", "25.03.10", 1},    // joined digits would say older
-                      VersionCase{"25.03.10", "25.10.1", -1},
-                      VersionCase{"26.01.0", "25.12.99", 1},
-                      VersionCase{"25.3.10", "25.03.10", 0},    // leading zeros do not count
-                      VersionCase{"25.03", "25.03.0", 0},       // a missing part is 0
+                      VersionCase{"25.03.10", "25.03.9", 1},  // joined digits would say older
+                      VersionCase{"25.10.1", "25.03.10", 1},  // joined digits would say older
+                      VersionCase{"25.03.10", "25.10.1", -1}, VersionCase{"26.01.0", "25.12.99", 1},
+                      VersionCase{"25.3.10", "25.03.10", 0},  // leading zeros do not count
+                      VersionCase{"25.03", "25.03.0", 0},     // a missing part is 0
                       VersionCase{"25.03.10", "0.0.0", 1},
                       VersionCase{"99999999999999999999.1.1", "99999999999999999998.9.9", 1},
-                      VersionCase{"25.03.10", "", 9},
-                      VersionCase{"25.03.10", "25.x.1", 9},
-                      VersionCase{"25.03.10", "25..1", 9},
-                      VersionCase{"25.03.10", "25.03.10.", 9},
+                      VersionCase{"25.03.10", "", 9}, VersionCase{"25.03.10", "25.x.1", 9},
+                      VersionCase{"25.03.10", "25..1", 9}, VersionCase{"25.03.10", "25.03.10.", 9},
                       VersionCase{"25.03.10", " 25.03.10", 9},
-                      VersionCase{"25.03.10", "-25.03.10", 9},
-                      VersionCase{"v25", "25.03.10", 9}),
+                      VersionCase{"25.03.10", "-25.03.10", 9}, VersionCase{"v25", "25.03.10", 9}),
     caseName);
 
 TEST(ProgramVersion, MinorHasTwoDigits) {
@@ -63,11 +61,13 @@ TEST(ProgramVersion, MinorHasTwoDigits) {
     EXPECT_EQ(host::formatVersion(26, 12, 10), QStringLiteral("26.12.10"));
     QString built;
     ASSERT_TRUE(host::programVersion(built));
-    EXPECT_EQ(built, host::formatVersion(BRANCH_VERSION_MAJOR, BRANCH_VERSION_MINOR, BRANCH_VERSION_PATCH));
+    EXPECT_EQ(built, host::formatVersion(BRANCH_VERSION_MAJOR, BRANCH_VERSION_MINOR,
+                                         BRANCH_VERSION_PATCH));
 }
 
 TEST(MacAddress, SixUpperCasePairsOrNothing) {
-    EXPECT_EQ(host::formatMacAddress(QByteArray::fromHex("00a0c91e0bff")), QStringLiteral("00-A0-C9-1E-0B-FF"));
+    EXPECT_EQ(host::formatMacAddress(QByteArray::fromHex("00a0c91e0bff")),
+              QStringLiteral("00-A0-C9-1E-0B-FF"));
     EXPECT_EQ(host::formatMacAddress(QByteArray::fromHex("00a0c91e0b")), QString());
     EXPECT_EQ(host::formatMacAddress(QByteArray::fromHex("00a0c91e0bff00ee")), QString());
 }

@@ -11,8 +11,11 @@ using testsupport::TestSite;
 
 TEST(ConnectString, HostedMarkerAddsEncryption) {
     resetGlobals();
-    const QString base = "Provider Name=SQL Server;Server=%1;Database=D;User ID=u;Password=p;Login Prompt=False;";
-    const QString enc = "Encrypt=True;TrustServerCertificate=False;MultiSubnetFailover=True;Authentication=SqlPassword;";
+    const QString base =
+        "Provider Name=SQL Server;Server=%1;Database=D;User ID=u;Password=p;Login Prompt=False;";
+    const QString enc =
+        "Encrypt=True;TrustServerCertificate=False;MultiSubnetFailover=True;Authentication="
+        "SqlPassword;";
     sHostedSvcMarker = "database.hosted.net";
     EXPECT_EQ(sg_BuildConnectString("x.database.hosted.net", "D", "u", "p", "SQLOLEDB.1", false),
               base.arg("x.database.hosted.net") + enc);
@@ -30,7 +33,8 @@ TEST(Connections, LogLinesAndReconnect) {
     EXPECT_TRUE(site.data.Vorelan.connected());
     const QStringList& log = logLines();
     ASSERT_GE(log.size(), 3);
-    EXPECT_TRUE(log[log.size() - 3].endsWith("Connecting to Branch VORELAN Database: [db] VORBranch..."));
+    EXPECT_TRUE(
+        log[log.size() - 3].endsWith("Connecting to Branch VORELAN Database: [db] VORBranch..."));
     EXPECT_TRUE(log[log.size() - 2].endsWith("Connected to : [db] VORBranch..."));
     EXPECT_TRUE(log.last().endsWith("]  "));  // a line holding one blank
     EXPECT_TRUE(site.data.ConnectToPosDailyStats());
@@ -46,8 +50,9 @@ TEST(Connections, FailureNamesRoutineAndDatabaseButNoLogin) {
         site.data.Connect_Branch_Vorelan();
         FAIL() << "connected to a missing database";
     } catch (const db::EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            "DataUMod.Connect_Branch_Vorelan - Failed to connect to database [NoSuchBranch]. Reason: "))
+        EXPECT_TRUE(
+            e.message().startsWith("DataUMod.Connect_Branch_Vorelan - Failed to connect to "
+                                   "database [NoSuchBranch]. Reason: "))
             << e.message().toStdString();
     }
     EXPECT_EQ(ErrorList.last(), "Provider Name=SQL Server;Server=db;Database=NoSuchBranch;");

@@ -20,30 +20,39 @@ namespace {
 
 // A head-office table of two rows and its empty branch copy, both connected.
 class CopyKitSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        // Head office keeps the quantity as text, so a value that will not convert can reach a copy.
+        // Head office keeps the quantity as text, so a value that will not convert can reach a
+        // copy.
         for (Role r : {Role::HQ, Role::Branch})
-            site.exec(r, QStringLiteral("CREATE TABLE Src (CO VARCHAR(2), Code VARCHAR(10), Qty %1, Price NUMERIC, "
-                                        "DTODate VARCHAR(10), DTOTime VARCHAR(8), DTOUser VARCHAR(10), DTOMacID VARCHAR(20))")
-                             .arg(r == Role::HQ ? "VARCHAR(12)" : "BIGINT"));
-        site.insertRow(Role::HQ, "Src", {{"CO", "01"}, {"Code", "A"}, {"Qty", "2"}, {"Price", "1.5"}});
-        site.insertRow(Role::HQ, "Src", {{"CO", "01"}, {"Code", "B"}, {"Qty", "3"}, {"Price", "2"}});
-        site.insertRow(Role::Branch, "Src", {{"CO", "01"}, {"Code", "OLD"}, {"Qty", "9"}, {"Price", "9"}});
+            site.exec(
+                r, QStringLiteral(
+                       "CREATE TABLE Src (CO VARCHAR(2), Code VARCHAR(10), Qty %1, Price NUMERIC, "
+                       "DTODate VARCHAR(10), DTOTime VARCHAR(8), DTOUser VARCHAR(10), DTOMacID "
+                       "VARCHAR(20))")
+                       .arg(r == Role::HQ ? "VARCHAR(12)" : "BIGINT"));
+        site.insertRow(Role::HQ, "Src",
+                       {{"CO", "01"}, {"Code", "A"}, {"Qty", "2"}, {"Price", "1.5"}});
+        site.insertRow(Role::HQ, "Src",
+                       {{"CO", "01"}, {"Code", "B"}, {"Qty", "3"}, {"Price", "2"}});
+        site.insertRow(Role::Branch, "Src",
+                       {{"CO", "01"}, {"Code", "OLD"}, {"Qty", "9"}, {"Price", "9"}});
         site.data.Connect_Branch_Vorelan();
         site.data.Connect_HQ_Vorelan();
     }
     static TableCopy::Insert srcInsert() {
-        return {.table = "Src", .head = "INSERT INTO Src ( ",
-                .list = TableCopy::columnList("[CO], [Code],  [Qty], [Price]", {.integers = {"Qty"}, .reals = {"Price"}})};
+        return {.table = "Src",
+                .head = "INSERT INTO Src ( ",
+                .list = TableCopy::columnList("[CO], [Code],  [Qty], [Price]",
+                                              {.integers = {"Qty"}, .reals = {"Price"}})};
     }
     TestSite site;
 };
 
 TEST(ColumnDeclaration, NamesKindsAndWidthsComeFromOneList) {
-    const TableCopy::ColumnList l =
-        TableCopy::columnList("[CO], [Name],  Qty Price Active", {.integers = {"qty"}, .reals = {"Price"},
-                                                                   .flags = {"Active"}, .widths = {{"Name", 5}}});
+    const TableCopy::ColumnList l = TableCopy::columnList(
+        "[CO], [Name],  Qty Price Active",
+        {.integers = {"qty"}, .reals = {"Price"}, .flags = {"Active"}, .widths = {{"Name", 5}}});
     EXPECT_EQ(l.text, "[CO], [Name],  Qty Price Active");
     ASSERT_EQ(l.cols.size(), 5);
     EXPECT_EQ(TableCopy::plainNames(l.cols), "CO, Name, Qty, Price, Active");
@@ -60,7 +69,9 @@ struct NamesCase {
     const char* written;
     bool match;
 };
-void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name << " (\"" << c.written << "\")"; }
+void PrintTo(const NamesCase& c, std::ostream* os) {
+    *os << c.name << " (\"" << c.written << "\")";
+}
 class WrittenNames : public ::testing::TestWithParam<NamesCase> {};
 TEST_P(WrittenNames, MatchTheColumnTableOnlyInFullAndInOrder) {
     const TableCopy::Columns cols = TableCopy::columns("CO Code Qty");
@@ -71,21 +82,26 @@ INSTANTIATE_TEST_SUITE_P(ColumnDeclaration, WrittenNames,
                                            NamesCase{"Bare", "CO, code, QTY", true},
                                            NamesCase{"Swapped", "[CO], [Qty], [Code]", false},
                                            NamesCase{"OneMissing", "[CO], [Code]", false},
-                                           NamesCase{"OneMore", "[CO], [Code], [Qty], [Price]", false}),
+                                           NamesCase{"OneMore", "[CO], [Code], [Qty], [Price]",
+                                                     false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyKitSite, AReadTellsRowsNoneAndFailureApart) {
     using TableCopy::Read;
     EXPECT_EQ(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).state, Read::Rows);
-    EXPECT_EQ(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src WHERE Code = 'none'"}).state, Read::None);
-    const TableCopy::ReadResult failed = TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM NoSuchTable"});
+    EXPECT_EQ(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src WHERE Code = 'none'"}).state,
+        Read::None);
+    const TableCopy::ReadResult failed =
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM NoSuchTable"});
     EXPECT_EQ(failed.state, Read::Failed);
     EXPECT_TRUE(failed.message.contains("NoSuchTable")) << failed.message.toStdString();
     EXPECT_FALSE(site.data.rQuery1.active());
 }
 
 TEST_F(CopyKitSite, AnInsertWritesItsColumnListAsDeclaredAndTheBranchStamp) {
-    ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
     site.data.rQuery1.first();
     EXPECT_EQ(TableCopy::insertOf(srcInsert(), site.data.rQuery1),
               "INSERT INTO Src ( [CO], [Code],  [Qty], [Price] ) VALUES ( '01','A','2','1.5')");
@@ -93,9 +109,11 @@ TEST_F(CopyKitSite, AnInsertWritesItsColumnListAsDeclaredAndTheBranchStamp) {
     stamped.list.text.clear();
     stamped.stamp = true;
     stamped.overrides = {{"code", "'Z'"}};
-    EXPECT_TRUE(TableCopy::insertOf(stamped, site.data.rQuery1)
-                    .startsWith("INSERT INTO Src ( [CO], [Code], [Qty], [Price], [DTODate], [DTOTime], [DTOUser], "
-                                "[DTOMacID] ) VALUES ( '01','Z','2','1.5',"));
+    EXPECT_TRUE(
+        TableCopy::insertOf(stamped, site.data.rQuery1)
+            .startsWith(
+                "INSERT INTO Src ( [CO], [Code], [Qty], [Price], [DTODate], [DTOTime], [DTOUser], "
+                "[DTOMacID] ) VALUES ( '01','Z','2','1.5',"));
 }
 
 TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
@@ -114,7 +132,8 @@ TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
 TEST_F(CopyKitSite, ReplaceSwapsTheBranchRowsInOneBatch) {
     CopyShapes::Copy c;
     c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
-    c.sources = {{.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
+    c.sources = {
+        {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
     int rows = 0;
     ASSERT_TRUE(CopyShapes::replace(c, &rows));
     EXPECT_EQ(rows, 2);
@@ -128,9 +147,12 @@ TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {
     QString dbError;
     CopyShapes::Copy c;
     c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
-    c.sources = {{.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()},
-                 {.query = &site.data.rQuery2, .lines = {"SELECT * FROM NoSuchTable"}, .insert = srcInsert(),
-                  .readFailed = [&](const QString& e) { dbError = e; }}};
+    c.sources = {
+        {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()},
+        {.query = &site.data.rQuery2,
+         .lines = {"SELECT * FROM NoSuchTable"},
+         .insert = srcInsert(),
+         .readFailed = [&](const QString& e) { dbError = e; }}};
     EXPECT_FALSE(CopyShapes::replace(c));
     EXPECT_TRUE(dbError.contains("NoSuchTable")) << dbError.toStdString();
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
@@ -140,7 +162,8 @@ TEST_F(CopyKitSite, ARowThatWillNotConvertLeavesTheBranchAsItWas) {
     site.exec(Role::HQ, "UPDATE Src SET Qty = 'lots' WHERE Code = 'B'");
     CopyShapes::Copy c;
     c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
-    c.sources = {{.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
+    c.sources = {
+        {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
     EXPECT_THROW(CopyShapes::replace(c), db::EDatabaseError);
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
     EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "");
@@ -150,12 +173,17 @@ TEST_F(CopyKitSite, AQueryStillHeldIsNotTakenByAHelper) {
     WorkQueries::Hold caller("stock balance recalculation", {&site.data.rQuery1});
     ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
     try {
-        CopyShapes::copyCompanyTable({.insert = srcInsert(), .read = {"SELECT * FROM Src"},
-                                      .deleteSql = "DELETE FROM Src", .readFailed = [](const QString&) {},
-                                      .notFound = [] {}, .batchFailed = [] {}});
+        CopyShapes::copyCompanyTable({.insert = srcInsert(),
+                                      .read = {"SELECT * FROM Src"},
+                                      .deleteSql = "DELETE FROM Src",
+                                      .readFailed = [](const QString&) {},
+                                      .notFound = [] {},
+                                      .batchFailed = [] {}});
         FAIL() << "the helper took a query its caller holds";
     } catch (const db::EDatabaseError& e) {
-        EXPECT_EQ(e.message(), "Query rQuery1 is held by stock balance recalculation; copy of Src cannot open it");
+        EXPECT_EQ(
+            e.message(),
+            "Query rQuery1 is held by stock balance recalculation; copy of Src cannot open it");
     }
     // The caller's rows are still there, and so are the branch's.
     EXPECT_EQ(site.data.rQuery1.recordCount(), 2);
@@ -168,7 +196,8 @@ TEST_F(CopyKitSite, AHoldGivesItsQueriesBackClosed) {
         WorkQueries::Hold hold("first", {&site.data.rQuery1, &site.data.vQuery1});
         ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
         // A hold refused part-way takes nothing.
-        EXPECT_THROW(WorkQueries::Hold("second", {&site.data.rQuery2, &site.data.vQuery1}), db::EDatabaseError);
+        EXPECT_THROW(WorkQueries::Hold("second", {&site.data.rQuery2, &site.data.vQuery1}),
+                     db::EDatabaseError);
         EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery2), "");
     }
     EXPECT_FALSE(site.data.rQuery1.active());
@@ -182,8 +211,10 @@ TEST(CopyShapesText, AnUpsertIsWrittenAsOneStatement) {
                                   .update = "UPDATE STKBalance SET ",
                                   .sets = "[DTODate] = '2026/12/15'",
                                   .insert = "INSERT INTO STKBalance ( [CO] ) VALUES ( '01')"}),
-              "IF EXISTS ( SELECT [RecID] FROM STKBalance WITH (NOLOCK) WHERE [CO] = '01' ) UPDATE STKBalance SET "
-              "[DTODate] = '2026/12/15' WHERE [CO] = '01' ELSE INSERT INTO STKBalance ( [CO] ) VALUES ( '01')");
+              "IF EXISTS ( SELECT [RecID] FROM STKBalance WITH (NOLOCK) WHERE [CO] = '01' ) UPDATE "
+              "STKBalance SET "
+              "[DTODate] = '2026/12/15' WHERE [CO] = '01' ELSE INSERT INTO STKBalance ( [CO] ) "
+              "VALUES ( '01')");
 }
 
 struct ChecksCase {
@@ -192,7 +223,9 @@ struct ChecksCase {
     bool firstFails, secondFails;
     const char* result;
 };
-void PrintTo(const ChecksCase& c, std::ostream* os) { *os << c.name << " (\"" << c.result << "\")"; }
+void PrintTo(const ChecksCase& c, std::ostream* os) {
+    *os << c.name << " (\"" << c.result << "\")";
+}
 class RecordChecks : public ::testing::TestWithParam<ChecksCase> {};
 TEST_P(RecordChecks, ReportTheFailureTheirOrderKeeps) {
     QString code = "x", message = "old";
@@ -205,11 +238,12 @@ TEST_P(RecordChecks, ReportTheFailureTheirOrderKeeps) {
 INSTANTIATE_TEST_SUITE_P(
     RecordKit, RecordChecks,
     ::testing::Values(ChecksCase{"NoneFail", RecordKit::Order::LastWins, false, false, "0"},
-                      ChecksCase{"LastWinsKeepsTheLast", RecordKit::Order::LastWins, true, true, "2 - Branch Code is Blank"},
-                      ChecksCase{"StopAtFirstKeepsTheFirst", RecordKit::Order::StopAtFirst, true, true,
-                                 "1 - Company Code is Blank"},
-                      ChecksCase{"StopAtFirstWithOnlyTheSecond", RecordKit::Order::StopAtFirst, false, true,
-                                 "2 - Branch Code is Blank"}),
+                      ChecksCase{"LastWinsKeepsTheLast", RecordKit::Order::LastWins, true, true,
+                                 "2 - Branch Code is Blank"},
+                      ChecksCase{"StopAtFirstKeepsTheFirst", RecordKit::Order::StopAtFirst, true,
+                                 true, "1 - Company Code is Blank"},
+                      ChecksCase{"StopAtFirstWithOnlyTheSecond", RecordKit::Order::StopAtFirst,
+                                 false, true, "2 - Branch Code is Blank"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordKit, BlankStampsTakeTodayNowAndTheDefaults) {
@@ -226,7 +260,8 @@ TEST(RecordKit, BlankStampsTakeTodayNowAndTheDefaults) {
 TEST(RecordKit, AppendAddsTheStatementOrReportsTheResult) {
     TestSite site;
     SysVoz::sg_ClearSQL(1);
-    EXPECT_FALSE(RecordKit::append("3 - Module Code is Blank", "INSERT x", RecordKit::reportAs("Error - ")));
+    EXPECT_FALSE(
+        RecordKit::append("3 - Module Code is Blank", "INSERT x", RecordKit::reportAs("Error - ")));
     EXPECT_EQ(SysVoz::sErrorMsg, "Error - 3 - Module Code is Blank");
     EXPECT_TRUE(SysVoz::SQLMemo1.isEmpty());
     EXPECT_TRUE(RecordKit::append("0", "INSERT x", RecordKit::reportAs("Error - ")));
@@ -240,9 +275,11 @@ struct Rec {
 };
 
 TEST_F(CopyKitSite, FieldSlotsFillAndWriteARecordKeepingWholeNumbersWhole) {
-    const QVector<RecordKit::FieldSlot<Rec>> fieldSlots = {{"Code", 1, &Rec::zCode}, {"Price", &Rec::zPrice}, {"Qty", &Rec::zQty}};
+    const QVector<RecordKit::FieldSlot<Rec>> fieldSlots = {
+        {"Code", 1, &Rec::zCode}, {"Price", &Rec::zPrice}, {"Qty", &Rec::zQty}};
     site.exec(Role::HQ, "UPDATE Src SET Qty = 3000000000 WHERE Code = 'B'");
-    ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src WHERE Code = 'B'"}).failed());
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src WHERE Code = 'B'"}).failed());
     site.data.rQuery1.first();
     Rec r;
     RecordKit::assignFields(r, fieldSlots, site.data.rQuery1, "Src");
@@ -253,7 +290,8 @@ TEST_F(CopyKitSite, FieldSlotsFillAndWriteARecordKeepingWholeNumbersWhole) {
 }
 
 TEST(RecordKit, TheAuditColumnListNamesItsFields) {
-    EXPECT_TRUE(TableCopy::namesMatch(vtSysAudit::SysAuditColumnText(), vtSysAudit::SysAuditColumns()));
+    EXPECT_TRUE(
+        TableCopy::namesMatch(vtSysAudit::SysAuditColumnText(), vtSysAudit::SysAuditColumns()));
 }
 
 }  // namespace

@@ -16,19 +16,22 @@ class HeadlessLines : public ::testing::TestWithParam<Lines> {};
 
 TEST_P(HeadlessLines, EachPartOnItsOwnLineIndentedUnderTheFirst) {
     const Lines& c = GetParam();
-    EXPECT_EQ(SysVoz::sg_HeadlessLines(QStringLiteral("Error: "), QString::fromUtf8(c.text)).toStdString(), c.printed);
+    EXPECT_EQ(SysVoz::sg_HeadlessLines(QStringLiteral("Error: "), QString::fromUtf8(c.text))
+                  .toStdString(),
+              c.printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, HeadlessLines,
     ::testing::Values(Lines{"OnePart", "Connected", "Error: Connected\n"},
-                      Lines{"Blank", " ", "Error:  \n"},
-                      Lines{"Empty", "", "Error: \n"},
+                      Lines{"Blank", " ", "Error:  \n"}, Lines{"Empty", "", "Error: \n"},
                       Lines{"CarriageReturn", "SQL Error on Table: SysBranch\rno such table",
                             "Error: SQL Error on Table: SysBranch\n       no such table\n"},
-                      Lines{"CarriageReturnLineFeed", "on [db] VORHQ\r\nlocked", "Error: on [db] VORHQ\n       locked\n"},
+                      Lines{"CarriageReturnLineFeed", "on [db] VORHQ\r\nlocked",
+                            "Error: on [db] VORHQ\n       locked\n"},
                       Lines{"LineFeed", "a\nb", "Error: a\n       b\n"},
-                      Lines{"EmptyPartsDropped", "Mismatch\r\rProgram : 1\r\r", "Error: Mismatch\n       Program : 1\n"},
+                      Lines{"EmptyPartsDropped", "Mismatch\r\rProgram : 1\r\r",
+                            "Error: Mismatch\n       Program : 1\n"},
                       Lines{"LeadingBreak", "\rcause", "Error: cause\n"},
                       Lines{"PartsKeepTheirBlanks", "a \r  b", "Error: a \n         b\n"}),
     [](const ::testing::TestParamInfo<Lines>& i) { return std::string(i.param.name); });

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "data/DataUMod.h"
+#include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
 #include "support/TestSite.h"
-#include "data/SysOTLTriggers.h"
 
 using namespace SysOTLTriggers;
 using testsupport::Role;
@@ -12,12 +12,13 @@ using testsupport::TestSite;
 namespace {
 
 class OfflineTillSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        site.exec(Role::Branch,
-                  "INSERT INTO SysBranch (CO, Branch, TradingBranch, BranchCategory, BranchType) VALUES "
-                  "('01','001','Y','H',''), ('01','002','Y','B',''), ('01','003','N','B',''), "
-                  "('01','004','Y','B',''), ('02','002','Y','B','')");
+        site.exec(
+            Role::Branch,
+            "INSERT INTO SysBranch (CO, Branch, TradingBranch, BranchCategory, BranchType) VALUES "
+            "('01','001','Y','H',''), ('01','002','Y','B',''), ('01','003','N','B',''), "
+            "('01','004','Y','B',''), ('02','002','Y','B','')");
         site.exec(Role::Branch,
                   "INSERT INTO POSTillMaster (CO, Branch, TillNo, OfflineTill) VALUES "
                   "('01','002','3','Y'), ('01','002','1','Y'), ('01','002','2','Y'), "
@@ -30,7 +31,8 @@ protected:
     }
     QStringList rows(const QString& cols) {
         QStringList out;
-        for (const auto& r : site.query(Role::Branch, "SELECT " + cols + " FROM SvrTrig ORDER BY RecID").rows) {
+        for (const auto& r :
+             site.query(Role::Branch, "SELECT " + cols + " FROM SvrTrig ORDER BY RecID").rows) {
             QStringList parts;
             for (const auto& v : r) parts << db::DbField({}, v, false).asString();
             out << parts.join('|');
@@ -49,8 +51,10 @@ TEST_F(OfflineTillSite, OneRowPerOfflineTillInTillOrder) {
               (QStringList{"01|002|OTLSVR|STKMST|1|1|A'1|Tea; 100's",
                            "01|002|OTLSVR|STKMST|2|2|A'1|Tea; 100's",
                            "01|002|OTLSVR|STKMST|3|3|A'1|Tea; 100's"}));
-    EXPECT_EQ(rows("Status, RetryCnt, CreateDate, CreateTime, CreateUser, CreateMacID, ReturnMsg, SAPKey").first(),
-              "0|0|2026/12/15|10:30:00|ZUZUZ|BRANCHPC||");
+    EXPECT_EQ(
+        rows("Status, RetryCnt, CreateDate, CreateTime, CreateUser, CreateMacID, ReturnMsg, SAPKey")
+            .first(),
+        "0|0|2026/12/15|10:30:00|ZUZUZ|BRANCHPC||");
 }
 
 TEST_F(OfflineTillSite, AllBranchesVisitsEveryBranchButHeadOffice) {
@@ -61,7 +65,9 @@ TEST_F(OfflineTillSite, AllBranchesVisitsEveryBranchButHeadOffice) {
 }
 
 TEST_F(OfflineTillSite, NothingToWriteIsLoggedAndNotAFailure) {
-    struct Case { const char *all, *branch; } cases[] = {{"N", "004"}, {"", ""}};
+    struct Case {
+        const char *all, *branch;
+    } cases[] = {{"N", "004"}, {"", ""}};
     for (const auto& c : cases) {
         otltrig_AllBranches = c.all;
         otltrig_Branch = c.branch;
@@ -73,7 +79,9 @@ TEST_F(OfflineTillSite, NothingToWriteIsLoggedAndNotAFailure) {
 }
 
 TEST_F(OfflineTillSite, RefusedParametersWriteNothing) {
-    struct Case { const char *co, *branch, *all, *txtp, *sub, *msg; } cases[] = {
+    struct Case {
+        const char *co, *branch, *all, *txtp, *sub, *msg;
+    } cases[] = {
         {" ", "002", "N", "OTLSVR", "STKMST", "Company Code is Blank"},
         {"01", " ", "N", "OTLSVR", "STKMST", "Branch Code is Blank"},
         {"01", "002", "N", "", "STKMST", "Transaction Type is Blank"},

@@ -34,12 +34,15 @@ TEST(OnlineSvrTrig, OneStatementPerActiveApplicationOrNone) {
     EXPECT_EQ(t.GenerateSQL(), "0");
     EXPECT_EQ(t.zReturnSQL, "");  // no application yet
 
-    site.exec(Role::Branch, "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4,'WC','Y'), (5,'WC','Y')");
+    site.exec(Role::Branch,
+              "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4,'WC','Y'), "
+              "(5,'WC','Y')");
     ASSERT_EQ(t.GenerateSQL(), "0");
     const QString head = "INSERT INTO OnlineSvrTrig ( [Status], [CO], [Branch], [TxTp], ";
     EXPECT_EQ(t.zReturnSQL.count(head), 2);
     EXPECT_TRUE(t.zReturnSQL.contains(" ) VALUES ( '0','01','002','STKMS',"));
-    EXPECT_TRUE(t.zReturnSQL.contains("'4') ;INSERT INTO OnlineSvrTrig"));  // joined without a line break
+    EXPECT_TRUE(
+        t.zReturnSQL.contains("'4') ;INSERT INTO OnlineSvrTrig"));  // joined without a line break
     EXPECT_TRUE(t.zReturnSQL.endsWith("'5') ;"));
 }
 
@@ -54,8 +57,11 @@ TEST(OnlineSvrTrig, UnreadableApplicationTableFailsNamingIt) {
     t.zBranch = "002";
     t.zTxTp = "STKMS";
     const QString result = t.GenerateSQL();
-    EXPECT_TRUE(result.startsWith("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r")) << result.toStdString();
-    EXPECT_GT(result.size(), QString("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r").size());
+    EXPECT_TRUE(
+        result.startsWith("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r"))
+        << result.toStdString();
+    EXPECT_GT(result.size(),
+              QString("9 - [ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r").size());
     EXPECT_EQ(t.zReturnSQL, "");
 }
 

@@ -162,7 +162,9 @@ TEST_F(ParamsOnBranch, ATickReadsEachParameterOnceAndTheNextTickAfresh) {
     {
         const ParameterTickScope tick;
         EXPECT_EQ(GetModuleParameter("01", "002", "", "1"), "WH01");
-        site.exec(Role::Branch, "UPDATE SYSParameter SET ParamValue = 'WH02' WHERE ParamNo = '1' AND Branch = '002'");
+        site.exec(
+            Role::Branch,
+            "UPDATE SYSParameter SET ParamValue = 'WH02' WHERE ParamNo = '1' AND Branch = '002'");
         EXPECT_EQ(GetModuleParameter("01", "002", "", "1"), "WH01");
         EXPECT_EQ(GetModuleParameter("01", "", "", "1"), "15");  // another key is read
     }

@@ -11,7 +11,8 @@ struct Rec {
 };
 
 TEST(RecordKitSlots, SlotsExceptLeavesOutTheNamedColumnsWhateverTheirCase) {
-    const QVector<RecordKit::FieldSlot<Rec>> fields = {{"A", -1, &Rec::a}, {"B", 5, &Rec::b}, {"C", &Rec::c}, {"D", &Rec::d}};
+    const QVector<RecordKit::FieldSlot<Rec>> fields = {
+        {"A", -1, &Rec::a}, {"B", 5, &Rec::b}, {"C", &Rec::c}, {"D", &Rec::d}};
     const auto kept = RecordKit::slotsExcept(fields, {QStringLiteral("b"), QStringLiteral("D")});
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].column, "A");

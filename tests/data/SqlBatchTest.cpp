@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -17,7 +17,11 @@ using testsupport::TestSite;
 
 TEST(SqlBuffer, AddTrimsTerminatesAndHonoursNew) {
     resetGlobals();
-    struct Step { const char* sql; const char* mode; QStringList expect; };
+    struct Step {
+        const char* sql;
+        const char* mode;
+        QStringList expect;
+    };
     const Step steps[] = {
         {"  ", "", {}},
         {"DELETE FROM A  \r\n", "", {"DELETE FROM A ;"}},
@@ -42,18 +46,26 @@ TEST(SqlBuffer, AddTrimsTerminatesAndHonoursNew) {
 }
 
 TEST(SqlBuffer, SecretsAreBlankedInInsertsAndUpdates) {
-    struct Case { const char* in; const char* out; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"INSERT INTO SysUsers (UserCode, UserPswd, Name) VALUES ('A,1', 'se''cr;et', 'N')",
          "INSERT INTO SysUsers (UserCode, UserPswd, Name) VALUES ('A,1', '', 'N')"},
-        {"UPDATE DEBMaster SET [ECommPswd] = 'p1', Name = 'x', StokvelPswd='p2' WHERE Account = 'A'",
+        {"UPDATE DEBMaster SET [ECommPswd] = 'p1', Name = 'x', StokvelPswd='p2' WHERE Account = "
+         "'A'",
          "UPDATE DEBMaster SET [ECommPswd] = '', Name = 'x', StokvelPswd='' WHERE Account = 'A'"},
-        {"IF EXISTS (SELECT RecID FROM PinMaster WHERE Serial = '1') UPDATE PinMaster SET SerialPin = '1234' "
+        {"IF EXISTS (SELECT RecID FROM PinMaster WHERE Serial = '1') UPDATE PinMaster SET "
+         "SerialPin = '1234' "
          "ELSE INSERT INTO PinMaster (Serial, SerialPin) VALUES ('1', '1234')",
-         "IF EXISTS (SELECT RecID FROM PinMaster WHERE Serial = '1') UPDATE PinMaster SET SerialPin = '' "
+         "IF EXISTS (SELECT RecID FROM PinMaster WHERE Serial = '1') UPDATE PinMaster SET "
+         "SerialPin = '' "
          "ELSE INSERT INTO PinMaster (Serial, SerialPin) VALUES ('1', '')"},
-        {"INSERT INTO T (A, B) VALUES ('UserPswd', 'x')", "INSERT INTO T (A, B) VALUES ('UserPswd', 'x')"},
+        {"INSERT INTO T (A, B) VALUES ('UserPswd', 'x')",
+         "INSERT INTO T (A, B) VALUES ('UserPswd', 'x')"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sg_BlankSecrets(QString::fromUtf8(c.in)).toStdString(), c.out);
+    for (const auto& c : cases)
+        EXPECT_EQ(sg_BlankSecrets(QString::fromUtf8(c.in)).toStdString(), c.out);
 }
 
 // The shapes a batch takes, each with a secret that must not reach SQLError.TXT.
@@ -74,41 +86,55 @@ TEST_P(SecretBlanking, LeavesNoSecretInTheSavedBatch) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SecretBlanking,
     ::testing::Values(
-        BlankCase{"BracketedOwnerAndTable", "INSERT INTO [dbo].[SysUser] ([UserCode], [UserPswd]) VALUES ('A', 'pw1')",
+        BlankCase{"BracketedOwnerAndTable",
+                  "INSERT INTO [dbo].[SysUser] ([UserCode], [UserPswd]) VALUES ('A', 'pw1')",
                   "INSERT INTO [dbo].[SysUser] ([UserCode], [UserPswd]) VALUES ('A', '')"},
-        BlankCase{"EveryRowOfAMultiRowInsert",
-                  "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', 'p1'), ('2', 'p2'),('3','p3')",
-                  "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', ''), ('2', ''),('3','')"},
-        BlankCase{"InsertFromASelect", "INSERT INTO SysUser (UserCode, UserPswd) SELECT 'A', 'pw1' FROM X WHERE Y = 'k'",
+        BlankCase{
+            "EveryRowOfAMultiRowInsert",
+            "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', 'p1'), ('2', "
+            "'p2'),('3','p3')",
+            "INSERT INTO PinMaster (SerialNo, SerialPin) VALUES ('1', ''), ('2', ''),('3','')"},
+        BlankCase{"InsertFromASelect",
+                  "INSERT INTO SysUser (UserCode, UserPswd) SELECT 'A', 'pw1' FROM X WHERE Y = 'k'",
                   "INSERT INTO SysUser (UserCode, UserPswd) SELECT 'A', '' FROM X WHERE Y = 'k'"},
-        BlankCase{"LowerCaseUnicodeText", "UPDATE SysUser SET UserPswd = n'pw1' WHERE UserCode = n'A'",
+        BlankCase{"LowerCaseUnicodeText",
+                  "UPDATE SysUser SET UserPswd = n'pw1' WHERE UserCode = n'A'",
                   "UPDATE SysUser SET UserPswd = n'' WHERE UserCode = n'A'"},
         BlankCase{"AfterACommentHoldingAnApostrophe",
-                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = 'pw1' ;\r\nDELETE FROM X WHERE A = 'it''s'",
-                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = '' ;\r\nDELETE FROM X WHERE A = 'it''s'"},
-        BlankCase{"SupervisorCard", "UPDATE SysUser SET SuperCardNo = '4111111111111111', Status = 'A'",
+                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = 'pw1' ;\r\nDELETE FROM X "
+                  "WHERE A = 'it''s'",
+                  "-- the user's row\r\nUPDATE SysUser SET UserPswd = '' ;\r\nDELETE FROM X WHERE "
+                  "A = 'it''s'"},
+        BlankCase{"SupervisorCard",
+                  "UPDATE SysUser SET SuperCardNo = '4111111111111111', Status = 'A'",
                   "UPDATE SysUser SET SuperCardNo = '', Status = 'A'"},
         BlankCase{"PaymentCard",
-                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], [CardName] ) "
+                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], "
+                  "[CardName] ) "
                   "VALUES ( '01','4111 1111','VISA','12/29','123','J SMITH')",
-                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], [CardName] ) "
+                  "INSERT INTO DOCPayments ( [CO], [CardNo], [CardType], [CardExpDate], [CardCVC], "
+                  "[CardName] ) "
                   "VALUES ( '01','','VISA','','','')"},
         BlankCase{"ValueHoldingSeparatorsAndParentheses",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('a,b);(c', 'U')",
                   "INSERT INTO SysUser (UserPswd, UserCode) VALUES ('', 'U')"},
-        BlankCase{"ValueHoldingNuls", "UPDATE SysUser SET UserPswd = CONCAT('pw', CHAR(0), '1'), UserCode = 'A'",
+        BlankCase{"ValueHoldingNuls",
+                  "UPDATE SysUser SET UserPswd = CONCAT('pw', CHAR(0), '1'), UserCode = 'A'",
                   "UPDATE SysUser SET UserPswd = CONCAT('', CHAR(0), ''), UserCode = 'A'"},
-        BlankCase{"InsertedValueHoldingNuls",
-                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('pw', CHAR(0), '1'), 'A')",
-                  "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('', CHAR(0), ''), 'A')"},
+        BlankCase{
+            "InsertedValueHoldingNuls",
+            "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('pw', CHAR(0), '1'), 'A')",
+            "INSERT INTO SysUser (UserPswd, UserCode) VALUES (CONCAT('', CHAR(0), ''), 'A')"},
         BlankCase{"UnterminatedQuoteIsBlankedToTheEnd", "UPDATE SysUser SET UserPswd = 'pw1 ;",
                   "UPDATE SysUser SET UserPswd = ''"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SqlBatchSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        site.exec(Role::Branch, "CREATE TABLE T (RecID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(20), UserPswd VARCHAR(20))");
+        site.exec(Role::Branch,
+                  "CREATE TABLE T (RecID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(20), "
+                  "UserPswd VARCHAR(20))");
         site.data.Connect_Branch_Vorelan();
     }
     TestSite site;
@@ -156,7 +182,8 @@ TEST_F(SqlBatchSite, UnwritableErrorFileIsSaidFirst) {
     sg_AddSQL("INSERT INTO " + QString(300, 'X') + " (Name) VALUES ('a')", "NEW");
     EXPECT_FALSE(sg_ExecSQL(1));
     QDir().rmdir("SQLError.TXT");
-    EXPECT_TRUE(sErrorMsg.startsWith("SQLError.TXT NOT WRITTEN - [SysVoz.sg_ExecSQL] Error Executing SQL. : \r\r"))
+    EXPECT_TRUE(sErrorMsg.startsWith(
+        "SQLError.TXT NOT WRITTEN - [SysVoz.sg_ExecSQL] Error Executing SQL. : \r\r"))
         << sErrorMsg.toStdString();
     EXPECT_FALSE(sErrorMsg.contains("Check SQLError.TXT"));
     EXPECT_EQ(sErrorMsg.size(), 200);
@@ -193,7 +220,8 @@ TEST_F(SqlBatchSite, CommonRunnerKeepsBufferAndReportsItsOwnPrefix) {
     sg_AddSQL("INSERT INTO Missing (Name) VALUES ('x')", "NEW");
     const int collected = ErrorList.size();
     EXPECT_FALSE(sg_Exec_COmmonSQL());
-    EXPECT_TRUE(sErrorMsg.startsWith("[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : \r\r"));
+    EXPECT_TRUE(sErrorMsg.startsWith(
+        "[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : \r\r"));
     EXPECT_EQ(ErrorList.size(), collected);  // only the branch runner collects
     EXPECT_EQ(SQLMemo1.size(), 1);
 }
@@ -214,7 +242,10 @@ TEST(Log, LineFormatAndTheTwoThousandLineRule) {
     EXPECT_EQ(logLines().last(), "[03/07-08:05:09] hello");
     QStringList seen;
     bool clearedSeen = false;
-    setLogSink([&](const QString& line, bool cleared) { seen << line; clearedSeen |= cleared; });
+    setLogSink([&](const QString& line, bool cleared) {
+        seen << line;
+        clearedSeen |= cleared;
+    });
     while (logLines().size() < 2001) sg_WriteLog("x");
     EXPECT_EQ(logLines().size(), 2001);
     EXPECT_FALSE(clearedSeen);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/DataUMod.h"
-#include "support/TestSite.h"
 #include "data/vtSvrTrig.h"
+#include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
@@ -11,7 +11,7 @@ using vtSvrTrig::TSvrTrig;
 namespace {
 
 class SvrTrigSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { site.data.Connect_Branch_Vorelan(); }
 
     QString col(const QString& column, const QString& where = QStringLiteral("1=1")) {
@@ -20,7 +20,8 @@ protected:
     }
     QStringList branchesWritten() {
         QStringList out;
-        for (const auto& row : site.query(Role::Branch, "SELECT Branch FROM SvrTrig ORDER BY RecID").rows)
+        for (const auto& row :
+             site.query(Role::Branch, "SELECT Branch FROM SvrTrig ORDER BY RecID").rows)
             out << db::DbField({}, row[0], false).asString();
         return out;
     }
@@ -42,16 +43,28 @@ TEST_F(SvrTrigSite, OneBranchRowGetsDefaultsAndKeepsQuotes) {
 
     ASSERT_EQ(site.count(Role::Branch, "SvrTrig"), 1);
     const QStringList expect[] = {
-        {"Status", "0"}, {"CO", "01"}, {"Branch", "02"}, {"TxTp", "POSDST"},
-        {"Text1", "O'Brien's; -- note"}, {"CreateDate", "2026/12/15"}, {"CreateTime", "10:30:00"},
-        {"CreateUser", "ruZARiZid"}, {"CreateMacID", "00-00-00-00"}, {"RetryCnt", "0"},
-        {"ReturnMsg", ""}, {"APIRequest", ""}, {"APIResponse", ""}, {"TillNo", ""},
+        {"Status", "0"},
+        {"CO", "01"},
+        {"Branch", "02"},
+        {"TxTp", "POSDST"},
+        {"Text1", "O'Brien's; -- note"},
+        {"CreateDate", "2026/12/15"},
+        {"CreateTime", "10:30:00"},
+        {"CreateUser", "ruZARiZid"},
+        {"CreateMacID", "00-00-00-00"},
+        {"RetryCnt", "0"},
+        {"ReturnMsg", ""},
+        {"APIRequest", ""},
+        {"APIResponse", ""},
+        {"TillNo", ""},
     };
     for (const auto& e : expect) EXPECT_EQ(col(e[0]), e[1]) << e[0].toStdString();
 }
 
 TEST_F(SvrTrigSite, ValidationTheLastFailingCheckWins) {
-    struct Case { const char *co, *branch, *txtp, *all, *result; } cases[] = {
+    struct Case {
+        const char *co, *branch, *txtp, *all, *result;
+    } cases[] = {
         {"", "02", "", "N", "3 - [vtSvrTrig]-Transaction Type is Blank"},
         {" ", "02", "POSDST", "N", "1 - [vtSvrTrig]-Company Code is Blank"},
         {"01", "  ", "POSDST", "Y", "2 - [vtSvrTrig]-Branch Code is Blank"},  // all branches too
@@ -75,7 +88,10 @@ TEST_F(SvrTrigSite, AllBranchesModeWritesOneRowPerTradingBranch) {
               "INSERT INTO SysBranch (CO, Branch, TradingBranch, BranchCategory) VALUES "
               "('01','05','Y','B'), ('01','01','Y','B'), ('01','02','Y','H'), ('01','03','N','B'), "
               "('02','04','Y','B')");
-    struct Case { const char *all, *exclude; QStringList branches; } cases[] = {
+    struct Case {
+        const char *all, *exclude;
+        QStringList branches;
+    } cases[] = {
         {"Y", "01", {"05"}},
         {"Y", "", {"01", "05"}},
         {"n", " ", {"01", "05"}},  // only an exact "N" means one branch

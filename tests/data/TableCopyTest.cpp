@@ -9,11 +9,14 @@ using testsupport::Role;
 using testsupport::TestSite;
 
 class TableCopySite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        site.exec(Role::HQ, "CREATE TABLE Src (Code VARCHAR(10), Qty INTEGER, Price NUMERIC, Active VARCHAR(1), "
-                            "UserPswd VARCHAR(10), Note VARCHAR(20))");
-        site.exec(Role::HQ, "INSERT INTO Src VALUES ('it''s', NULL, 12.5, 'Y', 'abc', 'longer than five')");
+        site.exec(
+            Role::HQ,
+            "CREATE TABLE Src (Code VARCHAR(10), Qty INTEGER, Price NUMERIC, Active VARCHAR(1), "
+            "UserPswd VARCHAR(10), Note VARCHAR(20))");
+        site.exec(Role::HQ,
+                  "INSERT INTO Src VALUES ('it''s', NULL, 12.5, 'Y', 'abc', 'longer than five')");
         site.data.Connect_HQ_Vorelan();
         ASSERT_TRUE(read(site.data.rQuery1, {"SELECT * FROM Src"}, nullptr));
     }
@@ -21,12 +24,17 @@ protected:
 };
 
 TEST_F(TableCopySite, InsertAndUpdateFromTheHeadOfficeRow) {
-    const Columns cols = {{"Code"}, {"Qty", Kind::Integer}, {"Price", Kind::Real}, {"Active", Kind::Flag},
+    const Columns cols = {{"Code"},
+                          {"Qty", Kind::Integer},
+                          {"Price", Kind::Real},
+                          {"Active", Kind::Flag},
                           {"Note", Kind::Text, 5}};
     EXPECT_EQ(insertFromRow("Dst", cols, site.data.rQuery1, {{"active", "0"}}),
-              "INSERT INTO Dst (Code, Qty, Price, Active, Note) VALUES ('it''s', '0', '12.5', 0, 'longe')");
-    EXPECT_EQ(updateFromRow("Dst", cols, site.data.rQuery1, "Code = 'x'", {"Code"}),
-              "UPDATE Dst SET Qty = '0', Price = '12.5', Active = -1, Note = 'longe' WHERE Code = 'x'");
+              "INSERT INTO Dst (Code, Qty, Price, Active, Note) VALUES ('it''s', '0', '12.5', 0, "
+              "'longe')");
+    EXPECT_EQ(
+        updateFromRow("Dst", cols, site.data.rQuery1, "Code = 'x'", {"Code"}),
+        "UPDATE Dst SET Qty = '0', Price = '12.5', Active = -1, Note = 'longe' WHERE Code = 'x'");
 }
 
 TEST_F(TableCopySite, MissingColumnsAndBadValuesNameTableAndColumnButNoSecret) {
@@ -40,7 +48,8 @@ TEST_F(TableCopySite, MissingColumnsAndBadValuesNameTableAndColumnButNoSecret) {
         rowValue(site.data.rQuery1, {"Note", Kind::Integer}, "Src");
         FAIL();
     } catch (const db::EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith("Table Src, column Note: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Table Src, column Note: "))
+            << e.message().toStdString();
     }
     try {
         rowValue(site.data.rQuery1, {"UserPswd", Kind::Integer}, "Src");

@@ -16,7 +16,8 @@ using vcWriteTrigger::TWriteTrigger;
 namespace {
 
 QString noteRow(int recId, const char* docNo) {
-    return QStringLiteral("INSERT INTO SvrTrig (RecID, CO, TxTp, DocNo) VALUES (%1, '01', 'STKGRV', '%2')")
+    return QStringLiteral(
+               "INSERT INTO SvrTrig (RecID, CO, TxTp, DocNo) VALUES (%1, '01', 'STKGRV', '%2')")
         .arg(recId)
         .arg(QString::fromLatin1(docNo));
 }
@@ -27,7 +28,7 @@ QString sqlTxt() {
 }
 
 class UpdaterSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { site.data.Connect_Branch_Vorelan(); }
     // Rows as another program sees them: only what was committed.
     int committedRows() { return site.count(Role::Branch, "SvrTrig"); }
@@ -39,7 +40,8 @@ TEST_F(UpdaterSite, NoteIsCommittedAsAWholeAtCompletion) {
     ASSERT_TRUE(u.upd_StartTransaction());
     for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(u.upd_BatchSql(noteRow(i, "G1")));
-        EXPECT_EQ(committedRows(), 0) << "statement " << i << " was committed before the note ended";
+        EXPECT_EQ(committedRows(), 0)
+            << "statement " << i << " was committed before the note ended";
     }
     EXPECT_EQ(sqlTxt(), noteRow(3, "G1"));
     EXPECT_TRUE(u.upd_CompleteTransaction());
@@ -51,8 +53,10 @@ TEST_F(UpdaterSite, NoteIsCommittedAsAWholeAtCompletion) {
 }
 
 TEST_F(UpdaterSite, FailedStatementLeavesNothingOfTheNote) {
-    struct Case { bool start; bool endWithComplete; } cases[] = {
-        {true, false}, {true, true}, {false, false}, {false, true}};
+    struct Case {
+        bool start;
+        bool endWithComplete;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
     for (const auto& c : cases) {
         site.exec(Role::Branch, "DELETE FROM SvrTrig");
         site.exec(Role::Branch, noteRow(50, "OTHER"));  // its key makes the note's second row fail
@@ -101,23 +105,29 @@ TEST_F(UpdaterSite, ClosedConnectionRunsNothing) {
 }
 
 class WriteTriggerSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        site.data.Connect_Branch_Vorelan();  // the process date and time come from the branch server
+        site.data
+            .Connect_Branch_Vorelan();  // the process date and time come from the branch server
         site.data.Connect_HQ_Vorelan();
-        site.exec(Role::HQ, "INSERT INTO SvrTrig (RecID, Status, CO, Branch, TxTp, DocNo) "
-                            "VALUES (77, '0', '01', '002', 'STKGRV', 'G1')");
+        site.exec(Role::HQ,
+                  "INSERT INTO SvrTrig (RecID, Status, CO, Branch, TxTp, DocNo) "
+                  "VALUES (77, '0', '01', '002', 'STKGRV', 'G1')");
     }
     QString hq(const char* col) {
-        return site.scalar(Role::HQ, QStringLiteral("SELECT %1 FROM SvrTrig WHERE RecID = 77").arg(col));
+        return site.scalar(Role::HQ,
+                           QStringLiteral("SELECT %1 FROM SvrTrig WHERE RecID = 77").arg(col));
     }
     TestSite site;
 };
 
 TEST_F(WriteTriggerSite, WritesTheNotesOutcomeToHeadOffice) {
-    const QString longMsg = QStringLiteral("Error reading REMOTE STKGRVDETL Table it's ") + QString(300, u'x');
-    struct Case { const char* status; QString msg; } cases[] = {
-        {"3", longMsg}, {"9", QStringLiteral("Create GRV Record")}, {"9", QString()}};
+    const QString longMsg =
+        QStringLiteral("Error reading REMOTE STKGRVDETL Table it's ") + QString(300, u'x');
+    struct Case {
+        const char* status;
+        QString msg;
+    } cases[] = {{"3", longMsg}, {"9", QStringLiteral("Create GRV Record")}, {"9", QString()}};
     for (const auto& c : cases) {
         TWriteTrigger w(&site.data.RemoteDB, QStringLiteral("77"), c.msg, c.status);
         EXPECT_TRUE(w.TrigWrite()) << c.status;
@@ -130,7 +140,8 @@ TEST_F(WriteTriggerSite, WritesTheNotesOutcomeToHeadOffice) {
 
 TEST_F(WriteTriggerSite, FailedUpdateIsReportedAndLogged) {
     site.data.RemoteDB.disconnect();  // head office out of reach
-    TWriteTrigger w(&site.data.RemoteDB, QStringLiteral("77"), QStringLiteral("Create GRV Record"), "9");
+    TWriteTrigger w(&site.data.RemoteDB, QStringLiteral("77"), QStringLiteral("Create GRV Record"),
+                    "9");
     EXPECT_FALSE(w.TrigWrite());
     EXPECT_TRUE(SysVoz::logLines().last().contains("Error Updating Table : SvrTrig\r"));
 
@@ -140,7 +151,8 @@ TEST_F(WriteTriggerSite, FailedUpdateIsReportedAndLogged) {
     EXPECT_EQ(hq("Status"), "0");
 
     // An update that matches no trigger row wrote nothing.
-    TWriteTrigger gone(&site.data.RemoteDB, QStringLiteral("78"), QStringLiteral("Create GRV Record"), "9");
+    TWriteTrigger gone(&site.data.RemoteDB, QStringLiteral("78"),
+                       QStringLiteral("Create GRV Record"), "9");
     EXPECT_FALSE(gone.TrigWrite());
     EXPECT_TRUE(SysVoz::logLines().last().contains("No trigger row with RecID 78"));
 }

@@ -5,31 +5,38 @@ using namespace debreftest;
 namespace {
 
 class DebBudgets : public DebRefSite {
-protected:
+  protected:
     // `n` head-office headers (accounts A001...) and `lines` detail rows of a budget year.
     void headOffice(int n, int lines, const QString& year = "2027") {
-        site.exec(Role::HQ, QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
-                                    "INSERT INTO DEBBudgetHdr (CO, Account, BudYear, Status, BudValue, CYSales, "
-                                    "CreateUser, DTOUser) SELECT '01', printf('A%03d', i), %2, 'O', i * 1000.5, "
-                                    "0.1, 'O''Brien', 'HQUSER' FROM k")
-                                .arg(n)
-                                .arg(year));
+        site.exec(
+            Role::HQ,
+            QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                    "INSERT INTO DEBBudgetHdr (CO, Account, BudYear, Status, BudValue, CYSales, "
+                    "CreateUser, DTOUser) SELECT '01', printf('A%03d', i), %2, 'O', i * 1000.5, "
+                    "0.1, 'O''Brien', 'HQUSER' FROM k")
+                .arg(n)
+                .arg(year));
         if (lines > 0)
-            site.exec(Role::HQ, QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
-                                        "INSERT INTO DEBBudgetDetl (CO, Branch, Account, BudYear, Period, BDSales) "
-                                        "SELECT '01', '002', 'A001', %2, i, i * 2.25 FROM k")
-                                    .arg(lines)
-                                    .arg(year));
+            site.exec(
+                Role::HQ,
+                QString(
+                    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                    "INSERT INTO DEBBudgetDetl (CO, Branch, Account, BudYear, Period, BDSales) "
+                    "SELECT '01', '002', 'A001', %2, i, i * 2.25 FROM k")
+                    .arg(lines)
+                    .arg(year));
     }
     // The branch's old copy of 2027 and its copy of another year.
     void branchBudgets() {
         row(Role::Branch, "DEBBudgetHdr", {{"CO", "01"}, {"Account", "OLD"}, {"BudYear", "2027"}});
-        row(Role::Branch, "DEBBudgetDetl", {{"CO", "01"}, {"Account", "OLD"}, {"BudYear", "2027"}, {"Period", "1"}});
+        row(Role::Branch, "DEBBudgetDetl",
+            {{"CO", "01"}, {"Account", "OLD"}, {"BudYear", "2027"}, {"Period", "1"}});
         row(Role::Branch, "DEBBudgetHdr", {{"CO", "01"}, {"Account", "OLD"}, {"BudYear", "2026"}});
     }
     void expectBranchUnchanged() {
         EXPECT_EQ(site.count(Role::Branch, "DEBBudgetHdr"), 2);
-        EXPECT_EQ(site.count(Role::Branch, "DEBBudgetHdr", "BudYear = 2027 AND Account = 'OLD'"), 1);
+        EXPECT_EQ(site.count(Role::Branch, "DEBBudgetHdr", "BudYear = 2027 AND Account = 'OLD'"),
+                  1);
         EXPECT_EQ(site.count(Role::Branch, "DEBBudgetDetl"), 1);
     }
 };
@@ -45,11 +52,15 @@ TEST_F(DebBudgets, YearIsReplacedWhole) {
     EXPECT_EQ(site.count(Role::Branch, "DEBBudgetDetl", "BudYear = 2027"), 30);
     EXPECT_EQ(site.count(Role::Branch, "DEBBudgetHdr", "Account = 'OLD' AND BudYear = 2027"), 0);
     EXPECT_EQ(site.count(Role::Branch, "DEBBudgetHdr", "BudYear = 2026"), 1);  // other years stay
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT BudValue || '|' || CYSales || '|' || CreateUser || '|' || DTOUser "
-                                        "FROM DEBBudgetHdr WHERE Account = 'A250'"),
-              "250125|0.1|O'Brien|HQUSER");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT BDSales FROM DEBBudgetDetl WHERE Period = 3"), "6.75");
-    EXPECT_TRUE(SysVoz::logLines().join(u'\n').contains("[DEBBUD] - Budget : 2027 - Data Refreshed"));
+    EXPECT_EQ(
+        site.scalar(Role::Branch,
+                    "SELECT BudValue || '|' || CYSales || '|' || CreateUser || '|' || DTOUser "
+                    "FROM DEBBudgetHdr WHERE Account = 'A250'"),
+        "250125|0.1|O'Brien|HQUSER");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT BDSales FROM DEBBudgetDetl WHERE Period = 3"),
+              "6.75");
+    EXPECT_TRUE(
+        SysVoz::logLines().join(u'\n').contains("[DEBBUD] - Budget : 2027 - Data Refreshed"));
 }
 
 TEST_F(DebBudgets, FailingCommandRollsBackTheWholeYear) {
@@ -58,12 +69,14 @@ TEST_F(DebBudgets, FailingCommandRollsBackTheWholeYear) {
     refuseInserts("DEBBudgetDetl");
     const qint64 id = run("DEBBUD", {{"DocNo", "2027"}});
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"));
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(
+        "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"));
     expectBranchUnchanged();  // the two commands of headers before it are rolled back too
     // 2 deletes, 250 headers, 30 lines in commands of 100: the third command (82) failed.
     const QStringList failed = errorFile().split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(failed.size(), 82);
-    EXPECT_TRUE(failed.first().startsWith("INSERT INTO DEBBudgetHdr ( [CO], [Account], [BudYear], "));
+    EXPECT_TRUE(
+        failed.first().startsWith("INSERT INTO DEBBudgetHdr ( [CO], [Account], [BudYear], "));
 }
 
 TEST_F(DebBudgets, HeadOfficeWithoutLinesChangesNothing) {

@@ -5,20 +5,34 @@ using namespace debreftest;
 namespace {
 
 class DebDeals : public DebRefSite {
-protected:
+  protected:
     QMap<QString, QString> deal(const QString& price, const QString& name = "Acme") {
-        return {{"CO", "01"},          {"Branch", "002"},      {"DealNo", "7"},          {"Account", "ACC1"},
-                {"Name", name},        {"StockCode", "A1"},    {"LinkCode", "L1"},       {"PriceExcl", price},
-                {"FromDate", "2026/12/01"}, {"DealRangeDays", "30"}, {"DTOUser", "HQUSER"}, {"CreatedUser", "HQ"}};
+        return {{"CO", "01"},
+                {"Branch", "002"},
+                {"DealNo", "7"},
+                {"Account", "ACC1"},
+                {"Name", name},
+                {"StockCode", "A1"},
+                {"LinkCode", "L1"},
+                {"PriceExcl", price},
+                {"FromDate", "2026/12/01"},
+                {"DealRangeDays", "30"},
+                {"DTOUser", "HQUSER"},
+                {"CreatedUser", "HQ"}};
     }
-    static QMap<QString, QString> with(QMap<QString, QString> m, const QString& k, const QString& v) {
+    static QMap<QString, QString> with(QMap<QString, QString> m, const QString& k,
+                                       const QString& v) {
         m.insert(k, v);
         return m;
     }
     qint64 runDeal(const QString& code) {
         return run(code, {{"Account", "ACC1"}, {"StockCode", "A1"}, {"LinkCode", "L1"}});
     }
-    QString branchPrice() { return site.scalar(Role::Branch, "SELECT PriceExcl FROM DEBDeals WHERE Account = 'ACC1' AND StockCode = 'A1'"); }
+    QString branchPrice() {
+        return site.scalar(
+            Role::Branch,
+            "SELECT PriceExcl FROM DEBDeals WHERE Account = 'ACC1' AND StockCode = 'A1'");
+    }
 };
 
 }  // namespace
@@ -31,11 +45,13 @@ TEST_F(DebDeals, ThreeHeadOfficeRowsOfOneKeyLeaveOneBranchRowWithTheLast) {
     const qint64 id = runDeal("DEBDL");
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.count(Role::Branch, "DEBDeals"), 1);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT PriceExcl || '|' || Name || '|' || DealRangeDays || '|' || "
-                                        "CreatedUser || '|' || FromDate FROM DEBDeals"),
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT PriceExcl || '|' || Name || '|' || DealRangeDays || '|' || "
+                          "CreatedUser || '|' || FromDate FROM DEBDeals"),
               "12.75|O'Third|30|HQ|2026/12/01");
     // The stamps are this server's, not head office's.
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DTODate || ' ' || DTOUser || ' ' || DTOMacID FROM DEBDeals"),
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT DTODate || ' ' || DTOUser || ' ' || DTOMacID FROM DEBDeals"),
               "2026/12/15 ZUZUZ BRANCHPC");
 }
 
@@ -58,7 +74,8 @@ TEST_F(DebDeals, DealGoneAtHeadOfficeGoesAtTheBranchAndFailsTheRow) {
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), "ERROR - Debtors : Debtors Deals NOT processed : ACC1 - A1");
     EXPECT_EQ(site.count(Role::Branch, "DEBDeals"), 0);
-    EXPECT_TRUE(SysVoz::logLines().join(u'\n').contains("[DEBDLA] - Source Data not Found: ACC1/A1"));
+    EXPECT_TRUE(
+        SysVoz::logLines().join(u'\n').contains("[DEBDLA] - Source Data not Found: ACC1/A1"));
 }
 
 TEST_F(DebDeals, ReadOrWriteFailureKeepsTheBranchDeal) {

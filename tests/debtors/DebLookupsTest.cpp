@@ -10,9 +10,9 @@ struct Member {
     const char* table;
     const char* keyColumn;
     const char* textColumn;
-    bool stamped;          // carries head office's DTO stamps
-    const char* notFound;  // the row's message when head office has nothing
-    const char* readError; // start of the row's message when head office cannot be read
+    bool stamped;           // carries head office's DTO stamps
+    const char* notFound;   // the row's message when head office has nothing
+    const char* readError;  // start of the row's message when head office cannot be read
 };
 
 const Member kMembers[] = {
@@ -33,11 +33,14 @@ const Member kMembers[] = {
 };
 
 class DebLookups : public DebRefSite {
-protected:
+  protected:
     void add(Role r, const Member& m, const QString& co, const QString& key, const QString& text) {
         QMap<QString, QString> v{{"CO", co}, {m.keyColumn, key}, {m.textColumn, text}};
-        if (m.stamped) v.insert({{"DTODate", "2026/01/02"}, {"DTOTime", "07:08:09"}, {"DTOUser", "HQUSER"},
-                                 {"DTOMacID", "HQ-PC"}});
+        if (m.stamped)
+            v.insert({{"DTODate", "2026/01/02"},
+                      {"DTOTime", "07:08:09"},
+                      {"DTOUser", "HQUSER"},
+                      {"DTOMacID", "HQ-PC"}});
         row(r, m.table, v);
     }
     QString text(const Member& m, const QString& co, const QString& key) {
@@ -76,10 +79,12 @@ TEST_F(DebLookups, EachTableIsReplacedByHeadOfficeRowsOfTheCompany) {
         EXPECT_EQ(text(m, "09", "OTHER"), "other co");
         EXPECT_EQ(site.count(Role::Branch, m.table, "CO = '09'"), 1);
         if (m.stamped) {
-            EXPECT_EQ(site.scalar(Role::Branch, QString("SELECT DTODate || ' ' || DTOTime || ' ' || DTOUser || ' ' || "
-                                                        "DTOMacID FROM %1 WHERE CO = '01' AND %2 = 'K2'")
-                                                    .arg(m.table, m.keyColumn)),
-                      "2026/01/02 07:08:09 HQUSER HQ-PC");
+            EXPECT_EQ(
+                site.scalar(Role::Branch,
+                            QString("SELECT DTODate || ' ' || DTOTime || ' ' || DTOUser || ' ' || "
+                                    "DTOMacID FROM %1 WHERE CO = '01' AND %2 = 'K2'")
+                                .arg(m.table, m.keyColumn)),
+                "2026/01/02 07:08:09 HQUSER HQ-PC");
         }
     }
 }
@@ -104,8 +109,10 @@ TEST_F(DebLookups, ReadErrorFailsTheRowAndChangesNothing) {
         site.exec(Role::HQ, QString("DROP TABLE %1").arg(m.table));
         const qint64 id = run(m.code);
         EXPECT_EQ(site.triggerStatus(id), "2");
-        EXPECT_TRUE(site.triggerMessage(id).startsWith(m.readError)) << qPrintable(site.triggerMessage(id));
-        EXPECT_GT(site.triggerMessage(id).size(), QString(m.readError).size());  // the database's reason
+        EXPECT_TRUE(site.triggerMessage(id).startsWith(m.readError))
+            << qPrintable(site.triggerMessage(id));
+        EXPECT_GT(site.triggerMessage(id).size(),
+                  QString(m.readError).size());  // the database's reason
         expectBranchUnchanged(m);
     }
 }
@@ -118,7 +125,8 @@ TEST_F(DebLookups, FailingInsertKeepsTheOldRows) {
         refuseInserts(m.table);
         const qint64 id = run(m.code);
         EXPECT_EQ(site.triggerStatus(id), "2");
-        EXPECT_TRUE(site.triggerMessage(id).startsWith("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"))
+        EXPECT_TRUE(site.triggerMessage(id).startsWith(
+            "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"))
             << qPrintable(site.triggerMessage(id));
         expectBranchUnchanged(m);
     }
@@ -131,18 +139,23 @@ TEST_F(DebLookups, HeadOfficeRowLackingAColumnFailsTheRowBeforeAnyChange) {
     site.exec(Role::HQ, "ALTER TABLE DEBREGION DROP COLUMN Area");
     const qint64 id = run(m.code);
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).contains("DEBREGION")) << qPrintable(site.triggerMessage(id));
+    EXPECT_TRUE(site.triggerMessage(id).contains("DEBREGION"))
+        << qPrintable(site.triggerMessage(id));
     EXPECT_TRUE(site.triggerMessage(id).contains("AREA", Qt::CaseInsensitive));
     expectBranchUnchanged(m);
 }
 
 TEST_F(DebLookups, NullCountsArriveAsZero) {
     site.exec(Role::HQ, "INSERT INTO DEBGROUP (CO, Custgroup, SapCode) VALUES ('01', 'G1', NULL)");
-    site.exec(Role::HQ, "INSERT INTO DEBCRMMaster (CO, CrmCode, CustCnt) VALUES ('01', 'C1', NULL)");
+    site.exec(Role::HQ,
+              "INSERT INTO DEBCRMMaster (CO, CrmCode, CustCnt) VALUES ('01', 'C1', NULL)");
     EXPECT_EQ(site.triggerStatus(run("DEBGRP")), "9");
     EXPECT_EQ(site.triggerStatus(run("DEBCRM")), "9");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT typeof(SapCode) || ':' || SapCode FROM DEBGROUP"), "integer:0");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT typeof(CustCnt) || ':' || CustCnt FROM DEBCRMMaster"), "integer:0");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT typeof(SapCode) || ':' || SapCode FROM DEBGROUP"),
+              "integer:0");
+    EXPECT_EQ(
+        site.scalar(Role::Branch, "SELECT typeof(CustCnt) || ':' || CustCnt FROM DEBCRMMaster"),
+        "integer:0");
 }
 
 TEST_F(DebLookups, CodesRunByTheirMatchRules) {

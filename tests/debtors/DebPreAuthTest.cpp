@@ -10,23 +10,35 @@ struct Kind {
     const char* authTxTp;
     const char* failure;
 };
-const Kind kSale{"DEBPA", "DEBPAD", "POSASL", "ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ACC1"};
+const Kind kSale{"DEBPA", "DEBPAD", "POSASL",
+                 "ERROR - Debtors : Account Sale Pre-Authorisation NOT processed : ACC1"};
 const Kind kReturn{"DEBPR", "DEBPRD", "POSART",
                    "ERROR - Debtors : Account Returns Pre-Authorisation NOT processed : ACC1"};
 const Kind kKinds[] = {kSale, kReturn};
 
 class DebPreAuth : public DebRefSite {
-protected:
+  protected:
     void auth(Role r, const Kind& k, const QString& authNo, const QString& status = "O") {
-        row(r, "DEBPreAuth", {{"CO", "01"}, {"Branch", "002"}, {"TranDate", "2026/12/15"}, {"AuthNo", authNo},
-                              {"Account", "ACC1"}, {"CRLimit", "5000.5"}, {"Status", status}, {"TxTp", k.authTxTp},
-                              {"DTOUser", "HQUSER"}, {"OTP", "4711"}});
+        row(r, "DEBPreAuth",
+            {{"CO", "01"},
+             {"Branch", "002"},
+             {"TranDate", "2026/12/15"},
+             {"AuthNo", authNo},
+             {"Account", "ACC1"},
+             {"CRLimit", "5000.5"},
+             {"Status", status},
+             {"TxTp", k.authTxTp},
+             {"DTOUser", "HQUSER"},
+             {"OTP", "4711"}});
     }
-    qint64 runAuth(const QString& code) { return run(code, {{"Account", "ACC1"}, {"Text1", "2026/12/15"}}); }
+    qint64 runAuth(const QString& code) {
+        return run(code, {{"Account", "ACC1"}, {"Text1", "2026/12/15"}});
+    }
     QString authNos(const Kind& k) {
-        return site.scalar(Role::Branch, QString("SELECT group_concat(AuthNo || Status, ',') FROM "
-                                                 "(SELECT * FROM DEBPreAuth WHERE TxTp = '%1' ORDER BY RecID)")
-                                             .arg(k.authTxTp));
+        return site.scalar(Role::Branch,
+                           QString("SELECT group_concat(AuthNo || Status, ',') FROM "
+                                   "(SELECT * FROM DEBPreAuth WHERE TxTp = '%1' ORDER BY RecID)")
+                               .arg(k.authTxTp));
     }
 };
 
@@ -42,9 +54,12 @@ TEST_F(DebPreAuth, OpenAuthorisationReplacesTheBranchCopy) {
         const qint64 id = runAuth(QString(k.code) + "X");
         EXPECT_EQ(site.triggerStatus(id), "9");
         EXPECT_EQ(authNos(k), QString("USEDC,%1-1O").arg(k.code));
-        EXPECT_EQ(site.scalar(Role::Branch, QString("SELECT CRLimit || DTOUser || OTP FROM DEBPreAuth WHERE AuthNo = "
-                                                    "'%1-1'").arg(k.code)),
-                  "5000.5HQUSER4711");
+        EXPECT_EQ(
+            site.scalar(Role::Branch,
+                        QString("SELECT CRLimit || DTOUser || OTP FROM DEBPreAuth WHERE AuthNo = "
+                                "'%1-1'")
+                            .arg(k.code)),
+            "5000.5HQUSER4711");
     }
 }
 

@@ -14,11 +14,13 @@ namespace debreftest {
 using testsupport::Role;
 using testsupport::TestSite;
 
-inline QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+inline QString q(const QString& v) {
+    return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 // A site whose dispatcher runs every handler of this build.
 class DebRefSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { registerAll(); }
     void TearDown() override { registerAll(); }
     static void registerAll() {
@@ -33,8 +35,8 @@ protected:
             cols << it.key();
             vals << q(it.value());
         }
-        site.exec(r, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(u',') +
-                         QStringLiteral(") VALUES (") + vals.join(u',') + u')');
+        site.exec(r, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                         cols.join(u',') + QStringLiteral(") VALUES (") + vals.join(u',') + u')');
     }
     // Queues one trigger row, works the queue off and returns the row's RecID.
     qint64 run(const QString& txTp, const QMap<QString, QString>& fields = {}) {

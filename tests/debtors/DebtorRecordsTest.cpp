@@ -26,18 +26,30 @@ TEST(DebMasterColumns, MatchTheBranchTableInCountAndOrder) {
     EXPECT_EQ(names, table);
 
     int texts = 0, reals = 0, integers = 0;
-    for (const auto& c : cols) (c.kind == Kind::Text ? texts : c.kind == Kind::Real ? reals : integers)++;
+    for (const auto& c : cols)
+        (c.kind == Kind::Text ? texts : c.kind == Kind::Real ? reals : integers)++;
     EXPECT_EQ(texts, 126);
     EXPECT_EQ(reals, 13);
     EXPECT_EQ(integers, 4);
 
-    struct Case { int pos; const char* name; Kind kind; int width; } cases[] = {
-        {1, "CO", Kind::Text, 10},          {5, "Name", Kind::Text, 50},
-        {30, "CreditLimit", Kind::Real, -1}, {61, "Notepad", Kind::Text, -1},
-        {79, "TermFromValue", Kind::Integer, -1}, {104, "StokvelPswd", Kind::Integer, -1},
-        {114, "ECommPswd", Kind::Text, 10}, {120, "COstPlusCode", Kind::Text, 1},
-        {129, "CustOrderNo", Kind::Text, 1}, {130, "BeesAccountID", Kind::Text, 50},
-        {136, "BEESInd", Kind::Text, 1},    {143, "Vorelan_API_Branch", Kind::Text, 10},
+    struct Case {
+        int pos;
+        const char* name;
+        Kind kind;
+        int width;
+    } cases[] = {
+        {1, "CO", Kind::Text, 10},
+        {5, "Name", Kind::Text, 50},
+        {30, "CreditLimit", Kind::Real, -1},
+        {61, "Notepad", Kind::Text, -1},
+        {79, "TermFromValue", Kind::Integer, -1},
+        {104, "StokvelPswd", Kind::Integer, -1},
+        {114, "ECommPswd", Kind::Text, 10},
+        {120, "COstPlusCode", Kind::Text, 1},
+        {129, "CustOrderNo", Kind::Text, 1},
+        {130, "BeesAccountID", Kind::Text, 50},
+        {136, "BEESInd", Kind::Text, 1},
+        {143, "Vorelan_API_Branch", Kind::Text, 10},
     };
     for (const auto& c : cases) {
         const auto& col = cols[c.pos - 1];
@@ -48,7 +60,13 @@ TEST(DebMasterColumns, MatchTheBranchTableInCountAndOrder) {
 }
 
 TEST(DebMaster, ChecksRunInOrderAndTheLastFailureWins) {
-    struct Case { const char* co; const char* br; const char* acc; const char* name; const char* result; } cases[] = {
+    struct Case {
+        const char* co;
+        const char* br;
+        const char* acc;
+        const char* name;
+        const char* result;
+    } cases[] = {
         {"", "", "", "", "4 - Debtors Name is Blank"},
         {" ", "002", "ACC1", "Acme", "1 - Company Code is Blank"},
         {"01", "", "ACC1", "Acme", "2 - Branch Code is Blank"},
@@ -86,7 +104,9 @@ TEST(DebMaster, TheInsertCutsQuotesAndDefaultsAsTheBranchStoresIt) {
     ASSERT_EQ(rec.GenerateSQL(), "0");
     site.exec(Role::Branch, rec.zReturnSQL);
 
-    auto col = [&](const char* c) { return site.scalar(Role::Branch, QString("SELECT %1 FROM DEBMaster").arg(c)); };
+    auto col = [&](const char* c) {
+        return site.scalar(Role::Branch, QString("SELECT %1 FROM DEBMaster").arg(c));
+    };
     EXPECT_EQ(col("Name"), "O'Brien " + QString(42, 'x'));  // cut to 50 before the quote is doubled
     EXPECT_EQ(col("length(Notepad)"), "3000");
     EXPECT_EQ(col("CustOrderNo"), "A");
@@ -101,11 +121,15 @@ TEST(DebMaster, TheInsertCutsQuotesAndDefaultsAsTheBranchStoresIt) {
     EXPECT_TRUE(rec.zReturnSQL.contains("'0'"));  // numbers are quoted, zeros included
 
     rec.Prepare();
-    rec.zCO = "01"; rec.zBranch = "002"; rec.zAccount = "ACC2"; rec.zName = "B";
+    rec.zCO = "01";
+    rec.zBranch = "002";
+    rec.zAccount = "ACC2";
+    rec.zName = "B";
     rec.zBEESInd = "";  // an assigned empty value is written as it is
     ASSERT_EQ(rec.GenerateSQL(), "0");
     site.exec(Role::Branch, rec.zReturnSQL);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT BEESInd FROM DEBMaster WHERE Account = 'ACC2'"), "");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT BEESInd FROM DEBMaster WHERE Account = 'ACC2'"),
+              "");
 }
 
 // ---- The ledger record -----------------------------------------------------------------------
@@ -127,7 +151,10 @@ TDebTxan validTxan() {
 }  // namespace
 
 TEST(DebTxan, ChecksRunInOrderAndTheLastFailureWins) {
-    struct Case { void (*change)(TDebTxan&); const char* result; } cases[] = {
+    struct Case {
+        void (*change)(TDebTxan&);
+        const char* result;
+    } cases[] = {
         {[](TDebTxan& t) { t.Prepare(); }, "8 - Debit/Credit Indicator is Blank"},
         {[](TDebTxan& t) { t.zCO = " "; }, "1 - Company Code is Blank"},
         {[](TDebTxan& t) { t.zBranch = ""; }, "2 - Branch Code is Blank"},
@@ -136,8 +163,16 @@ TEST(DebTxan, ChecksRunInOrderAndTheLastFailureWins) {
         {[](TDebTxan& t) { t.zAP = 0; }, "5 - Accounting Period is Blank"},
         {[](TDebTxan& t) { t.zTxTp = ""; }, "6 - Transaction Type is Blank"},
         {[](TDebTxan& t) { t.zAmount = 0; }, "7 - The Transaction Amount is Zero"},
-        {[](TDebTxan& t) { t.zCO = ""; t.zAmount = 0; }, "7 - The Transaction Amount is Zero"},
-        {[](TDebTxan& t) { t.zAmount = -5; t.zAP = -3; }, "0"},  // negatives pass
+        {[](TDebTxan& t) {
+             t.zCO = "";
+             t.zAmount = 0;
+         },
+         "7 - The Transaction Amount is Zero"},
+        {[](TDebTxan& t) {
+             t.zAmount = -5;
+             t.zAP = -3;
+         },
+         "0"},  // negatives pass
     };
     for (const auto& c : cases) {
         TDebTxan t = validTxan();
@@ -168,7 +203,8 @@ TEST(DebTxan, TheInsertKeepsGivenValuesAndFillsBlankOnes) {
     site.exec(Role::Branch, t.zReturnSQL);
 
     auto col = [&](const char* c, const char* docNo) {
-        return site.scalar(Role::Branch, QString("SELECT %1 FROM DEBTxan WHERE DocNo = '%2'").arg(c, docNo));
+        return site.scalar(Role::Branch,
+                           QString("SELECT %1 FROM DEBTxan WHERE DocNo = '%2'").arg(c, docNo));
     };
     EXPECT_EQ(col("Details", ""), "Journal for O'Brien");
     EXPECT_EQ(col("DTOUser", ""), "CLERK");
@@ -187,7 +223,7 @@ TEST(DebTxan, TheInsertKeepsGivenValuesAndFillsBlankOnes) {
 namespace {
 
 class BalanceSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { site.data.Connect_Branch_Vorelan(); }
     // Generates and runs one change; the result text of GenerateSQL.
     QString apply(TDebBalance& b) {
@@ -203,7 +239,8 @@ protected:
         b.zAP = 11;
     }
     QString col(const QString& c) {
-        return site.scalar(Role::Branch, "SELECT " + c + " FROM DEBBalance WHERE Account = 'ACC1' AND AP = 11");
+        return site.scalar(Role::Branch,
+                           "SELECT " + c + " FROM DEBBalance WHERE Account = 'ACC1' AND AP = 11");
     }
     TestSite site;
 };
@@ -238,11 +275,20 @@ TEST_F(BalanceSite, AMissingRowIsInsertedAndAnExistingOneTakesTheAmountOnTop) {
 }
 
 TEST_F(BalanceSite, ChecksAndReadErrorsGiveNoStatement) {
-    struct Case { void (*change)(TDebBalance&); const char* result; } cases[] = {
+    struct Case {
+        void (*change)(TDebBalance&);
+        const char* result;
+    } cases[] = {
         {[](TDebBalance& b) { b.zCO = ""; }, "1 - [vtDebBalance]-Company Code is Blank"},
         {[](TDebBalance& b) { b.zBranch = " "; }, "2 - [vtDebBalance]-Branch Code is Blank"},
-        {[](TDebBalance& b) { b.zAccount = ""; }, "3 - [vtDebBalance]-Debtors Account Number is Blank"},
-        {[](TDebBalance& b) { b.zCO = ""; b.zAccount = ""; b.zAP = 0; }, "4 - [vtDebBalance]-Accounting Period is Blank"},
+        {[](TDebBalance& b) { b.zAccount = ""; },
+         "3 - [vtDebBalance]-Debtors Account Number is Blank"},
+        {[](TDebBalance& b) {
+             b.zCO = "";
+             b.zAccount = "";
+             b.zAP = 0;
+         },
+         "4 - [vtDebBalance]-Accounting Period is Blank"},
     };
     for (const auto& c : cases) {
         TDebBalance b(&site.data.Vorelan);
@@ -261,17 +307,20 @@ TEST_F(BalanceSite, ChecksAndReadErrorsGiveNoStatement) {
     TDebBalance b(&site.data.Vorelan);
     fresh(b);
     const QString r = b.GenerateSQL();
-    EXPECT_TRUE(r.startsWith("99 - [vtDebBalance]-SQL Error Reading DEBBalance - ")) << r.toStdString();
+    EXPECT_TRUE(r.startsWith("99 - [vtDebBalance]-SQL Error Reading DEBBalance - "))
+        << r.toStdString();
     EXPECT_TRUE(b.zReturnSQL.isEmpty());
 }
 
 TEST_F(BalanceSite, TheAgeChoosesTheBucket) {
-    const char* const buckets[] = {"DCurr", "D030", "D060", "D090", "D120", "D150", "D180", "Dover", "Dover"};
+    const char* const buckets[] = {"DCurr", "D030", "D060",  "D090", "D120",
+                                   "D150",  "D180", "Dover", "Dover"};
     for (int age = -1; age <= 8; ++age) {
         TDebBalance b(&site.data.Vorelan);
         fresh(b);
         b.SetBucket(age, 10);
-        const double all[] = {b.zDCurr, b.zD030, b.zD060, b.zD090, b.zD120, b.zD150, b.zD180, b.zDover};
+        const double all[] = {b.zDCurr, b.zD030, b.zD060, b.zD090,
+                              b.zD120,  b.zD150, b.zD180, b.zDover};
         double sum = 0;
         for (double v : all) sum += v;
         EXPECT_EQ(sum, age < 0 ? 0 : 10) << age;

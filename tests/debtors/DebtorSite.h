@@ -13,31 +13,50 @@ namespace debtortest {
 using testsupport::Role;
 using testsupport::TestSite;
 
-inline QString q(const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
+inline QString q(const QString& v) {
+    return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 // One row; the columns not given keep the table's defaults.
-inline void insertRow(TestSite& site, Role r, const QString& table, const QMap<QString, QString>& values) {
+inline void insertRow(TestSite& site, Role r, const QString& table,
+                      const QMap<QString, QString>& values) {
     site.insertRow(r, table, values);
 }
 
-inline QMap<QString, QString> with(QMap<QString, QString> base, const QMap<QString, QString>& more) {
+inline QMap<QString, QString> with(QMap<QString, QString> base,
+                                   const QMap<QString, QString>& more) {
     for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
     return base;
 }
 
 // Account ACC1 of the site's company and debtor share branch, as head office stamped it.
 inline QMap<QString, QString> account(const QMap<QString, QString>& more = {}) {
-    return with({{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"Name", "Acme Traders"},
-                 {"DTODate", "2026/11/02"}, {"DTOTime", "08:15:00"}, {"DTOUser", "HQUSER"}, {"DTOMacID", "HQ-PC"}},
+    return with({{"CO", "01"},
+                 {"Branch", "002"},
+                 {"Account", "ACC1"},
+                 {"Name", "Acme Traders"},
+                 {"DTODate", "2026/11/02"},
+                 {"DTOTime", "08:15:00"},
+                 {"DTOUser", "HQUSER"},
+                 {"DTOMacID", "HQ-PC"}},
                 more);
 }
-inline QMap<QString, QString> contact(const QString& title, const QMap<QString, QString>& more = {}) {
-    return with({{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"Title", title}, {"Name", title + " name"},
-                 {"DTODate", "2026/11/03"}, {"DTOTime", "09:00:00"}, {"DTOUser", "HQUSER"}, {"DTOMacID", "HQ-PC"}},
+inline QMap<QString, QString> contact(const QString& title,
+                                      const QMap<QString, QString>& more = {}) {
+    return with({{"CO", "01"},
+                 {"Branch", "002"},
+                 {"Account", "ACC1"},
+                 {"Title", title},
+                 {"Name", title + " name"},
+                 {"DTODate", "2026/11/03"},
+                 {"DTOTime", "09:00:00"},
+                 {"DTOUser", "HQUSER"},
+                 {"DTOMacID", "HQ-PC"}},
                 more);
 }
 inline QMap<QString, QString> address(const QMap<QString, QString>& more = {}) {
-    return with({{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"Description", "Depot"}}, more);
+    return with({{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"Description", "Depot"}},
+                more);
 }
 
 // The dispatcher with every handler of this build registered.
@@ -48,7 +67,7 @@ inline void registerHandlers() {
 
 // A site whose dispatcher runs the registered handlers of this build.
 class DebtorSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { registerHandlers(); }
     void TearDown() override { registerHandlers(); }
 

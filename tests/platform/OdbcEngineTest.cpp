@@ -1,14 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -24,17 +23,20 @@ const QString kFreeTdsDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/li
 
 // Points the engine at another driver for one test.
 class DriverOverride {
-public:
+  public:
     explicit DriverOverride(const QString& driver)
-        : m_had(qEnvironmentVariableIsSet(kOdbcDriverVariable)), m_old(qgetenv(kOdbcDriverVariable)) {
+        : m_had(qEnvironmentVariableIsSet(kOdbcDriverVariable)),
+          m_old(qgetenv(kOdbcDriverVariable)) {
         qputenv(kOdbcDriverVariable, driver.toUtf8());
     }
     ~DriverOverride() {
-        if (m_had) qputenv(kOdbcDriverVariable, m_old);
-        else qunsetenv(kOdbcDriverVariable);
+        if (m_had)
+            qputenv(kOdbcDriverVariable, m_old);
+        else
+            qunsetenv(kOdbcDriverVariable);
     }
 
-private:
+  private:
     bool m_had;
     QByteArray m_old;
 };
@@ -55,7 +57,11 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
     embedded.baseFolder = "/srv/branch";
     embedded.busyTimeoutMs = 5000;
 
-    struct Case { ConnectSettings s; QString driver; const char* expected; } cases[] = {
+    struct Case {
+        ConnectSettings s;
+        QString driver;
+        const char* expected;
+    } cases[] = {
         {branch, "FreeTDS",
          "DRIVER={FreeTDS};SERVER={HQ\\SQL};PORT={1433};DATABASE={VOR};UID={sa};PWD={a;b}}c=d};"
          "TDS_Version=7.4;ClientCharset=UTF-8;"},
@@ -63,18 +69,21 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={HQ\\SQL,1433};DATABASE={VOR};UID={sa};"
          "PWD={a;b}}c=d};Encrypt=no;TrustServerCertificate=yes;"},
         {secure, "ODBC Driver 18 for SQL Server",
-         "DRIVER={ODBC Driver 18 for SQL Server};SERVER={tcp:hq.example,1433};DATABASE={VOR};UID={sa};"
+         "DRIVER={ODBC Driver 18 for SQL "
+         "Server};SERVER={tcp:hq.example,1433};DATABASE={VOR};UID={sa};"
          "PWD={a;b}}c=d};Encrypt=yes;TrustServerCertificate=yes;MultiSubnetFailover=yes;"
          "Authentication={ActiveDirectoryPassword};"},
         {secure, "FreeTDS",
          "DRIVER={FreeTDS};SERVER={hq.example};PORT={1433};DATABASE={VOR};UID={sa};PWD={a;b}}c=d};"
          "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"},
         {embedded, kSqliteDriver,
-         "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so};Database=/srv/branch/data/VOR.db;"
+         "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so};Database=/srv/branch/data/"
+         "VOR.db;"
          "Timeout=5000;"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(odbcConnectString(c.s, c.driver).toStdString(), c.expected) << c.driver.toStdString();
+        EXPECT_EQ(odbcConnectString(c.s, c.driver).toStdString(), c.expected)
+            << c.driver.toStdString();
 
     ConnectSettings unsafe = embedded;
     unsafe.database = "a;Journal=off";
@@ -84,20 +93,30 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
 // The system's own connect string, plain and for the hosted service, as each SQL Server driver
 // receives it: no encryption asked unless the hosted-service marker switched it on.
 TEST(OdbcConnectString, EncryptionOnlyWhenAskedForBothMicrosoftDrivers) {
-    const QString plain = "Provider Name=SQL Server;Server=BR01\\SQL;Database=VOR;User ID=sa;Password=pw;"
-                          "Login Prompt=False;";
-    const QString hosted = plain + "Encrypt=True;TrustServerCertificate=False;MultiSubnetFailover=True;"
-                                   "Authentication=SqlPassword;";
-    struct Case { const char* name; QString cs; QString driver; const char* tail; } cases[] = {
-        {"Driver18Plain", plain, "ODBC Driver 18 for SQL Server", "Encrypt=no;TrustServerCertificate=yes;"},
-        {"Driver17Plain", plain, "ODBC Driver 17 for SQL Server", "Encrypt=no;TrustServerCertificate=yes;"},
+    const QString plain =
+        "Provider Name=SQL Server;Server=BR01\\SQL;Database=VOR;User ID=sa;Password=pw;"
+        "Login Prompt=False;";
+    const QString hosted = plain +
+                           "Encrypt=True;TrustServerCertificate=False;MultiSubnetFailover=True;"
+                           "Authentication=SqlPassword;";
+    struct Case {
+        const char* name;
+        QString cs;
+        QString driver;
+        const char* tail;
+    } cases[] = {
+        {"Driver18Plain", plain, "ODBC Driver 18 for SQL Server",
+         "Encrypt=no;TrustServerCertificate=yes;"},
+        {"Driver17Plain", plain, "ODBC Driver 17 for SQL Server",
+         "Encrypt=no;TrustServerCertificate=yes;"},
         {"Driver18Hosted", hosted, "ODBC Driver 18 for SQL Server",
          "Encrypt=yes;MultiSubnetFailover=yes;Authentication={SqlPassword};"},
         {"Driver17Hosted", hosted, "ODBC Driver 17 for SQL Server",
          "Encrypt=yes;MultiSubnetFailover=yes;Authentication={SqlPassword};"},
     };
     for (const auto& c : cases) {
-        const QString head = "DRIVER={" + c.driver + "};SERVER={BR01\\SQL};DATABASE={VOR};UID={sa};PWD={pw};";
+        const QString head =
+            "DRIVER={" + c.driver + "};SERVER={BR01\\SQL};DATABASE={VOR};UID={sa};PWD={pw};";
         EXPECT_EQ(odbcConnectString(DbConnection::parseConnectString(c.cs), c.driver).toStdString(),
                   (head + c.tail).toStdString())
             << c.name;
@@ -118,12 +137,20 @@ TEST(OdbcConnectString, DriverChoice) {
 }
 
 TEST(OdbcPositionalSql, MarksNamedParametersOutsideQuotedText) {
-    struct Case { const char* sql; const char* out; QStringList names; } cases[] = {
-        {"select * from T where A = :a and B=:Bee_2", "select * from T where A = ? and B=?", {"a", "Bee_2"}},
-        {"insert into T values(:x, ':y', N'it'':s :z', :x)", "insert into T values(?, ':y', N'it'':s :z', ?)",
+    struct Case {
+        const char* sql;
+        const char* out;
+        QStringList names;
+    } cases[] = {
+        {"select * from T where A = :a and B=:Bee_2",
+         "select * from T where A = ? and B=?",
+         {"a", "Bee_2"}},
+        {"insert into T values(:x, ':y', N'it'':s :z', :x)",
+         "insert into T values(?, ':y', N'it'':s :z', ?)",
          {"x", "x"}},
         {"select [a:b], \"c:d\" from T -- :no\n where e = :e /* :no /* :nested */ :no */",
-         "select [a:b], \"c:d\" from T -- :no\n where e = ? /* :no /* :nested */ :no */", {"e"}},
+         "select [a:b], \"c:d\" from T -- :no\n where e = ? /* :no /* :nested */ :no */",
+         {"e"}},
         {"select '10:30', x::int, :9 from T", "select '10:30', x::int, :9 from T", {}},
         {"select 'unterminated :p", "select 'unterminated :p", {}},
     };
@@ -135,7 +162,7 @@ TEST(OdbcPositionalSql, MarksNamedParametersOutsideQuotedText) {
 }
 
 class OdbcSqlite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!QFile::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
         ASSERT_TRUE(m_dir.isValid());
@@ -145,9 +172,10 @@ protected:
         s.database = "branch";
         s.baseFolder = m_dir.path();
         m_engine->connect(s);
-        m_engine->execute("create table Stock (Code varchar(20), Descr nvarchar(60), Qty integer, "
-                          "Price numeric(10,2), Pic blob, Changed datetime)",
-                          {});
+        m_engine->execute(
+            "create table Stock (Code varchar(20), Descr nvarchar(60), Qty integer, "
+            "Price numeric(10,2), Pic blob, Changed datetime)",
+            {});
     }
 
     qint64 count(DbEngine& e) {
@@ -166,12 +194,15 @@ TEST_F(OdbcSqlite, ValuesRoundTripThroughParametersAndLiterals) {
     const QString longText = QString("Zoë's ☕ ").repeated(2000);  // spans several reads
 
     m_engine->execute("insert into Stock values ('A1', :d, :q, :p, :pic, '2026-12-15 08:05:09.5')",
-                      {{"D", DbValue::fromText("Zoë's ☕")}, {"q", DbValue::fromInt(-7)},
-                       {"p", DbValue::fromReal(12.5)}, {"pic", DbValue::fromBlob(pic)}});
+                      {{"D", DbValue::fromText("Zoë's ☕")},
+                       {"q", DbValue::fromInt(-7)},
+                       {"p", DbValue::fromReal(12.5)},
+                       {"pic", DbValue::fromBlob(pic)}});
     m_engine->execute("insert into Stock values ('B''2', :d, null, 3, :pic, '2026-12-15 00:00:00')",
                       {{"d", DbValue::fromText(longText)}, {"pic", DbValue::fromBlob(bigPic)}});
-    m_engine->execute("insert into Stock values ('C3', :d, :q, null, :pic, null)",
-                      {{"d", DbValue::fromText("")}, {"q", DbValue::null()}, {"pic", DbValue::fromBlob({})}});
+    m_engine->execute(
+        "insert into Stock values ('C3', :d, :q, null, :pic, null)",
+        {{"d", DbValue::fromText("")}, {"q", DbValue::null()}, {"pic", DbValue::fromBlob({})}});
 
     const DbResult r = m_engine->select(
         "select Code, Descr, Qty, Price, Pic, Changed from Stock where Code <> :none order by Code",
@@ -212,18 +243,23 @@ TEST_F(OdbcSqlite, FailuresCarryTheDriversText) {
         m_engine->select("select * from NoSuchTable", {});
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith("[SQLite]no such table: NoSuchTable")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("[SQLite]no such table: NoSuchTable"))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("SQLSTATE")) << e.message().toStdString();
     }
     // An error that only shows while the rows are read fails the statement too.
     const QString overflow = "select abs(-9223372036854775807 - 1)";
     EXPECT_THROW(m_engine->select(overflow, {}), EDatabaseError);
     EXPECT_THROW(m_engine->execute(overflow, {}), EDatabaseError);
-    EXPECT_THROW(m_engine->execute("insert into Stock (Code) values (:code)", {{"other", DbValue::fromInt(1)}}),
+    EXPECT_THROW(m_engine->execute("insert into Stock (Code) values (:code)",
+                                   {{"other", DbValue::fromInt(1)}}),
                  EDatabaseError);
     // This driver runs one statement per command; the rest of a batch is never dropped silently.
-    EXPECT_THROW(m_engine->execute("insert into Stock (Code) values ('A') ;\r\ninsert into Stock (Code) values ('B') ;", {}),
-                 EDatabaseError);
+    EXPECT_THROW(
+        m_engine->execute(
+            "insert into Stock (Code) values ('A') ;\r\ninsert into Stock (Code) values ('B') ;",
+            {}),
+        EDatabaseError);
     EXPECT_EQ(count(*m_engine), 0);
 }
 
@@ -232,8 +268,9 @@ TEST_F(OdbcSqlite, TransactionThroughConnectionLeavesNothingOnFailure) {
     DbConnection con("Vorelan");
     con.setConnector("ODBC");
     con.setBaseFolder(m_dir.path());
-    con.setConnectString("Provider Name=SQL Server;Server=data;Database=branch;User ID=u;Password=p;"
-                         "Login Prompt=False;");
+    con.setConnectString(
+        "Provider Name=SQL Server;Server=data;Database=branch;User ID=u;Password=p;"
+        "Login Prompt=False;");
     con.connect();
     {
         DbTransaction t(con);
@@ -247,7 +284,8 @@ TEST_F(OdbcSqlite, TransactionThroughConnectionLeavesNothingOnFailure) {
     con.execute("insert into Stock (Code) values ('B1')");
     con.commit();
     con.execute("insert into Stock (Code) values ('B2')");  // a batch of its own commits too
-    m_engine->connect(DbConnection::parseConnectString("Server=" + m_dir.path() + "/data;Database=branch"));
+    m_engine->connect(
+        DbConnection::parseConnectString("Server=" + m_dir.path() + "/data;Database=branch"));
     EXPECT_EQ(count(*m_engine), 2);
 }
 

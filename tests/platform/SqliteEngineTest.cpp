@@ -313,16 +313,22 @@ TEST_F(SqliteEngineTest, DatabasesRunInWriteAheadModeWithFullSyncs) {
     m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','W1') ;"));
     m_conn->startTransaction();
     m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','W2') ;"));
-    EXPECT_EQ(reader->select(QStringLiteral("SELECT COUNT(*) FROM Stock")).rows.at(0).at(0).integer, 1);
+    EXPECT_EQ(reader->select(QStringLiteral("SELECT COUNT(*) FROM Stock")).rows.at(0).at(0).integer,
+              1);
     m_conn->commit();
 }
 
 // Fields by name in any letter case; of two columns whose names differ only in case the first
 // wins; a query read again with another shape finds the new shape's columns.
 TEST_F(SqliteEngineTest, FieldsByNameFollowEachReadsShape) {
-    m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code, Descr) VALUES ('01','F1','Tea') ;"));
+    m_conn->execute(
+        QStringLiteral("INSERT INTO Stock (CO, Code, Descr) VALUES ('01','F1','Tea') ;"));
     DbQuery q(m_conn.get(), QStringLiteral("q"));
-    struct Read { const char* sql; const char* name; const char* expect; };
+    struct Read {
+        const char* sql;
+        const char* name;
+        const char* expect;
+    };
     const Read reads[] = {
         {"SELECT Code, Descr FROM Stock", "Code", "F1"},
         {"SELECT Code, Descr FROM Stock", "dEsCr", "Tea"},
@@ -366,10 +372,10 @@ CREATE TABLE Strict (
 struct StrictCase {
     const char* name;
     const char* column;
-    const char* value;     // as the statement writes it
-    const char* stored;    // what the column holds afterwards, or nullptr when refused
-    const char* state;     // SQLSTATE of the refusal
-    const char* message;   // part of the refusal's text
+    const char* value;    // as the statement writes it
+    const char* stored;   // what the column holds afterwards, or nullptr when refused
+    const char* state;    // SQLSTATE of the refusal
+    const char* message;  // part of the refusal's text
 };
 
 void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
@@ -381,8 +387,8 @@ class StrictColumns : public SqliteEngineTest, public ::testing::WithParamInterf
 TEST_P(StrictColumns, RefuseOrConvertAsSqlServer) {
     const StrictCase& c = GetParam();
     m_conn->execute(QString::fromUtf8(kStrictSchema));
-    const QString insert =
-        QStringLiteral("INSERT INTO Strict ( [%1] ) VALUES ( %2 ) ;").arg(c.column, QString::fromUtf8(c.value));
+    const QString insert = QStringLiteral("INSERT INTO Strict ( [%1] ) VALUES ( %2 ) ;")
+                               .arg(c.column, QString::fromUtf8(c.value));
     if (c.stored) {
         ASSERT_NO_THROW(m_conn->execute(insert));
         EXPECT_EQ(rows(QStringLiteral("SELECT [%1] FROM Strict").arg(c.column)), Rows{c.stored});
@@ -399,7 +405,8 @@ TEST_P(StrictColumns, RefuseOrConvertAsSqlServer) {
             EXPECT_FALSE(e.message().contains(quoted.mid(1, quoted.size() - 2).trimmed()))
                 << e.message().toStdString();
         }
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("column '%1'").arg(c.column)))
             << e.message().toStdString();
     }
@@ -414,9 +421,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "String or binary data would be truncated in table 'Strict', column 'Code'"},
         StrictCase{"NumberTooLongForText", "Code", "123456", nullptr, "22001", "truncated"},
         StrictCase{"BlanksBeyondTheWidthAreCut", "Code", "'abc      '", "abc  ", "", ""},
-        StrictCase{"CharacterOutsideTheBasicPlaneCountsTwo", "Name", "N'abc\U0001F600'", "abc\U0001F600", "", ""},
-        StrictCase{"CharacterOutsideTheBasicPlaneBeyondTheWidth", "Name", "N'abcd\U0001F600'", nullptr, "22001",
-                   "truncated"},
+        StrictCase{"CharacterOutsideTheBasicPlaneCountsTwo", "Name", "N'abc\U0001F600'",
+                   "abc\U0001F600", "", ""},
+        StrictCase{"CharacterOutsideTheBasicPlaneBeyondTheWidth", "Name", "N'abcd\U0001F600'",
+                   nullptr, "22001", "truncated"},
         StrictCase{"TextWithoutWidth", "Notes", "'a very long note that no width limits'",
                    "a very long note that no width limits", "", ""},
         StrictCase{"IntegerFromDigits", "Qty", "' 42 '", "42", "", ""},
@@ -428,11 +436,13 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"IntegerLowestOf32Bits", "Qty", "-2147483648", "-2147483648", "", ""},
         StrictCase{"IntegerBeyond32Bits", "Qty", "2147483648", nullptr, "22003",
                    "Arithmetic overflow error converting expression to data type int"},
-        StrictCase{"SmallIntegerBeyond16Bits", "Small", "'40000'", nullptr, "22003", "data type smallint"},
+        StrictCase{"SmallIntegerBeyond16Bits", "Small", "'40000'", nullptr, "22003",
+                   "data type smallint"},
         StrictCase{"BigIntegerBeyond32Bits", "Big", "3000000000", "3000000000", "", ""},
         StrictCase{"FloatFromText", "Rate", "'1.25'", "1.25", "", ""},
         StrictCase{"FloatFromEmptyTextIsZero", "Rate", "''", "0", "", ""},
-        StrictCase{"FloatFromWord", "Rate", "'x1'", nullptr, "22018", "Error converting data type varchar to float"},
+        StrictCase{"FloatFromWord", "Rate", "'x1'", nullptr, "22018",
+                   "Error converting data type varchar to float"},
         StrictCase{"DecimalFromText", "Price", "'999.99'", "999.99", "", ""},
         StrictCase{"DecimalFromEmptyText", "Price", "''", nullptr, "22018",
                    "Error converting data type varchar to numeric"},
@@ -440,14 +450,17 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"DecimalBeyondItsPrecision", "Price", "'1000'", nullptr, "22003",
                    "Arithmetic overflow error converting numeric to data type numeric"},
         StrictCase{"DecimalWithoutPrecision", "Amount", "'123456789012'", "123456789012", "", ""},
-        StrictCase{"DecimalWithoutPrecisionFromWord", "Amount", "'many'", nullptr, "22018", "to numeric"},
+        StrictCase{"DecimalWithoutPrecisionFromWord", "Amount", "'many'", nullptr, "22018",
+                   "to numeric"},
         StrictCase{"DateFromEmptyTextIs1900", "Made", "''", "1900/01/01", "", ""},
         StrictCase{"DateWithTime", "Made", "'2026-12-16 10:20:30'", "2026/12/16 10:20:30", "", ""},
         StrictCase{"DateInTheSystemFormat", "Made", "'2026/12/16'", "2026/12/16", "", ""},
         StrictCase{"DateFromWord", "Made", "'soon'", nullptr, "22007",
                    "Conversion failed when converting date and/or time from character string"},
-        StrictCase{"DateThatDoesNotExist", "Made", "'2026/02/30'", nullptr, "22007", "date and/or time"},
-        StrictCase{"DateBeforeTheColumnsRange", "Made", "'1700/01/01'", nullptr, "22008", "out-of-range"}),
+        StrictCase{"DateThatDoesNotExist", "Made", "'2026/02/30'", nullptr, "22007",
+                   "date and/or time"},
+        StrictCase{"DateBeforeTheColumnsRange", "Made", "'1700/01/01'", nullptr, "22008",
+                   "out-of-range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An update is checked as an insert is; a refused statement fails its batch, and a table that
@@ -455,14 +468,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
     m_conn->execute(QString::fromUtf8(kStrictSchema));
     m_conn->execute(QStringLiteral("INSERT INTO Strict (Code, Qty) VALUES ('A', 1) ;"));
-    EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = 2 ;\r\nUPDATE Strict SET Code = 'ABCDEF' ;")),
+    EXPECT_THROW(m_conn->execute(QStringLiteral(
+                     "UPDATE Strict SET Qty = 2 ;\r\nUPDATE Strict SET Code = 'ABCDEF' ;")),
                  EDatabaseError);
     EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty FROM Strict")), Rows{"A|1"});
     m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = '' ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Qty FROM Strict")), Rows{"0"});
 
-    m_conn->execute(QStringLiteral("ALTER TABLE Strict DROP COLUMN Code ; ALTER TABLE Strict ADD COLUMN Code VARCHAR(2) ;"));
-    EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'ABC' ;")), EDatabaseError);
+    m_conn->execute(QStringLiteral(
+        "ALTER TABLE Strict DROP COLUMN Code ; ALTER TABLE Strict ADD COLUMN Code VARCHAR(2) ;"));
+    EXPECT_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'ABC' ;")),
+                 EDatabaseError);
     m_conn->execute(QStringLiteral("UPDATE Strict SET Code = 'AB' ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
 }
@@ -485,8 +501,10 @@ class TextIntact : public SqliteEngineTest, public ::testing::WithParamInterface
 // Written as a quoted literal and as a parameter, read back as it went in.
 TEST_P(TextIntact, ThroughLiteralAndParameter) {
     const QString v = GetParam().value;
-    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (%1) ;").arg(SqlValues::quote(v)));
-    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"), {{QStringLiteral("v"), DbValue::fromText(v)}});
+    m_conn->execute(
+        QStringLiteral("INSERT INTO Plain (Code) VALUES (%1) ;").arg(SqlValues::quote(v)));
+    m_conn->execute(QStringLiteral("INSERT INTO Plain (Code) VALUES (:v) ;"),
+                    {{QStringLiteral("v"), DbValue::fromText(v)}});
     const DbResult r = m_conn->select(QStringLiteral("SELECT Code FROM Plain"));
     ASSERT_EQ(r.rows.size(), 2);
     EXPECT_EQ(r.rows[0][0].text, v);
@@ -500,8 +518,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"OutsideTheBasicPlane", QStringLiteral("a\U0001F600b\U00010348")},
                       AwkwardText{"CombiningMarks", QStringLiteral("e\u0301a\u0308\u20DD")},
                       AwkwardText{"ControlCharacters", QStringLiteral("a\x01\tb\x1f\r\nc")},
-                      AwkwardText{"QuotesCommentsAndSeparators", QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
-                      AwkwardText{"NulInside", QStringLiteral("se") + QChar(0) + QStringLiteral("cr'et") + QChar(0)},
+                      AwkwardText{"QuotesCommentsAndSeparators",
+                                  QStringLiteral("it's \"x\" -- not; /* a */ [b]")},
+                      AwkwardText{"NulInside", QStringLiteral("se") + QChar(0) +
+                                                   QStringLiteral("cr'et") + QChar(0)},
                       AwkwardText{"NulAlone", QString(QChar(0))},
                       AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -511,7 +531,8 @@ TEST_F(SqliteEngineTest, ChecksHoldForAShapeRunAgainAfterARollback) {
     m_conn->startTransaction();
     m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','R1') ;"));
     m_conn->rollback();
-    EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','%1') ;").arg(QString(30, u'X'))),
+    EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01','%1') ;")
+                                     .arg(QString(30, u'X'))),
                  EDatabaseError);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Stock")), Rows{"0"});
 }

@@ -20,10 +20,18 @@ std::string describe(const std::vector<DbValue>& values) {
     QStringList out;
     for (const DbValue& v : values) {
         switch (v.kind) {
-            case DbValue::Kind::Integer: out << "i:" + QString::number(v.integer); break;
-            case DbValue::Kind::Real: out << "r:" + db::generalNumber(v.real); break;
-            case DbValue::Kind::Text: out << "t:" + v.text; break;
-            default: out << "?"; break;
+            case DbValue::Kind::Integer:
+                out << "i:" + QString::number(v.integer);
+                break;
+            case DbValue::Kind::Real:
+                out << "r:" + db::generalNumber(v.real);
+                break;
+            case DbValue::Kind::Text:
+                out << "t:" + v.text;
+                break;
+            default:
+                out << "?";
+                break;
         }
     }
     return out.join(u'|').toStdString();
@@ -45,19 +53,21 @@ TEST_P(SqliteShapes, LiteralsBecomeNumberedValues) {
 }
 
 const ShapeCase kCases[] = {
-    {"InsertValues", "INSERT INTO T (A, B, C) VALUES ('x', 12, 10.5)", "INSERT INTO T (A, B, C) VALUES (?1, ?2, ?3)",
-     "t:x|i:12|r:10.5"},
+    {"InsertValues", "INSERT INTO T (A, B, C) VALUES ('x', 12, 10.5)",
+     "INSERT INTO T (A, B, C) VALUES (?1, ?2, ?3)", "t:x|i:12|r:10.5"},
     {"QuotesSemicolonsAndLineBreaksInText", "UPDATE T SET A = 'it''s ; \r\nhere' WHERE K = 'k'",
      "UPDATE T SET A = ?1 WHERE K = ?2", "t:it's ; \r\nhere|t:k"},
     {"EmptyText", "SELECT * FROM T WHERE A = ''", "SELECT * FROM T WHERE A = ?1", "t:"},
-    {"NamesStayNames", "SELECT \"a'b\", [c 1] FROM T WHERE x1 = 2", "SELECT \"a'b\", [c 1] FROM T WHERE x1 = ?1", "i:2"},
+    {"NamesStayNames", "SELECT \"a'b\", [c 1] FROM T WHERE x1 = 2",
+     "SELECT \"a'b\", [c 1] FROM T WHERE x1 = ?1", "i:2"},
     {"ColumnPositionsInOrderBy", "SELECT A, B FROM T WHERE C = 3 ORDER BY 2, 1 LIMIT 200",
      "SELECT A, B FROM T WHERE C = ?1 ORDER BY 2, 1 LIMIT ?2", "i:3|i:200"},
-    {"GroupByThenHaving", "SELECT A FROM T GROUP BY 1 HAVING COUNT(*) > 5", "SELECT A FROM T GROUP BY 1 HAVING COUNT(*) > ?1",
-     "i:5"},
+    {"GroupByThenHaving", "SELECT A FROM T GROUP BY 1 HAVING COUNT(*) > 5",
+     "SELECT A FROM T GROUP BY 1 HAVING COUNT(*) > ?1", "i:5"},
     {"OrderByInsideASubqueryEnds", "SELECT * FROM (SELECT A FROM T ORDER BY 1) WHERE A > 4",
      "SELECT * FROM (SELECT A FROM T ORDER BY 1) WHERE A > ?1", "i:4"},
-    {"AliasTextStays", "SELECT A AS 'x' FROM T WHERE B = 'y'", "SELECT A AS 'x' FROM T WHERE B = ?1", "t:y"},
+    {"AliasTextStays", "SELECT A AS 'x' FROM T WHERE B = 'y'",
+     "SELECT A AS 'x' FROM T WHERE B = ?1", "t:y"},
     {"LargeIntegerIsReal", "SELECT 123456789012345678901", "SELECT ?1", "r:1.23456789012346E20"},
     {"Exponent", "SELECT 1.5e-6, .5", "SELECT ?1, ?2", "r:1.5E-6|r:0.5"},
     {"HexStays", "SELECT 0x1F", "SELECT 0x1F", ""},
@@ -69,6 +79,8 @@ const ShapeCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, SqliteShapes, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ShapeCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ShapeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Entry {
 // Periods 1 to 12 of the share company at the branch (December current), and the connection
 // the recalculation works on.
 class BalanceReCalc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int ap = 1; ap <= 12; ++ap) addPeriod(ap);
         SysVoz::sShareCO = "01";
@@ -27,21 +27,31 @@ protected:
         site.data.Connect_Branch_Vorelan();
     }
     void TearDown() override { site.data.CloseALLDatabases("N"); }
-    void addPeriod(int ap) { site.insertRow(Role::Branch, "SysAP", {{"CO", "01"}, {"AP", QString::number(ap)}}); }
+    void addPeriod(int ap) {
+        site.insertRow(Role::Branch, "SysAP", {{"CO", "01"}, {"AP", QString::number(ap)}});
+    }
     // Ledger rows of ACC1, each still wholly open.
     void ledger(std::initializer_list<Entry> entries, const QString& account = "ACC1") {
         for (const auto& e : entries)
             site.insertRow(Role::Branch, "DEBTxan",
-                           {{"CO", "01"}, {"Branch", "002"}, {"Account", account}, {"AP", QString::number(e.ap)},
-                            {"DrCr", e.drCr}, {"Amount", e.amount}, {"Balance", e.amount}, {"TranDate", "2026/12/01"}});
+                           {{"CO", "01"},
+                            {"Branch", "002"},
+                            {"Account", account},
+                            {"AP", QString::number(e.ap)},
+                            {"DrCr", e.drCr},
+                            {"Amount", e.amount},
+                            {"Balance", e.amount},
+                            {"TranDate", "2026/12/01"}});
     }
     // "DCurr D030 ... Dover | BCurr B030 ... BOver" of a period's row ("" when it has none).
     QString row(int ap, const QString& account = "ACC1") {
         return site.scalar(Role::Branch,
-                           "SELECT DCurr||' '||D030||' '||D060||' '||D090||' '||D120||' '||D150||' '||D180||' '||Dover"
-                           "||' | '||BCurr||' '||B030||' '||B060||' '||B090||' '||B120||' '||B150||' '||B180||' '||BOver"
-                           " FROM DEBBalance WHERE CO = '01' AND Branch = '002' AND Account = '" + account +
-                               "' AND AP = " + QString::number(ap));
+                           "SELECT DCurr||' '||D030||' '||D060||' '||D090||' '||D120||' '||D150||' "
+                           "'||D180||' '||Dover"
+                           "||' | '||BCurr||' '||B030||' '||B060||' '||B090||' '||B120||' "
+                           "'||B150||' '||B180||' '||BOver"
+                           " FROM DEBBalance WHERE CO = '01' AND Branch = '002' AND Account = '" +
+                               account + "' AND AP = " + QString::number(ap));
     }
     TestSite site;
 };
@@ -59,21 +69,34 @@ TEST_F(BalanceReCalc, AWorkedLedgerGivesEveryBucketOfEachPeriodToTheCurrent) {
     EXPECT_EQ(row(11), "0 30 0 0 0 0 0 0 | 0 30 0 0 0 0 0 0");
     EXPECT_EQ(row(12), "-20 0 0 0 0 0 0 0 | -50 0 30 0 0 0 0 0");
     EXPECT_EQ(site.count(Role::Branch, "DEBBalance"), 3);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(DebtorType||PDC||DTOUser, ',') FROM DEBBalance"),
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT group_concat(DebtorType||PDC||DTOUser, ',') FROM DEBBalance"),
               "D0ZUZUZ,D0ZUZUZ,D0ZUZUZ");
 }
 
 TEST_F(BalanceReCalc, AnExistingRowIsRebuiltAndALaterOneUpdatedInPlace) {
     ledger({{11, "D", "40"}});
     site.insertRow(Role::Branch, "DEBBalance",
-                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "11"}, {"DCurr", "999"}, {"PDC", "5"}});
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"Account", "ACC1"},
+                    {"AP", "11"},
+                    {"DCurr", "999"},
+                    {"PDC", "5"}});
     site.insertRow(Role::Branch, "DEBBalance",
-                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "999"}, {"PDC", "5"},
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"Account", "ACC1"},
+                    {"AP", "12"},
+                    {"DCurr", "999"},
+                    {"PDC", "5"},
                     {"DebtorType", "X"}});
     EXPECT_TRUE(SysDEBBalance_ReCalc::debrecalc_ReCalc("ACC1", 11));
     EXPECT_EQ(row(11), "40 0 0 0 0 0 0 0 | 40 0 0 0 0 0 0 0");
     EXPECT_EQ(row(12), "0 40 0 0 0 0 0 0 | 0 40 0 0 0 0 0 0");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(AP||DebtorType||PDC, ',') FROM DEBBalance"), "12X5,11D0")
+    EXPECT_EQ(
+        site.scalar(Role::Branch, "SELECT group_concat(AP||DebtorType||PDC, ',') FROM DEBBalance"),
+        "12X5,11D0")
         << "the later row keeps its type and post-dated amount";
 }
 
@@ -95,20 +118,35 @@ TEST_P(BalanceAgeing, CreditsTakeTheOldestDebitsFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ledgers, BalanceAgeing,
-    ::testing::Values(
-        AgeCase{"CreditsBeyondTheDebitsMakeTheCurrentBucketNegative",
-                {{10, "D", "30"}, {12, "D", "50"}, {12, "C", "100"}}, "-20 0 0 0 0 0 0 0 | -50 0 30 0 0 0 0 0"},
-        AgeCase{"CreditsTakeTheOverdueDebitBeforeTheRecentOne",
-                {{3, "D", "30"}, {11, "D", "50"}, {12, "C", "40"}}, "0 40 0 0 0 0 0 0 | -40 50 0 0 0 0 0 30"},
-        AgeCase{"CreditsCoveringTheDebitsLeaveNothing", {{9, "D", "30"}, {12, "D", "20"}, {12, "C", "50"}},
-                "0 0 0 0 0 0 0 0 | -30 0 0 30 0 0 0 0"},
-        AgeCase{"TwelvePeriodsOfDebitsFillEveryBucketAndTheOver",
-                {{1, "D", "10"}, {2, "D", "10"}, {3, "D", "10"}, {4, "D", "10"}, {5, "D", "10"}, {6, "D", "10"},
-                 {7, "D", "10"}, {8, "D", "10"}, {9, "D", "10"}, {10, "D", "10"}, {11, "D", "10"}, {12, "D", "10"}},
-                "10 10 10 10 10 10 10 50 | 10 10 10 10 10 10 10 50"},
-        AgeCase{"ABlankDebitCreditMarkIsACredit", {{11, "D", "30"}, {12, "", "10"}}, "0 20 0 0 0 0 0 0 | -10 30 0 0 0 0 0 0"},
-        AgeCase{"SumsAreKeptToTheCent", {{12, "D", "10.004"}, {11, "D", "0.333"}, {11, "D", "0.333"}},
-                "10 0.67 0 0 0 0 0 0 | 10 0.67 0 0 0 0 0 0"}),
+    ::testing::Values(AgeCase{"CreditsBeyondTheDebitsMakeTheCurrentBucketNegative",
+                              {{10, "D", "30"}, {12, "D", "50"}, {12, "C", "100"}},
+                              "-20 0 0 0 0 0 0 0 | -50 0 30 0 0 0 0 0"},
+                      AgeCase{"CreditsTakeTheOverdueDebitBeforeTheRecentOne",
+                              {{3, "D", "30"}, {11, "D", "50"}, {12, "C", "40"}},
+                              "0 40 0 0 0 0 0 0 | -40 50 0 0 0 0 0 30"},
+                      AgeCase{"CreditsCoveringTheDebitsLeaveNothing",
+                              {{9, "D", "30"}, {12, "D", "20"}, {12, "C", "50"}},
+                              "0 0 0 0 0 0 0 0 | -30 0 0 30 0 0 0 0"},
+                      AgeCase{"TwelvePeriodsOfDebitsFillEveryBucketAndTheOver",
+                              {{1, "D", "10"},
+                               {2, "D", "10"},
+                               {3, "D", "10"},
+                               {4, "D", "10"},
+                               {5, "D", "10"},
+                               {6, "D", "10"},
+                               {7, "D", "10"},
+                               {8, "D", "10"},
+                               {9, "D", "10"},
+                               {10, "D", "10"},
+                               {11, "D", "10"},
+                               {12, "D", "10"}},
+                              "10 10 10 10 10 10 10 50 | 10 10 10 10 10 10 10 50"},
+                      AgeCase{"ABlankDebitCreditMarkIsACredit",
+                              {{11, "D", "30"}, {12, "", "10"}},
+                              "0 20 0 0 0 0 0 0 | -10 30 0 0 0 0 0 0"},
+                      AgeCase{"SumsAreKeptToTheCent",
+                              {{12, "D", "10.004"}, {11, "D", "0.333"}, {11, "D", "0.333"}},
+                              "10 0.67 0 0 0 0 0 0 | 10 0.67 0 0 0 0 0 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Period 3 is not listed: its debit is not aged, but it is in the open balance before the
@@ -132,15 +170,17 @@ TEST_F(BalanceReCalc, AnAccountWithoutLedgerRowsGetsZeroRowsToTheCurrentPeriod) 
 TEST_F(BalanceReCalc, APeriodThatCannotBeComputedKeepsItsRow) {
     site.exec(Role::Branch, "DELETE FROM SysAP WHERE AP = 12");
     ledger({{12, "D", "5"}});
-    site.insertRow(Role::Branch, "DEBBalance",
-                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "99"}});
+    site.insertRow(
+        Role::Branch, "DEBBalance",
+        {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "99"}});
     EXPECT_TRUE(SysDEBBalance_ReCalc::debrecalc_ReCalc("ACC1", 12));
     EXPECT_EQ(row(12), "99 0 0 0 0 0 0 0 | 0 0 0 0 0 0 0 0");
 }
 
 TEST_F(BalanceReCalc, AFailedLedgerReadIsShownWithoutBlockingAndChangesNothing) {
-    site.insertRow(Role::Branch, "DEBBalance",
-                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "99"}});
+    site.insertRow(
+        Role::Branch, "DEBBalance",
+        {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "99"}});
     site.exec(Role::Branch, "ALTER TABLE DEBTxan RENAME TO DEBTxanGone");
     EXPECT_FALSE(SysDEBBalance_ReCalc::debrecalc_ReCalc("ACC1", 12));
     ASSERT_EQ(site.reporter.boxes.size(), 1);

@@ -16,7 +16,9 @@ QString kindRuns(const TableCopy::Columns& cols) {
     QChar last;
     int n = 0;
     for (const auto& c : cols) {
-        const QChar k = c.kind == TableCopy::Kind::Real ? u'R' : c.kind == TableCopy::Kind::Integer ? u'I' : u'T';
+        const QChar k = c.kind == TableCopy::Kind::Real      ? u'R'
+                        : c.kind == TableCopy::Kind::Integer ? u'I'
+                                                             : u'T';
         if (k != last && n) {
             runs << QString::number(n) + last;
             n = 0;
@@ -63,63 +65,106 @@ TEST_P(DocRecordColumns, ListTheColumnsInStatementOrderWithTheirKinds) {
 INSTANTIATE_TEST_SUITE_P(
     Records, DocRecordColumns,
     ::testing::Values(
-        TableCase{"Header", &vtDocHeader::DocHeaderColumns, 133,
-                  "22T 9R 1I 7T 13R 4T 1I 8T 3R 3T 1I 1T 1I 11T 14R 1T 1I 6R 7T 2R 2T 1R 1I 4T 1R 2T 3R 3T",
-                  "CO Branch TxTp TillNo DocNo Account TranDate TranTime Name Address1 Address2 Address3 Address4 "
-                  "Contact Telephone Fax VATNumber SalesRep Reference BaseType BaseRef VATIndicator DocDiscount "
-                  "TotalVAT TotalExcl TotalIncl TotalTaxable TotalExempt TotalCostExcl TotalCostIncl Profit AP WH "
-                  "PaymentDate Details Notes DeliveryMethod DeliveryDate Dispatch Cash Cheques CreditCards Vouchers "
-                  "Transfers TenderAmount1 TenderAmount2 TenderAmount3 TenderAmount4 Tendered TenderChange "
-                  "RoundingDown RoundingUp DTODate DTOTime DTOUser DTOMacID CashUpnumber CashUpdate CashUptime "
-                  "UField1 UField2 UField3 UField4 UnAllocated ReturnInvoice Deposit Paid Balance RefInv OrderBy "
-                  "PurchaseOrder TermDays Status PrintCount SBO_TimeStamp DeliveryAddress1 DeliveryAddress2 "
-                  "DeliveryAddress3 DeliveryAddress4 EODDate Supervisor SAPDocNo ServerStatus ServerDate ServerTime "
-                  "DCurr D030 D060 D090 D120 D150 D180 DOver TotalLineDisc TotalRebAmnt Weight Cases Pallets "
-                  "Dimensions DrCr DetailLines TotalDiscount FinalTotal ManProfit ManDiscount ManVAT ManTotal "
-                  "Version ScanUser ScanDate ScanTime SourceBranch InUse CellPhone DocDiscVAT DropSafe "
-                  "DispatchBranch OnlineAccount Wallets LoyaltyPnts LicenseNo LicenseExpDate CashierID ExportDoc "
-                  "Transport CCYSale RegNo QueltDiscExcl QueltDiscIncl QueltDiscVAT InUsePick DocOrigin DocOriginRef"},
+        TableCase{
+            "Header", &vtDocHeader::DocHeaderColumns, 133,
+            "22T 9R 1I 7T 13R 4T 1I 8T 3R 3T 1I 1T 1I 11T 14R 1T 1I 6R 7T 2R 2T 1R 1I 4T 1R 2T 3R "
+            "3T",
+            "CO Branch TxTp TillNo DocNo Account TranDate TranTime Name Address1 Address2 Address3 "
+            "Address4 "
+            "Contact Telephone Fax VATNumber SalesRep Reference BaseType BaseRef VATIndicator "
+            "DocDiscount "
+            "TotalVAT TotalExcl TotalIncl TotalTaxable TotalExempt TotalCostExcl TotalCostIncl "
+            "Profit AP WH "
+            "PaymentDate Details Notes DeliveryMethod DeliveryDate Dispatch Cash Cheques "
+            "CreditCards Vouchers "
+            "Transfers TenderAmount1 TenderAmount2 TenderAmount3 TenderAmount4 Tendered "
+            "TenderChange "
+            "RoundingDown RoundingUp DTODate DTOTime DTOUser DTOMacID CashUpnumber CashUpdate "
+            "CashUptime "
+            "UField1 UField2 UField3 UField4 UnAllocated ReturnInvoice Deposit Paid Balance RefInv "
+            "OrderBy "
+            "PurchaseOrder TermDays Status PrintCount SBO_TimeStamp DeliveryAddress1 "
+            "DeliveryAddress2 "
+            "DeliveryAddress3 DeliveryAddress4 EODDate Supervisor SAPDocNo ServerStatus ServerDate "
+            "ServerTime "
+            "DCurr D030 D060 D090 D120 D150 D180 DOver TotalLineDisc TotalRebAmnt Weight Cases "
+            "Pallets "
+            "Dimensions DrCr DetailLines TotalDiscount FinalTotal ManProfit ManDiscount ManVAT "
+            "ManTotal "
+            "Version ScanUser ScanDate ScanTime SourceBranch InUse CellPhone DocDiscVAT DropSafe "
+            "DispatchBranch OnlineAccount Wallets LoyaltyPnts LicenseNo LicenseExpDate CashierID "
+            "ExportDoc "
+            "Transport CCYSale RegNo QueltDiscExcl QueltDiscIncl QueltDiscVAT InUsePick DocOrigin "
+            "DocOriginRef"},
         TableCase{"Lines", &vtDocDetails::DocDetailsColumns, 135,
-                  "7T 1I 4T 4R 1T 7R 1T 1R 1T 5R 4T 1I 1R 1T 1I 9T 1I 2R 2T 1I 5R 3T 1I 1R 6T 8R 1T 10R 1T 1R 2T "
+                  "7T 1I 4T 4R 1T 7R 1T 1R 1T 5R 4T 1I 1R 1T 1I 9T 1I 2R 2T 1I 5R 3T 1I 1R 6T 8R "
+                  "1T 10R 1T 1R 2T "
                   "1R 3T 2R 1T 4I 2R 1I 1R 1I 6T 6R 4T 2I 2R 3T 1I 1R",
-                  "CO Branch TxTp TillNo DocNo Account TranDate LineNo StockCode LinkCode Description1 Description2 "
-                  "Quantity Price PriceExcl PriceIncl DiscountType DiscountValue LineDiscount LineVAT LineTotal "
-                  "LineTotalExcl LineTotalIncl LinkQty VATCode VATRate VATIndicator CostExcl CostIncl TotalCostExcl "
-                  "TotalCostIncl Profit Wh SalesRep Dept SubDept Units Weight StockType AP Text1 Text2 PriceCode "
-                  "Promotion PromotionType PromotionCode AuthoriseCode PackSize SerialTrack SerialCount OldPrice "
-                  "SqmBox TileSize TileGrade NoOfBox Cases Palettes DispatchQty DispatchReturns DispatchBalance "
-                  "Status BaseType BaseRef BaseLine RebAmnt FreeLineInd CreditNoteReason BarCode EODDate Supervisor "
-                  "SapDocNo QtyInvoice QtyReturned QtyBalance BaseDocAmnt BaseDocBal BasePayamnt BasePayDisc "
-                  "Dimensions DrCr TotalDiscount FinalTotal ManProfit ManDiscount ManVAT ManTotal Onhand AvgWeekSale "
-                  "AvgCostExcl AvgCostIncl Supervisor2 RebAvgAmnt Variant SourceBranch BasePrice BasePriceCode "
-                  "PriceChange SaleGroup ManQty ManPrice DispatchBranch DispatchBox SplitCode SplitQty SplitUnits "
-                  "SplitPriceExcl SplitPriceIncl LoyaltyPnts PickQty PickBox SizeItem SizeCode FabricItem DelMthd "
-                  "CCYCode CCYRateDate CCYRate CCYPriceExcl CCYPriceIncl CCYTotalExcl CCYTotalIncl CCYTax Text3 "
-                  "Text4 ImportTxTp ImportDocNo ImportRecID DispatchID QueltDiscExcl QueltDiscIncl LineNotes "
+                  "CO Branch TxTp TillNo DocNo Account TranDate LineNo StockCode LinkCode "
+                  "Description1 Description2 "
+                  "Quantity Price PriceExcl PriceIncl DiscountType DiscountValue LineDiscount "
+                  "LineVAT LineTotal "
+                  "LineTotalExcl LineTotalIncl LinkQty VATCode VATRate VATIndicator CostExcl "
+                  "CostIncl TotalCostExcl "
+                  "TotalCostIncl Profit Wh SalesRep Dept SubDept Units Weight StockType AP Text1 "
+                  "Text2 PriceCode "
+                  "Promotion PromotionType PromotionCode AuthoriseCode PackSize SerialTrack "
+                  "SerialCount OldPrice "
+                  "SqmBox TileSize TileGrade NoOfBox Cases Palettes DispatchQty DispatchReturns "
+                  "DispatchBalance "
+                  "Status BaseType BaseRef BaseLine RebAmnt FreeLineInd CreditNoteReason BarCode "
+                  "EODDate Supervisor "
+                  "SapDocNo QtyInvoice QtyReturned QtyBalance BaseDocAmnt BaseDocBal BasePayamnt "
+                  "BasePayDisc "
+                  "Dimensions DrCr TotalDiscount FinalTotal ManProfit ManDiscount ManVAT ManTotal "
+                  "Onhand AvgWeekSale "
+                  "AvgCostExcl AvgCostIncl Supervisor2 RebAvgAmnt Variant SourceBranch BasePrice "
+                  "BasePriceCode "
+                  "PriceChange SaleGroup ManQty ManPrice DispatchBranch DispatchBox SplitCode "
+                  "SplitQty SplitUnits "
+                  "SplitPriceExcl SplitPriceIncl LoyaltyPnts PickQty PickBox SizeItem SizeCode "
+                  "FabricItem DelMthd "
+                  "CCYCode CCYRateDate CCYRate CCYPriceExcl CCYPriceIncl CCYTotalExcl CCYTotalIncl "
+                  "CCYTax Text3 "
+                  "Text4 ImportTxTp ImportDocNo ImportRecID DispatchID QueltDiscExcl QueltDiscIncl "
+                  "LineNotes "
                   "DispatchItem PORequest POReqNo POReqQty"},
-        TableCase{"Payments", &vtDocPayments::DocPaymentsColumns, 63, "6T 1I 10T 1I 2T 1R 10T 1R 11T 1I 12T 1R 1T 2R 3T",
-                  "CO Branch TxTp TillNo DocNo PayCode LineNo CheqNo CheqDate CheqAccNo CheqName CheqBank CardNo "
-                  "CardType CardExpDate CardCVC CardName CardBudget Phone IDNo Amount AuthCode BatchNo Supervisor "
-                  "Status VoucherType VoucherNo VoucherBranch VoucherExpDate VouchDate VouchName VouchAmount "
-                  "CashUpNumber CashUpDate CashUpTime TranDate Account SourceBranch CCTerminalID CCSessionID "
-                  "CCAcceptorID CCAuthID CCRRN CCTxanID CCMerchantID CCMerchantRef CCUUID CCPOSEntry CCPinStatement "
-                  "CCEMVAppLabel CCEMVAID CCEMVTVR CCEMVTSI CCEMVTC ReconNo CCYCode CCYRate CCYRateDate CCYAmount "
+        TableCase{"Payments", &vtDocPayments::DocPaymentsColumns, 63,
+                  "6T 1I 10T 1I 2T 1R 10T 1R 11T 1I 12T 1R 1T 2R 3T",
+                  "CO Branch TxTp TillNo DocNo PayCode LineNo CheqNo CheqDate CheqAccNo CheqName "
+                  "CheqBank CardNo "
+                  "CardType CardExpDate CardCVC CardName CardBudget Phone IDNo Amount AuthCode "
+                  "BatchNo Supervisor "
+                  "Status VoucherType VoucherNo VoucherBranch VoucherExpDate VouchDate VouchName "
+                  "VouchAmount "
+                  "CashUpNumber CashUpDate CashUpTime TranDate Account SourceBranch CCTerminalID "
+                  "CCSessionID "
+                  "CCAcceptorID CCAuthID CCRRN CCTxanID CCMerchantID CCMerchantRef CCUUID "
+                  "CCPOSEntry CCPinStatement "
+                  "CCEMVAppLabel CCEMVAID CCEMVTVR CCEMVTSI CCEMVTC ReconNo CCYCode CCYRate "
+                  "CCYRateDate CCYAmount "
                   "CCYChange Signature Response BPNumber"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocRecordWidths, LinesCutTheirTextsToTheirColumnsAndTheHeaderOnlyItsOrigin) {
-    EXPECT_EQ(widths(vtDocDetails::DocDetailsColumns()),
-              "CO=10 Branch=10 TxTp=6 TillNo=5 DocNo=15 Account=20 TranDate=10 StockCode=25 LinkCode=25 "
-              "Description1=50 Description2=50 DiscountType=1 VATCode=2 VATIndicator=1 Wh=5 SalesRep=10 Dept=10 "
-              "SubDept=10 StockType=1 Text1=40 Text2=40 PriceCode=5 Promotion=1 PromotionType=1 PromotionCode=5 "
-              "AuthoriseCode=10 PackSize=10 SerialTrack=1 TileSize=20 TileGrade=20 Status=1 BaseType=6 BaseRef=20 "
-              "FreeLineInd=1 CreditNoteReason=50 BarCode=25 EODDate=10 Supervisor=10 SapDocNo=20 DrCr=1 "
-              "Supervisor2=10 Variant=10 SourceBranch=10 BasePriceCode=5 PriceChange=1 SaleGroup=1 "
-              "DispatchBranch=10 SizeItem=1 SizeCode=20 FabricItem=1 DelMthd=10 CCYCode=5 CCYRateDate=10 Text3=100 "
-              "Text4=100 ImportTxTp=6 ImportDocNo=20 LineNotes=-1 DispatchItem=1 PORequest=1");
+    EXPECT_EQ(
+        widths(vtDocDetails::DocDetailsColumns()),
+        "CO=10 Branch=10 TxTp=6 TillNo=5 DocNo=15 Account=20 TranDate=10 StockCode=25 LinkCode=25 "
+        "Description1=50 Description2=50 DiscountType=1 VATCode=2 VATIndicator=1 Wh=5 SalesRep=10 "
+        "Dept=10 "
+        "SubDept=10 StockType=1 Text1=40 Text2=40 PriceCode=5 Promotion=1 PromotionType=1 "
+        "PromotionCode=5 "
+        "AuthoriseCode=10 PackSize=10 SerialTrack=1 TileSize=20 TileGrade=20 Status=1 BaseType=6 "
+        "BaseRef=20 "
+        "FreeLineInd=1 CreditNoteReason=50 BarCode=25 EODDate=10 Supervisor=10 SapDocNo=20 DrCr=1 "
+        "Supervisor2=10 Variant=10 SourceBranch=10 BasePriceCode=5 PriceChange=1 SaleGroup=1 "
+        "DispatchBranch=10 SizeItem=1 SizeCode=20 FabricItem=1 DelMthd=10 CCYCode=5 CCYRateDate=10 "
+        "Text3=100 "
+        "Text4=100 ImportTxTp=6 ImportDocNo=20 LineNotes=-1 DispatchItem=1 PORequest=1");
     for (const auto& c : vtDocHeader::DocHeaderColumns())
         EXPECT_EQ(c.width, c.name == QLatin1String("DocOrigin") ? 10 : -1) << c.name.toStdString();
-    for (const auto& c : vtDocPayments::DocPaymentsColumns()) EXPECT_EQ(c.width, -1) << c.name.toStdString();
+    for (const auto& c : vtDocPayments::DocPaymentsColumns())
+        EXPECT_EQ(c.width, -1) << c.name.toStdString();
 }
 
 // ---- Checks and statements ------------------------------------------------------------------
@@ -140,41 +185,67 @@ vtDocDetails::TDocDetails line() {
 vtDocPayments::TDocPayments payment() {
     vtDocPayments::TDocPayments p;
     p.Prepare();
-    p.zCO = "01", p.zBranch = "002", p.zTxTp = "POSCSH", p.zTillNo = "T1", p.zDocNo = "D1", p.zPayCode = "CASH";
+    p.zCO = "01", p.zBranch = "002", p.zTxTp = "POSCSH", p.zTillNo = "T1", p.zDocNo = "D1",
+    p.zPayCode = "CASH";
     p.zAmount = 10;
     return p;
 }
 template <class F>
 std::function<QString()> lineWith(F f) {
-    return [f] { auto d = line(); f(d); return d.GenerateSQL(); };
+    return [f] {
+        auto d = line();
+        f(d);
+        return d.GenerateSQL();
+    };
 }
 template <class F>
 std::function<QString()> paymentWith(F f) {
-    return [f] { auto p = payment(); f(p); return p.GenerateSQL(); };
+    return [f] {
+        auto p = payment();
+        f(p);
+        return p.GenerateSQL();
+    };
 }
 
 class DocRecordChecks : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(DocRecordChecks, ReportTheFailureTheirOrderKeeps) { EXPECT_EQ(GetParam().result(), GetParam().expected); }
+TEST_P(DocRecordChecks, ReportTheFailureTheirOrderKeeps) {
+    EXPECT_EQ(GetParam().result(), GetParam().expected);
+}
 
 using D = vtDocDetails::TDocDetails;
 using P = vtDocPayments::TDocPayments;
 INSTANTIATE_TEST_SUITE_P(
     Records, DocRecordChecks,
     ::testing::Values(
-        CheckCase{"LineBlankTableBeforeBlankCompany", lineWith([](D& d) { d.zDocTable = " "; d.zCO.clear(); }),
+        CheckCase{"LineBlankTableBeforeBlankCompany", lineWith([](D& d) {
+                      d.zDocTable = " ";
+                      d.zCO.clear();
+                  }),
                   "3 - [vtDocDetails]-Document Table Code is Blank"},
-        CheckCase{"LineBlankType", lineWith([](D& d) { d.zTxTp.clear(); }), "3 - [vtDocDetails]-TxTp is Blank"},
-        CheckCase{"LineBlankNumberBeforeAccount", lineWith([](D& d) { d.zDocNo.clear(); d.zAccount.clear(); }),
+        CheckCase{"LineBlankType", lineWith([](D& d) { d.zTxTp.clear(); }),
+                  "3 - [vtDocDetails]-TxTp is Blank"},
+        CheckCase{"LineBlankNumberBeforeAccount", lineWith([](D& d) {
+                      d.zDocNo.clear();
+                      d.zAccount.clear();
+                  }),
                   "4 - [vtDocDetails]-Document Number is Blank"},
-        CheckCase{"LineBlankAccount", lineWith([](D& d) { d.zAccount = "  "; }), "5 - [vtDocDetails]-Account is Blank"},
+        CheckCase{"LineBlankAccount", lineWith([](D& d) { d.zAccount = "  "; }),
+                  "5 - [vtDocDetails]-Account is Blank"},
         CheckCase{"LineUnknownTable", lineWith([](D& d) { d.zDocTable = "XYZ"; }),
                   "3 - [vtDocDetails]-Document Table Code is Invalid"},
-        CheckCase{"PaymentBlankCompanyAndBranchReportsTheBranch",
-                  paymentWith([](P& p) { p.zCO.clear(); p.zBranch.clear(); }), "2 - Branch Code is Blank"},
-        CheckCase{"PaymentZeroAmountAfterBlankPayCode", paymentWith([](P& p) { p.zPayCode.clear(); p.zAmount = 0; }),
+        CheckCase{"PaymentBlankCompanyAndBranchReportsTheBranch", paymentWith([](P& p) {
+                      p.zCO.clear();
+                      p.zBranch.clear();
+                  }),
+                  "2 - Branch Code is Blank"},
+        CheckCase{"PaymentZeroAmountAfterBlankPayCode", paymentWith([](P& p) {
+                      p.zPayCode.clear();
+                      p.zAmount = 0;
+                  }),
                   "7 - The Transaction Amount is Zero"},
-        CheckCase{"PaymentBlankTill", paymentWith([](P& p) { p.zTillNo.clear(); }), "4 - Till Number is Blank"},
+        CheckCase{"PaymentBlankTill", paymentWith([](P& p) { p.zTillNo.clear(); }),
+                  "4 - Till Number is Blank"},
         CheckCase{"PaymentTinyAmountPasses", paymentWith([](P& p) { p.zAmount = 0.001; }), "0"},
         CheckCase{"PaymentNegativeAmountPasses", paymentWith([](P& p) { p.zAmount = -5; }), "0"},
         CheckCase{"PaymentUnknownTable", paymentWith([](P& p) { p.zDocTable = "ORD"; }),
@@ -182,22 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocRecordStatements, TheTableCodeChoosesTheTableWhateverItsCase) {
-    struct Case { const char* code; const char* head; } lines[] = {
-        {"DOC", "INSERT INTO DOCDetails ( [CO], "}, {"doc", "INSERT INTO DOCDetails ( [CO], "},
-        {"ORD", "INSERT INTO ORDDetails ( [CO], "}, {"TMP", "INSERT INTO TempDetails ( [CO], "},
-        {"PRK", "INSERT INTO POSParkDetails ( [CO], "}, {"plb", "INSERT INTO POSLBDetail ( [CO], "}};
+    struct Case {
+        const char* code;
+        const char* head;
+    } lines[] = {{"DOC", "INSERT INTO DOCDetails ( [CO], "},
+                 {"doc", "INSERT INTO DOCDetails ( [CO], "},
+                 {"ORD", "INSERT INTO ORDDetails ( [CO], "},
+                 {"TMP", "INSERT INTO TempDetails ( [CO], "},
+                 {"PRK", "INSERT INTO POSParkDetails ( [CO], "},
+                 {"plb", "INSERT INTO POSLBDetail ( [CO], "}};
     for (const auto& c : lines) {
         auto d = line();
         d.zDocTable = c.code;
         ASSERT_EQ(d.GenerateSQL(), "0") << c.code;
-        EXPECT_TRUE(d.zReturnSQL.startsWith(QLatin1String(c.head))) << d.zReturnSQL.left(40).toStdString();
+        EXPECT_TRUE(d.zReturnSQL.startsWith(QLatin1String(c.head)))
+            << d.zReturnSQL.left(40).toStdString();
     }
-    Case payments[] = {{"DOC", "INSERT INTO DOCPayments ( [CO], "}, {"Tmp", "INSERT INTO TempPayments ( [CO], "}};
+    Case payments[] = {{"DOC", "INSERT INTO DOCPayments ( [CO], "},
+                       {"Tmp", "INSERT INTO TempPayments ( [CO], "}};
     for (const auto& c : payments) {
         auto p = payment();
         p.zDocTable = c.code;
         ASSERT_EQ(p.GenerateSQL(), "0") << c.code;
-        EXPECT_TRUE(p.zReturnSQL.startsWith(QLatin1String(c.head))) << p.zReturnSQL.left(40).toStdString();
+        EXPECT_TRUE(p.zReturnSQL.startsWith(QLatin1String(c.head)))
+            << p.zReturnSQL.left(40).toStdString();
     }
 }
 
@@ -231,16 +310,21 @@ TEST(DocRecordStatements, APaymentTakesTodayForABlankDateEvenWhenRefused) {
 // ---- The header and the branch's documents ----------------------------------------------------
 
 class DocHeaderRecord : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         site.insertRow(Role::Branch, "DOCHeader",
-                       {{"CO", "01"}, {"Branch", "007"}, {"SourceBranch", "002"}, {"TxTp", "POSCSH"},
-                        {"DocNo", "D1"}, {"Account", "OTHER"}});
+                       {{"CO", "01"},
+                        {"Branch", "007"},
+                        {"SourceBranch", "002"},
+                        {"TxTp", "POSCSH"},
+                        {"DocNo", "D1"},
+                        {"Account", "OTHER"}});
     }
     vtDocHeader::TDocHeader header() {
         vtDocHeader::TDocHeader h(&site.conn(Role::Branch));
         h.Prepare();
-        h.zCO = "01", h.zBranch = "002", h.zSourceBranch = "002", h.zTxTp = "POSCSH", h.zDocNo = "D1";
+        h.zCO = "01", h.zBranch = "002", h.zSourceBranch = "002", h.zTxTp = "POSCSH",
+        h.zDocNo = "D1";
         h.zAccount = "ACC1";
         return h;
     }
@@ -248,11 +332,21 @@ protected:
 };
 
 TEST_F(DocHeaderRecord, ChecksStopAtTheFirstFailure) {
-    struct Case { const char* name; std::function<void(vtDocHeader::TDocHeader&)> set; const char* expected; } cases[] = {
-        {"blank company and branch", [](auto& h) { h.zCO.clear(); h.zBranch = " "; }, "1 - Company Code is Blank"},
+    struct Case {
+        const char* name;
+        std::function<void(vtDocHeader::TDocHeader&)> set;
+        const char* expected;
+    } cases[] = {
+        {"blank company and branch",
+         [](auto& h) {
+             h.zCO.clear();
+             h.zBranch = " ";
+         },
+         "1 - Company Code is Blank"},
         {"blank branch", [](auto& h) { h.zBranch.clear(); }, "2 - Branch Code is Blank"},
         {"blank table", [](auto& h) { h.zDocTable = " "; }, "3 - Document Table Code is Blank"},
-        {"unknown table", [](auto& h) { h.zDocTable = "PRK"; }, "4 - Document Table Code is Invalid"},
+        {"unknown table", [](auto& h) { h.zDocTable = "PRK"; },
+         "4 - Document Table Code is Invalid"},
     };
     for (const auto& c : cases) {
         auto h = header();
@@ -270,7 +364,12 @@ TEST_F(DocHeaderRecord, ADocumentTheBranchHoldsUnderAnotherBranchAndAccountIsADu
 }
 
 TEST_F(DocHeaderRecord, WritesWithoutTheCheckOrForAnotherTable) {
-    struct Case { const char* name; const char* checkDups; const char* table; const char* head; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* checkDups;
+        const char* table;
+        const char* head;
+    } cases[] = {
         {"check off", "N", "DOC", "INSERT INTO DOCHeader ( [CO], [Branch], "},
         {"order", "Y", "ORD", "INSERT INTO ORDHeader ( [CO], [Branch], "},
         {"temporary", "Y", "tmp", "INSERT INTO TempHeader ( [CO], [Branch], "},
@@ -307,8 +406,10 @@ TEST_F(DocHeaderRecord, WritesItsDefaultsQuotesAndCutsOnlyTheOrigin) {
     EXPECT_TRUE(sql.contains("'POSCSH','','D1','ACC1',")) << "TillNo left empty";
     // Status "0", InUse "N", Version "0.0.0.0"; reals and integers left at 0 are '0'.
     site.exec(Role::Branch, sql);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Status || '|' || InUse || '|' || Version || '|' || AP || '|' || TotalIncl || '|' || "
-                                         "DocOrigin FROM DOCHeader"),
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT Status || '|' || InUse || '|' || Version || '|' || AP || '|' || "
+                          "TotalIncl || '|' || "
+                          "DocOrigin FROM DOCHeader"),
               "0|N|0.0.0.0|0|0|ABCDEFGHIJ");
 }
 

@@ -20,29 +20,57 @@ Row with(Row base, const Row& more) {
     for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
     return base;
 }
-const Row kKeys = {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "POSCSH"}, {"DocNo", "D1"}};
+const Row kKeys = {
+    {"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "POSCSH"}, {"DocNo", "D1"}};
 
 Row header(const Row& more = {}) {
-    return with(with(kKeys, {{"SourceBranch", "002"}, {"TillNo", "T1"}, {"TranDate", "2026/12/10"},
-                             {"TranTime", "10:15:00"}, {"Name", "O'Hara Stores"}, {"TotalIncl", "115.5"},
-                             {"TotalVAT", "15.07"}, {"AP", "12"}, {"CashUpnumber", "7"}, {"Status", "1"},
-                             {"InUse", "Y"}, {"Version", "1.2.3.4"}, {"DetailLines", "2"}, {"RegNo", "REG1"},
-                             {"QueltDiscVAT", "3.5"}, {"InUsePick", "Y"}, {"DocOrigin", "WEBSHOP"},
-                             {"DocOriginRef", "W-77"}, {"DTODate", "2026/12/10"}, {"DTOUser", "TILL1"}}),
+    return with(with(kKeys, {{"SourceBranch", "002"},
+                             {"TillNo", "T1"},
+                             {"TranDate", "2026/12/10"},
+                             {"TranTime", "10:15:00"},
+                             {"Name", "O'Hara Stores"},
+                             {"TotalIncl", "115.5"},
+                             {"TotalVAT", "15.07"},
+                             {"AP", "12"},
+                             {"CashUpnumber", "7"},
+                             {"Status", "1"},
+                             {"InUse", "Y"},
+                             {"Version", "1.2.3.4"},
+                             {"DetailLines", "2"},
+                             {"RegNo", "REG1"},
+                             {"QueltDiscVAT", "3.5"},
+                             {"InUsePick", "Y"},
+                             {"DocOrigin", "WEBSHOP"},
+                             {"DocOriginRef", "W-77"},
+                             {"DTODate", "2026/12/10"},
+                             {"DTOUser", "TILL1"}}),
                 more);
 }
 Row line(const QString& no, const QString& stock, const Row& more = {}) {
-    return with(with(kKeys, {{"LineNo", no}, {"StockCode", stock}, {"Description1", "Item " + stock},
-                             {"Quantity", "2"}, {"PriceIncl", "25.25"}, {"TranDate", "2026/12/10"},
-                             {"LineNotes", "gift wrap"}, {"PORequest", "Y"}, {"POReqNo", "5"}, {"POReqQty", "2"}}),
+    return with(with(kKeys, {{"LineNo", no},
+                             {"StockCode", stock},
+                             {"Description1", "Item " + stock},
+                             {"Quantity", "2"},
+                             {"PriceIncl", "25.25"},
+                             {"TranDate", "2026/12/10"},
+                             {"LineNotes", "gift wrap"},
+                             {"PORequest", "Y"},
+                             {"POReqNo", "5"},
+                             {"POReqQty", "2"}}),
                 more);
 }
 Row payment(const QString& no, const QString& code, const QString& amount, const Row& more = {}) {
-    return with(with(kKeys, {{"TillNo", "T1"}, {"LineNo", no}, {"PayCode", code}, {"Amount", amount},
-                             {"TranDate", "2026/12/10"}, {"CashUpNumber", "C7"}}),
+    return with(with(kKeys, {{"TillNo", "T1"},
+                             {"LineNo", no},
+                             {"PayCode", code},
+                             {"Amount", amount},
+                             {"TranDate", "2026/12/10"},
+                             {"CashUpNumber", "C7"}}),
                 more);
 }
-const Row kCard = {{"CardNo", "4111111111111111"}, {"CardExpDate", "12/29"}, {"CardCVC", "737"},
+const Row kCard = {{"CardNo", "4111111111111111"},
+                   {"CardExpDate", "12/29"},
+                   {"CardCVC", "737"},
                    {"CardName", "J SMITHERS"}};
 
 bool logged(const QString& piece) {
@@ -62,7 +90,7 @@ struct Registered {
 };
 
 class DocumentUpload : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SysVoz::sCurAP = 12; }
     Registered registered;
 
@@ -77,9 +105,19 @@ protected:
     }
     void hqBalance(const QString& ap = "12") {
         site.insertRow(Role::HQ, "DEBBalance",
-                       {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", ap}, {"DCurr", "115.5"},
-                        {"D030", "20"}, {"PDC", "1.25"}, {"BCurr", "115.5"}, {"BOver", "3"}, {"DTODate", "2026/12/10"},
-                        {"DTOTime", "10:16:00"}, {"DTOUser", "HQUSER"}, {"DTOMacID", "HQ-PC"}});
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"Account", "ACC1"},
+                        {"AP", ap},
+                        {"DCurr", "115.5"},
+                        {"D030", "20"},
+                        {"PDC", "1.25"},
+                        {"BCurr", "115.5"},
+                        {"BOver", "3"},
+                        {"DTODate", "2026/12/10"},
+                        {"DTOTime", "10:16:00"},
+                        {"DTOUser", "HQUSER"},
+                        {"DTOMacID", "HQ-PC"}});
     }
     qint64 upload(const QString& txTp = "POSCSH", const QString& docNo = "D1") {
         const qint64 id = site.addTrigger(txTp, {{"Account", "ACC1"}, {"DocNo", docNo}});
@@ -89,28 +127,31 @@ protected:
     QString branch(const QString& sql) { return site.scalar(Role::Branch, sql); }
     // Every value of a column over the table's rows, in record order.
     QString column(Role r, const QString& table, const QString& col) {
-        return site.scalar(r, "SELECT group_concat(v, '|') FROM (SELECT ifnull([" + col + "], '') AS v FROM " + table +
-                                  " ORDER BY RecID)");
+        return site.scalar(r, "SELECT group_concat(v, '|') FROM (SELECT ifnull([" + col +
+                                  "], '') AS v FROM " + table + " ORDER BY RecID)");
     }
     // The branch holds head office's rows of the table column by column, but the kept columns,
     // which hold their empty values.
-    void expectCopied(const QString& table, const TableCopy::Columns& cols, const QStringList& kept) {
+    void expectCopied(const QString& table, const TableCopy::Columns& cols,
+                      const QStringList& kept) {
         for (const auto& c : cols) {
             const QString b = column(Role::Branch, table, c.name);
             if (kept.contains(c.name)) {
-                const QString blank = c.kind == TableCopy::Kind::Text ? QString() : QStringLiteral("0");
+                const QString blank =
+                    c.kind == TableCopy::Kind::Text ? QString() : QStringLiteral("0");
                 QStringList each(site.count(Role::Branch, table), blank);
                 EXPECT_EQ(b, each.join(u'|')) << table.toStdString() << "." << c.name.toStdString();
             } else {
-                EXPECT_EQ(b, column(Role::HQ, table, c.name)) << table.toStdString() << "." << c.name.toStdString();
+                EXPECT_EQ(b, column(Role::HQ, table, c.name))
+                    << table.toStdString() << "." << c.name.toStdString();
             }
         }
     }
     TestSite site;
 };
 
-const QStringList kHeaderKept = {"RegNo", "QueltDiscExcl", "QueltDiscIncl", "QueltDiscVAT", "InUsePick", "DocOrigin",
-                                 "DocOriginRef"};
+const QStringList kHeaderKept = {"RegNo",     "QueltDiscExcl", "QueltDiscIncl", "QueltDiscVAT",
+                                 "InUsePick", "DocOrigin",     "DocOriginRef"};
 
 TEST_F(DocumentUpload, ASaleIsCopiedWholeWithItsLinesPaymentsAndBalanceRow) {
     saleAtHeadOffice();
@@ -122,12 +163,17 @@ TEST_F(DocumentUpload, ASaleIsCopiedWholeWithItsLinesPaymentsAndBalanceRow) {
     ASSERT_EQ(site.count(Role::Branch, "DOCDetails"), 2);
     ASSERT_EQ(site.count(Role::Branch, "DOCPayments"), 2);
     expectCopied("DOCHeader", vtDocHeader::DocHeaderColumns(), kHeaderKept);
-    expectCopied("DOCDetails", vtDocDetails::DocDetailsColumns(), {"PORequest", "POReqNo", "POReqQty"});
+    expectCopied("DOCDetails", vtDocDetails::DocDetailsColumns(),
+                 {"PORequest", "POReqNo", "POReqQty"});
     expectCopied("DOCPayments", vtDocPayments::DocPaymentsColumns(), {});
-    EXPECT_EQ(branch("SELECT Status || '|' || InUse || '|' || Version FROM DOCHeader"), "1|Y|1.2.3.4");
-    EXPECT_EQ(column(Role::Branch, "DOCPayments", "CardNo"), "|4111111111111111") << "copied as head office holds it";
-    EXPECT_EQ(branch("SELECT DCurr || '|' || D030 || '|' || PDC || '|' || BCurr || '|' || BOver || '|' || DTOUser || "
-                     "'|' || DTOMacID FROM DEBBalance WHERE CO = '01' AND Branch = '002' AND Account = 'ACC1' AND AP = 12"),
+    EXPECT_EQ(branch("SELECT Status || '|' || InUse || '|' || Version FROM DOCHeader"),
+              "1|Y|1.2.3.4");
+    EXPECT_EQ(column(Role::Branch, "DOCPayments", "CardNo"), "|4111111111111111")
+        << "copied as head office holds it";
+    EXPECT_EQ(branch("SELECT DCurr || '|' || D030 || '|' || PDC || '|' || BCurr || '|' || BOver || "
+                     "'|' || DTOUser || "
+                     "'|' || DTOMacID FROM DEBBalance WHERE CO = '01' AND Branch = '002' AND "
+                     "Account = 'ACC1' AND AP = 12"),
               "115.5|20|1.25|115.5|3|HQUSER|HQ-PC");
     EXPECT_FALSE(logged("4111111111111111"));
 }
@@ -154,7 +200,9 @@ TEST_F(DocumentUpload, ARefusedPaymentLineKeepsTheEarlierCopy) {
     const qint64 id = upload();
 
     EXPECT_EQ(site.triggerStatus(id), "5");
-    EXPECT_EQ(site.triggerMessage(id), "[SysUploadDoc] Error Generating SQL DocPayments : 7 - The Transaction Amount is Zero");
+    EXPECT_EQ(
+        site.triggerMessage(id),
+        "[SysUploadDoc] Error Generating SQL DocPayments : 7 - The Transaction Amount is Zero");
     EXPECT_EQ(column(Role::Branch, "DOCHeader", "TotalIncl"), "115.5");
     EXPECT_EQ(site.count(Role::Branch, "DOCDetails"), 2);
     EXPECT_EQ(column(Role::Branch, "DOCPayments", "Amount"), "50|65.5");
@@ -164,12 +212,14 @@ TEST_F(DocumentUpload, ARefusedBatchKeepsTheEarlierCopyAndNoCardDataInItsFile) {
     saleAtHeadOffice();
     upload();
     site.exec(Role::Branch,
-              "CREATE TRIGGER RefuseLines BEFORE INSERT ON DOCDetails BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+              "CREATE TRIGGER RefuseLines BEFORE INSERT ON DOCDetails BEGIN SELECT RAISE(ABORT, "
+              "'line refused'); END");
     QFile::remove("SQLError.TXT");
     const qint64 id = upload();
 
     EXPECT_EQ(site.triggerStatus(id), "5");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(
+        "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "DOCHeader"), 1);
     EXPECT_EQ(site.count(Role::Branch, "DOCDetails"), 2);
@@ -194,22 +244,30 @@ TEST(DocumentUploadCases, FailuresEndWithStatus5AndTheirMessage) {
         const char* message;
     } cases[] = {
         {"header missing at head office", [](TestSite&) {}, "D9",
-         "[SysUploadDoc-sud_ReadSourceDoc]: Source DocHeader NOT FOUND : [01/002] [ACC1] [POSCSH] [D9]"},
+         "[SysUploadDoc-sud_ReadSourceDoc]: Source DocHeader NOT FOUND : [01/002] [ACC1] [POSCSH] "
+         "[D9]"},
         {"the branch holds it under another account",
          [](TestSite& s) {
              s.insertRow(Role::Branch, "DOCHeader",
-                         {{"CO", "01"}, {"Branch", "002"}, {"SourceBranch", "002"}, {"TxTp", "POSCSH"}, {"DocNo", "D1"},
-                          {"Account", "OTHER"}, {"TotalIncl", "1"}});
+                         {{"CO", "01"},
+                          {"Branch", "002"},
+                          {"SourceBranch", "002"},
+                          {"TxTp", "POSCSH"},
+                          {"DocNo", "D1"},
+                          {"Account", "OTHER"},
+                          {"TotalIncl", "1"}});
          },
          "D1",
-         "[SysUploadDoc] Error Generating SQL DocHeader: 98 - Duplicate Document Found. Doc.No : D1  [POSCSH]"},
+         "[SysUploadDoc] Error Generating SQL DocHeader: 98 - Duplicate Document Found. Doc.No : "
+         "D1  [POSCSH]"},
     };
     for (const auto& c : cases) {
         TestSite s;
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header());
         s.insertRow(Role::HQ, "DocPayments", payment("1", "CASH", "50"));
-        s.insertRow(Role::Branch, "DOCPayments", payment("1", "CASH", "10", {{"Account", "OTHER"}}));
+        s.insertRow(Role::Branch, "DOCPayments",
+                    payment("1", "CASH", "10", {{"Account", "OTHER"}}));
         c.setUp(s);
         const qint64 id = s.addTrigger("POSCSH", {{"Account", "ACC1"}, {"DocNo", c.docNo}});
         s.runQueue();
@@ -239,33 +297,57 @@ TEST(DocumentUploadCases, TheCurrentPeriodsBalanceRowTakesHeadOfficesValuesOrIsL
         s.insertRow(Role::HQ, "DocHeader", header());
         if (c.atHeadOffice) {
             s.insertRow(Role::HQ, "DEBBalance",
-                        {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "115.5"},
-                         {"D030", "20"}, {"PDC", "1.25"}, {"BCurr", "115.5"}, {"BOver", "3"}, {"DTOUser", "HQUSER"}});
+                        {{"CO", "01"},
+                         {"Branch", "002"},
+                         {"Account", "ACC1"},
+                         {"AP", "12"},
+                         {"DCurr", "115.5"},
+                         {"D030", "20"},
+                         {"PDC", "1.25"},
+                         {"BCurr", "115.5"},
+                         {"BOver", "3"},
+                         {"DTOUser", "HQUSER"}});
             // another period's row at head office is not the one copied
             s.insertRow(Role::HQ, "DEBBalance",
-                        {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "11"}, {"DCurr", "1"}});
+                        {{"CO", "01"},
+                         {"Branch", "002"},
+                         {"Account", "ACC1"},
+                         {"AP", "11"},
+                         {"DCurr", "1"}});
         }
         if (c.atBranch)
             s.insertRow(Role::Branch, "DEBBalance",
-                        {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"DCurr", "7"},
-                         {"BCurr", "7"}, {"DTOUser", "BRUSER"}});
+                        {{"CO", "01"},
+                         {"Branch", "002"},
+                         {"Account", "ACC1"},
+                         {"AP", "12"},
+                         {"DCurr", "7"},
+                         {"BCurr", "7"},
+                         {"DTOUser", "BRUSER"}});
         const qint64 id = s.addTrigger("POSCSH", {{"Account", "ACC1"}, {"DocNo", "D1"}});
         s.runQueue();
         EXPECT_EQ(s.triggerStatus(id), "9") << c.name;
-        EXPECT_EQ(s.scalar(Role::Branch, "SELECT DCurr || '|' || D030 || '|' || PDC || '|' || BCurr || '|' || BOver || "
-                                         "'|' || DTOUser || '|' || DebtorType FROM DEBBalance"),
-                  c.expected)
+        EXPECT_EQ(
+            s.scalar(Role::Branch,
+                     "SELECT DCurr || '|' || D030 || '|' || PDC || '|' || BCurr || '|' || BOver || "
+                     "'|' || DTOUser || '|' || DebtorType FROM DEBBalance"),
+            c.expected)
             << c.name;
-        EXPECT_EQ(s.count(Role::Branch, "DEBBalance"), c.atHeadOffice || c.atBranch ? 1 : 0) << c.name;
+        EXPECT_EQ(s.count(Role::Branch, "DEBBalance"), c.atHeadOffice || c.atBranch ? 1 : 0)
+            << c.name;
         EXPECT_EQ(s.count(Role::Branch, "DEBBalance", "Account = '' OR CO = ''"), 0) << c.name;
-        EXPECT_EQ(logged("[SysUploadDoc] No DEBBalance row at head office for [ACC1] period 12"), !c.atHeadOffice)
+        EXPECT_EQ(logged("[SysUploadDoc] No DEBBalance row at head office for [ACC1] period 12"),
+                  !c.atHeadOffice)
             << c.name;
     }
 }
 
 TEST(DocumentUploadCases, ADocumentWithoutLinesIsCopiedAndWarnedOfUnlessAPayment) {
     Registered registered;
-    struct Case { const char* txTp; bool warned; } cases[] = {
+    struct Case {
+        const char* txTp;
+        bool warned;
+    } cases[] = {
         {"POSCSH", true}, {"POSART", true}, {"DEBPXR", true}, {"DEBPMT", false}, {"DEBPMR", false}};
     for (const auto& c : cases) {
         TestSite s;
@@ -277,8 +359,10 @@ TEST(DocumentUploadCases, ADocumentWithoutLinesIsCopiedAndWarnedOfUnlessAPayment
         EXPECT_EQ(s.triggerStatus(id), "9") << c.txTp;
         EXPECT_EQ(s.count(Role::Branch, "DOCHeader"), 1) << c.txTp;
         EXPECT_EQ(s.count(Role::Branch, "DOCPayments"), 1) << c.txTp;
-        const QString warning = QString("[SysUploadDoc-sud_ReadSourceDoc]: Source DocDetails NO Recs : [01/002] [ACC1] [") +
-                                c.txTp + "] [D1]";
+        const QString warning =
+            QString(
+                "[SysUploadDoc-sud_ReadSourceDoc]: Source DocDetails NO Recs : [01/002] [ACC1] [") +
+            c.txTp + "] [D1]";
         EXPECT_EQ(logged(warning), c.warned) << c.txTp;
     }
 }
@@ -291,9 +375,12 @@ namespace {
 // for the payment codes by the whole code.
 TEST(DocumentUploadCases, TheDispatcherRunsTheUploadForItsCodes) {
     Registered registered;
-    struct Case { const char* txTp; bool copied; } cases[] = {
-        {"POSCSH", true}, {"POSCSR", true}, {"POSASL", true}, {"POSART9", true}, {"DEBPMT", true},
-        {"DEBPMX", true}, {"DEBPMR", true}, {"DEBPXR", true}, {"DEBPMTX", false}, {"POSCS", false}};
+    struct Case {
+        const char* txTp;
+        bool copied;
+    } cases[] = {{"POSCSH", true},   {"POSCSR", true}, {"POSASL", true}, {"POSART9", true},
+                 {"DEBPMT", true},   {"DEBPMX", true}, {"DEBPMR", true}, {"DEBPXR", true},
+                 {"DEBPMTX", false}, {"POSCS", false}};
     for (const auto& c : cases) {
         TestSite s;
         SysVoz::sCurAP = 12;
@@ -312,7 +399,12 @@ namespace {
 // A read that fails is a failure with its own message, never "not found", and changes nothing.
 TEST(DocumentUploadCases, AFailedReadEndsWithStatus5AndChangesNothing) {
     Registered registered;
-    struct Case { const char* name; Role role; const char* sql; const char* message; } cases[] = {
+    struct Case {
+        const char* name;
+        Role role;
+        const char* sql;
+        const char* message;
+    } cases[] = {
         {"head-office payment lines", Role::HQ, "ALTER TABLE DocPayments RENAME TO DocPaymentsGone",
          "[SysUploadDoc-sud_ReadSourceDoc] Error Reading DocPayments\r"},
         {"head-office balance", Role::HQ, "ALTER TABLE DEBBalance RENAME TO DEBBalanceGone",
@@ -329,8 +421,10 @@ TEST(DocumentUploadCases, AFailedReadEndsWithStatus5AndChangesNothing) {
         const qint64 id = s.addTrigger("POSCSH", {{"Account", "ACC1"}, {"DocNo", "D1"}});
         s.runQueue();
         EXPECT_EQ(s.triggerStatus(id), "5") << c.name;
-        EXPECT_TRUE(s.triggerMessage(id).startsWith(QLatin1String(c.message))) << s.triggerMessage(id).toStdString();
-        EXPECT_EQ(s.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM DOCDetails"), "OLD") << c.name;
+        EXPECT_TRUE(s.triggerMessage(id).startsWith(QLatin1String(c.message)))
+            << s.triggerMessage(id).toStdString();
+        EXPECT_EQ(s.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM DOCDetails"), "OLD")
+            << c.name;
     }
 }
 

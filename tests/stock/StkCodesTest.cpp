@@ -19,9 +19,9 @@ bool logHas(const QString& text) { return SysVoz::logLines().join(u'\n').contain
 struct RefMember {
     const char* code;
     const char* table;
-    const char* key;        // the code column
-    bool emptyFails;        // no head-office row fails the row
-    const char* failText;   // start of the text written back on failure
+    const char* key;       // the code column
+    bool emptyFails;       // no head-office row fails the row
+    const char* failText;  // start of the text written back on failure
 };
 void PrintTo(const RefMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
 
@@ -33,11 +33,16 @@ const RefMember kRef[] = {
     {"STKC4", "STKCategory4", "Category4", false, "ERROR - Stock Category 4 NOT processed : "},
     {"STKDEP", "STKDept", "DeptCode", true, "ERROR - Stock Department NOT processed : "},
     {"STKPR", "STKProperty", "PropCode", false, "ERROR - Stock Properties NOT processed : "},
-    {"STKBRD", "STKBrands", "BrandID", true, "ERROR - Stock : Product Brands Master file NOT processed : "},
-    {"STKUOM", "STKUOMUnits", "UnitID", true, "ERROR - Stock : Unit of Measure Master file NOT processed : "},
-    {"STKUMC", "STKUOMConversion", "ConversionID", true, "ERROR - Stock : Unit of Measure Conversion file NOT processed : "},
-    {"STKPCT", "STKUOMContainer", "ContainerID", true, "ERROR - Stock : Product Containers Master file NOT processed : "},
-    {"STKPKG", "STKUOMPackage", "PackageID", true, "ERROR - Stock : Product Packages Master file NOT processed : "},
+    {"STKBRD", "STKBrands", "BrandID", true,
+     "ERROR - Stock : Product Brands Master file NOT processed : "},
+    {"STKUOM", "STKUOMUnits", "UnitID", true,
+     "ERROR - Stock : Unit of Measure Master file NOT processed : "},
+    {"STKUMC", "STKUOMConversion", "ConversionID", true,
+     "ERROR - Stock : Unit of Measure Conversion file NOT processed : "},
+    {"STKPCT", "STKUOMContainer", "ContainerID", true,
+     "ERROR - Stock : Product Containers Master file NOT processed : "},
+    {"STKPKG", "STKUOMPackage", "PackageID", true,
+     "ERROR - Stock : Product Packages Master file NOT processed : "},
 };
 
 class RefTables : public ::testing::TestWithParam<RefMember> {};
@@ -52,10 +57,15 @@ TEST_P(RefTables, ReplacesTheCompanysTableAndLeavesOtherCompanies) {
     const qint64 id = site.addTrigger(m.code, {{"StockCode", "X"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(site.scalar(Role::Branch, QStringLiteral("SELECT group_concat(%1) FROM (SELECT %1 FROM %2 WHERE CO = '01' ORDER BY %1)")
-                                            .arg(m.key, m.table)),
-              "A,B");
-    EXPECT_EQ(site.count(Role::Branch, m.table, "CO = '09' AND " + QString(m.key) + " = 'KEEP'"), 1);
+    EXPECT_EQ(
+        site.scalar(
+            Role::Branch,
+            QStringLiteral(
+                "SELECT group_concat(%1) FROM (SELECT %1 FROM %2 WHERE CO = '01' ORDER BY %1)")
+                .arg(m.key, m.table)),
+        "A,B");
+    EXPECT_EQ(site.count(Role::Branch, m.table, "CO = '09' AND " + QString(m.key) + " = 'KEEP'"),
+              1);
 }
 
 TEST_P(RefTables, HeadOfficeWithoutRowsEmptiesTheTable) {
@@ -89,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Stock, RefTables, ::testing::ValuesIn(kRef),
 TEST(StkRefTables, DepartmentsWithoutSubDepartmentsEmptyBoth) {
     TestSite site;
     site.insertRow(Role::HQ, "STKDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"DefGP", "12.5"}});
-    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
+    site.insertRow(Role::Branch, "STKSubDept",
+                   {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
     const qint64 id = site.addTrigger("STKDEP");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -108,29 +119,40 @@ TEST(StkRefTables, LeadingBlankBeforeDepartmentCodeRunsNothing) {
 
 TEST(StkRefTables, ContainerReturnableWrittenAsYesNoWithTrailingBlankCode) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C1"}, {"Returnable", "1"}, {"Size", "0.75"}});
-    site.insertRow(Role::HQ, "STKUOMContainer", {{"CO", "01"}, {"ContainerID", "C2"}, {"Returnable", "0"}});
+    site.insertRow(Role::HQ, "STKUOMContainer",
+                   {{"CO", "01"}, {"ContainerID", "C1"}, {"Returnable", "1"}, {"Size", "0.75"}});
+    site.insertRow(Role::HQ, "STKUOMContainer",
+                   {{"CO", "01"}, {"ContainerID", "C2"}, {"Returnable", "0"}});
     const qint64 id = site.addTrigger("STKPCT ");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Returnable FROM STKUOMContainer WHERE ContainerID = 'C1'"), "-1");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Returnable FROM STKUOMContainer WHERE ContainerID = 'C2'"), "0");
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT Returnable FROM STKUOMContainer WHERE ContainerID = 'C1'"),
+              "-1");
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT Returnable FROM STKUOMContainer WHERE ContainerID = 'C2'"),
+              "0");
 }
 
 TEST(StkRefTables, SubDepartmentGoneAtHeadOfficeIsRemovedAndFails) {
     TestSite site;
-    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
-    site.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S2"}});
+    site.insertRow(Role::Branch, "STKSubDept",
+                   {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
+    site.insertRow(Role::Branch, "STKSubDept",
+                   {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S2"}});
     const qint64 id = site.addTrigger("STKSD", {{"StockCode", "D1"}, {"LinkCode", "S1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id), "ERROR - Stock Sub-Department NOT processed : \rDept : D1 - Sub-Dept : S1");
+    EXPECT_EQ(site.triggerMessage(id),
+              "ERROR - Stock Sub-Department NOT processed : \rDept : D1 - Sub-Dept : S1");
     EXPECT_EQ(site.count(Role::Branch, "STKSubDept"), 1);
-    site.insertRow(Role::HQ, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "New"}});
+    site.insertRow(Role::HQ, "STKSubDept",
+                   {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "New"}});
     const qint64 again = site.addTrigger("STKSD", {{"StockCode", "D1"}, {"LinkCode", "S1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(again), "9");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Description FROM STKSubDept WHERE SubDept = 'S1'"), "New");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Description FROM STKSubDept WHERE SubDept = 'S1'"),
+              "New");
 }
 
 // ---- One item's rows replaced ----------------------------------------------------------------
@@ -138,7 +160,7 @@ TEST(StkRefTables, SubDepartmentGoneAtHeadOfficeIsRemovedAndFails) {
 struct ItemMember {
     const char* code;
     const char* table;
-    const char* column;     // a column that tells the rows apart
+    const char* column;  // a column that tells the rows apart
     const char* failText;
 };
 void PrintTo(const ItemMember& c, std::ostream* os) { *os << c.code << " (" << c.table << ")"; }
@@ -151,9 +173,13 @@ const ItemMember kItem[] = {
 };
 
 class ItemRows : public ::testing::TestWithParam<ItemMember> {
-protected:
+  protected:
     Row item(const char* stock, const QString& v) const {
-        return {{"CO", "01"}, {"Branch", "002"}, {"StockCode", stock}, {"LinkCode", "L"}, {GetParam().column, v}};
+        return {{"CO", "01"},
+                {"Branch", "002"},
+                {"StockCode", stock},
+                {"LinkCode", "L"},
+                {GetParam().column, v}};
     }
 };
 
@@ -165,12 +191,17 @@ TEST_P(ItemRows, ReplacesTheItemsRowsOnly) {
     site.insertRow(Role::HQ, m.table, item("B2", "HQB"));
     site.insertRow(Role::Branch, m.table, item("A1", "OLD"));
     site.insertRow(Role::Branch, m.table, item("B2", "KEEP"));
-    const qint64 id = site.addTrigger(m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}, {"Description1", "Item A"}});
+    const qint64 id = site.addTrigger(
+        m.code, {{"StockCode", "A1"}, {"LinkCode", "L"}, {"Description1", "Item A"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, m.table, "StockCode = 'A1'"), 2);
-    EXPECT_EQ(site.count(Role::Branch, m.table, QString("StockCode = 'A1' AND %1 = 'OLD'").arg(m.column)), 0);
-    EXPECT_EQ(site.count(Role::Branch, m.table, QString("StockCode = 'B2' AND %1 = 'KEEP'").arg(m.column)), 1);
+    EXPECT_EQ(
+        site.count(Role::Branch, m.table, QString("StockCode = 'A1' AND %1 = 'OLD'").arg(m.column)),
+        0);
+    EXPECT_EQ(site.count(Role::Branch, m.table,
+                         QString("StockCode = 'B2' AND %1 = 'KEEP'").arg(m.column)),
+              1);
 }
 
 TEST_P(ItemRows, UnreadableHeadOfficeKeepsTheBranchRows) {
@@ -190,12 +221,19 @@ INSTANTIATE_TEST_SUITE_P(Stock, ItemRows, ::testing::ValuesIn(kItem),
 
 TEST(StkItemRows, BarcodesLeaveOneAuditRowAndNoneWhenHeadOfficeHasNone) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKAltBarcodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}, {"BarCode", "600"}});
+    site.insertRow(Role::HQ, "STKAltBarcodes",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", ""},
+                    {"BarCode", "600"}});
     site.addTrigger("STKAB", {{"StockCode", "A1"}, {"LinkCode", ""}, {"Description1", "Item A"}});
     site.runQueue();
-    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT",
-                         "FieldName = 'ALTBARCODE' AND FormCode = 'vsBranchIn' AND Description1 = 'Item A'"),
-              1);
+    EXPECT_EQ(
+        site.count(
+            Role::Branch, "SYSAUDIT",
+            "FieldName = 'ALTBARCODE' AND FormCode = 'vsBranchIn' AND Description1 = 'Item A'"),
+        1);
     site.exec(Role::HQ, "DELETE FROM STKAltBarcodes");
     const qint64 id = site.addTrigger("STKAB", {{"StockCode", "A1"}, {"LinkCode", ""}});
     site.runQueue();
@@ -206,22 +244,43 @@ TEST(StkItemRows, BarcodesLeaveOneAuditRowAndNoneWhenHeadOfficeHasNone) {
 
 TEST(StkItemRows, AltStockCodeRowAlsoRefreshesSuppliersAndCopiesOneDirection) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"AltStockCode", "Z9"}});
-    site.insertRow(Role::HQ, "STKAltSuppliers", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}, {"Account", "S1"}, {"Units", "2.5"}});
-    site.insertRow(Role::Branch, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "Q1"}, {"LinkCode", ""}, {"AltStockCode", "A1"}, {"AltLinkCode", "L"}});
+    site.insertRow(Role::HQ, "STKAltStockCodes",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", "L"},
+                    {"AltStockCode", "Z9"}});
+    site.insertRow(Role::HQ, "STKAltSuppliers",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", "L"},
+                    {"Account", "S1"},
+                    {"Units", "2.5"}});
+    site.insertRow(Role::Branch, "STKAltStockCodes",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "Q1"},
+                    {"LinkCode", ""},
+                    {"AltStockCode", "A1"},
+                    {"AltLinkCode", "L"}});
     const qint64 id = site.addTrigger("STKAST ", {{"StockCode", "A1"}, {"LinkCode", "L"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT AltStockCode FROM STKAltStockCodes"), "Z9");
     EXPECT_EQ(site.count(Role::Branch, "STKAltStockCodes"), 1);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Units FROM STKAltSuppliers WHERE Account = 'S1'"), "2.5");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Units FROM STKAltSuppliers WHERE Account = 'S1'"),
+              "2.5");
 }
 
 TEST(StkItemRows, BillOfMaterialHeaderWithoutLinesRemovesTheBranchCopy) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    site.insertRow(Role::Branch, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    site.insertRow(Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::HQ, "STKBOMHdr",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMHdr",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMDet",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
     const qint64 id = site.addTrigger(" STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -231,13 +290,16 @@ TEST(StkItemRows, BillOfMaterialHeaderWithoutLinesRemovesTheBranchCopy) {
 
 TEST(StkItemRows, BillOfMaterialReadErrorFailsAndKeepsTheBranchCopy) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKBOMHdr", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
-    site.insertRow(Role::Branch, "STKBOMDet", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::HQ, "STKBOMHdr",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BOMCode", "B1"}});
+    site.insertRow(Role::Branch, "STKBOMDet",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "P7"}, {"BOMCode", "B1"}});
     site.exec(Role::HQ, "DROP TABLE STKBOMDet");
     const qint64 id = site.addTrigger("STKBOM", {{"StockCode", "A1"}, {"LinkCode", "B1"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id), "ERROR - Bill Of Material Items NOT processed : \rStock Code : A1 - BOM Code : B1");
+    EXPECT_EQ(site.triggerMessage(id),
+              "ERROR - Bill Of Material Items NOT processed : \rStock Code : A1 - BOM Code : B1");
     EXPECT_EQ(site.count(Role::Branch, "STKBOMDet"), 1);
 }
 
@@ -264,16 +326,19 @@ TEST_P(UnreadableHeadOffice, FailsTheRowLogsAndKeepsTheBranchRow) {
     const qint64 id = site.addTrigger(c.code, {{"StockCode", "K1"}, {"LinkCode", ""}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith(c.failText)) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(c.failText))
+        << site.triggerMessage(id).toStdString();
     EXPECT_TRUE(SysVoz::logLines().join('\n').contains(c.logged));
     EXPECT_EQ(site.count(Role::Branch, c.table, QString("%1 = 'K1'").arg(c.keyColumn)), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stock, UnreadableHeadOffice,
-    ::testing::Values(UnreadableCase{"STKPS", "STKPack", "PackSize", "ERROR - Stock Pack Size NOT processed : K1",
+    ::testing::Values(UnreadableCase{"STKPS", "STKPack", "PackSize",
+                                     "ERROR - Stock Pack Size NOT processed : K1",
                                      "VEZO ERROR - Reading STKPACK : K1"},
-                      UnreadableCase{"STKSN", "STKSEASON", "SEASONCODE", "ERROR - Stock Season NOT processed : K1",
+                      UnreadableCase{"STKSN", "STKSEASON", "SEASONCODE",
+                                     "ERROR - Stock Season NOT processed : K1",
                                      "VEZO ERROR - Reading STKSEASON : K1"},
                       UnreadableCase{"STKAST", "STKAltStockCodes", "StockCode",
                                      "ERROR - Alternate Stock Codes NOT processed : ",
@@ -282,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.insertRow(Role::HQ, "STKPack",
+                   {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
     site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}});
     const qint64 id = site.addTrigger("STKPS", {{"StockCode", "P6"}});
     site.runQueue();
@@ -298,7 +364,8 @@ TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
 
 TEST(StkKeyedRow, SeasonRemovalCodeIsExactAndMissingSourceLeavesTheBranch) {
     TestSite site;
-    site.insertRow(Role::Branch, "STKSEASON", {{"CO", "01"}, {"SEASONCODE", "W"}, {"DESCRIPTION", "Winter"}});
+    site.insertRow(Role::Branch, "STKSEASON",
+                   {{"CO", "01"}, {"SEASONCODE", "W"}, {"DESCRIPTION", "Winter"}});
     const qint64 lower = site.addTrigger("STKSNd", {{"StockCode", "W"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(lower), "9");
@@ -312,7 +379,11 @@ TEST(StkKeyedRow, SeasonRemovalCodeIsExactAndMissingSourceLeavesTheBranch) {
 
 TEST(StkKeyedRow, ReturnsPreAuthorisationUpdatesThePendingRowOrFails) {
     TestSite site;
-    const Row key{{"CO", "01"}, {"Branch", "002"}, {"Account", "D1"}, {"TranDate", "2026/12/15"}, {"TxTp", "STKSRA"}};
+    const Row key{{"CO", "01"},
+                  {"Branch", "002"},
+                  {"Account", "D1"},
+                  {"TranDate", "2026/12/15"},
+                  {"TxTp", "STKSRA"}};
     Row hq = key;
     hq.insert({{"Status", "0"}, {"Amount", "99.5"}, {"Reason", "Damaged"}, {"Name", "HQ name"}});
     site.insertRow(Role::HQ, "STKDocPreAuth", hq);
@@ -323,7 +394,8 @@ TEST(StkKeyedRow, ReturnsPreAuthorisationUpdatesThePendingRowOrFails) {
     const qint64 id = site.addTrigger("STKSRA", key2);
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Amount || '/' || Reason || '/' || Name FROM STKDocPreAuth"),
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT Amount || '/' || Reason || '/' || Name FROM STKDocPreAuth"),
               "99.5/Damaged/Branch name");
     site.exec(Role::Branch, "UPDATE STKDocPreAuth SET Status = '1'");
     site.runQueue();
@@ -334,7 +406,8 @@ TEST(StkKeyedRow, ReturnsPreAuthorisationUpdatesThePendingRowOrFails) {
     const qint64 none = site.addTrigger("STKSRA", {{"Account", "D1"}, {"Text1", "15/12/2026"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(none), "2");
-    EXPECT_EQ(site.triggerMessage(none), "ERROR - Stock : Account Returns Pre-Authorisation NOT processed : D1");
+    EXPECT_EQ(site.triggerMessage(none),
+              "ERROR - Stock : Account Returns Pre-Authorisation NOT processed : D1");
 }
 
 // ---- Variants --------------------------------------------------------------------------------
@@ -343,7 +416,8 @@ TEST(StkVariants, LargeCopyLandsWholeAndLeavesOtherCompanies) {
     TestSite site;
     QStringList values;
     for (int i = 0; i < 2500; ++i) values << QStringLiteral("('01','V%1','Variant')").arg(i);
-    site.exec(Role::HQ, "INSERT INTO StkVariant (CO, VariantCode, Description) VALUES " + values.join(u','));
+    site.exec(Role::HQ,
+              "INSERT INTO StkVariant (CO, VariantCode, Description) VALUES " + values.join(u','));
     site.insertRow(Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
     site.insertRow(Role::Branch, "StkVariant", {{"CO", "09"}, {"VariantCode", "KEEP"}});
     const qint64 id = site.addTrigger("STKVR", {{"StockCode", "A1"}});
@@ -366,18 +440,20 @@ TEST(StkVariants, PromotionCopiedThenRemovedByItsRemovalCode) {
     const qint64 id = site.addTrigger("STKVX", {{"DocNo", "7"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Incl FROM STKVarPromDet WHERE VarPromNo = 7"), "11.5");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT Incl FROM STKVarPromDet WHERE VarPromNo = 7"),
+              "11.5");
     EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr"), 1);
     const qint64 removal = site.addTrigger("STKVXD", {{"DocNo", "7"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(removal), "9");
-    EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr") + site.count(Role::Branch, "STKVarPromDet"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr") + site.count(Role::Branch, "STKVarPromDet"),
+              0);
 }
 
 // ---- A refused insert keeps the branch rows -------------------------------------------------
 
-// Head office holds one value twice (last in the read) and the branch's unique index refuses the second insert, after
-// the delete and the first inserts ran: the whole copy goes back.
+// Head office holds one value twice (last in the read) and the branch's unique index refuses the
+// second insert, after the delete and the first inserts ran: the whole copy goes back.
 struct RefusedCase {
     const char* name;
     const char* code;
@@ -385,7 +461,7 @@ struct RefusedCase {
     const char* column;  // the column the branch keeps unique
     Row key;             // the columns every row of the copy shares
     Row trigger;
-    int before;          // head-office rows ahead of the pair: a long copy runs in several commands
+    int before;  // head-office rows ahead of the pair: a long copy runs in several commands
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name << " (" << c.table << ")"; }
 
@@ -395,21 +471,29 @@ void addRows(TestSite& site, Role r, const RefusedCase& c, int n) {
     QStringList cols = c.key.keys(), values;
     QStringList fixed;
     for (const QString& v : c.key) fixed << u'\'' + v + u'\'';
-    for (int i = 0; i < n; ++i) values << u'(' + fixed.join(u',') + QStringLiteral(",'N%1')").arg(i);
-    site.exec(r, QStringLiteral("INSERT INTO %1 (%2,%3) VALUES ").arg(c.table, cols.join(u','), c.column) +
-                     values.join(u','));
+    for (int i = 0; i < n; ++i)
+        values << u'(' + fixed.join(u',') + QStringLiteral(",'N%1')").arg(i);
+    site.exec(
+        r,
+        QStringLiteral("INSERT INTO %1 (%2,%3) VALUES ").arg(c.table, cols.join(u','), c.column) +
+            values.join(u','));
 }
 
 class RefusedInsert : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedInsert, KeepsTheBranchRows) {
     const RefusedCase& c = GetParam();
     TestSite site;
-    auto row = [&](const QString& v) { Row r = c.key; r.insert(c.column, v); return r; };
+    auto row = [&](const QString& v) {
+        Row r = c.key;
+        r.insert(c.column, v);
+        return r;
+    };
     addRows(site, Role::HQ, c, c.before);
     site.insertRow(Role::HQ, c.table, row("ZDUP"));
     site.insertRow(Role::HQ, c.table, row("ZDUP"));
     site.insertRow(Role::Branch, c.table, row("OLD"));
-    site.exec(Role::Branch, QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(c.table, c.column));
+    site.exec(Role::Branch,
+              QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(c.table, c.column));
     const qint64 id = site.addTrigger(c.code, c.trigger);
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
@@ -418,13 +502,28 @@ TEST_P(RefusedInsert, KeepsTheBranchRows) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Stock, RefusedInsert,
-    ::testing::Values(RefusedCase{"CompanyTable", "STKC0", "STKCategory0", "Category0", {{"CO", "01"}},
-                                  {{"StockCode", "X"}}, 0},
-                      RefusedCase{"ItemRows", "STKAB", "STKAltBarcodes", "BarCode",
-                                  {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}},
-                                  {{"StockCode", "A1"}, {"LinkCode", "L"}}, 0},
-                      RefusedCase{"LongVariantCopy", "STKVR", "StkVariant", "VariantCode", {{"CO", "01"}},
-                                  {{"StockCode", "A1"}}, 2500}),
+    ::testing::Values(RefusedCase{"CompanyTable",
+                                  "STKC0",
+                                  "STKCategory0",
+                                  "Category0",
+                                  {{"CO", "01"}},
+                                  {{"StockCode", "X"}},
+                                  0},
+                      RefusedCase{
+                          "ItemRows",
+                          "STKAB",
+                          "STKAltBarcodes",
+                          "BarCode",
+                          {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L"}},
+                          {{"StockCode", "A1"}, {"LinkCode", "L"}},
+                          0},
+                      RefusedCase{"LongVariantCopy",
+                                  "STKVR",
+                                  "StkVariant",
+                                  "VariantCode",
+                                  {{"CO", "01"}},
+                                  {{"StockCode", "A1"}},
+                                  2500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Outside a tick's own transaction too, the long copy's commands share one: a refusal in the last
@@ -433,7 +532,8 @@ TEST(StkVariants, ALongCopyRefusedInItsLastCommandKeepsTheBranchRows) {
     TestSite site;
     const RefusedCase c{"", "STKVR", "StkVariant", "VariantCode", {{"CO", "01"}}, {}, 2500};
     addRows(site, Role::HQ, c, c.before);
-    for (int i = 0; i < 2; ++i) site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "ZDUP"}});
+    for (int i = 0; i < 2; ++i)
+        site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "ZDUP"}});
     site.insertRow(Role::Branch, "StkVariant", {{"CO", "01"}, {"VariantCode", "OLD"}});
     site.exec(Role::Branch, "CREATE UNIQUE INDEX RefuseTwice ON StkVariant (VariantCode)");
     site.data.Connect_Branch_Vorelan();
@@ -448,9 +548,12 @@ TEST(StkVariants, ALongCopyRefusedInItsLastCommandKeepsTheBranchRows) {
 // A pack size whose new row the branch refuses keeps its old row: the delete goes back with it.
 TEST(StkKeyedRow, RefusedInsertKeepsTheBranchRow) {
     TestSite site;
-    site.insertRow(Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
-    site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}, {"Description", "Four"}});
-    site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "X6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.insertRow(Role::HQ, "STKPack",
+                   {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}, {"Description", "Six"}});
+    site.insertRow(Role::Branch, "STKPack",
+                   {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}, {"Description", "Four"}});
+    site.insertRow(Role::Branch, "STKPack",
+                   {{"CO", "01"}, {"PackSize", "X6"}, {"Units", "6"}, {"Description", "Six"}});
     site.exec(Role::Branch, "CREATE UNIQUE INDEX RefuseTwice ON STKPack (Description)");
     const qint64 id = site.addTrigger("STKPS", {{"StockCode", "P6"}});
     site.runQueue();
@@ -469,27 +572,35 @@ struct NotifyCase {
 void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
 
 class VariantNotice : public ::testing::TestWithParam<NotifyCase> {
-protected:
+  protected:
     void SetUp() override {
-        site.exec(Role::Branch, "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4,'WC','Y'), (5,'WC','Y')");
+        site.exec(Role::Branch,
+                  "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4,'WC','Y'), "
+                  "(5,'WC','Y')");
         SysVoz::sOnline = GetParam().online ? "Y" : "N";
     }
     void expectTold(const char* code, const QString& what) {
         const qint64 id = site.addTrigger(code, {{"StockCode", "A1"}, {"DocNo", "7"}});
         site.runQueue();
-        EXPECT_EQ(site.triggerStatus(id), GetParam().refused ? "2" : "9") << site.triggerMessage(id).toStdString();
-        EXPECT_EQ(site.count(Role::Branch, "OnlineSvrTrig", "TxTp = '" + QString(code) + "' AND " + what), GetParam().told);
+        EXPECT_EQ(site.triggerStatus(id), GetParam().refused ? "2" : "9")
+            << site.triggerMessage(id).toStdString();
+        EXPECT_EQ(
+            site.count(Role::Branch, "OnlineSvrTrig", "TxTp = '" + QString(code) + "' AND " + what),
+            GetParam().told);
         EXPECT_EQ(site.count(Role::Branch, "OnlineSvrTrig"), GetParam().told);
     }
     void refuseTwice(const char* table, const char* column) {
         if (GetParam().refused)
-            site.exec(Role::Branch, QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(table, column));
+            site.exec(
+                Role::Branch,
+                QStringLiteral("CREATE UNIQUE INDEX RefuseTwice ON %1 (%2)").arg(table, column));
     }
     TestSite site;
 };
 
 TEST_P(VariantNotice, VariantCopy) {
-    for (int i = 0; i < 2; ++i) site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "V1"}});
+    for (int i = 0; i < 2; ++i)
+        site.insertRow(Role::HQ, "StkVariant", {{"CO", "01"}, {"VariantCode", "V1"}});
     refuseTwice("StkVariant", "VariantCode");
     expectTold("STKVR", "StockCode = 'A1'");
 }

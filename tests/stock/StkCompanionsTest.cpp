@@ -15,7 +15,7 @@ namespace {
 
 // A site with stock items, kit rows, prices and parameters on either side.
 class Companions : public ::testing::Test {
-protected:
+  protected:
     void insert(Role r, const QString& table, Values v, const Values& defaults = {}) {
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             if (!v.contains(it.key())) v.insert(it.key(), it.value());
@@ -23,22 +23,53 @@ protected:
     }
     void item(Role r, const QString& code, const Values& v) {
         insert(r, "STKMaster", v,
-               {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""}, {"Description1", code},
-                {"Units", "1"}, {"Status", "A"}, {"StockType", "S"}, {"VATCode", "S"}});
+               {{"CO", "01"},
+                {"Branch", "002"},
+                {"StockCode", code},
+                {"LinkCode", ""},
+                {"Description1", code},
+                {"Units", "1"},
+                {"Status", "A"},
+                {"StockType", "S"},
+                {"VATCode", "S"}});
     }
-    void component(const QString& kit, const QString& code, const QString& qty, const QString& prod = "N") {
-        insert(Role::HQ, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", kit}, {"KitStockCode", code},
-                                          {"KitLinkCode", ""}, {"KitQty", qty}, {"KitProdItem", prod}, {"KitFixedCost", "1.5"}});
+    void component(const QString& kit, const QString& code, const QString& qty,
+                   const QString& prod = "N") {
+        insert(Role::HQ, "STKKitMaster",
+               {{"CO", "01"},
+                {"Branch", "002"},
+                {"StockCode", kit},
+                {"KitStockCode", code},
+                {"KitLinkCode", ""},
+                {"KitQty", qty},
+                {"KitProdItem", prod},
+                {"KitFixedCost", "1.5"}});
     }
     void param(const QString& no, const QString& value, const QString& branch = "") {
-        insert(Role::Branch, "SYSParameter", {{"CO", "01"}, {"Branch", branch}, {"ModCode", ""}, {"ParamNo", no}, {"ParamValue", value}});
+        insert(Role::Branch, "SYSParameter",
+               {{"CO", "01"},
+                {"Branch", branch},
+                {"ModCode", ""},
+                {"ParamNo", no},
+                {"ParamValue", value}});
     }
-    void price(const QString& code, const QString& priceCode, const QString& incl, const QString& rounding = "") {
-        insert(Role::Branch, "STKPrice", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
-                                          {"PriceCode", priceCode}, {"Incl", incl}, {"Excl", "1"}, {"MUP", "1"}, {"GP", "1"},
-                                          {"Rounding", rounding}});
+    void price(const QString& code, const QString& priceCode, const QString& incl,
+               const QString& rounding = "") {
+        insert(Role::Branch, "STKPrice",
+               {{"CO", "01"},
+                {"Branch", "002"},
+                {"StockCode", code},
+                {"LinkCode", ""},
+                {"PriceCode", priceCode},
+                {"Incl", incl},
+                {"Excl", "1"},
+                {"MUP", "1"},
+                {"GP", "1"},
+                {"Rounding", rounding}});
     }
-    qint64 trigger(const QString& code) { return site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}}); }
+    qint64 trigger(const QString& code) {
+        return site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
+    }
     QStringList rows(Role r, const QString& sql) {
         QStringList out;
         for (const auto& row : site.query(r, sql).rows) {
@@ -57,13 +88,17 @@ protected:
             const QString c = db::DbField({}, row[1], false).asString();
             cols << c;
             view << (c == "Units" ? "CASE WHEN StockCode = '" + code +
-                                        "' THEN abs(RecID * 0 - 9223372036854775807 - 1) ELSE Units END AS Units"
+                                        "' THEN abs(RecID * 0 - 9223372036854775807 - 1) ELSE "
+                                        "Units END AS Units"
                                   : c);
             if (c != "RecID") sets << c + " = NEW." + c;
         }
-        site.exec(Role::Branch, "CREATE VIEW STKMaster AS SELECT " + view.join(',') + " FROM STKMasterRows");
-        site.exec(Role::Branch, "CREATE TRIGGER STKMasterEdit INSTEAD OF UPDATE ON STKMaster BEGIN UPDATE STKMasterRows SET " +
-                  sets.join(',') + " WHERE RecID = OLD.RecID; END");
+        site.exec(Role::Branch,
+                  "CREATE VIEW STKMaster AS SELECT " + view.join(',') + " FROM STKMasterRows");
+        site.exec(Role::Branch,
+                  "CREATE TRIGGER STKMasterEdit INSTEAD OF UPDATE ON STKMaster BEGIN UPDATE "
+                  "STKMasterRows SET " +
+                      sets.join(',') + " WHERE RecID = OLD.RecID; END");
     }
     QStringList logged(const QString& start) {
         QStringList out;
@@ -73,39 +108,64 @@ protected:
     }
     // Two components at the branch: C1 at the standard rate, C2 zero-rated.
     void components() {
-        item(Role::Branch, "C1", {{"LastCostExcl", "10"}, {"LastCostIncl", "11.5"}, {"AvgCostExcl", "8"}, {"AvgCostIncl", "9.2"},
-                                  {"BuyCostExcl", "9"}, {"BuyCostIncl", "10.35"}});
-        item(Role::Branch, "C2", {{"VATCode", "Z"}, {"LastCostExcl", "5"}, {"LastCostIncl", "5"}, {"AvgCostExcl", "4"},
-                                  {"AvgCostIncl", "4"}, {"BuyCostExcl", "6"}, {"BuyCostIncl", "6"}});
+        item(Role::Branch, "C1",
+             {{"LastCostExcl", "10"},
+              {"LastCostIncl", "11.5"},
+              {"AvgCostExcl", "8"},
+              {"AvgCostIncl", "9.2"},
+              {"BuyCostExcl", "9"},
+              {"BuyCostIncl", "10.35"}});
+        item(Role::Branch, "C2",
+             {{"VATCode", "Z"},
+              {"LastCostExcl", "5"},
+              {"LastCostIncl", "5"},
+              {"AvgCostExcl", "4"},
+              {"AvgCostIncl", "4"},
+              {"BuyCostExcl", "6"},
+              {"BuyCostIncl", "6"}});
         param("1", "15");
     }
 
     TestSite site;
 };
 
-// Extras 2 + 1 + 10% waste = 3.3. Last 2x10 + 5 + 3.3 = 28.3 (incl 2x11.5 + 5 + 3.3 = 31.3), average
-// 23.3 / 25.7, buying 27.3 / 30. Rate (25.7 - 23.3) / 23.3 = 10.3004%. Price 110.33 incl: excl
-// 110.33 / 1.103004 = 100.03, markup 76.73 / 23.3 = 329.31%, gross profit 76.73 / 100.03 = 76.71%.
+// Extras 2 + 1 + 10% waste = 3.3. Last 2x10 + 5 + 3.3 = 28.3 (incl 2x11.5 + 5 + 3.3 = 31.3),
+// average 23.3 / 25.7, buying 27.3 / 30. Rate (25.7 - 23.3) / 23.3 = 10.3004%. Price 110.33 incl:
+// excl 110.33 / 1.103004 = 100.03, markup 76.73 / 23.3 = 329.31%, gross profit 76.73 / 100.03
+// = 76.71%.
 TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices) {
     components();
-    item(Role::HQ, "K1", {{"StockType", "K"}, {"LastCostExcl", "20"}, {"KitCost1", "2"}, {"KitCost2", "1"}, {"KitWastePerc", "10"}});
+    item(Role::HQ, "K1",
+         {{"StockType", "K"},
+          {"LastCostExcl", "20"},
+          {"KitCost1", "2"},
+          {"KitCost2", "1"},
+          {"KitWastePerc", "10"}});
     component("K1", "C1", "2");
     component("K1", "C2", "1");
-    insert(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
+    insert(Role::Branch, "STKKitMaster",
+           {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
     price("K1", "P1", "110.33");
     const qint64 id = trigger("K1");
     site.runQueue();
 
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "");
-    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode, KitStockCode, KitQty, KitFixedCost FROM STKKitMaster ORDER BY RecID"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT StockCode, KitStockCode, KitQty, KitFixedCost FROM STKKitMaster ORDER "
+                   "BY RecID"),
               (QStringList{"K1|C1|2|1.5", "K1|C2|1|1.5"}));
-    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "
-                                 "BuyCostExcl, BuyCostIncl, RebateLastExcl FROM STKMaster WHERE StockCode = 'K1'"),
-              QStringList{"C|10.3004|28.3|31.3|23.3|25.7|27.3|30|0"});
-    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"), QStringList{"100.03|110.33|329.31|76.71"});
-    EXPECT_EQ(rows(Role::Branch, "SELECT FieldName, FieldDesc, OldValue, NewValue FROM SYSAUDIT WHERE FormCode = 'STKMST' "
-                                 "AND FieldName = 'AvgCostExcl'"),
+    EXPECT_EQ(
+        rows(Role::Branch,
+             "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "
+             "BuyCostExcl, BuyCostIncl, RebateLastExcl FROM STKMaster WHERE StockCode = 'K1'"),
+        QStringList{"C|10.3004|28.3|31.3|23.3|25.7|27.3|30|0"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"),
+              QStringList{"100.03|110.33|329.31|76.71"});
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT FieldName, FieldDesc, OldValue, NewValue FROM SYSAUDIT WHERE FormCode = "
+                   "'STKMST' "
+                   "AND FieldName = 'AvgCostExcl'"),
               QStringList{"AvgCostExcl|Costs Update from KITS Revaluation (K1)|20|28.3"});
 }
 
@@ -123,25 +183,36 @@ class KitCostFailure : public Companions, public ::testing::WithParamInterface<K
 
 TEST_P(KitCostFailure, WritesNothingAndIsLogged) {
     components();
-    const Values kit{{"StockType", "K"}, {"LastCostExcl", "20"}, {"KitCost1", "2"}, {"KitCost2", "1"}, {"KitWastePerc", "10"}};
+    const Values kit{{"StockType", "K"},
+                     {"LastCostExcl", "20"},
+                     {"KitCost1", "2"},
+                     {"KitCost2", "1"},
+                     {"KitWastePerc", "10"}};
     item(Role::Branch, "K1", kit);
     item(Role::HQ, "K1", kit);
     component("K1", "C1", "2");
     component("K1", "C2", "1");
     price("K1", "P1", "110.33");
     switch (GetParam().what) {
-    case KitBreak::ComponentUnreadable: failUnitsReadOf("C1"); break;
-    case KitBreak::PriceRowsUnreadable: site.exec(Role::Branch, "DROP TABLE STKPrice"); break;
-    case KitBreak::StandardRateNotANumber:
-        site.exec(Role::Branch, "UPDATE SYSParameter SET ParamValue = '15%' WHERE ParamNo = '1'");
-        break;
+        case KitBreak::ComponentUnreadable:
+            failUnitsReadOf("C1");
+            break;
+        case KitBreak::PriceRowsUnreadable:
+            site.exec(Role::Branch, "DROP TABLE STKPrice");
+            break;
+        case KitBreak::StandardRateNotANumber:
+            site.exec(Role::Branch,
+                      "UPDATE SYSParameter SET ParamValue = '15%' WHERE ParamNo = '1'");
+            break;
     }
     const qint64 id = trigger("K1");
     site.runQueue();
 
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), 2);
-    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT VATCode, CustomVATRate, LastCostExcl, AvgCostExcl FROM STKMaster WHERE "
+                   "StockCode = 'K1'"),
               QStringList{"S|0|20|0"});
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT", "FieldName = 'AvgCostExcl'"), 0);
     if (GetParam().what != KitBreak::PriceRowsUnreadable) {
@@ -149,24 +220,29 @@ TEST_P(KitCostFailure, WritesNothingAndIsLogged) {
     }
     const QStringList lines = logged("[kitc_CalcKitCost] K1 - ");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QString("[kitc_CalcKitCost] K1 - ") + GetParam().reason)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString("[kitc_CalcKitCost] K1 - ") + GetParam().reason))
+        << lines[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Companions, KitCostFailure,
-    ::testing::Values(KitCostBreak{"ComponentUnreadable", KitBreak::ComponentUnreadable, "SQL Error on Table: STKMaster :-\r"},
-                      KitCostBreak{"PriceRowsUnreadable", KitBreak::PriceRowsUnreadable, "SQL Error on Table: STKPrice :-\r"},
+    ::testing::Values(KitCostBreak{"ComponentUnreadable", KitBreak::ComponentUnreadable,
+                                   "SQL Error on Table: STKMaster :-\r"},
+                      KitCostBreak{"PriceRowsUnreadable", KitBreak::PriceRowsUnreadable,
+                                   "SQL Error on Table: STKPrice :-\r"},
                       KitCostBreak{"StandardRateNotANumber", KitBreak::StandardRateNotANumber,
                                    "Standard VAT rate (parameter 1) is not a number"}),
-    [](const ::testing::TestParamInfo<KitCostBreak>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KitCostBreak>& info) {
+        return std::string(info.param.name);
+    });
 
 // The same kit at the branch already, its average cost changed at head office: the margins that
 // follow the new cost use the kit's own rate too (head office has no tax code "C").
 TEST_F(Companions, MarginsOfAKitWithItsOwnRateUseThatRate) {
     components();
     param("27", "Y");
-    const Values kit{{"StockType", "K"}, {"LastCostExcl", "28.3"}, {"KitCost1", "2"}, {"KitCost2", "1"},
-                     {"KitWastePerc", "10"}, {"SellDecimal", "2"}};
+    const Values kit{{"StockType", "K"}, {"LastCostExcl", "28.3"}, {"KitCost1", "2"},
+                     {"KitCost2", "1"},  {"KitWastePerc", "10"},   {"SellDecimal", "2"}};
     Values branchKit = kit, hqKit = kit;
     branchKit.insert("AvgCostExcl", "20");
     hqKit.insert("AvgCostExcl", "23.3");
@@ -179,9 +255,11 @@ TEST_F(Companions, MarginsOfAKitWithItsOwnRateUseThatRate) {
     site.runQueue();
 
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate FROM STKMaster WHERE StockCode = 'K1'"),
-              QStringList{"C|10.3004"});
-    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"), QStringList{"100.03|110.33|329.31|76.71"});
+    EXPECT_EQ(
+        rows(Role::Branch, "SELECT VATCode, CustomVATRate FROM STKMaster WHERE StockCode = 'K1'"),
+        QStringList{"C|10.3004"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl, MUP, GP FROM STKPrice"),
+              QStringList{"100.03|110.33|329.31|76.71"});
 }
 
 // Production kit, factor 110%: after C2 (the production row) last 20 + 4x5 = 40 x 1.1 = 44, per
@@ -189,7 +267,10 @@ TEST_F(Companions, MarginsOfAKitWithItsOwnRateUseThatRate) {
 // so the rate is 0.66 / 8.8 = 7.5%. Without KitFunction "3" the costs stay whole-kit totals.
 TEST_F(Companions, ProductionKitCostsPerProducedUnit) {
     components();
-    struct Case { const char* function; const char* costs; } cases[] = {
+    struct Case {
+        const char* function;
+        const char* costs;
+    } cases[] = {
         {"3", "C|7.5|11|11.825|8.8|9.46|11.55|12.2925"},
         {"1", "C|7.5|44|47.3|35.2|37.84|46.2|49.17"},
     };
@@ -197,14 +278,17 @@ TEST_F(Companions, ProductionKitCostsPerProducedUnit) {
         site.exec(Role::HQ, "DELETE FROM STKMaster");
         site.exec(Role::HQ, "DELETE FROM STKKitMaster");
         site.exec(Role::Branch, "DELETE FROM STKMaster WHERE StockCode = 'K2'");
-        item(Role::HQ, "K2", {{"StockType", "K"}, {"KitFunction", c.function}, {"KitCostFactor", "110"}});
+        item(Role::HQ, "K2",
+             {{"StockType", "K"}, {"KitFunction", c.function}, {"KitCostFactor", "110"}});
         component("K2", "C1", "2");
         component("K2", "C2", "4", "Y");
         const qint64 id = trigger("K2");
         site.runQueue();
         EXPECT_EQ(site.triggerStatus(id), "9");
-        EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "
-                                     "BuyCostExcl, BuyCostIncl FROM STKMaster WHERE StockCode = 'K2'"),
+        EXPECT_EQ(rows(Role::Branch,
+                       "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl, AvgCostExcl, "
+                       "AvgCostIncl, "
+                       "BuyCostExcl, BuyCostIncl FROM STKMaster WHERE StockCode = 'K2'"),
                   QStringList{c.costs})
             << c.function;
     }
@@ -212,33 +296,44 @@ TEST_F(Companions, ProductionKitCostsPerProducedUnit) {
 
 TEST_F(Companions, KitMissingFromTheShareBranchIsNotCosted) {
     components();
-    site.exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                            "VALUES ('01','002','003','002','002','002','002','002')");
+    site.exec(Role::Branch,
+              "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+              "VALUES ('01','002','003','002','002','002','002','002')");
     item(Role::HQ, "K1", {{"StockType", "K"}, {"LastCostExcl", "20"}, {"AvgCostExcl", "7"}});
     component("K1", "C1", "2");
     const qint64 id = trigger("K1");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "Stock Code is NOT A Kit Item");
-    EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
-              QStringList{"S|20|7"});
+    EXPECT_EQ(
+        rows(Role::Branch,
+             "SELECT VATCode, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),
+        QStringList{"S|20|7"});
     EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), 1);
 }
 
 TEST_F(Companions, SizesReplaceRowsWithQuantityAndKeepEmptyOnesHeadOfficeDropped) {
     const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}};
-    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "S"}, {"Quantity", "0"}, {"SellIncl", "1"}}, key);
-    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}, {"SellIncl", "2"}}, key);
-    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XL"}, {"Quantity", "0"}, {"SellIncl", "3"}}, key);
-    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XXL"}, {"Quantity", "5"}, {"SellIncl", "4"}}, key);
-    insert(Role::HQ, "STKMstSizes", {{"Seq", "1"}, {"SizeCode", "S"}, {"Quantity", "2"}, {"SellIncl", "10.5"}}, key);
-    insert(Role::HQ, "STKMstSizes", {{"Seq", "2"}, {"SizeCode", "M"}, {"Quantity", "0"}, {"SellIncl", "11"}}, key);
-    insert(Role::HQ, "STKMstSizes", {{"Seq", "3"}, {"SizeCode", "L"}, {"Quantity", "1"}, {"SellIncl", "12"}}, key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "S"}, {"Quantity", "0"}, {"SellIncl", "1"}},
+           key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}, {"SellIncl", "2"}},
+           key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XL"}, {"Quantity", "0"}, {"SellIncl", "3"}},
+           key);
+    insert(Role::Branch, "STKMstSizes", {{"SizeCode", "XXL"}, {"Quantity", "5"}, {"SellIncl", "4"}},
+           key);
+    insert(Role::HQ, "STKMstSizes",
+           {{"Seq", "1"}, {"SizeCode", "S"}, {"Quantity", "2"}, {"SellIncl", "10.5"}}, key);
+    insert(Role::HQ, "STKMstSizes",
+           {{"Seq", "2"}, {"SizeCode", "M"}, {"Quantity", "0"}, {"SellIncl", "11"}}, key);
+    insert(Role::HQ, "STKMstSizes",
+           {{"Seq", "3"}, {"SizeCode", "L"}, {"Quantity", "1"}, {"SellIncl", "12"}}, key);
     item(Role::HQ, "A1", {{"SizeItem", "Y"}});
     const qint64 id = trigger("A1");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode, Seq, Quantity, SellIncl FROM STKMstSizes ORDER BY SizeCode"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT SizeCode, Seq, Quantity, SellIncl FROM STKMstSizes ORDER BY SizeCode"),
               (QStringList{"L|3|1|12", "M|2|0|11", "S|1|2|10.5", "XL|0|0|3"}));
 }
 
@@ -256,18 +351,21 @@ TEST_F(Companions, FailedItemBatchKeepsTheBranchSizes) {
 
 TEST_F(Companions, RefusedItemBatchKeepsTheBranchKitAndSizeRows) {
     const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"LinkCode", ""}};
-    site.insertRow(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
+    site.insertRow(Role::Branch, "STKKitMaster",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "K1"}, {"KitStockCode", "OLD"}});
     insert(Role::Branch, "STKMstSizes", {{"SizeCode", "M"}, {"Quantity", "3"}}, key);
     insert(Role::HQ, "STKMstSizes", {{"SizeCode", "L"}, {"Quantity", "1"}}, key);
     component("K1", "C1", "2");
     item(Role::HQ, "K1", {{"StockType", "K"}, {"SizeItem", "Y"}});
     // The item's own statement is refused by the branch, after its companions were queued.
-    site.exec(Role::Branch, "CREATE TRIGGER RefuseItem BEFORE INSERT ON STKMaster WHEN NEW.StockCode = 'K1' "
-                            "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseItem BEFORE INSERT ON STKMaster WHEN NEW.StockCode = 'K1' "
+              "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
     const qint64 id = trigger("K1");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).contains("item refused")) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).contains("item refused"))
+        << site.triggerMessage(id).toStdString();
     EXPECT_EQ(rows(Role::Branch, "SELECT KitStockCode FROM STKKitMaster"), QStringList{"OLD"});
     EXPECT_EQ(rows(Role::Branch, "SELECT SizeCode FROM STKMstSizes"), QStringList{"M"});
 }
@@ -276,27 +374,39 @@ TEST_F(Companions, RefusedItemBatchKeepsTheBranchKitAndSizeRows) {
 // components carry no VAT gets rate 0 and class "Z". Neither touches the selling prices.
 TEST_F(Companions, KitVATClassesStandardAndZero) {
     param("1", "15");
-    struct Case { const char* label; const char* vat; const char* incl; const char* kit; } cases[] = {
+    struct Case {
+        const char* label;
+        const char* vat;
+        const char* incl;
+        const char* kit;
+    } cases[] = {
         {"standard", "S", "11.5", "S|15|20|23"},
         {"zero", "Z", "10", "Z|0|20|20"},
     };
     for (const auto& c : cases) {
-        for (const char* t : {"STKMaster", "STKPrice"}) site.exec(Role::Branch, QString("DELETE FROM ") + t);
+        for (const char* t : {"STKMaster", "STKPrice"})
+            site.exec(Role::Branch, QString("DELETE FROM ") + t);
         site.exec(Role::HQ, "DELETE FROM STKMaster");
         site.exec(Role::HQ, "DELETE FROM STKKitMaster");
-        item(Role::Branch, "C1", {{"VATCode", c.vat}, {"LastCostExcl", "10"}, {"LastCostIncl", c.incl},
-                                  {"AvgCostExcl", "10"}, {"AvgCostIncl", c.incl}});
+        item(Role::Branch, "C1",
+             {{"VATCode", c.vat},
+              {"LastCostExcl", "10"},
+              {"LastCostIncl", c.incl},
+              {"AvgCostExcl", "10"},
+              {"AvgCostIncl", c.incl}});
         item(Role::HQ, "K1", {{"StockType", "K"}});
         component("K1", "C1", "2");
         price("K1", "P1", "110.33");
         const qint64 id = trigger("K1");
         site.runQueue();
         EXPECT_EQ(site.triggerStatus(id), "9") << c.label;
-        EXPECT_EQ(rows(Role::Branch, "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl FROM STKMaster "
-                                     "WHERE StockCode = 'K1'"),
+        EXPECT_EQ(rows(Role::Branch,
+                       "SELECT VATCode, CustomVATRate, LastCostExcl, LastCostIncl FROM STKMaster "
+                       "WHERE StockCode = 'K1'"),
                   QStringList{c.kit})
             << c.label;
-        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"}) << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"})
+            << c.label;
     }
 }
 
@@ -305,12 +415,14 @@ TEST_F(Companions, BalanceRowIsCreatedOnceForTheDefaultWarehouseAndThenOnlyStamp
     item(Role::HQ, "A1", {});
     trigger("A1");
     site.runQueue();
-    EXPECT_EQ(rows(Role::Branch, "SELECT WH, LinkCode, Onhand, LastSupplier, Onhand31, DTODate FROM STKBalance"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT WH, LinkCode, Onhand, LastSupplier, Onhand31, DTODate FROM STKBalance"),
               QStringList{"W1||0| |0|2026/12/15"});
     site.exec(Role::Branch, "UPDATE STKBalance SET Onhand = 7, DTODate = '2026/01/01'");
     trigger("A1");
     site.runQueue();
-    EXPECT_EQ(rows(Role::Branch, "SELECT WH, Onhand, DTODate FROM STKBalance"), QStringList{"W1|7|2026/12/15"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT WH, Onhand, DTODate FROM STKBalance"),
+              QStringList{"W1|7|2026/12/15"});
 }
 
 TEST_F(Companions, PictureWithZeroBytesArrivesByteIdenticalAndKeepsItsDataOnUpdate) {
@@ -318,8 +430,10 @@ TEST_F(Companions, PictureWithZeroBytesArrivesByteIdenticalAndKeepsItsDataOnUpda
     for (int i = 0; i < picture.size(); i += 7) picture[i] = char(i % 251);
     auto addPicture = [&](const QString& name, const QByteArray& data, const QString& alt) {
         db::DbQuery ins(&site.conn(Role::HQ));
-        ins.SQL = QStringList{"INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, Name, Alt, "
-                              "ImageData) VALUES ('01','A1','','jpg',2,'N','x/a.jpg',:n,:a,:d)"};
+        ins.SQL = QStringList{
+            "INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, "
+            "Name, Alt, "
+            "ImageData) VALUES ('01','A1','','jpg',2,'N','x/a.jpg',:n,:a,:d)"};
         ins.setParam(":n", name);
         ins.setParam(":a", alt);
         ins.setParamBlob(":d", data);
@@ -337,39 +451,56 @@ TEST_F(Companions, PictureWithZeroBytesArrivesByteIdenticalAndKeepsItsDataOnUpda
         return sel.fieldByName("ImageData").asBytes();
     };
     EXPECT_EQ(branchData(), picture);
-    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, ImageNo FROM STKMstImages"), QStringList{"front|Front's view|2"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, ImageNo FROM STKMstImages"),
+              QStringList{"front|Front's view|2"});
 
-    site.exec(Role::HQ, "UPDATE STKMstImages SET Alt = 'Side', Src = 'y/b.jpg', ImageData = X'0102' WHERE Name = 'front'");
+    site.exec(Role::HQ,
+              "UPDATE STKMstImages SET Alt = 'Side', Src = 'y/b.jpg', ImageData = X'0102' WHERE "
+              "Name = 'front'");
     trigger("A1");
     site.runQueue();
     EXPECT_EQ(branchData(), picture);
-    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, Src FROM STKMstImages"), QStringList{"front|Side|y/b.jpg"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Name, Alt, Src FROM STKMstImages"),
+              QStringList{"front|Side|y/b.jpg"});
 }
 
 // Price 114.50 with rule "1" is 115.00, at 15% 100.00 exclusive: from cost 80 markup 25, gross
 // profit 20. A price of 0 has gross profit 0 and markup -100.
 TEST_F(Companions, MarginsFollowTheNewCost) {
-    struct Case { const char* label; const char* hqAvg; const char* hqLast; const char* rule; QStringList margins; } cases[] = {
+    struct Case {
+        const char* label;
+        const char* hqAvg;
+        const char* hqLast;
+        const char* rule;
+        QStringList margins;
+    } cases[] = {
         {"last changed", "60", "80", nullptr, {"P1|25|20", "P2|-100|0"}},
         {"both, rule A", "80", "50", "A", {"P1|25|20", "P2|-100|0"}},
         {"both, no rule", "80", "50", "", {"P1|1|1", "P2|1|1"}},
     };
     for (const auto& c : cases) {
-        for (const char* t : {"STKMaster", "STKPrice", "SYSParameter"}) site.exec(Role::Branch, QString("DELETE FROM ") + t);
+        for (const char* t : {"STKMaster", "STKPrice", "SYSParameter"})
+            site.exec(Role::Branch, QString("DELETE FROM ") + t);
         site.exec(Role::HQ, "DELETE FROM STKMaster");
         site.exec(Role::Branch, "DELETE FROM SYSTAX");
         insert(Role::Branch, "SYSTAX", {{"TAXCODE", "S"}, {"TAXRATE", "15"}});
         param("27", "Y");
         if (c.rule) param("3", c.rule);
-        item(Role::Branch, "A1", {{"AvgCostExcl", "60"}, {"LastCostExcl", "70"}, {"SellDecimal", "2"}});
-        item(Role::HQ, "A1", {{"AvgCostExcl", c.hqAvg}, {"LastCostExcl", c.hqLast}, {"SellDecimal", "2"}});
+        item(Role::Branch, "A1",
+             {{"AvgCostExcl", "60"}, {"LastCostExcl", "70"}, {"SellDecimal", "2"}});
+        item(Role::HQ, "A1",
+             {{"AvgCostExcl", c.hqAvg}, {"LastCostExcl", c.hqLast}, {"SellDecimal", "2"}});
         price("A1", "P1", "114.5", "1");
         price("A1", "P2", "0", "1");
         const qint64 id = trigger("A1");
         site.runQueue();
         EXPECT_EQ(site.triggerStatus(id), "9") << c.label;
-        EXPECT_EQ(rows(Role::Branch, "SELECT PriceCode, MUP, GP FROM STKPrice ORDER BY PriceCode"), c.margins) << c.label;
-        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl FROM STKPrice WHERE PriceCode = 'P1'"), QStringList{"1|114.5"}) << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT PriceCode, MUP, GP FROM STKPrice ORDER BY PriceCode"),
+                  c.margins)
+            << c.label;
+        EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl FROM STKPrice WHERE PriceCode = 'P1'"),
+                  QStringList{"1|114.5"})
+            << c.label;
     }
 }
 

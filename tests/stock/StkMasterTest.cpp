@@ -16,18 +16,25 @@ namespace {
 
 // A site with helpers for stock items on either side.
 class Stock {
-public:
+  public:
     // One STKMaster row of company 01, branch 002 (stock code A1, link code '' unless given).
     void item(Role r, Values v) {
-        const Values defaults{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""},
-                              {"Description1", "Tea"}, {"Units", "1"}, {"Status", "A"}};
+        const Values defaults{{"CO", "01"},     {"Branch", "002"},       {"StockCode", "A1"},
+                              {"LinkCode", ""}, {"Description1", "Tea"}, {"Units", "1"},
+                              {"Status", "A"}};
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             if (!v.contains(it.key())) v.insert(it.key(), it.value());
         insert(r, "STKMaster", v);
     }
     void insert(Role r, const QString& table, const Values& v) { site.insertRow(r, table, v); }
-    void param(const QString& mod, const QString& no, const QString& value, const QString& branch = "002") {
-        insert(Role::Branch, "SYSParameter", {{"CO", "01"}, {"Branch", branch}, {"ModCode", mod}, {"ParamNo", no}, {"ParamValue", value}});
+    void param(const QString& mod, const QString& no, const QString& value,
+               const QString& branch = "002") {
+        insert(Role::Branch, "SYSParameter",
+               {{"CO", "01"},
+                {"Branch", branch},
+                {"ModCode", mod},
+                {"ParamNo", no},
+                {"ParamValue", value}});
     }
     QString branch(const QString& column, const QString& where = "StockCode = 'A1'") {
         return site.scalar(Role::Branch, "SELECT " + column + " FROM STKMaster WHERE " + where);
@@ -43,10 +50,14 @@ public:
         return out;
     }
     QStringList audit() {
-        return rows(Role::Branch, "SELECT FieldName, Fielddesc, Oldtext, Newtext, OldValue, NewValue FROM SYSAUDIT ORDER BY RecID");
+        return rows(Role::Branch,
+                    "SELECT FieldName, Fielddesc, Oldtext, Newtext, OldValue, NewValue FROM "
+                    "SYSAUDIT ORDER BY RecID");
     }
-    qint64 trigger(const QString& code = "STKMS", const QString& stockCode = "A1", const QString& description = "") {
-        return site.addTrigger(code, {{"StockCode", stockCode}, {"LinkCode", ""}, {"Description1", description}});
+    qint64 trigger(const QString& code = "STKMS", const QString& stockCode = "A1",
+                   const QString& description = "") {
+        return site.addTrigger(
+            code, {{"StockCode", stockCode}, {"LinkCode", ""}, {"Description1", description}});
     }
 
     TestSite site;
@@ -82,15 +93,19 @@ TEST_F(StkMaster, NewItemIsHeadOfficeRowButFourBranchColumnsWithOneAuditRow) {
     const auto hqRow = site.query(Role::HQ, "SELECT * FROM STKMaster");
     const auto brRow = site.query(Role::Branch, "SELECT * FROM STKMaster");
     ASSERT_EQ(brRow.rows.size(), 1);
-    const Values kept{{"GRVBinLocation", ""}, {"BinlocMin", "0"}, {"MiscBuyoutItem", "N"}, {"DeliveryItem", "N"}};
+    const Values kept{
+        {"GRVBinLocation", ""}, {"BinlocMin", "0"}, {"MiscBuyoutItem", "N"}, {"DeliveryItem", "N"}};
     for (int i = 1; i < hqRow.columns.size(); ++i) {  // RecID aside
         const QString name = hqRow.columns[i].name;
         const QString there = db::DbField({}, hqRow.rows[0][i], false).asString();
         const QString here = db::DbField({}, brRow.rows[0][i], false).asString();
         EXPECT_EQ(here, kept.value(name, there)) << name.toStdString();
     }
-    EXPECT_EQ(rows(Role::Branch, "SELECT ModCode, FormCode, StockCode, FieldName, Fielddesc, DTODate, DTOTime, DTOUser FROM SYSAUDIT"),
-              QStringList{"STK|STKMST|A1|INSERT|INSERT NEW STOCK ITEM|2026/11/02|" + hq["DTOTime"] + "|" + hq["DTOUser"]});
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT ModCode, FormCode, StockCode, FieldName, Fielddesc, DTODate, DTOTime, "
+                   "DTOUser FROM SYSAUDIT"),
+              QStringList{"STK|STKMST|A1|INSERT|INSERT NEW STOCK ITEM|2026/11/02|" + hq["DTOTime"] +
+                          "|" + hq["DTOUser"]});
 }
 
 // The update writes every column of head office's row but those the branch keeps: a distinct
@@ -103,7 +118,8 @@ TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
         const QString name = c.column.name;
         if (c.text) hq[name] = "t" + QString::number(n), br[name] = "b" + QString::number(n);
         if (c.integer) hq[name] = QString::number(n), br[name] = QString::number(1000 + n);
-        if (c.real) hq[name] = QString::number(n) + ".25", br[name] = QString::number(1000 + n) + ".5";
+        if (c.real)
+            hq[name] = QString::number(n) + ".25", br[name] = QString::number(1000 + n) + ".5";
     }
     for (Values* v : {&hq, &br}) {
         (*v)["CO"] = "01";
@@ -122,22 +138,46 @@ TEST_F(StkMaster, UpdateWritesEveryColumnButThoseTheBranchKeeps) {
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
 
     // Without parameter 27 the branch keeps its last and average costs too.
-    const QStringList kept = {"CO", "Branch", "StockType", "StockCode", "LinkCode", "Binlocation", "GRVBinLocation",
-                              "BinlocMin", "BinlocRate", "RebateAvgExcl", "RebateLastExcl", "CostCode", "MinQty",
-                              "MaxQty", "LastCountedDate", "LastSaleDate", "AverageSTK", "AvgSalesQty", "ItemID",
-                              "WooID", "MiscBuyoutItem", "DeliveryItem", "LastCostExcl", "LastCostIncl",
-                              "AvgCostExcl", "AvgCostIncl"};
+    const QStringList kept = {"CO",
+                              "Branch",
+                              "StockType",
+                              "StockCode",
+                              "LinkCode",
+                              "Binlocation",
+                              "GRVBinLocation",
+                              "BinlocMin",
+                              "BinlocRate",
+                              "RebateAvgExcl",
+                              "RebateLastExcl",
+                              "CostCode",
+                              "MinQty",
+                              "MaxQty",
+                              "LastCountedDate",
+                              "LastSaleDate",
+                              "AverageSTK",
+                              "AvgSalesQty",
+                              "ItemID",
+                              "WooID",
+                              "MiscBuyoutItem",
+                              "DeliveryItem",
+                              "LastCostExcl",
+                              "LastCostIncl",
+                              "AvgCostExcl",
+                              "AvgCostIncl"};
     const auto hqRow = site.query(Role::HQ, "SELECT * FROM STKMaster");
     const auto brRow = site.query(Role::Branch, "SELECT * FROM STKMaster WHERE StockCode = 'A1'");
     ASSERT_EQ(brRow.rows.size(), 1);
     for (const auto& c : vtSTKMaster::stkMasterColumns()) {
         const QString name = c.column.name;
         int i = 0;
-        while (i < hqRow.columns.size() && hqRow.columns[i].name.compare(name, Qt::CaseInsensitive) != 0) ++i;
+        while (i < hqRow.columns.size() &&
+               hqRow.columns[i].name.compare(name, Qt::CaseInsensitive) != 0)
+            ++i;
         ASSERT_LT(i, hqRow.columns.size()) << name.toStdString();
         const QString there = db::DbField({}, hqRow.rows[0][i], false).asString();
         const QString here = db::DbField({}, brRow.rows[0][i], false).asString();
-        EXPECT_EQ(here, kept.contains(name, Qt::CaseInsensitive) ? br[name] : there) << name.toStdString();
+        EXPECT_EQ(here, kept.contains(name, Qt::CaseInsensitive) ? br[name] : there)
+            << name.toStdString();
     }
 }
 
@@ -147,7 +187,8 @@ TEST_F(StkMaster, LargeIntegersArriveWholeOnInsertAndUpdate) {
     for (Role r : {Role::HQ, Role::Branch})
         for (const char* c : {"ItemID", "LeadTimeDays"})
             site.exec(r, QString("ALTER TABLE STKMaster DROP COLUMN %1 ; "
-                                 "ALTER TABLE STKMaster ADD COLUMN %1 BIGINT DEFAULT 0").arg(c));
+                                 "ALTER TABLE STKMaster ADD COLUMN %1 BIGINT DEFAULT 0")
+                             .arg(c));
     item(Role::HQ, {{"ItemID", "5000000001"}, {"LeadTimeDays", "4294967296"}});
     qint64 id = trigger();
     site.runQueue();
@@ -172,17 +213,33 @@ TEST_F(StkMaster, RefusedNewItemWritesNothing) {
 
 TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
     param("", "27", "Y", "");
-    item(Role::Branch, {{"Description1", "Tea"}, {"Description2", "Box"}, {"BuyCostExcl", "5"}, {"AvgCostExcl", "6"},
-                        {"LastCostExcl", "10"}, {"Units", "1"}, {"Binlocation", "B-7"}, {"MinQty", "3"}, {"StockType", "S"}});
-    item(Role::HQ, {{"Description1", "Green tea"}, {"Description2", "Big box"}, {"BuyCostExcl", "5.5"}, {"AvgCostExcl", "6.5"},
-                    {"LastCostExcl", "11"}, {"Units", "12"}, {"Binlocation", "HQ"}, {"MinQty", "9"}, {"StockType", "K"}});
+    item(Role::Branch, {{"Description1", "Tea"},
+                        {"Description2", "Box"},
+                        {"BuyCostExcl", "5"},
+                        {"AvgCostExcl", "6"},
+                        {"LastCostExcl", "10"},
+                        {"Units", "1"},
+                        {"Binlocation", "B-7"},
+                        {"MinQty", "3"},
+                        {"StockType", "S"}});
+    item(Role::HQ, {{"Description1", "Green tea"},
+                    {"Description2", "Big box"},
+                    {"BuyCostExcl", "5.5"},
+                    {"AvgCostExcl", "6.5"},
+                    {"LastCostExcl", "11"},
+                    {"Units", "12"},
+                    {"Binlocation", "HQ"},
+                    {"MinQty", "9"},
+                    {"StockType", "K"}});
     const qint64 id = trigger();
     site.runQueue();
 
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT Description1, Description2, BuyCostExcl, AvgCostExcl, LastCostExcl, Units, "
-                                 "Binlocation, MinQty, StockType FROM STKMaster"),
-              QStringList{"Green tea|Big box|5.5|6.5|11|12|B-7|3|S"});
+    EXPECT_EQ(
+        rows(Role::Branch,
+             "SELECT Description1, Description2, BuyCostExcl, AvgCostExcl, LastCostExcl, Units, "
+             "Binlocation, MinQty, StockType FROM STKMaster"),
+        QStringList{"Green tea|Big box|5.5|6.5|11|12|B-7|3|S"});
     EXPECT_EQ(audit(), (QStringList{"Description1|Description LINE 1|Tea|Green tea|0|0",
                                     "Description2|Description LINE 2|Box|Big box|0|0",
                                     "BUYCOSTEXCL|BUYING COST EXCLUSIVE|||5|5.5",
@@ -194,22 +251,33 @@ TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
 }
 
 TEST(StkMasterCostRule, CostsAreCopiedOnlyUnderParameter27AndBeyondTolerance) {
-    struct Case { const char* param; bool copies; } cases[] = {
+    struct Case {
+        const char* param;
+        bool copies;
+    } cases[] = {
         {nullptr, false}, {"N", false}, {"y", false}, {"Y", true}, {" Y ", true},
     };
     for (const auto& c : cases) {
         Stock s;
         if (c.param) s.param("", "27", c.param, "");
         // Average cost differs; last cost differs only within the tolerance.
-        s.item(Role::Branch, {{"Description1", "Tea"}, {"AvgCostExcl", "6"}, {"AvgCostIncl", "6.9"},
-                              {"LastCostExcl", "10"}, {"LastCostIncl", "11.5"}});
-        s.item(Role::HQ, {{"Description1", "TEA"}, {"AvgCostExcl", "6.5"}, {"AvgCostIncl", "7.475"},
-                          {"LastCostExcl", "10.000000000001"}, {"LastCostIncl", "11.6"}});
+        s.item(Role::Branch, {{"Description1", "Tea"},
+                              {"AvgCostExcl", "6"},
+                              {"AvgCostIncl", "6.9"},
+                              {"LastCostExcl", "10"},
+                              {"LastCostIncl", "11.5"}});
+        s.item(Role::HQ, {{"Description1", "TEA"},
+                          {"AvgCostExcl", "6.5"},
+                          {"AvgCostIncl", "7.475"},
+                          {"LastCostExcl", "10.000000000001"},
+                          {"LastCostIncl", "11.6"}});
         const qint64 id = s.trigger();
         s.site.runQueue();
         const std::string label = c.param ? c.param : "(none)";
         EXPECT_EQ(s.site.triggerStatus(id), "9") << label;
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1, AvgCostExcl, AvgCostIncl, LastCostExcl, LastCostIncl FROM STKMaster"),
+        EXPECT_EQ(s.rows(Role::Branch,
+                         "SELECT Description1, AvgCostExcl, AvgCostIncl, LastCostExcl, "
+                         "LastCostIncl FROM STKMaster"),
                   QStringList{c.copies ? "TEA|6.5|7.475|10|11.5" : "TEA|6|6.9|10|11.5"})
             << label;
         // The audit compares exactly and ignores letter case of descriptions.
@@ -238,8 +306,10 @@ TEST(StkMasterBatch, FailedBatchLeavesTheBranchAsItWas) {
         SysVoz::sAppID = 7;
         if (existing) s.item(Role::Branch, {{"Description1", "Tea"}});
         s.item(Role::HQ, {{"Description1", "Green tea"}});
-        s.insert(Role::Branch, "WooProductTags", {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "1"}, {"Name", "old"}});
-        s.insert(Role::HQ, "WooProductTags", {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "2"}, {"Name", "new"}});
+        s.insert(Role::Branch, "WooProductTags",
+                 {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "1"}, {"Name", "old"}});
+        s.insert(Role::HQ, "WooProductTags",
+                 {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "2"}, {"Name", "new"}});
         s.site.exec(Role::Branch, "DROP TABLE SYSAUDIT");  // the audit row fails the item's batch
         const qint64 id = s.trigger();
         s.site.runQueue();
@@ -248,13 +318,17 @@ TEST(StkMasterBatch, FailedBatchLeavesTheBranchAsItWas) {
         EXPECT_TRUE(s.site.triggerMessage(id).startsWith(
             "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
             << s.site.triggerMessage(id).toStdString();
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"), existing ? QStringList{"Tea"} : QStringList{});
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT TagId, Name FROM WooProductTags"), QStringList{"1|old"});
+        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"),
+                  existing ? QStringList{"Tea"} : QStringList{});
+        EXPECT_EQ(s.rows(Role::Branch, "SELECT TagId, Name FROM WooProductTags"),
+                  QStringList{"1|old"});
         QFile f(s.site.folder() + "/SQLError.TXT");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray batch = f.readAll();
-        EXPECT_TRUE(batch.contains(existing ? "' WHERE [RecID] = '1' ;" : "INSERT INTO STKMaster ( [CO], [Branch], "));
-        EXPECT_TRUE(batch.contains("DELETE FROM WooProductTags WHERE [AppId] = '7'   AND [StockCode] = 'A1' ;"));
+        EXPECT_TRUE(batch.contains(existing ? "' WHERE [RecID] = '1' ;"
+                                            : "INSERT INTO STKMaster ( [CO], [Branch], "));
+        EXPECT_TRUE(batch.contains(
+            "DELETE FROM WooProductTags WHERE [AppId] = '7'   AND [StockCode] = 'A1' ;"));
     }
 }
 
@@ -269,8 +343,10 @@ TEST(StkMasterBatch, HeadOfficeRowWithoutAListedColumnFailsTheRowByName) {
         s.site.runQueue();
 
         EXPECT_EQ(s.site.triggerStatus(id), "2");
-        EXPECT_EQ(s.site.triggerMessage(id), "[stkms_Process] Table STKMaster has no column KitPrint");
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"), existing ? QStringList{"Tea"} : QStringList{});
+        EXPECT_EQ(s.site.triggerMessage(id),
+                  "[stkms_Process] Table STKMaster has no column KitPrint");
+        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"),
+                  existing ? QStringList{"Tea"} : QStringList{});
         EXPECT_EQ(s.site.count(Role::Branch, "SYSAUDIT"), 0);
         EXPECT_EQ(s.site.triggerStatus(next), "9");  // the queue goes on
     }
@@ -282,16 +358,20 @@ TEST_F(StkMaster, ItemThatEitherSideLacks) {
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(removal), "9");
     EXPECT_EQ(site.triggerStatus(copy), "2");
-    EXPECT_EQ(site.triggerMessage(copy), "[stkms_GetSourceData] \"STKMS\" - Stock item data not found for code \"NOPE\"");
+    EXPECT_EQ(site.triggerMessage(copy),
+              "[stkms_GetSourceData] \"STKMS\" - Stock item data not found for code \"NOPE\"");
     EXPECT_EQ(site.count(Role::Branch, "STKMaster") + site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
 TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
-    struct Case { QStringList onhand; bool txan; const char* code; bool deleted; } cases[] = {
-        {{}, false, "STKMSD", true},
-        {{"3"}, false, "STKMSD", false},
-        {{"-2"}, false, "STKMSD", false},
-        {{"5", "-5"}, false, "STKMSD", true},
+    struct Case {
+        QStringList onhand;
+        bool txan;
+        const char* code;
+        bool deleted;
+    } cases[] = {
+        {{}, false, "STKMSD", true},      {{"3"}, false, "STKMSD", false},
+        {{"-2"}, false, "STKMSD", false}, {{"5", "-5"}, false, "STKMSD", true},
         {{}, true, "STKMSd", false},
     };
     for (const auto& c : cases) {
@@ -299,16 +379,27 @@ TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
         s.item(Role::Branch, {{"LinkCode", ""}});
         s.item(Role::Branch, {{"LinkCode", "L2"}});
         s.item(Role::Branch, {{"StockCode", "B9"}});
-        s.insert(Role::Branch, "STKPrice", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"PriceCode", "P1"}});
-        s.insert(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "KIT1"}, {"KitStockCode", "A1"}});
-        s.insert(Role::Branch, "STKKitMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"KitStockCode", "C3"}});
-        s.insert(Role::Branch, "STKAltStockCodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "X5"}, {"AltStockCode", "A1"}});
-        s.insert(Role::Branch, "STKAltBarcodes", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BarCode", "600"}});
+        s.insert(Role::Branch, "STKPrice",
+                 {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"PriceCode", "P1"}});
+        s.insert(Role::Branch, "STKKitMaster",
+                 {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "KIT1"}, {"KitStockCode", "A1"}});
+        s.insert(Role::Branch, "STKKitMaster",
+                 {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"KitStockCode", "C3"}});
+        s.insert(Role::Branch, "STKAltStockCodes",
+                 {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "X5"}, {"AltStockCode", "A1"}});
+        s.insert(Role::Branch, "STKAltBarcodes",
+                 {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"BarCode", "600"}});
         int wh = 0;
         for (const auto& qty : c.onhand)
-            s.insert(Role::Branch, "STKBalance", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"},
-                                                  {"WH", QString::number(++wh)}, {"Onhand", qty}});
-        if (c.txan) s.insert(Role::Branch, "STKTxan", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"TxTp", "STKGRV"}});
+            s.insert(Role::Branch, "STKBalance",
+                     {{"CO", "01"},
+                      {"Branch", "002"},
+                      {"StockCode", "A1"},
+                      {"WH", QString::number(++wh)},
+                      {"Onhand", qty}});
+        if (c.txan)
+            s.insert(Role::Branch, "STKTxan",
+                     {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"TxTp", "STKGRV"}});
         const qint64 id = s.trigger(c.code);
         s.site.runQueue();
 
@@ -319,16 +410,24 @@ TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
             EXPECT_EQ(s.site.count(Role::Branch, "STKMaster", "StockCode = 'A1'"), 0) << label;
             for (const char* t : {"STKPrice", "STKBalance", "STKAltBarcodes"})
                 EXPECT_EQ(s.site.count(Role::Branch, t, "StockCode = 'A1'"), 0) << label << t;
-            EXPECT_EQ(s.site.count(Role::Branch, "STKKitMaster", "KitStockCode = 'A1'"), 0) << label;
-            EXPECT_EQ(s.site.count(Role::Branch, "STKAltStockCodes", "AltStockCode = 'A1'"), 0) << label;
-            EXPECT_EQ(s.site.count(Role::Branch, "STKKitMaster", "StockCode = 'A1'"), 1) << label;  // its own kit rows
+            EXPECT_EQ(s.site.count(Role::Branch, "STKKitMaster", "KitStockCode = 'A1'"), 0)
+                << label;
+            EXPECT_EQ(s.site.count(Role::Branch, "STKAltStockCodes", "AltStockCode = 'A1'"), 0)
+                << label;
+            EXPECT_EQ(s.site.count(Role::Branch, "STKKitMaster", "StockCode = 'A1'"), 1)
+                << label;  // its own kit rows
         } else {
-            EXPECT_EQ(s.rows(Role::Branch, "SELECT Status FROM STKMaster WHERE StockCode = 'A1'"), (QStringList{"D", "D"})) << label;
+            EXPECT_EQ(s.rows(Role::Branch, "SELECT Status FROM STKMaster WHERE StockCode = 'A1'"),
+                      (QStringList{"D", "D"}))
+                << label;
             EXPECT_EQ(s.site.count(Role::Branch, "STKPrice", "StockCode = 'A1'"), 1) << label;
         }
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT FieldName, Fielddesc, StockCode, DTOUser FROM SYSAUDIT"),
-                  QStringList{QString("DELETE|") + (c.deleted ? "ITEM DELETED FROM STOCK FILE" : "ITEM MARKED AS PENDING DELETE") +
-                              "|A1|ruZARiZid"})
+        EXPECT_EQ(
+            s.rows(Role::Branch, "SELECT FieldName, Fielddesc, StockCode, DTOUser FROM SYSAUDIT"),
+            QStringList{
+                QString("DELETE|") +
+                (c.deleted ? "ITEM DELETED FROM STOCK FILE" : "ITEM MARKED AS PENDING DELETE") +
+                "|A1|ruZARiZid"})
             << label;
     }
 }
@@ -336,10 +435,12 @@ TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
 // An item removed for good takes its rows of all twelve tables with it; another item's rows stay.
 TEST_F(StkMaster, RemovalDeletesTheItemFromEveryTableThatHoldsIt) {
     const char* const tables[][2] = {
-        {"STKMaster", "StockCode"},        {"STKPrice", "StockCode"},          {"STKBalance", "StockCode"},
-        {"STKBalHist", "StockCode"},       {"STKBalBins", "StockCode"},        {"STKBalHistBins", "StockCode"},
-        {"STKKitMaster", "KitStockCode"},  {"STKMstSizes", "StockCode"},       {"STKAltBarcodes", "StockCode"},
-        {"STKAltStockCodes", "StockCode"}, {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
+        {"STKMaster", "StockCode"},           {"STKPrice", "StockCode"},
+        {"STKBalance", "StockCode"},          {"STKBalHist", "StockCode"},
+        {"STKBalBins", "StockCode"},          {"STKBalHistBins", "StockCode"},
+        {"STKKitMaster", "KitStockCode"},     {"STKMstSizes", "StockCode"},
+        {"STKAltBarcodes", "StockCode"},      {"STKAltStockCodes", "StockCode"},
+        {"STKAltStockCodes", "AltStockCode"}, {"STKAltSuppliers", "StockCode"},
     };
     for (const auto& t : tables)
         for (const char* code : {"A1", "B9"})
@@ -348,8 +449,10 @@ TEST_F(StkMaster, RemovalDeletesTheItemFromEveryTableThatHoldsIt) {
     site.runQueue();
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     for (const auto& t : tables) {
-        EXPECT_EQ(site.count(Role::Branch, t[0], QString(t[1]) + " = 'A1'"), 0) << t[0] << "." << t[1];
-        EXPECT_GE(site.count(Role::Branch, t[0], QString(t[1]) + " = 'B9'"), 1) << t[0] << "." << t[1];
+        EXPECT_EQ(site.count(Role::Branch, t[0], QString(t[1]) + " = 'A1'"), 0)
+            << t[0] << "." << t[1];
+        EXPECT_GE(site.count(Role::Branch, t[0], QString(t[1]) + " = 'B9'"), 1)
+            << t[0] << "." << t[1];
     }
 }
 
@@ -364,38 +467,47 @@ TEST_F(StkMaster, WebShopTablesAndNotificationsForEveryActiveApplication) {
                             Values{{"AppID", "7"}, {"Platform", "WC"}, {"AppActive", "Y"}}})
         insert(Role::Branch, "SysAppSettings", app);
     item(Role::HQ, {});
-    const Values attr{{"StockCode", "A1"}, {"ProductId", "100"}, {"AttributeId", "5"}, {"Position", "2"},
-                      {"Visible", "1"}, {"Variation", "0"}, {"Options", "Red|Blue's"}};
+    const Values attr{{"StockCode", "A1"},      {"ProductId", "100"}, {"AttributeId", "5"},
+                      {"Position", "2"},        {"Visible", "1"},     {"Variation", "0"},
+                      {"Options", "Red|Blue's"}};
     Values hqAttr = attr;
     hqAttr["AppId"] = "7";
     insert(Role::HQ, "WooProductAttributes", hqAttr);
     hqAttr["AppId"] = "9";
     hqAttr["AttributeId"] = "6";
     insert(Role::HQ, "WooProductAttributes", hqAttr);
-    insert(Role::HQ, "WooProductAttributeTerms", {{"AppID", "7"}, {"StockCode", "A1"}, {"TermID", "3"}, {"IsDefault", "1"}});
-    insert(Role::Branch, "WooProductAttributes", {{"AppId", "7"}, {"StockCode", "A1"}, {"AttributeId", "99"}});
-    insert(Role::Branch, "WooProductAttributes", {{"AppId", "9"}, {"StockCode", "A1"}, {"AttributeId", "98"}});
+    insert(Role::HQ, "WooProductAttributeTerms",
+           {{"AppID", "7"}, {"StockCode", "A1"}, {"TermID", "3"}, {"IsDefault", "1"}});
+    insert(Role::Branch, "WooProductAttributes",
+           {{"AppId", "7"}, {"StockCode", "A1"}, {"AttributeId", "99"}});
+    insert(Role::Branch, "WooProductAttributes",
+           {{"AppId", "9"}, {"StockCode", "A1"}, {"AttributeId", "98"}});
     insert(Role::Branch, "WooProductTags", {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "4"}});
     const qint64 id = trigger();
     site.runQueue();
 
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT AppId, ProductId, AttributeId, Position, Visible, Variation, Options "
-                                 "FROM WooProductAttributes ORDER BY AppId"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT AppId, ProductId, AttributeId, Position, Visible, Variation, Options "
+                   "FROM WooProductAttributes ORDER BY AppId"),
               (QStringList{"7|100|5|2|-1|0|Red|Blue's", "9|0|98|0|0|0|"}));
-    EXPECT_EQ(rows(Role::Branch, "SELECT AppID, TermID, IsDefault FROM WooProductAttributeTerms"), QStringList{"7|3|1"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT AppID, TermID, IsDefault FROM WooProductAttributeTerms"),
+              QStringList{"7|3|1"});
     EXPECT_EQ(site.count(Role::Branch, "WooProductTags"), 0);
-    EXPECT_EQ(rows(Role::Branch, "SELECT AppID, Status, CO, Branch, TxTp, StockCode, LinkCode, CreateDate, CreateTime, "
-                                 "CreateUser, CreateMacID FROM OnlineSvrTrig ORDER BY RecID"),
-              (QStringList{"9|0|01|002|STKMS|A1||2026/12/15|10:30:00|ZUZUZ|BRANCHPC",
-                           "7|0|01|002|STKMS|A1||2026/12/15|10:30:00|ZUZUZ|BRANCHPC"}));
+    EXPECT_EQ(
+        rows(Role::Branch,
+             "SELECT AppID, Status, CO, Branch, TxTp, StockCode, LinkCode, CreateDate, CreateTime, "
+             "CreateUser, CreateMacID FROM OnlineSvrTrig ORDER BY RecID"),
+        (QStringList{"9|0|01|002|STKMS|A1||2026/12/15|10:30:00|ZUZUZ|BRANCHPC",
+                     "7|0|01|002|STKMS|A1||2026/12/15|10:30:00|ZUZUZ|BRANCHPC"}));
 
     // A removal announces itself too, with "y" as the switch.
     SysVoz::sAppActive = "y";
     const qint64 removal = trigger("STKMSD");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(removal), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT AppID, TxTp FROM OnlineSvrTrig WHERE TxTp = 'STKMSD' ORDER BY RecID"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT AppID, TxTp FROM OnlineSvrTrig WHERE TxTp = 'STKMSD' ORDER BY RecID"),
               (QStringList{"9|STKMSD", "7|STKMSD"}));
 }
 
@@ -405,31 +517,40 @@ TEST_F(StkMaster, UnreadableWebShopTableFailsTheRowAndDeletesNothing) {
     SysVoz::sAppID = 7;
     item(Role::Branch, {{"Description1", "Tea"}});
     item(Role::HQ, {{"Description1", "Green tea"}});
-    insert(Role::Branch, "WooProductAttributes", {{"AppId", "7"}, {"StockCode", "A1"}, {"AttributeId", "99"}});
+    insert(Role::Branch, "WooProductAttributes",
+           {{"AppId", "7"}, {"StockCode", "A1"}, {"AttributeId", "99"}});
     site.exec(Role::HQ, "DROP TABLE WooUpSellProducts");
     const qint64 id = trigger();
     site.runQueue();
 
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith("[stkms_WooUpSellProducts] SQL Error Reading : WooUpSellProducts\r"))
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(
+        "[stkms_WooUpSellProducts] SQL Error Reading : WooUpSellProducts\r"))
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "WooProductAttributes"), 1);
     EXPECT_EQ(branch("Description1"), "Tea");
 }
 
 TEST(StkMasterOfflineTills, TriggerRowsOnlyForParameter134ExactlyY) {
-    struct Case { const char* value; int rows; } cases[] = {{"Y", 1}, {"y", 0}, {" Y", 0}};
+    struct Case {
+        const char* value;
+        int rows;
+    } cases[] = {{"Y", 1}, {"y", 0}, {" Y", 0}};
     for (const auto& c : cases) {
         Stock s;
         s.param("", "134", c.value);
-        s.insert(Role::Branch, "SysBranch", {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
-        s.insert(Role::Branch, "POSTillMaster", {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
+        s.insert(
+            Role::Branch, "SysBranch",
+            {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
+        s.insert(Role::Branch, "POSTillMaster",
+                 {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
         s.item(Role::HQ, {});
         const qint64 id = s.trigger("STKMS", "A1", "Tea 100s");
         s.site.runQueue();
         EXPECT_EQ(s.site.triggerStatus(id), "9") << c.value;
         EXPECT_EQ(s.site.count(Role::Branch, "SvrTrig",
-                               "TxTp = 'OTLSVR' AND SubAccount = 'STKMST' AND StockCode = 'A1' AND Description1 = 'Tea 100s'"),
+                               "TxTp = 'OTLSVR' AND SubAccount = 'STKMST' AND StockCode = 'A1' AND "
+                               "Description1 = 'Tea 100s'"),
                   c.rows)
             << c.value;
     }
@@ -449,16 +570,24 @@ TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
     } cases[] = {
         {"balance row refused", "STKBalance", "[SysVoz.sg_ExecSQL] Error Executing SQL.", 0, 0},
         {"picture refused", "STKMstImages",
-         "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ", 0, 1},
+         "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ",
+         0, 1},
     };
     for (const auto& c : cases) {
         Stock s;
         s.param("", "134", "Y");
-        s.insert(Role::Branch, "SysBranch", {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
-        s.insert(Role::Branch, "POSTillMaster", {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
-        s.site.exec(Role::HQ, "INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, Uploaded, Src, Name, "
-                              "Alt, ImageData) VALUES ('01', 'A1', '', 'jpg', 1, 'N', 'x/a.jpg', 'front', 'Front', X'0102')");
-        s.site.exec(Role::Branch, QString("CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        s.insert(
+            Role::Branch, "SysBranch",
+            {{"CO", "01"}, {"Branch", "002"}, {"TradingBranch", "Y"}, {"BranchCategory", "B"}});
+        s.insert(Role::Branch, "POSTillMaster",
+                 {{"CO", "01"}, {"Branch", "002"}, {"TillNo", "1"}, {"OfflineTill", "Y"}});
+        s.site.exec(Role::HQ,
+                    "INSERT INTO STKMstImages (CO, StockCode, LinkCode, ImageType, ImageNo, "
+                    "Uploaded, Src, Name, "
+                    "Alt, ImageData) VALUES ('01', 'A1', '', 'jpg', 1, 'N', 'x/a.jpg', 'front', "
+                    "'Front', X'0102')");
+        s.site.exec(Role::Branch, QString("CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT "
+                                          "RAISE(ABORT, 'refused'); END")
                                       .arg(c.refusedTable));
         s.item(Role::HQ, {});
         const qint64 id = s.trigger();

@@ -15,7 +15,7 @@ using testsupport::TestSite;
 namespace {
 
 class VpnPins : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         site.data.Connect_Branch_Vorelan();  // the transfer-in handler runs inside a tick
         sTrigTxTp = "STKIBI";
@@ -24,16 +24,23 @@ protected:
 
     // `n` PIN records of transfer 42 at head office (serials S00001...), sold to the transfer.
     void headOffice(int n) {
-        site.exec(Role::HQVPN,
-                  QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
-                          "INSERT INTO PinMaster (CO, Branch, StockCode, LinkCode, SerialNo, SerialPin, StkValue, "
-                          "ExpireDays, GRVNo, GRVDate, SaleTxTp, SaleAcc, SaleDocNo, SaleDate, Status, Batchno, DTOIn) "
-                          "SELECT '01', '002', 'VC1', 'L1', printf('S%05d', i), printf('PIN%05dSECRET', i), 25.5, "
-                          "90, 7, '2026/10/01', 'STKIBO', 'BR003', 42, '2026/12/14', '5', 3, '2026/10/01' FROM k")
-                      .arg(n));
+        site.exec(
+            Role::HQVPN,
+            QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                    "INSERT INTO PinMaster (CO, Branch, StockCode, LinkCode, SerialNo, SerialPin, "
+                    "StkValue, "
+                    "ExpireDays, GRVNo, GRVDate, SaleTxTp, SaleAcc, SaleDocNo, SaleDate, Status, "
+                    "Batchno, DTOIn) "
+                    "SELECT '01', '002', 'VC1', 'L1', printf('S%05d', i), printf('PIN%05dSECRET', "
+                    "i), 25.5, "
+                    "90, 7, '2026/10/01', 'STKIBO', 'BR003', 42, '2026/12/14', '5', 3, "
+                    "'2026/10/01' FROM k")
+                .arg(n));
         // Another transfer and another branch's transfer are not copied.
-        site.exec(Role::HQVPN, "INSERT INTO PinMaster (CO, Branch, StockCode, SerialNo, SaleTxTp, SaleDocNo) "
-                               "VALUES ('01', '002', 'VC1', 'X1', 'STKIBO', 43), ('01', '003', 'VC1', 'X2', 'STKIBO', 42)");
+        site.exec(Role::HQVPN,
+                  "INSERT INTO PinMaster (CO, Branch, StockCode, SerialNo, SaleTxTp, SaleDocNo) "
+                  "VALUES ('01', '002', 'VC1', 'X1', 'STKIBO', 43), ('01', '003', 'VC1', 'X2', "
+                  "'STKIBO', 42)");
     }
     int branchPins() { return site.count(Role::BranchVPN, "PinMaster"); }
     QString log() const { return logLines().join(u'\n'); }
@@ -66,12 +73,15 @@ TEST_F(VpnPins, TransferOf12000PinsGoesInCommandsOf5000AndASecondRunWritesNothin
     EXPECT_TRUE(l.contains("Duplicate PINS : 0\n"));
     EXPECT_TRUE(l.endsWith("Writing PINS - Complete!"));
     // The branch's record arrives unsold and dated in today; the PIN as head office stores it.
-    EXPECT_EQ(site.scalar(Role::BranchVPN,
-                          "SELECT CO || Branch || '|' || SerialPin || '|' || StkValue || '|' || ExpireDays || '|' || "
-                          "GRVNo || '|' || GRVDate || '|' || SaleTxTp || '|' || SaleAcc || '|' || SaleDocNo || '|' || "
-                          "SaleDate || '|' || Status || '|' || Batchno || '|' || DTOIn FROM PinMaster "
-                          "WHERE SerialNo = 'S11999'"),
-              "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0|1900/01/01|0|0|2026/12/15");
+    EXPECT_EQ(
+        site.scalar(Role::BranchVPN,
+                    "SELECT CO || Branch || '|' || SerialPin || '|' || StkValue || '|' || "
+                    "ExpireDays || '|' || "
+                    "GRVNo || '|' || GRVDate || '|' || SaleTxTp || '|' || SaleAcc || '|' || "
+                    "SaleDocNo || '|' || "
+                    "SaleDate || '|' || Status || '|' || Batchno || '|' || DTOIn FROM PinMaster "
+                    "WHERE SerialNo = 'S11999'"),
+        "01002|PIN11999SECRET|25.5|90|7|2026/10/01|||0|1900/01/01|0|0|2026/12/15");
     expectClosedAndSecretsOutOfTheLog();
 
     ASSERT_TRUE(vpnpins_CopyIBTPins()) << qPrintable(sErrorMsg);
@@ -85,10 +95,12 @@ TEST_F(VpnPins, TransferOf12000PinsGoesInCommandsOf5000AndASecondRunWritesNothin
 
 TEST_F(VpnPins, FailedSecondCommandKeepsTheFirstAndARerunCompletesTheCopy) {
     headOffice(12000);
-    site.exec(Role::BranchVPN, "CREATE TRIGGER refuse_pin BEFORE INSERT ON PinMaster WHEN NEW.SerialNo = 'S07000' "
-                               "BEGIN SELECT RAISE(ABORT, 'pin refused'); END");
+    site.exec(Role::BranchVPN,
+              "CREATE TRIGGER refuse_pin BEFORE INSERT ON PinMaster WHEN NEW.SerialNo = 'S07000' "
+              "BEGIN SELECT RAISE(ABORT, 'pin refused'); END");
     EXPECT_FALSE(vpnpins_CopyIBTPins());
-    EXPECT_TRUE(sErrorMsg.startsWith("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"))
+    EXPECT_TRUE(sErrorMsg.startsWith(
+        "[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"))
         << qPrintable(sErrorMsg);
     EXPECT_EQ(branchPins(), 5000);  // the first command stays committed
     const QString failed = errorFile();
@@ -120,19 +132,27 @@ TEST_F(VpnPins, FailuresReturnFalseWithTheReasonAndWriteNothing) {
          "[STKIBI] - No PINS found on Source for IBT : 44"},
         {"branch VPN unreachable", [](TestSite&) { sLocVPNHost = "no/such/folder"; },
          "Error Connecting to Branch VPN Database : [no/such/folder] VPNBranch\r"},
-        {"duplicate test fails", [](TestSite& s) {
-             s.exec(Role::BranchVPN, "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber");
+        {"duplicate test fails",
+         [](TestSite& s) {
+             s.exec(Role::BranchVPN,
+                    "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber");
          },
          "SQL Error - Reading Local Table: PinMaster :-\r"},
         {"head-office value will not convert",
-         [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN GRVNo ; "
-                                          "ALTER TABLE PinMaster ADD COLUMN GRVNo VARCHAR(10) ; "
-                                          "UPDATE PinMaster SET GRVNo = 'seven'"); },
+         [](TestSite& s) {
+             s.exec(Role::HQVPN,
+                    "ALTER TABLE PinMaster DROP COLUMN GRVNo ; "
+                    "ALTER TABLE PinMaster ADD COLUMN GRVNo VARCHAR(10) ; "
+                    "UPDATE PinMaster SET GRVNo = 'seven'");
+         },
          "[STKIBI] - Table PinMaster, column GRVNo: "},
-        {"head-office column missing", [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN BoxNo"); },
+        {"head-office column missing",
+         [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster DROP COLUMN BoxNo"); },
          "[STKIBI] - Table PinMaster has no column BoxNo"},
         {"head-office key column missing",
-         [](TestSite& s) { s.exec(Role::HQVPN, "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber"); },
+         [](TestSite& s) {
+             s.exec(Role::HQVPN, "ALTER TABLE PinMaster RENAME COLUMN SerialNo TO SerialNumber");
+         },
          "[STKIBI] - Table PinMaster has no column SerialNo"},
     };
     for (const Case& c : cases) {
@@ -141,8 +161,10 @@ TEST_F(VpnPins, FailuresReturnFalseWithTheReasonAndWriteNothing) {
         s.data.Connect_Branch_Vorelan();
         sTrigTxTp = "STKIBI";
         vpnpins_IBTNo = 42;
-        s.exec(Role::HQVPN, "INSERT INTO PinMaster (CO, Branch, StockCode, SerialNo, SerialPin, SaleTxTp, SaleDocNo) "
-                            "VALUES ('01', '002', 'VC1', 'S1', 'PIN1SECRET', 'STKIBO', 42)");
+        s.exec(Role::HQVPN,
+               "INSERT INTO PinMaster (CO, Branch, StockCode, SerialNo, SerialPin, SaleTxTp, "
+               "SaleDocNo) "
+               "VALUES ('01', '002', 'VC1', 'S1', 'PIN1SECRET', 'STKIBO', 42)");
         c.arrange(s);
         EXPECT_FALSE(vpnpins_CopyIBTPins());
         EXPECT_TRUE(sErrorMsg.startsWith(c.message)) << qPrintable(sErrorMsg);

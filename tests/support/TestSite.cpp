@@ -1,13 +1,11 @@
 #include "support/TestSite.h"
 
-#include "SiteSchema.h"
-
-
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 #include <stdexcept>
 
+#include "SiteSchema.h"
 #include "data/SysVoz.h"
 #include "platform/host/Clock.h"
 #include "triggers/SysControl.h"
@@ -22,11 +20,16 @@ void createDatabase(const QString& path, const QString& schemaRole) {
 
 QString TestSite::databaseName(Role r) {
     switch (r) {
-        case Role::HQ: return QStringLiteral("VORHQ");
-        case Role::Branch: return QStringLiteral("VORBranch");
-        case Role::Common: return QStringLiteral("VORCommon");
-        case Role::BranchVPN: return QStringLiteral("VPNBranch");
-        case Role::HQVPN: return QStringLiteral("VPNHQ");
+        case Role::HQ:
+            return QStringLiteral("VORHQ");
+        case Role::Branch:
+            return QStringLiteral("VORBranch");
+        case Role::Common:
+            return QStringLiteral("VORCommon");
+        case Role::BranchVPN:
+            return QStringLiteral("VPNBranch");
+        case Role::HQVPN:
+            return QStringLiteral("VPNHQ");
     }
     return {};
 }
@@ -34,9 +37,12 @@ QString TestSite::databaseName(Role r) {
 static QString schemaRoleOf(Role r) {
     switch (r) {
         case Role::HQ:
-        case Role::Branch: return QStringLiteral("vorelan");
-        case Role::Common: return QStringLiteral("common");
-        default: return QStringLiteral("vpn");
+        case Role::Branch:
+            return QStringLiteral("vorelan");
+        case Role::Common:
+            return QStringLiteral("common");
+        default:
+            return QStringLiteral("vpn");
     }
 }
 
@@ -80,7 +86,8 @@ TestSite::TestSite() {
     sExePath = m_dir.path() + u'/';
     sExeName = QStringLiteral("vorDirodeDaz");
 
-    writeConfig(QStringLiteral("[Common]\nHost=db\nUser=\nPswd=\nDBName=%1\n[Local]\n[Till]\nConnector=SQLite\nCompany=01\n Branch=002\n")
+    writeConfig(QStringLiteral("[Common]\nHost=db\nUser=\nPswd=\nDBName=%1\n[Local]\n[Till]"
+                               "\nConnector=SQLite\nCompany=01\n Branch=002\n")
                     .arg(databaseName(Role::Common)));
     setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));
     vData = &data;
@@ -96,8 +103,10 @@ TestSite::~TestSite() {
     SysVoz::setLogSink({});
     SysVoz::setLogToStdout(false);
     QDir::setCurrent(m_oldCwd);
-    if (m_oldProgramFiles.isNull()) qunsetenv("PROGRAMFILES");
-    else qputenv("PROGRAMFILES", m_oldProgramFiles);
+    if (m_oldProgramFiles.isNull())
+        qunsetenv("PROGRAMFILES");
+    else
+        qputenv("PROGRAMFILES", m_oldProgramFiles);
 }
 
 db::DbConnection& TestSite::conn(Role r) {
@@ -106,7 +115,8 @@ db::DbConnection& TestSite::conn(Role r) {
         c = std::make_unique<db::DbConnection>(QStringLiteral("test-") + databaseName(r));
         c->setConnector(QStringLiteral("SQLite"));
         c->setBaseFolder(configFolder());
-        c->setConnectString(QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;")
+        c->setConnectString(QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User "
+                                           "ID=;Password=;Login Prompt=False;")
                                 .arg(databaseName(r)));
         c->connect();
     }
@@ -130,16 +140,24 @@ int TestSite::count(Role r, const QString& table, const QString& where) {
 }
 
 qint64 TestSite::addTrigger(const QString& txTp, const QMap<QString, QString>& fields) {
-    auto q = [](const QString& v) { return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; };
-    QStringList cols = {QStringLiteral("Status"), QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("TxTp")};
-    QStringList vals = {q(QStringLiteral("0")), q(QString::fromLatin1(kCO)), q(QString::fromLatin1(kBranch)), q(txTp)};
+    auto q = [](const QString& v) {
+        return u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    QStringList cols = {QStringLiteral("Status"), QStringLiteral("CO"), QStringLiteral("Branch"),
+                        QStringLiteral("TxTp")};
+    QStringList vals = {q(QStringLiteral("0")), q(QString::fromLatin1(kCO)),
+                        q(QString::fromLatin1(kBranch)), q(txTp)};
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const int i = cols.indexOf(it.key());
-        if (i >= 0) vals[i] = q(it.value());
-        else { cols << it.key(); vals << q(it.value()); }
+        if (i >= 0)
+            vals[i] = q(it.value());
+        else {
+            cols << it.key();
+            vals << q(it.value());
+        }
     }
-    exec(Role::HQ, QStringLiteral("INSERT INTO SvrTrig (") + cols.join(u',') + QStringLiteral(") VALUES (") +
-                       vals.join(u',') + u')');
+    exec(Role::HQ, QStringLiteral("INSERT INTO SvrTrig (") + cols.join(u',') +
+                       QStringLiteral(") VALUES (") + vals.join(u',') + u')');
     return scalar(Role::HQ, QStringLiteral("SELECT MAX(RecID) FROM SvrTrig")).toLongLong();
 }
 
@@ -154,18 +172,22 @@ void TestSite::insertRow(Role r, const QString& table, const QMap<QString, QStri
 }
 
 QString TestSite::triggerStatus(qint64 recId) {
-    return scalar(Role::HQ, QStringLiteral("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(recId));
+    return scalar(Role::HQ,
+                  QStringLiteral("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(recId));
 }
 
 QString TestSite::triggerMessage(qint64 recId) {
-    return scalar(Role::HQ, QStringLiteral("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(recId));
+    return scalar(Role::HQ,
+                  QStringLiteral("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(recId));
 }
 
 void TestSite::runQueue() {
     if (count(Role::Branch, QStringLiteral("SysBRShare")) == 0)
-        exec(Role::Branch, QStringLiteral("INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                                          "VALUES ('%1','%2','%2','%2','%2','%2','%2','%2')")
-                               .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch)));
+        exec(Role::Branch,
+             QStringLiteral(
+                 "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+                 "VALUES ('%1','%2','%2','%2','%2','%2','%2','%2')")
+                 .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch)));
     data.Connect_Branch_Vorelan();
     data.Connect_HQ_Vorelan();
     SysControl::sc_ReadTriggers();
@@ -174,7 +196,8 @@ void TestSite::runQueue() {
 
 void TestSite::writeConfig(const QString& text) {
     QFile f(configFolder() + QStringLiteral("/VORero16.cnf"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write config");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write config");
     f.write(text.toUtf8());
 }
 

@@ -26,8 +26,11 @@ namespace testsupport {
 
 // Records every message box instead of showing it.
 class RecordingReporter : public ui::MessageReporter {
-public:
-    struct Box { ui::BoxKind kind; QString text; };
+  public:
+    struct Box {
+        ui::BoxKind kind;
+        QString text;
+    };
     void show(ui::BoxKind kind, const QString& text) override { boxes.append({kind, text}); }
     QVector<Box> boxes;
     QStringList texts() const {
@@ -43,7 +46,7 @@ enum class Role { HQ, Branch, Common, BranchVPN, HQVPN };
 // file where the server looks for it, the session globals reset and pointed at the site, the
 // clock fixed, and a recording reporter. The working folder is the site's own.
 class TestSite {
-public:
+  public:
     static constexpr const char* kCO = "01";
     static constexpr const char* kBranch = "002";
 
@@ -80,7 +83,7 @@ public:
     TvData data;
     RecordingReporter reporter;
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
     QByteArray m_oldProgramFiles;

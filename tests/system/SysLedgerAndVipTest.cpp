@@ -132,7 +132,8 @@ TEST_P(RefusedCopyTest, KeepsTheBranchRows) {
     insertRow(Role::HQ, c.source, c.hq);
     insertRow(Role::Branch, c.table, c.old);
     site.exec(Role::Branch, QStringLiteral("CREATE TRIGGER RefuseCopy BEFORE INSERT ON %1 "
-                                           "BEGIN SELECT RAISE(ABORT, 'copy refused'); END").arg(c.table));
+                                           "BEGIN SELECT RAISE(ABORT, 'copy refused'); END")
+                                .arg(c.table));
     const qint64 id = site.addTrigger(c.code);
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
@@ -142,14 +143,26 @@ TEST_P(RefusedCopyTest, KeepsTheBranchRows) {
 }
 INSTANTIATE_TEST_SUITE_P(
     System, RefusedCopyTest,
-    ::testing::Values(
-        RefusedCopy{"GLGMST", "GLGAccMaster", {{"CO", "01"}, {"GLAccNo", "1000"}, {"AccType", "B"}}, "GLGAccMaster",
-                    {{"CO", "01"}, {"GLAccNo", "9999"}}},
-        RefusedCopy{"GLGCAT", "GLGAccCategory", {{"CO", "01"}, {"GLCategory", "CASH"}}, "GLGAccCategory",
-                    {{"CO", "01"}, {"GLCategory", "OLD"}}},
-        RefusedCopy{"KVLVPL", "KVLVIPProgress", {{"Code", "GOLD"}}, "POSVIPProgress", {{"CO", "01"}, {"Code", "OLD1"}}},
-        RefusedCopy{"SYSREP", "SysSalesReps", {{"CO", "01"}, {"RepCode", "R1"}}, "SysSalesReps",
-                    {{"CO", "01"}, {"RepCode", "OLD"}}}),
+    ::testing::Values(RefusedCopy{"GLGMST",
+                                  "GLGAccMaster",
+                                  {{"CO", "01"}, {"GLAccNo", "1000"}, {"AccType", "B"}},
+                                  "GLGAccMaster",
+                                  {{"CO", "01"}, {"GLAccNo", "9999"}}},
+                      RefusedCopy{"GLGCAT",
+                                  "GLGAccCategory",
+                                  {{"CO", "01"}, {"GLCategory", "CASH"}},
+                                  "GLGAccCategory",
+                                  {{"CO", "01"}, {"GLCategory", "OLD"}}},
+                      RefusedCopy{"KVLVPL",
+                                  "KVLVIPProgress",
+                                  {{"Code", "GOLD"}},
+                                  "POSVIPProgress",
+                                  {{"CO", "01"}, {"Code", "OLD1"}}},
+                      RefusedCopy{"SYSREP",
+                                  "SysSalesReps",
+                                  {{"CO", "01"}, {"RepCode", "R1"}},
+                                  "SysSalesReps",
+                                  {{"CO", "01"}, {"RepCode", "OLD"}}}),
     [](const auto& info) { return std::string(info.param.code); });
 
 TEST_F(LedgerTest, UnreadableHeadOfficeTableFailsAndKeepsTheBranchRows) {

@@ -77,7 +77,8 @@ TEST_F(ReportsTest, FailedTemplateWriteFailsTheRowAndKeepsTheBranchReport) {
     // The branch refuses any change of the template itself while the guard is in place.
     auto branchSql = [this](const char* sql) {
         sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(site.databasePath(Role::Branch).toUtf8().constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(site.databasePath(Role::Branch).toUtf8().constData(), &h),
+                  SQLITE_OK);
         const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
         sqlite3_close(h);
         ASSERT_EQ(rc, SQLITE_OK);
@@ -117,7 +118,8 @@ TEST_F(ReportsTest, HeadOfficeRowWithoutTemplateColumnFailsTheRow) {
     const qint64 id = site.addTrigger("SYSUDR", {{"StockCode", kReport}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).contains("ReportTemplate")) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).contains("ReportTemplate"))
+        << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "SysReports"), 0);
 }
 

@@ -44,11 +44,13 @@ TEST_P(BranchSiteCommandLine, HelpExitsZeroAndAWrongLineTwoWithTheUsage) {
     const ToolRun r = runTool(c.args);
     EXPECT_EQ(r.code, c.code) << r.err.toStdString();
     if (c.code == 0) {
-        EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: branch_site make <folder>"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: branch_site make <folder>")))
+            << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     } else {
         EXPECT_EQ(r.err.section(u'\n', 0, 0), QString::fromUtf8(c.complaint));
-        EXPECT_TRUE(r.err.contains(QStringLiteral("\nusage: branch_site make <folder>"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("\nusage: branch_site make <folder>")))
+            << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
 }
@@ -60,16 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"ShortHelp", {QStringLiteral("-h")}, 0, ""},
         CommandLine{"WordHelp", {QStringLiteral("help")}, 0, ""},
         CommandLine{"NoCommand", {}, 2, "branch_site: no command"},
-        CommandLine{"UnknownCommand", {QStringLiteral("build"), QStringLiteral("x")}, 2,
+        CommandLine{"UnknownCommand",
+                    {QStringLiteral("build"), QStringLiteral("x")},
+                    2,
                     "branch_site: unknown command build"},
         CommandLine{"NoFolder", {QStringLiteral("make")}, 2, "branch_site: no folder"},
-        CommandLine{"TooMany", {QStringLiteral("report"), QStringLiteral("x"), QStringLiteral("y")}, 2,
+        CommandLine{"TooMany",
+                    {QStringLiteral("report"), QStringLiteral("x"), QStringLiteral("y")},
+                    2,
                     "branch_site: too many arguments"},
-        CommandLine{"SecondsNotANumber", {QStringLiteral("wait"), QStringLiteral("x"), QStringLiteral("soon")}, 2,
+        CommandLine{"SecondsNotANumber",
+                    {QStringLiteral("wait"), QStringLiteral("x"), QStringLiteral("soon")},
+                    2,
                     "branch_site: seconds must be a whole number above 0: soon"}),
     [](const ::testing::TestParamInfo<CommandLine>& i) { return std::string(i.param.name); });
 
-// The report under a fresh demo queue: the status values explained, the codes without an entry named.
+// The report under a fresh demo queue: the status values explained, the codes without an entry
+// named.
 TEST(BranchSiteReport, ExplainsTheStatusesAndNamesRowsWithoutAnEntry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -77,11 +86,13 @@ TEST(BranchSiteReport, ExplainsTheStatusesAndNamesRowsWithoutAnEntry) {
     ASSERT_EQ(runTool({QStringLiteral("make"), site}).code, 0);
     const ToolRun r = runTool({QStringLiteral("report"), site});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral(
-        "Status: \"0\" waiting, \"1\" blank code, \"2\" failed, \"3\" goods-received note not written,\n"
-        "        \"5\" a step of a document failed, \"9\" done.\n")))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("Status: \"0\" waiting, \"1\" blank code, \"2\" failed, "
+                                      "\"3\" goods-received note not written,\n"
+                                      "        \"5\" a step of a document failed, \"9\" done.\n")))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\nRows without an entry: 3 [ZZZZZZ]\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nRows without an entry: 3 [ZZZZZZ]\n")))
+        << r.out.toStdString();
 }
 
 #ifdef BRANCH_COLLATION_MODULE
@@ -96,7 +107,8 @@ TEST(CollationModule, LetsTheSqliteShellSortASiteDatabase) {
     const QString db = site.databasePath(Role::HQ);
     const QString query = QStringLiteral("SELECT TxTp FROM SvrTrig ORDER BY TxTp");
     const QFileInfo module(QStringLiteral(BRANCH_COLLATION_MODULE));
-    const QString load = QStringLiteral(".load ") + module.absolutePath() + u'/' + module.completeBaseName();
+    const QString load =
+        QStringLiteral(".load ") + module.absolutePath() + u'/' + module.completeBaseName();
     struct Case {
         const char* name;
         QStringList args;

@@ -16,13 +16,17 @@ using testsupport::Role;
 using testsupport::TestSite;
 
 TEST(DispatchTable, CodesRunTheEntriesTheirRulesMatch) {
-    struct Case { const char* code; QVector<int> entries; } cases[] = {
-        {"STKMS", {4}}, {"STKMSD", {4}}, {"STKAST", {9, 10}}, {"STKASS", {9, 11}},
-        {"DEBRGN", {49, 56}}, {"DEBROT", {51, 56}}, {" STKDEP", {}}, {"STKDEP", {19}},
-        {"STKIBC ", {27}}, {"STKACU ", {}}, {"STKACU", {5}}, {"CRDGRP", {72}}, {"DEBMS", {42}},
-        {"DEBJX", {53}}, {"STKGRV", {35}}, {"STKRTD", {35}}, {"stkms", {}}, {"POSCSHX", {1}},
-        {"DEBPMT", {54}}, {"DEBPXR", {55}}, {"KVLVPL", {79}}, {"SYSUSA", {88}}, {"ZZZZZZ", {}},
-        {"STKSN", {25}}, {"STKSPD", {7}}, {"DEBR", {56}},
+    struct Case {
+        const char* code;
+        QVector<int> entries;
+    } cases[] = {
+        {"STKMS", {4}},       {"STKMSD", {4}},      {"STKAST", {9, 10}}, {"STKASS", {9, 11}},
+        {"DEBRGN", {49, 56}}, {"DEBROT", {51, 56}}, {" STKDEP", {}},     {"STKDEP", {19}},
+        {"STKIBC ", {27}},    {"STKACU ", {}},      {"STKACU", {5}},     {"CRDGRP", {72}},
+        {"DEBMS", {42}},      {"DEBJX", {53}},      {"STKGRV", {35}},    {"STKRTD", {35}},
+        {"stkms", {}},        {"POSCSHX", {1}},     {"DEBPMT", {54}},    {"DEBPXR", {55}},
+        {"KVLVPL", {79}},     {"SYSUSA", {88}},     {"ZZZZZZ", {}},      {"STKSN", {25}},
+        {"STKSPD", {7}},      {"DEBR", {56}},
     };
     for (const auto& c : cases) EXPECT_EQ(sc_EntriesFor(c.code), c.entries) << c.code;
     EXPECT_EQ(dispatchTable().size(), 89);
@@ -31,22 +35,30 @@ TEST(DispatchTable, CodesRunTheEntriesTheirRulesMatch) {
 namespace {
 
 class QueueSite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sc_ClearHandlers();
-        site.exec(Role::Branch, "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                                "VALUES ('01', '002', '002', '003', '004', '005', '006', '007')");
+        site.exec(Role::Branch,
+                  "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+                  "VALUES ('01', '002', '002', '003', '004', '005', '006', '007')");
     }
     void TearDown() override { sc_ResetHandlers(); }
 
     qint64 addRow(const QString& txTp, const QString& co = "01", const QString& br = "002",
                   const QString& status = "0", const QString& stockCode = "") {
-        site.exec(Role::HQ, QString("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES ('%1','%2','%3','%4','%5')")
+        site.exec(Role::HQ, QString("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) "
+                                    "VALUES ('%1','%2','%3','%4','%5')")
                                 .arg(status, co, br, QString(txTp).replace("'", "''"), stockCode));
         return site.scalar(Role::HQ, "SELECT MAX(RecID) FROM SvrTrig").toLongLong();
     }
-    QString status(qint64 id) { return site.scalar(Role::HQ, QString("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(id)); }
-    QString message(qint64 id) { return site.scalar(Role::HQ, QString("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(id)); }
+    QString status(qint64 id) {
+        return site.scalar(Role::HQ,
+                           QString("SELECT Status FROM SvrTrig WHERE RecID = %1").arg(id));
+    }
+    QString message(qint64 id) {
+        return site.scalar(Role::HQ,
+                           QString("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(id));
+    }
     void tick() {
         site.data.Connect_Branch_Vorelan();
         site.data.Connect_HQ_Vorelan();
@@ -59,7 +71,10 @@ protected:
 }  // namespace
 
 TEST_F(QueueSite, OutcomesOfBlankUnknownFailedAndEscapedRows) {
-    sc_SetHandler("stkms_Process", [] { sErrorMsg = "item 'X' missing"; return false; });
+    sc_SetHandler("stkms_Process", [] {
+        sErrorMsg = "item 'X' missing";
+        return false;
+    });
     sc_SetHandler("stkdep_Process", [] { return false; });
     sc_SetHandler("stkab_Process", []() -> bool { throw db::EFieldNotFound("StockCode"); });
     const qint64 blank = addRow("   ");
@@ -80,31 +95,50 @@ TEST_F(QueueSite, OutcomesOfBlankUnknownFailedAndEscapedRows) {
     EXPECT_EQ(status(escaped), "2");
     EXPECT_TRUE(message(escaped).contains("StockCode")) << message(escaped).toStdString();
     EXPECT_EQ(status(after), "9");
-    EXPECT_EQ(site.scalar(Role::HQ, QString("SELECT ProcessUser FROM SvrTrig WHERE RecID = %1").arg(after)), "SYSTEM");
-    EXPECT_EQ(site.scalar(Role::HQ, QString("SELECT ProcessMacID FROM SvrTrig WHERE RecID = %1").arg(after)),
+    EXPECT_EQ(site.scalar(Role::HQ,
+                          QString("SELECT ProcessUser FROM SvrTrig WHERE RecID = %1").arg(after)),
+              "SYSTEM");
+    EXPECT_EQ(site.scalar(Role::HQ,
+                          QString("SELECT ProcessMacID FROM SvrTrig WHERE RecID = %1").arg(after)),
               "00-11-22-33-44-55");
-    EXPECT_EQ(site.scalar(Role::HQ, QString("SELECT RetryCnt FROM SvrTrig WHERE RecID = %1").arg(after)), "0");
+    EXPECT_EQ(
+        site.scalar(Role::HQ, QString("SELECT RetryCnt FROM SvrTrig WHERE RecID = %1").arg(after)),
+        "0");
 }
 
 TEST_F(QueueSite, OverlappingEntriesAndMessagesCutTo200) {
     int suppliers = 0, codes = 0;
-    sc_SetHandler("stkas_Process", [&] { ++suppliers; return false; });
-    sc_SetHandler("stkast_Process", [&] { ++codes; return true; });
-    sc_SetHandler("stkms_Process", [] { sErrorMsg = QString(250, 'm'); return false; });
+    sc_SetHandler("stkas_Process", [&] {
+        ++suppliers;
+        return false;
+    });
+    sc_SetHandler("stkast_Process", [&] {
+        ++codes;
+        return true;
+    });
+    sc_SetHandler("stkms_Process", [] {
+        sErrorMsg = QString(250, 'm');
+        return false;
+    });
     const qint64 ast = addRow("STKAST");
     const qint64 longMsg = addRow("STKMS");
     tick();
     EXPECT_EQ(suppliers, 1);
     EXPECT_EQ(codes, 1);
     EXPECT_EQ(status(ast), "2");
-    EXPECT_TRUE(message(ast).startsWith("ERROR - Alternate Suppliers NOT processed : \rStock Code : "));
+    EXPECT_TRUE(
+        message(ast).startsWith("ERROR - Alternate Suppliers NOT processed : \rStock Code : "));
     EXPECT_EQ(message(longMsg), QString(200, 'm'));
 }
 
 TEST_F(QueueSite, HandlerStatusAndMessageBelongToTheirOwnRow) {
     sc_SetHandler("SysUploadDoc.sud_Process", [] { return true; });
     sc_SetHandler("SysPOSCSH.sud_Process", [] {
-        if (sTrigStockCode == "FAIL") { sTrigStatus = "5"; sErrorMsg = "posting failed"; return false; }
+        if (sTrigStockCode == "FAIL") {
+            sTrigStatus = "5";
+            sErrorMsg = "posting failed";
+            return false;
+        }
         sTrigStatus = "9";
         return true;
     });
@@ -119,13 +153,19 @@ TEST_F(QueueSite, HandlerStatusAndMessageBelongToTheirOwnRow) {
 
 TEST_F(QueueSite, OnlyOwnWaitingRowsOldestFirstTwoHundredATick) {
     QStringList order;
-    sc_SetHandler("stkms_Process", [&] { order << sTrigStockCode; return true; });
+    sc_SetHandler("stkms_Process", [&] {
+        order << sTrigStockCode;
+        return true;
+    });
     const qint64 otherCo = addRow("STKMS", "02");
     const qint64 otherBr = addRow("STKMS", "01", "003");
     const qint64 done = addRow("STKMS", "01", "002", "2");
     QStringList batch;
     for (int i = 0; i < 250; ++i)
-        batch << QString("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES ('0','01','002','STKMS','%1')").arg(i);
+        batch << QString(
+                     "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES "
+                     "('0','01','002','STKMS','%1')")
+                     .arg(i);
     site.exec(Role::HQ, batch.join(" ;\r\n"));
     tick();
     EXPECT_EQ(order.size(), 200);
@@ -142,9 +182,14 @@ TEST_F(QueueSite, OnlyOwnWaitingRowsOldestFirstTwoHundredATick) {
 
 TEST_F(QueueSite, FailedWriteBackLeavesTheRowWaiting) {
     int runs = 0;
-    sc_SetHandler("stkms_Process", [&] { ++runs; return true; });
+    sc_SetHandler("stkms_Process", [&] {
+        ++runs;
+        return true;
+    });
     const qint64 id = addRow("STKMS");
-    site.exec(Role::HQ, "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked by audit'); END");
+    site.exec(Role::HQ,
+              "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, "
+              "'locked by audit'); END");
     tick();
     EXPECT_EQ(status(id), "0");
     EXPECT_TRUE(logLines().join("\n").contains("SQL Error Writing to REMOTE SVRTRIG TABLE"));
@@ -159,13 +204,17 @@ TEST_F(QueueSite, NoShareRowProcessesNothing) {
     const qint64 id = addRow("STKMS");
     tick();
     EXPECT_EQ(status(id), "0");
-    EXPECT_TRUE(logLines().join("\n").contains("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [01] - 002"));
+    EXPECT_TRUE(logLines().join("\n").contains(
+        "[SysControl-sc_GetSharedBranches] : No Shared Branches for : [01] - 002"));
     EXPECT_TRUE(logLines().join("\n").contains("Get Shared Branches Error"));
 }
 
 TEST_F(QueueSite, ShareSettingsAreReadBeforeDispatch) {
     QString seen;
-    sc_SetHandler("stkms_Process", [&] { seen = sShareSTK + sShareCRD + sShareDEB + sShareVIP; return true; });
+    sc_SetHandler("stkms_Process", [&] {
+        seen = sShareSTK + sShareCRD + sShareDEB + sShareVIP;
+        return true;
+    });
     addRow("STKMS");
     tick();
     EXPECT_EQ(seen, "002003004007");
@@ -174,8 +223,13 @@ TEST_F(QueueSite, ShareSettingsAreReadBeforeDispatch) {
 TEST_F(QueueSite, TickOutsideWorkingHoursOnlyPauses) {
     sStartTime = "06:00:00";
     sEndTime = "18:00:00";
-    struct Case { QTime t; bool works; } cases[] = {
-        {QTime(5, 59, 59), false}, {QTime(6, 0, 0), true}, {QTime(18, 0, 1), false},
+    struct Case {
+        QTime t;
+        bool works;
+    } cases[] = {
+        {QTime(5, 59, 59), false},
+        {QTime(6, 0, 0), true},
+        {QTime(18, 0, 1), false},
     };
     for (const auto& c : cases) {
         const qint64 id = addRow("ZZZ");
@@ -189,7 +243,9 @@ TEST_F(QueueSite, TickOutsideWorkingHoursOnlyPauses) {
 }
 
 TEST_F(QueueSite, SelfTriggerRowsFollowTheParameterAcrossMidnight) {
-    site.exec(Role::Branch, "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01','002','SVR','100','5')");
+    site.exec(Role::Branch,
+              "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES "
+              "('01','002','SVR','100','5')");
     site.setNow(QDateTime(QDate(2026, 12, 15), QTime(23, 58, 0)));
     sc_MainTick();
     EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'STKBDT'"), 1);
@@ -199,24 +255,42 @@ TEST_F(QueueSite, SelfTriggerRowsFollowTheParameterAcrossMidnight) {
     site.setNow(QDateTime(QDate(2026, 12, 16), QTime(0, 3, 1)));
     sc_MainTick();
     EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'STKBDT'"), 2);
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT CreateUser FROM SvrTrig WHERE TxTp = 'STKBDT'"), "ZUZUZ");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT CreateUser FROM SvrTrig WHERE TxTp = 'STKBDT'"),
+              "ZUZUZ");
 }
 
 TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
-    for (const QString& name : sc_HandlerNames()) sc_SetHandler(name, [] { sErrorMsg = "handler text"; return false; });
-    sc_SetHandler("crdrb_Process", [] { sErrorMsg = "handler text"; return false; }, &SysCrdRebates::crdrb_Failure);
+    for (const QString& name : sc_HandlerNames())
+        sc_SetHandler(name, [] {
+            sErrorMsg = "handler text";
+            return false;
+        });
+    sc_SetHandler(
+        "crdrb_Process",
+        [] {
+            sErrorMsg = "handler text";
+            return false;
+        },
+        &SysCrdRebates::crdrb_Failure);
     SysCrdRebates::crdrb_ErrorMsg.clear();
-    const QMap<QString, QString> fields = {{"StockCode", "SC1"}, {"LinkCode", "LC2"}, {"Account", "AC3"},
-                                           {"DocNo", "DN4"}, {"Text1", "T15"}, {"Text2", "T26"},
-                                           {"SubAccount", "SA7"}, {"Description1", "DE8"}};
-    struct Case { const char* code; const char* text; } cases[] = {
+    const QMap<QString, QString> fields = {
+        {"StockCode", "SC1"}, {"LinkCode", "LC2"}, {"Account", "AC3"},    {"DocNo", "DN4"},
+        {"Text1", "T15"},     {"Text2", "T26"},    {"SubAccount", "SA7"}, {"Description1", "DE8"}};
+    struct Case {
+        const char* code;
+        const char* text;
+    } cases[] = {
         {"STKACU", "ERROR - Update Stock Master Avg.Costs NOT processed : "},
         {"STKLCU", "ERROR - Update Stock Master Last.Costs NOT processed : "},
         {"STKAB", "ERROR - Alternate Barcode NOT processed : \rStock Code : SC1 - Link Code : LC2"},
-        {"STKAS", "ERROR - Alternate Suppliers NOT processed : \rStock Code : SC1 - Link Code : LC2"},
-        {"STKAST", "ERROR - Alternate Stock Codes NOT processed : \rStock Code : SC1 - Link Code : LC2"},
-        {"STKASS", "ERROR - Associated Stock Items NOT processed : \rStock Code : SC1 - Link Code : LC2"},
-        {"STKBOM", "ERROR - Bill Of Material Items NOT processed : \rStock Code : SC1 - BOM Code : LC2"},
+        {"STKAS",
+         "ERROR - Alternate Suppliers NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKAST",
+         "ERROR - Alternate Stock Codes NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKASS",
+         "ERROR - Associated Stock Items NOT processed : \rStock Code : SC1 - Link Code : LC2"},
+        {"STKBOM",
+         "ERROR - Bill Of Material Items NOT processed : \rStock Code : SC1 - BOM Code : LC2"},
         {"STKSIZ", "ERROR - Size Items NOT processed : \rStock Code : SC1 - Link Code : LC2"},
         {"STKC0", "ERROR - Stock Category 0 NOT processed : SC1"},
         {"STKC1", "ERROR - Stock Category 1 NOT processed : SC1"},
@@ -270,12 +344,18 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
 }
 
 TEST_F(QueueSite, AHandlerThatWordsItsOwnFailureRegistersItWithItsEntry) {
-    sc_SetHandler("crdrb_Process", [] {
-        SysCrdRebates::crdrb_ErrorMsg = "Rebate code RB1 is not on file";
+    sc_SetHandler(
+        "crdrb_Process",
+        [] {
+            SysCrdRebates::crdrb_ErrorMsg = "Rebate code RB1 is not on file";
+            sErrorMsg = "handler text";
+            return false;
+        },
+        &SysCrdRebates::crdrb_Failure);
+    sc_SetHandler("crdxa_Process", [] {
         sErrorMsg = "handler text";
         return false;
-    }, &SysCrdRebates::crdrb_Failure);
-    sc_SetHandler("crdxa_Process", [] { sErrorMsg = "handler text"; return false; });
+    });
     const qint64 rebate = site.addTrigger("CRDRB");
     const qint64 other = site.addTrigger("CRDXA");
     tick();
@@ -286,27 +366,42 @@ TEST_F(QueueSite, AHandlerThatWordsItsOwnFailureRegistersItWithItsEntry) {
 }
 
 TEST_F(QueueSite, AHandlerThatSetsAStatusAndSucceedsKeepsItWithItsMessage) {
-    struct Case { const char* name; const char* code; const char* handler; const char* status; const char* msg;
-                  const char* wantStatus; const char* wantMsg; } cases[] = {
-        {"posting done with its message", "POSCSH", "SysPOSCSH.sud_Process", "9", "Transactions Successfull", "9",
-         "Transactions Successfull"},
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* handler;
+        const char* status;
+        const char* msg;
+        const char* wantStatus;
+        const char* wantMsg;
+    } cases[] = {
+        {"posting done with its message", "POSCSH", "SysPOSCSH.sud_Process", "9",
+         "Transactions Successfull", "9", "Transactions Successfull"},
         {"dispatch rejection", "DEBDSR", "sysbddspr_Process", "5", "NO STKMaster Record Found", "5",
          "NO STKMaster Record Found"},
         {"status and no message", "POSCSH", "SysPOSCSH.sud_Process", "9", "", "9", ""},
-        {"message and no status", "STKMS", "stkms_Process", "", "a note only", "9", "Transaction Successful"},
+        {"message and no status", "STKMS", "stkms_Process", "", "a note only", "9",
+         "Transaction Successful"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sc_ClearHandlers();
-        sc_SetHandler("SysUploadDoc.sud_Process", [] { sErrorMsg = "left by the upload"; return true; });
+        sc_SetHandler("SysUploadDoc.sud_Process", [] {
+            sErrorMsg = "left by the upload";
+            return true;
+        });
         sc_SetHandler(c.handler, [&] {
             sTrigStatus = c.status;
             sErrorMsg = c.msg;
             return true;
         });
-        const qint64 before = addRow("STKMS");  // a row of its own before: its text must not carry over
+        const qint64 before =
+            addRow("STKMS");  // a row of its own before: its text must not carry over
         sc_SetHandler("stkms_Process", [&] {
-            if (sTrigRecID == before) { sErrorMsg = "the row before"; return true; }
+            if (sTrigRecID == before) {
+                sErrorMsg = "the row before";
+                return true;
+            }
             sTrigStatus = c.status;
             sErrorMsg = c.msg;
             return true;
@@ -324,7 +419,11 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
     site.data.RemoteDB.setBusyTimeout(200);
     // Outcomes go to head office after their group's branch commit: the rows of the group are
     // handled before head office turns out to be locked.
-    struct Case { const char* name; Role locked; QStringList handled; } cases[] = {
+    struct Case {
+        const char* name;
+        Role locked;
+        QStringList handled;
+    } cases[] = {
         {"branch locked while the row writes", Role::Branch, {"A"}},
         {"head office locked at the write-back", Role::HQ, {"A", "B"}},
     };
@@ -339,8 +438,10 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
             if (sTrigStockCode != "A" || !lock) return true;
             site.conn(c.locked).startTransaction();  // another writer holds the database
             if (c.locked == Role::HQ) return true;
-            sg_AddSQL("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) "
-                      "VALUES ('01', '002', 'TST', '1', 'x')", "NEW");
+            sg_AddSQL(
+                "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) "
+                "VALUES ('01', '002', 'TST', '1', 'x')",
+                "NEW");
             return sg_ExecSQL(1);
         });
         const qint64 a = addRow("STKMS", "01", "002", "0", "A");
@@ -350,7 +451,8 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
         EXPECT_EQ(order, c.handled);
         EXPECT_EQ(status(a), "0");
         EXPECT_EQ(status(b), "0");
-        EXPECT_TRUE(ErrorList.join("\n").contains("Connection fault")) << ErrorList.join("\n").toStdString();
+        EXPECT_TRUE(ErrorList.join("\n").contains("Connection fault"))
+            << ErrorList.join("\n").toStdString();
         lock = false;
         tick();
         EXPECT_EQ(order, c.handled + QStringList({"A", "B"}));
@@ -360,12 +462,15 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
 }
 
 TEST_F(QueueSite, AnOutcomeRefusedForItsDataIsReplacedSoTheQueueMoves) {
-    site.exec(Role::HQ, "CREATE TRIGGER RefuseOdd BEFORE UPDATE ON SvrTrig WHEN NEW.ReturnMsg LIKE '%odd value%' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused by head office'); END");
+    site.exec(
+        Role::HQ,
+        "CREATE TRIGGER RefuseOdd BEFORE UPDATE ON SvrTrig WHEN NEW.ReturnMsg LIKE '%odd value%' "
+        "BEGIN SELECT RAISE(ABORT, 'refused by head office'); END");
     int runs = 0;
     sc_SetHandler("stkms_Process", [&] {
         ++runs;
-        sErrorMsg = sTrigStockCode == "NUL" ? QString("bad") + QChar(0) + "value" : QString("an odd value");
+        sErrorMsg =
+            sTrigStockCode == "NUL" ? QString("bad") + QChar(0) + "value" : QString("an odd value");
         return false;
     });
     const qint64 odd = addRow("STKMS", "01", "002", "0", "ODD");
@@ -375,16 +480,22 @@ TEST_F(QueueSite, AnOutcomeRefusedForItsDataIsReplacedSoTheQueueMoves) {
     tick();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(status(odd), "2");
-    EXPECT_TRUE(message(odd).startsWith("ERROR - Outcome could not be written : refused by head office"))
+    EXPECT_TRUE(
+        message(odd).startsWith("ERROR - Outcome could not be written : refused by head office"))
         << message(odd).toStdString();
     EXPECT_EQ(status(nul), "2");
     EXPECT_EQ(status(after), "9");
 }
 
 TEST_F(QueueSite, ABadSelfTriggerIntervalIsLoggedOnceAndRowsStillRun) {
-    site.exec(Role::Branch, "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01','002','SVR','100','five')");
+    site.exec(Role::Branch,
+              "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES "
+              "('01','002','SVR','100','five')");
     int runs = 0;
-    sc_SetHandler("stkms_Process", [&] { ++runs; return true; });
+    sc_SetHandler("stkms_Process", [&] {
+        ++runs;
+        return true;
+    });
     auto warnings = [] { return logLines().filter("(module parameter SVR/100)").size(); };
     for (int i = 0; i < 2; ++i) {
         const qint64 id = addRow("STKMS");
@@ -415,22 +526,52 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process", "SysUpPosVoucher.sud_Process",
-        "SysUpPosCheque.sud_Process", "stkacu_Process", "stklcu_Process", "stkibi_Process", "stkibc_Process",
-        "stkibb_Process", "stkiba_Process", "stkiri_Process", "stkxa_Process", "stkcx_Process", "stkxb_Process",
-        "stkxc_Process", "spm_Process", "spr_Process", "debr_Process", "debmin_Process",
-        "debmcr_Process", "puro_Process", "purc_Process", "puroc_Process", "purdls_Process", "crdms_Process",
-        "shb_Process", "scb_Process", "crdat_Process", "crdbr_Process", "crdac_Process", "crdca_Process",
-        "crdgrp_Process", "crdct_Process", "crdrb_Process", "crdxa_Process", "crdsr_Process", "crdrs_Process",
-        "crdbud_Process", "sysbrdsp_Process", "sysbddspr_Process",
+        "SysPOSCSH.sud_Process",
+        "SysUpPosVoucher.sud_Process",
+        "SysUpPosCheque.sud_Process",
+        "stkacu_Process",
+        "stklcu_Process",
+        "stkibi_Process",
+        "stkibc_Process",
+        "stkibb_Process",
+        "stkiba_Process",
+        "stkiri_Process",
+        "stkxa_Process",
+        "stkcx_Process",
+        "stkxb_Process",
+        "stkxc_Process",
+        "spm_Process",
+        "spr_Process",
+        "debr_Process",
+        "debmin_Process",
+        "debmcr_Process",
+        "puro_Process",
+        "purc_Process",
+        "puroc_Process",
+        "purdls_Process",
+        "crdms_Process",
+        "shb_Process",
+        "scb_Process",
+        "crdat_Process",
+        "crdbr_Process",
+        "crdac_Process",
+        "crdca_Process",
+        "crdgrp_Process",
+        "crdct_Process",
+        "crdrb_Process",
+        "crdxa_Process",
+        "crdsr_Process",
+        "crdrs_Process",
+        "crdbud_Process",
+        "sysbrdsp_Process",
+        "sysbddspr_Process",
     };
     EXPECT_EQ(missing, notYetBuilt);
 }
 
 TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {
-    sc_SetGrvWriter([](const QString&, const QString&, const QString&, const QString&, db::DbConnection&) -> bool {
-        throw db::EFieldNotFound("GRVQty");
-    });
+    sc_SetGrvWriter([](const QString&, const QString&, const QString&, const QString&,
+                       db::DbConnection&) -> bool { throw db::EFieldNotFound("GRVQty"); });
     const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "G7"}});
     tick();
     EXPECT_EQ(status(id), "3");

@@ -4,8 +4,8 @@
 #include <QMap>
 
 #include "platform/db/DbConnection.h"
-#include "triggers/SysControl.h"
 #include "support/TestSite.h"
+#include "triggers/SysControl.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
@@ -15,22 +15,24 @@ namespace {
 // Commands sent while the queue ran, counted by connection and by kind.
 struct Sent {
     int branchClockReads = 0;
-    QMap<QString, int> roundTrips;                     // by connection
-    QMap<QString, QMap<int, int>> commands;            // by connection, then command
+    QMap<QString, int> roundTrips;           // by connection
+    QMap<QString, QMap<int, int>> commands;  // by connection, then command
     int of(const char* connection, db::DbConnection::Command cmd) const {
         return commands.value(QString::fromLatin1(connection)).value(int(cmd));
     }
     Sent() {
-        db::DbConnection::setCommandObserver([this](const db::DbConnection& c, db::DbConnection::Command cmd,
-                                                    const QString& sql) {
-            using C = db::DbConnection::Command;
-            if (cmd != C::Connect && cmd != C::Disconnect) ++roundTrips[c.name()];
-            ++commands[c.name()][int(cmd)];
-            if (cmd != db::DbConnection::Command::Select || c.name() != QLatin1String("Vorelan")) return;
-            if (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
-                sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive))
-                ++branchClockReads;
-        });
+        db::DbConnection::setCommandObserver(
+            [this](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
+                using C = db::DbConnection::Command;
+                if (cmd != C::Connect && cmd != C::Disconnect) ++roundTrips[c.name()];
+                ++commands[c.name()][int(cmd)];
+                if (cmd != db::DbConnection::Command::Select ||
+                    c.name() != QLatin1String("Vorelan"))
+                    return;
+                if (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
+                    sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive))
+                    ++branchClockReads;
+            });
     }
     ~Sent() { db::DbConnection::setCommandObserver({}); }
 };
@@ -38,12 +40,24 @@ struct Sent {
 // Head office's items A1..An with a waiting "STKMS" row each; the branch holds A1 already.
 QList<qint64> stockQueue(TestSite& site, int n) {
     QList<qint64> ids;
-    site.insertRow(Role::Branch, "STKMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""},
-                                               {"Description1", "Old tea"}, {"Units", "1"}, {"Status", "A"}});
+    site.insertRow(Role::Branch, "STKMaster",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", ""},
+                    {"Description1", "Old tea"},
+                    {"Units", "1"},
+                    {"Status", "A"}});
     for (int i = 1; i <= n; ++i) {
         const QString code = QStringLiteral("A%1").arg(i);
-        site.insertRow(Role::HQ, "STKMaster", {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
-                                               {"Description1", "Tea " + code}, {"Units", "1"}, {"Status", "A"}});
+        site.insertRow(Role::HQ, "STKMaster",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", code},
+                        {"LinkCode", ""},
+                        {"Description1", "Tea " + code},
+                        {"Units", "1"},
+                        {"Status", "A"}});
         ids << site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
     }
     return ids;
@@ -56,7 +70,8 @@ TEST(Throughput, ServerClockIsReadOnceARow) {
     const QList<qint64> ids = stockQueue(site, 3);
     Sent sent;
     site.runQueue();
-    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (qint64 id : ids)
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_LE(sent.branchClockReads, ids.size());
 }
 
@@ -64,9 +79,9 @@ namespace {
 
 struct BacklogCase {
     const char* name;
-    int waiting;         // "STKMS" rows of unknown items (each ends "2" at once)
+    int waiting;  // "STKMS" rows of unknown items (each ends "2" at once)
     bool writeBackFails;
-    bool backlog;        // the next tick starts at once
+    bool backlog;  // the next tick starts at once
 };
 
 void PrintTo(const BacklogCase& c, std::ostream* os) { *os << c.name; }
@@ -76,9 +91,12 @@ class QueueBacklog : public ::testing::TestWithParam<BacklogCase> {};
 TEST_P(QueueBacklog, AFullQueueReadThatMovedStartsTheNextTickAtOnce) {
     const BacklogCase& c = GetParam();
     TestSite site;
-    for (int i = 0; i < c.waiting; ++i) site.addTrigger("STKMS", {{"StockCode", QStringLiteral("N%1").arg(i)}});
+    for (int i = 0; i < c.waiting; ++i)
+        site.addTrigger("STKMS", {{"StockCode", QStringLiteral("N%1").arg(i)}});
     if (c.writeBackFails)
-        site.exec(Role::HQ, "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        site.exec(Role::HQ,
+                  "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, "
+                  "'locked'); END");
     SysControl::sc_TakeBacklog();
     site.runQueue();
     EXPECT_EQ(SysControl::sc_TakeBacklog(), c.backlog);
@@ -94,7 +112,9 @@ const BacklogCase kBacklogCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases),
-                         [](const ::testing::TestParamInfo<BacklogCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BacklogCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 
@@ -104,11 +124,13 @@ TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     const QList<qint64> ids = stockQueue(site, 10);
     Sent sent;
     site.runQueue();
-    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (qint64 id : ids)
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     using C = db::DbConnection::Command;
     EXPECT_EQ(sent.of("Vorelan", C::Commit), 1);
     EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
-    EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size()) << sent.roundTrips.value("RemoteDB");
+    EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size())
+        << sent.roundTrips.value("RemoteDB");
     EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 10);
 }
 
@@ -120,6 +142,7 @@ TEST(Throughput, GroupsEndAtTheirRowLimit) {
     Sent sent;
     site.runQueue();
     SysControl::sc_GroupRows = rowsBefore;
-    for (qint64 id : ids) EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (qint64 id : ids)
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
 }

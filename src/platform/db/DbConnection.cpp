@@ -12,7 +12,9 @@ DbConnection::CommandObserver& commandObserver() {
 }
 }  // namespace
 
-void DbConnection::setCommandObserver(CommandObserver observer) { commandObserver() = std::move(observer); }
+void DbConnection::setCommandObserver(CommandObserver observer) {
+    commandObserver() = std::move(observer);
+}
 
 void DbConnection::sent(Command command, const QString& sql) {
     if (command != Command::Connect && command != Command::Disconnect) ++m_roundTrips;
@@ -35,9 +37,16 @@ ConnectSettings DbConnection::parseConnectString(const QString& cs) {
     // Values hold no ";" of their own in the settings we build, except passwords: a password
     // runs to the ";" that precedes the next known key.
     ConnectSettings s;
-    static const QStringList keys = {"Provider Name", "Server", "Database", "User ID", "Password",
-                                     "Login Prompt", "Encrypt", "TrustServerCertificate",
-                                     "MultiSubnetFailover", "Authentication"};
+    static const QStringList keys = {"Provider Name",
+                                     "Server",
+                                     "Database",
+                                     "User ID",
+                                     "Password",
+                                     "Login Prompt",
+                                     "Encrypt",
+                                     "TrustServerCertificate",
+                                     "MultiSubnetFailover",
+                                     "Authentication"};
     auto keyAt = [&](qsizetype pos, QString* key) -> qsizetype {
         for (const auto& k : keys) {
             if (cs.mid(pos, k.size() + 1).compare(k + u'=', Qt::CaseInsensitive) == 0) {
@@ -58,16 +67,23 @@ ConnectSettings DbConnection::parseConnectString(const QString& cs) {
         qsizetype end = start;
         for (;;) {
             end = cs.indexOf(u';', end);
-            if (end < 0) { end = cs.size(); break; }
+            if (end < 0) {
+                end = cs.size();
+                break;
+            }
             QString dummy;
             if (end + 1 >= cs.size() || keyAt(end + 1, &dummy) >= 0) break;
             ++end;
         }
         const QString value = cs.mid(start, end - start);
-        if (key.compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0) s.server = value;
-        else if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) s.database = value;
-        else if (key.compare(QLatin1String("User ID"), Qt::CaseInsensitive) == 0) s.user = value;
-        else if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0) s.password = value;
+        if (key.compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0)
+            s.server = value;
+        else if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
+            s.database = value;
+        else if (key.compare(QLatin1String("User ID"), Qt::CaseInsensitive) == 0)
+            s.user = value;
+        else if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            s.password = value;
         else if (key.compare(QLatin1String("Encrypt"), Qt::CaseInsensitive) == 0)
             s.encrypt = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
         else if (key.compare(QLatin1String("TrustServerCertificate"), Qt::CaseInsensitive) == 0)
@@ -103,7 +119,10 @@ void DbConnection::connect() {
 void DbConnection::disconnect() {
     if (m_engine) {
         if (m_inTransaction || m_group) {
-            try { m_engine->rollback(); } catch (...) {}
+            try {
+                m_engine->rollback();
+            } catch (...) {
+            }
         }
         m_inTransaction = false;
         m_group = false;
@@ -117,7 +136,8 @@ bool DbConnection::connected() const { return m_engine && m_engine->connected();
 
 void DbConnection::startTransaction() {
     if (m_inTransaction)
-        throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
     if (m_group) {
         engine().savepoint();
         sent(Command::Savepoint);
@@ -154,7 +174,8 @@ void DbConnection::rollback() {
 
 void DbConnection::beginGroup() {
     if (m_inTransaction || m_group)
-        throw EDatabaseError(QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
     if (!groupable())
         throw EDatabaseError(QStringLiteral("Connection %1 cannot group transactions").arg(m_name));
     engine().begin();

@@ -12,7 +12,7 @@ namespace db {
 // embedded engine, where Server names a folder and Database a file "<server>/<database>.db";
 // anything else is SQL Server through ODBC.
 class DbConnection {
-public:
+  public:
     explicit DbConnection(QString name = {});
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
@@ -42,7 +42,7 @@ public:
     // with savepoints (groupable()); a group cannot start inside a transaction.
     bool groupable() const { return m_engine && m_engine->savepoints(); }
     void beginGroup();
-    void commitGroup();    // a caller's transaction still open is rolled back first
+    void commitGroup();  // a caller's transaction still open is rolled back first
     void rollbackGroup();
     bool inGroup() const { return m_group; }
 
@@ -55,15 +55,26 @@ public:
     int roundTrips() const { return m_roundTrips; }
 
     // Sees every command that any connection sends (benchmarks replay them); empty: none.
-    enum class Command { Connect, Begin, Commit, Rollback, Execute, Select, Disconnect, Savepoint, Release,
-                         RollbackToSavepoint };
-    using CommandObserver = std::function<void(const DbConnection& c, Command command, const QString& sql)>;
+    enum class Command {
+        Connect,
+        Begin,
+        Commit,
+        Rollback,
+        Execute,
+        Select,
+        Disconnect,
+        Savepoint,
+        Release,
+        RollbackToSavepoint
+    };
+    using CommandObserver =
+        std::function<void(const DbConnection& c, Command command, const QString& sql)>;
     static void setCommandObserver(CommandObserver observer);
 
     static bool isEmbedded(const QString& connector);
     static ConnectSettings parseConnectString(const QString& cs);
 
-private:
+  private:
     DbEngine& engine();
     void sent(Command command, const QString& sql = {});
 
@@ -81,16 +92,22 @@ private:
 
 // Rolls back unless committed: for code that must leave nothing half-done.
 class DbTransaction {
-public:
+  public:
     explicit DbTransaction(DbConnection& c) : m_c(c) { m_c.startTransaction(); }
     ~DbTransaction() {
         if (!m_done && m_c.inTransaction()) {
-            try { m_c.rollback(); } catch (...) {}
+            try {
+                m_c.rollback();
+            } catch (...) {
+            }
         }
     }
-    void commit() { m_c.commit(); m_done = true; }
+    void commit() {
+        m_c.commit();
+        m_done = true;
+    }
 
-private:
+  private:
     DbConnection& m_c;
     bool m_done = false;
 };

@@ -15,16 +15,16 @@ struct ConnectSettings {
     bool encrypt = false;          // Encrypt=True in the connect string
     bool trustServerCert = false;  // TrustServerCertificate=True
     bool multiSubnetFailover = false;
-    QString authentication;        // Authentication=...
-    QString baseFolder;            // embedded engine: where a relative server folder lies
+    QString authentication;  // Authentication=...
+    QString baseFolder;      // embedded engine: where a relative server folder lies
     int loginTimeoutSeconds = 15;
-    int busyTimeoutMs = 10000;     // embedded engine: wait for a locked database
+    int busyTimeoutMs = 10000;  // embedded engine: wait for a locked database
 };
 
 // One database engine behind a DbConnection. Every method throws EDatabaseError with the
 // engine's own message on failure.
 class DbEngine {
-public:
+  public:
     virtual ~DbEngine() = default;
     virtual void connect(const ConnectSettings& settings) = 0;
     virtual void disconnect() = 0;

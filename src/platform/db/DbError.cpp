@@ -6,7 +6,7 @@ namespace db {
 namespace {
 std::atomic<quint64> g_connectionFaults{0};
 QString g_lastFault;  // the server runs its database work on one thread
-}
+}  // namespace
 
 quint64 connectionFaultsRaised() { return g_connectionFaults.load(); }
 QString lastConnectionFault() { return g_lastFault; }

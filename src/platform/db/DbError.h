@@ -10,7 +10,7 @@ namespace db {
 // (the SQLite result code, the server's error number). A connection fault is a failure whose
 // cause is the connection (locked, busy, lost link), not the data: the row in hand is retried.
 class EDatabaseError : public std::runtime_error {
-public:
+  public:
     explicit EDatabaseError(const QString& message, const QString& sqlState = {},
                             int nativeError = 0, bool connectionFault = false);
     const QString& message() const { return m_message; }
@@ -18,7 +18,7 @@ public:
     int nativeError() const { return m_nativeError; }
     bool isConnectionFault() const { return m_connectionFault; }
 
-private:
+  private:
     QString m_message;
     QString m_sqlState;
     int m_nativeError = 0;
@@ -33,21 +33,21 @@ QString lastConnectionFault();
 
 // A field asked for by a name that the row does not have.
 class EFieldNotFound : public EDatabaseError {
-public:
+  public:
     explicit EFieldNotFound(const QString& fieldName);
     const QString& fieldName() const { return m_field; }
 
-private:
+  private:
     QString m_field;
 };
 
 // A field whose value does not convert to the kind asked for.
 class EConvertError : public EDatabaseError {
-public:
+  public:
     EConvertError(const QString& fieldName, const QString& message);
     const QString& fieldName() const { return m_field; }
 
-private:
+  private:
     QString m_field;
 };
 

@@ -7,7 +7,7 @@ namespace db {
 // A copy of one field of the current row. Text is as stored; integers as digits; reals in the
 // general number format; dates as "yyyy/mm/dd[ hh:mm:ss]"; NULL as "" (and 0 as a number).
 class DbField {
-public:
+  public:
     DbField(QString name, DbValue value, bool plainText)
         : m_name(std::move(name)), m_value(std::move(value)), m_plain(plainText) {}
 
@@ -21,7 +21,7 @@ public:
     bool isNull() const { return m_value.isNull(); }
     bool isPlainText() const { return m_plain; }
 
-private:
+  private:
     QString m_name;
     DbValue m_value;
     bool m_plain = false;

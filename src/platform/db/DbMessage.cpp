@@ -13,14 +13,19 @@ QString withoutQuotedValues(const QString& message) {
     static const QString q = QStringLiteral(R"('(?:[^']|'')*')");
     static const QString dq = QStringLiteral(R"("(?:[^"]|"")*")");
     static const Rule rules[] = {
-        {QRegularExpression(QStringLiteral(R"(\s*Truncated value: )") + q + QStringLiteral(R"(\.?)")), {}},
-        {QRegularExpression(QStringLiteral(R"(\s*The duplicate key value is \(.*?\)(?=\.(?:\s|$)|$)\.?)"),
-                            QRegularExpression::DotMatchesEverythingOption),
+        {QRegularExpression(QStringLiteral(R"(\s*Truncated value: )") + q +
+                            QStringLiteral(R"(\.?)")),
          {}},
-        {QRegularExpression(QStringLiteral(R"(\b((?:n?varchar|n?char|nvarchar|numeric|int) value) )") + q),
+        {QRegularExpression(
+             QStringLiteral(R"(\s*The duplicate key value is \(.*?\)(?=\.(?:\s|$)|$)\.?)"),
+             QRegularExpression::DotMatchesEverythingOption),
+         {}},
+        {QRegularExpression(
+             QStringLiteral(R"(\b((?:n?varchar|n?char|nvarchar|numeric|int) value) )") + q),
          QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral(R"(\bnear )") + dq + QStringLiteral(": ")), {}},
-        {QRegularExpression(QStringLiteral(R"(\bunrecognized token: )") + dq), QStringLiteral("unrecognized token")},
+        {QRegularExpression(QStringLiteral(R"(\bunrecognized token: )") + dq),
+         QStringLiteral("unrecognized token")},
         {QRegularExpression(QStringLiteral(R"(\b(for user) (?:)") + q + u'|' + dq + u')',
                             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1")},

@@ -36,10 +36,14 @@ void DbQuery::setParamValue(const QString& name, const DbValue& v) {
     m_params.append({name, v});
 }
 
-void DbQuery::setParam(const QString& n, const QString& v) { setParamValue(n, DbValue::fromText(v)); }
+void DbQuery::setParam(const QString& n, const QString& v) {
+    setParamValue(n, DbValue::fromText(v));
+}
 void DbQuery::setParamInt(const QString& n, qint64 v) { setParamValue(n, DbValue::fromInt(v)); }
 void DbQuery::setParamReal(const QString& n, double v) { setParamValue(n, DbValue::fromReal(v)); }
-void DbQuery::setParamBlob(const QString& n, const QByteArray& v) { setParamValue(n, DbValue::fromBlob(v)); }
+void DbQuery::setParamBlob(const QString& n, const QByteArray& v) {
+    setParamValue(n, DbValue::fromBlob(v));
+}
 void DbQuery::setParamNull(const QString& n) { setParamValue(n, DbValue::null()); }
 
 void DbQuery::open() {

@@ -13,7 +13,7 @@ namespace db {
 // A query bound to one connection. Its SQL is a list of lines; open() reads every row into
 // memory, so a query stays readable while other statements run on the same connection.
 class DbQuery {
-public:
+  public:
     explicit DbQuery(DbConnection* connection = nullptr, QString name = {});
 
     const QString& name() const { return m_name; }
@@ -41,8 +41,12 @@ public:
     int recordCount() const { return m_active ? int(m_result.rows.size()) : 0; }
     bool eof() const { return !m_active || m_row >= m_result.rows.size(); }
     void first() { m_row = 0; }
-    void moveTo(int row) { m_row = std::clamp(qsizetype(row), qsizetype(0), qsizetype(m_result.rows.size())); }
-    void next() { if (m_row < m_result.rows.size()) ++m_row; }
+    void moveTo(int row) {
+        m_row = std::clamp(qsizetype(row), qsizetype(0), qsizetype(m_result.rows.size()));
+    }
+    void next() {
+        if (m_row < m_result.rows.size()) ++m_row;
+    }
     int recNo() const { return int(m_row); }
 
     bool hasField(const QString& name) const;
@@ -53,7 +57,7 @@ public:
 
     struct FieldIndex;  // shared by the reads of one result shape
 
-private:
+  private:
     void setParamValue(const QString& name, const DbValue& v);
     int indexOf(const QString& name) const;  // -1 when the row has no such column
     DbConnection& conn() const;

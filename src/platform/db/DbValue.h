@@ -18,10 +18,30 @@ struct DbValue {
     QByteArray bytes;  // Blob
 
     static DbValue null() { return {}; }
-    static DbValue fromInt(qint64 v) { DbValue d; d.kind = Kind::Integer; d.integer = v; return d; }
-    static DbValue fromReal(double v) { DbValue d; d.kind = Kind::Real; d.real = v; return d; }
-    static DbValue fromText(const QString& v) { DbValue d; d.kind = Kind::Text; d.text = v; return d; }
-    static DbValue fromBlob(const QByteArray& v) { DbValue d; d.kind = Kind::Blob; d.bytes = v; return d; }
+    static DbValue fromInt(qint64 v) {
+        DbValue d;
+        d.kind = Kind::Integer;
+        d.integer = v;
+        return d;
+    }
+    static DbValue fromReal(double v) {
+        DbValue d;
+        d.kind = Kind::Real;
+        d.real = v;
+        return d;
+    }
+    static DbValue fromText(const QString& v) {
+        DbValue d;
+        d.kind = Kind::Text;
+        d.text = v;
+        return d;
+    }
+    static DbValue fromBlob(const QByteArray& v) {
+        DbValue d;
+        d.kind = Kind::Blob;
+        d.bytes = v;
+        return d;
+    }
     bool isNull() const { return kind == Kind::Null; }
 };
 

@@ -27,7 +27,7 @@ QString fromWide(const SQLWCHAR* p, qsizetype chars) {
 }
 
 struct Diagnostics {
-    QString text;       // every record: message, then state and native code
+    QString text;  // every record: message, then state and native code
     QString firstState;
     int firstNative = 0;
     bool connectionFault = false;  // any record says the link, a lock wait or a deadlock
@@ -51,10 +51,12 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
         SQLINTEGER native = 0;
         std::vector<SQLWCHAR> msg(1024);
         SQLSMALLINT len = 0;
-        SQLRETURN rc = SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()), &len);
+        SQLRETURN rc =
+            SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()), &len);
         if (rc == SQL_SUCCESS_WITH_INFO && len >= SQLSMALLINT(msg.size())) {
             msg.resize(size_t(len) + 1);
-            rc = SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()), &len);
+            rc = SQLGetDiagRecW(type, h, rec, state, &native, msg.data(), SQLSMALLINT(msg.size()),
+                                &len);
         }
         if (!ok(rc)) break;
         const QString st = fromWide(state, 5);
@@ -64,16 +66,18 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
         }
         if (isConnectionState(st, int(native))) d.connectionFault = true;
         if (!d.text.isEmpty()) d.text += u'\n';
-        d.text += QStringLiteral("%1 (SQLSTATE %2, native error %3)")
-                      .arg(fromWide(msg.data(), qMin<qsizetype>(len, qsizetype(msg.size()) - 1)), st)
-                      .arg(native);
+        d.text +=
+            QStringLiteral("%1 (SQLSTATE %2, native error %3)")
+                .arg(fromWide(msg.data(), qMin<qsizetype>(len, qsizetype(msg.size()) - 1)), st)
+                .arg(native);
     }
     return d;
 }
 
 [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const char* what) {
     const Diagnostics d = h ? diagnostics(type, h) : Diagnostics{};
-    raise(d, d.text.isEmpty() ? QStringLiteral("ODBC call %1 failed").arg(QLatin1String(what)) : d.text);
+    raise(d, d.text.isEmpty() ? QStringLiteral("ODBC call %1 failed").arg(QLatin1String(what))
+                              : d.text);
 }
 
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
@@ -81,20 +85,24 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
 }
 
 class Handle {
-public:
+  public:
     Handle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type) {
         if (!ok(SQLAllocHandle(type, parent, &m_h))) {
             m_h = SQL_NULL_HANDLE;
-            if (parent) fail(type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent, "SQLAllocHandle");
+            if (parent)
+                fail(type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent,
+                     "SQLAllocHandle");
             throw EDatabaseError(QStringLiteral("ODBC driver manager could not start"));
         }
     }
-    ~Handle() { if (m_h) SQLFreeHandle(m_type, m_h); }
+    ~Handle() {
+        if (m_h) SQLFreeHandle(m_type, m_h);
+    }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     SQLHANDLE get() const { return m_h; }
 
-private:
+  private:
     SQLSMALLINT m_type;
     SQLHANDLE m_h = SQL_NULL_HANDLE;
 };
@@ -118,36 +126,51 @@ Column describe(SQLHSTMT st, SQLUSMALLINT index) {
     std::vector<SQLWCHAR> name(256);
     SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    SQLRETURN rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size,
-                                   &digits, &nullable);
+    SQLRETURN rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen,
+                                   &type, &size, &digits, &nullable);
     if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= SQLSMALLINT(name.size())) {
         name.resize(size_t(nameLen) + 1);
-        rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size, &digits,
-                             &nullable);
+        rc = SQLDescribeColW(st, index, name.data(), SQLSMALLINT(name.size()), &nameLen, &type,
+                             &size, &digits, &nullable);
     }
     check(rc, SQL_HANDLE_STMT, st, "SQLDescribeCol");
     Column c;
     c.info.name = fromWide(name.data(), qMin<qsizetype>(nameLen, qsizetype(name.size()) - 1));
     switch (type) {
-    case SQL_BIT: case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
-        c.kind = ColumnKind::Integer;
-        break;
-    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
-        c.kind = ColumnKind::Real;
-        break;
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-        c.kind = ColumnKind::Text;
-        c.info.plainText = true;
-        break;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
-        c.kind = ColumnKind::Blob;
-        break;
-    case SQL_TYPE_DATE: case SQL_TYPE_TIMESTAMP: case SQL_DATETIME: case SQL_TIMESTAMP:
-        c.kind = ColumnKind::Date;
-        break;
-    default:  // wide text, GUIDs and anything else the driver can write as text
-        c.kind = ColumnKind::Text;
-        break;
+        case SQL_BIT:
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+            c.kind = ColumnKind::Integer;
+            break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            c.kind = ColumnKind::Real;
+            break;
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+            c.kind = ColumnKind::Text;
+            c.info.plainText = true;
+            break;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            c.kind = ColumnKind::Blob;
+            break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATETIME:
+        case SQL_TIMESTAMP:
+            c.kind = ColumnKind::Date;
+            break;
+        default:  // wide text, GUIDs and anything else the driver can write as text
+            c.kind = ColumnKind::Text;
+            break;
     }
     return c;
 }
@@ -166,7 +189,8 @@ bool readChunked(SQLHSTMT st, SQLUSMALLINT index, SQLSMALLINT cType, std::vector
         if (rc == SQL_NO_DATA) return true;
         check(rc, SQL_HANDLE_STMT, st, "SQLGetData");
         if (ind == SQL_NULL_DATA) return false;
-        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > chunkBytes - terminator);
+        const bool more =
+            rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > chunkBytes - terminator);
         const SQLLEN bytes = more ? chunkBytes - terminator : ind;
         out->insert(out->end(), buf.begin(), buf.begin() + bytes / SQLLEN(sizeof(Unit)));
         if (!more) return true;
@@ -176,40 +200,43 @@ bool readChunked(SQLHSTMT st, SQLUSMALLINT index, SQLSMALLINT cType, std::vector
 DbValue readValue(SQLHSTMT st, SQLUSMALLINT index, ColumnKind kind) {
     SQLLEN ind = 0;
     switch (kind) {
-    case ColumnKind::Integer: {
-        qint64 v = 0;
-        check(SQLGetData(st, index, SQL_C_SBIGINT, &v, 0, &ind), SQL_HANDLE_STMT, st, "SQLGetData");
-        return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromInt(v);
-    }
-    case ColumnKind::Real: {
-        double v = 0;
-        check(SQLGetData(st, index, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, st, "SQLGetData");
-        return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromReal(v);
-    }
-    case ColumnKind::Blob: {
-        std::vector<char> bytes;
-        if (!readChunked(st, index, SQL_C_BINARY, &bytes)) return DbValue::null();
-        return DbValue::fromBlob(QByteArray(bytes.data(), qsizetype(bytes.size())));
-    }
-    case ColumnKind::Text:
-    case ColumnKind::Date: {
-        std::vector<SQLWCHAR> chars;
-        if (!readChunked(st, index, SQL_C_WCHAR, &chars)) return DbValue::null();
-        const QString text = fromWide(chars.data(), qsizetype(chars.size()));
-        return DbValue::fromText(kind == ColumnKind::Date ? normalizeDateText(text) : text);
-    }
+        case ColumnKind::Integer: {
+            qint64 v = 0;
+            check(SQLGetData(st, index, SQL_C_SBIGINT, &v, 0, &ind), SQL_HANDLE_STMT, st,
+                  "SQLGetData");
+            return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromInt(v);
+        }
+        case ColumnKind::Real: {
+            double v = 0;
+            check(SQLGetData(st, index, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, st,
+                  "SQLGetData");
+            return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromReal(v);
+        }
+        case ColumnKind::Blob: {
+            std::vector<char> bytes;
+            if (!readChunked(st, index, SQL_C_BINARY, &bytes)) return DbValue::null();
+            return DbValue::fromBlob(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        }
+        case ColumnKind::Text:
+        case ColumnKind::Date: {
+            std::vector<SQLWCHAR> chars;
+            if (!readChunked(st, index, SQL_C_WCHAR, &chars)) return DbValue::null();
+            const QString text = fromWide(chars.data(), qsizetype(chars.size()));
+            return DbValue::fromText(kind == ColumnKind::Date ? normalizeDateText(text) : text);
+        }
     }
     return DbValue::null();
 }
 
 class OdbcEngine final : public DbEngine {
-public:
+  public:
     ~OdbcEngine() override { disconnect(); }
 
     void connect(const ConnectSettings& settings) override {
         disconnect();
         auto env = std::make_unique<Handle>(SQL_HANDLE_ENV, nullptr);
-        check(SQLSetEnvAttr(env->get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        check(SQLSetEnvAttr(env->get(), SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
               SQL_HANDLE_ENV, env->get(), "SQLSetEnvAttr");
         auto dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, env->get());
 
@@ -224,14 +251,16 @@ public:
         SQLWCHAR out[1024];
         SQLSMALLINT outLen = 0;
         // The connect string holds the password: it never goes into a message.
-        check(SQLDriverConnectW(dbc->get(), nullptr, const_cast<SQLWCHAR*>(wide(cs)), SQLSMALLINT(cs.size()), out,
-                                SQLSMALLINT(std::size(out)), &outLen, SQL_DRIVER_NOPROMPT),
+        check(SQLDriverConnectW(dbc->get(), nullptr, const_cast<SQLWCHAR*>(wide(cs)),
+                                SQLSMALLINT(cs.size()), out, SQLSMALLINT(std::size(out)), &outLen,
+                                SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, dbc->get(), "SQLDriverConnect");
         m_env = std::move(env);
         m_dbc = std::move(dbc);
         m_connected = true;
         try {
-            if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) == 0) {
+            if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) ==
+                0) {
                 // A failing statement ends the whole transaction, and row counts do not
                 // come back as results of their own.
                 execute(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {});
@@ -271,9 +300,11 @@ public:
         return result;
     }
 
-    void execute(const QString& batch, const DbParams& params) override { run(batch, params, nullptr); }
+    void execute(const QString& batch, const DbParams& params) override {
+        run(batch, params, nullptr);
+    }
 
-private:
+  private:
     SQLHDBC dbc() const {
         if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"), {}, 0, true);
         return m_dbc->get();
@@ -296,15 +327,16 @@ private:
     QString dbmsName() {
         SQLWCHAR name[256] = {};
         SQLSMALLINT len = 0;
-        check(SQLGetInfoW(dbc(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof(name)), &len), SQL_HANDLE_DBC, dbc(),
-              "SQLGetInfo");
+        check(SQLGetInfoW(dbc(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof(name)), &len),
+              SQL_HANDLE_DBC, dbc(), "SQLGetInfo");
         return fromWide(name, qMin<qsizetype>(len / 2, qsizetype(std::size(name)) - 1));
     }
 
     void setAutocommit(bool on) {
-        const auto v = reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
-        check(SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, v, SQL_IS_UINTEGER), SQL_HANDLE_DBC, dbc(),
-              "SQLSetConnectAttr");
+        const auto v = reinterpret_cast<SQLPOINTER>(
+            static_cast<std::uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
+        check(SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, v, SQL_IS_UINTEGER), SQL_HANDLE_DBC,
+              dbc(), "SQLSetConnectAttr");
     }
 
     void endTransaction(SQLSMALLINT how) {
@@ -316,8 +348,8 @@ private:
             const QString text = d.text;
             // A commit that failed must not leave the work pending for the next batch.
             if (how == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
-            SQLSetConnectAttrW(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                               SQL_IS_UINTEGER);
+            SQLSetConnectAttrW(h, SQL_ATTR_AUTOCOMMIT,
+                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
             raise(d, text.isEmpty() ? QStringLiteral("ODBC call SQLEndTran failed") : text);
         }
         setAutocommit(true);
@@ -329,37 +361,42 @@ private:
             const auto n = SQLUSMALLINT(i + 1);
             SQLRETURN rc = SQL_SUCCESS;
             switch (p.value.kind) {
-            case DbValue::Kind::Null:
-                p.indicator = SQL_NULL_DATA;
-                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator);
-                break;
-            case DbValue::Kind::Integer:
-                p.integer = p.value.integer;
-                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0,
-                                      &p.indicator);
-                break;
-            case DbValue::Kind::Real:
-                p.real = p.value.real;
-                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0,
-                                      &p.indicator);
-                break;
-            case DbValue::Kind::Text: {
-                const qsizetype chars = p.value.text.size();
-                p.indicator = SQLLEN(chars * 2);
-                // Beyond nvarchar(4000) the server wants the long type.
-                const SQLSMALLINT type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, type, SQLULEN(qMax<qsizetype>(chars, 1)), 0,
-                                      const_cast<SQLWCHAR*>(wide(p.value.text)), p.indicator, &p.indicator);
-                break;
-            }
-            case DbValue::Kind::Blob: {
-                const qsizetype bytes = p.value.bytes.size();
-                p.indicator = SQLLEN(bytes);
-                const SQLSMALLINT type = bytes > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, type, SQLULEN(qMax<qsizetype>(bytes, 1)), 0,
-                                      const_cast<char*>(p.value.bytes.constData()), p.indicator, &p.indicator);
-                break;
-            }
+                case DbValue::Kind::Null:
+                    p.indicator = SQL_NULL_DATA;
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                                          nullptr, 0, &p.indicator);
+                    break;
+                case DbValue::Kind::Integer:
+                    p.integer = p.value.integer;
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                          &p.integer, 0, &p.indicator);
+                    break;
+                case DbValue::Kind::Real:
+                    p.real = p.value.real;
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                                          &p.real, 0, &p.indicator);
+                    break;
+                case DbValue::Kind::Text: {
+                    const qsizetype chars = p.value.text.size();
+                    p.indicator = SQLLEN(chars * 2);
+                    // Beyond nvarchar(4000) the server wants the long type.
+                    const SQLSMALLINT type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, type,
+                                          SQLULEN(qMax<qsizetype>(chars, 1)), 0,
+                                          const_cast<SQLWCHAR*>(wide(p.value.text)), p.indicator,
+                                          &p.indicator);
+                    break;
+                }
+                case DbValue::Kind::Blob: {
+                    const qsizetype bytes = p.value.bytes.size();
+                    p.indicator = SQLLEN(bytes);
+                    const SQLSMALLINT type = bytes > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, type,
+                                          SQLULEN(qMax<qsizetype>(bytes, 1)), 0,
+                                          const_cast<char*>(p.value.bytes.constData()), p.indicator,
+                                          &p.indicator);
+                    break;
+                }
             }
             check(rc, SQL_HANDLE_STMT, st, "SQLBindParameter");
         }
@@ -379,7 +416,8 @@ private:
             check(rc, SQL_HANDLE_STMT, st, "SQLFetch");
             QVector<DbValue> row;
             row.reserve(columnCount);
-            for (SQLSMALLINT c = 1; c <= columnCount; ++c) row << readValue(st, SQLUSMALLINT(c), kinds[c - 1]);
+            for (SQLSMALLINT c = 1; c <= columnCount; ++c)
+                row << readValue(st, SQLUSMALLINT(c), kinds[c - 1]);
             r.rows << std::move(row);
         }
         return r;
@@ -406,7 +444,8 @@ private:
                 const auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) {
                     return p.first.compare(name, Qt::CaseInsensitive) == 0;
                 });
-                if (it == params.end()) throw EDatabaseError(QStringLiteral("Parameter :%1 has no value").arg(name));
+                if (it == params.end())
+                    throw EDatabaseError(QStringLiteral("Parameter :%1 has no value").arg(name));
                 buffers.push_back(ParamBuffer{it->second});
             }
         }
@@ -418,15 +457,17 @@ private:
         QString lastError;
         Diagnostics first;  // the codes of the first failure
         bool fault = false;
-        SQLRETURN rc = SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
+        SQLRETURN rc =
+            SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
         for (;;) {
             if (rc == SQL_ERROR) {
                 const Diagnostics d = diagnostics(SQL_HANDLE_STMT, st);
                 // Once a result failed, the driver may refuse to go on; that is not news.
-                if (!errors.isEmpty() && (d.firstState == QLatin1String("HY010") || d.text.isEmpty()
-                                                   || d.text == lastError))
+                if (!errors.isEmpty() && (d.firstState == QLatin1String("HY010") ||
+                                          d.text.isEmpty() || d.text == lastError))
                     break;
-                lastError = d.text.isEmpty() ? QStringLiteral("ODBC call SQLExecDirect failed") : d.text;
+                lastError =
+                    d.text.isEmpty() ? QStringLiteral("ODBC call SQLExecDirect failed") : d.text;
                 if (errors.isEmpty()) first = d;
                 fault = fault || d.connectionFault;
                 errors << lastError;
@@ -436,8 +477,10 @@ private:
                     SQLSMALLINT cols = 0;
                     check(SQLNumResultCols(st, &cols), SQL_HANDLE_STMT, st, "SQLNumResultCols");
                     if (cols > 0) {
-                        if (rows) *rows = fetchAll(st, cols);
-                        else discardRows(st);
+                        if (rows)
+                            *rows = fetchAll(st, cols);
+                        else
+                            discardRows(st);
                     }
                 } catch (const EDatabaseError& e) {
                     lastError = e.message();
@@ -458,8 +501,8 @@ private:
         }
         if (!errors.isEmpty()) {
             SQLFreeStmt(st, SQL_CLOSE);
-            throw EDatabaseError(withoutQuotedValues(errors.join(u'\n')), first.firstState, first.firstNative,
-                                 fault);
+            throw EDatabaseError(withoutQuotedValues(errors.join(u'\n')), first.firstState,
+                                 first.firstNative, fault);
         }
     }
 

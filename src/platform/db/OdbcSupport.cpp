@@ -20,7 +20,8 @@ QString odbcChooseDriver(const QStringList& registeredDrivers) {
     const QString chosen = qEnvironmentVariable(kOdbcDriverVariable).trimmed();
     if (!chosen.isEmpty()) return chosen;
     for (const char* ms : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server"}) {
-        if (registeredDrivers.contains(QLatin1String(ms), Qt::CaseInsensitive)) return QLatin1String(ms);
+        if (registeredDrivers.contains(QLatin1String(ms), Qt::CaseInsensitive))
+            return QLatin1String(ms);
     }
     return QStringLiteral("FreeTDS");
 }
@@ -47,54 +48,57 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
     QString cs;
     add(cs, "DRIVER", driver);
     switch (odbcDriverKind(driver)) {
-    case OdbcDriverKind::Sqlite: {
-        const QString folder = QDir::isAbsolutePath(s.server) || s.baseFolder.isEmpty()
-                                   ? s.server
-                                   : QDir(s.baseFolder).filePath(s.server);
-        // This driver reads values up to the next ";" and knows no braces.
-        const QString path = QDir::cleanPath(QDir(folder).filePath(s.database + QLatin1String(".db")));
-        if (path.contains(u';') || path.startsWith(u'{'))
-            throw EDatabaseError(QStringLiteral("The SQLite ODBC driver cannot open %1").arg(path));
-        cs += QLatin1String("Database=") + path + u';';
-        cs += QStringLiteral("Timeout=%1;").arg(s.busyTimeoutMs);
-        break;
-    }
-    case OdbcDriverKind::FreeTds: {
-        // FreeTDS wants the port apart; "tcp:" is a Microsoft driver prefix.
-        QString host = s.server.trimmed();
-        if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
-        const qsizetype comma = host.lastIndexOf(u',');
-        if (comma >= 0) {
-            add(cs, "SERVER", host.left(comma).trimmed());
-            add(cs, "PORT", host.mid(comma + 1).trimmed());
-        } else {
-            add(cs, "SERVER", host);
+        case OdbcDriverKind::Sqlite: {
+            const QString folder = QDir::isAbsolutePath(s.server) || s.baseFolder.isEmpty()
+                                       ? s.server
+                                       : QDir(s.baseFolder).filePath(s.server);
+            // This driver reads values up to the next ";" and knows no braces.
+            const QString path =
+                QDir::cleanPath(QDir(folder).filePath(s.database + QLatin1String(".db")));
+            if (path.contains(u';') || path.startsWith(u'{'))
+                throw EDatabaseError(
+                    QStringLiteral("The SQLite ODBC driver cannot open %1").arg(path));
+            cs += QLatin1String("Database=") + path + u';';
+            cs += QStringLiteral("Timeout=%1;").arg(s.busyTimeoutMs);
+            break;
         }
-        addIfSet(cs, "DATABASE", s.database);
-        addIfSet(cs, "UID", s.user);
-        addIfSet(cs, "PWD", s.password);
-        cs += QLatin1String("TDS_Version=7.4;ClientCharset=UTF-8;");
-        // FreeTDS has no keywords for certificate trust, subnet failover or Azure sign-in.
-        if (s.encrypt) cs += QLatin1String("Encryption=require;");
-        break;
-    }
-    case OdbcDriverKind::Microsoft:
-    case OdbcDriverKind::Other:
-        add(cs, "SERVER", s.server);
-        addIfSet(cs, "DATABASE", s.database);
-        addIfSet(cs, "UID", s.user);
-        addIfSet(cs, "PWD", s.password);
-        if (s.encrypt) {
-            cs += QLatin1String("Encrypt=yes;");
-            if (s.trustServerCert) cs += QLatin1String("TrustServerCertificate=yes;");
-        } else if (odbcDriverKind(driver) == OdbcDriverKind::Microsoft) {
-            // Driver 18 encrypts and insists on a trusted certificate unless told otherwise; a
-            // branch server with its own certificate is reached as the older drivers reached it.
-            cs += QLatin1String("Encrypt=no;TrustServerCertificate=yes;");
+        case OdbcDriverKind::FreeTds: {
+            // FreeTDS wants the port apart; "tcp:" is a Microsoft driver prefix.
+            QString host = s.server.trimmed();
+            if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
+            const qsizetype comma = host.lastIndexOf(u',');
+            if (comma >= 0) {
+                add(cs, "SERVER", host.left(comma).trimmed());
+                add(cs, "PORT", host.mid(comma + 1).trimmed());
+            } else {
+                add(cs, "SERVER", host);
+            }
+            addIfSet(cs, "DATABASE", s.database);
+            addIfSet(cs, "UID", s.user);
+            addIfSet(cs, "PWD", s.password);
+            cs += QLatin1String("TDS_Version=7.4;ClientCharset=UTF-8;");
+            // FreeTDS has no keywords for certificate trust, subnet failover or Azure sign-in.
+            if (s.encrypt) cs += QLatin1String("Encryption=require;");
+            break;
         }
-        if (s.multiSubnetFailover) cs += QLatin1String("MultiSubnetFailover=yes;");
-        addIfSet(cs, "Authentication", s.authentication);
-        break;
+        case OdbcDriverKind::Microsoft:
+        case OdbcDriverKind::Other:
+            add(cs, "SERVER", s.server);
+            addIfSet(cs, "DATABASE", s.database);
+            addIfSet(cs, "UID", s.user);
+            addIfSet(cs, "PWD", s.password);
+            if (s.encrypt) {
+                cs += QLatin1String("Encrypt=yes;");
+                if (s.trustServerCert) cs += QLatin1String("TrustServerCertificate=yes;");
+            } else if (odbcDriverKind(driver) == OdbcDriverKind::Microsoft) {
+                // Driver 18 encrypts and insists on a trusted certificate unless told otherwise; a
+                // branch server with its own certificate is reached as the older drivers reached
+                // it.
+                cs += QLatin1String("Encrypt=no;TrustServerCertificate=yes;");
+            }
+            if (s.multiSubnetFailover) cs += QLatin1String("MultiSubnetFailover=yes;");
+            addIfSet(cs, "Authentication", s.authentication);
+            break;
     }
     return cs;
 }
@@ -113,16 +117,28 @@ QString odbcPositionalSql(const QString& sql, QStringList* names) {
             const QChar c = sql[i++];
             out += c;
             if (c == close) {
-                if (i < n && sql[i] == close) { out += sql[i++]; continue; }
+                if (i < n && sql[i] == close) {
+                    out += sql[i++];
+                    continue;
+                }
                 return;
             }
         }
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == u'\'') { copyQuoted(u'\''); continue; }
-        if (c == u'"') { copyQuoted(u'"'); continue; }
-        if (c == u'[') { copyQuoted(u']'); continue; }
+        if (c == u'\'') {
+            copyQuoted(u'\'');
+            continue;
+        }
+        if (c == u'"') {
+            copyQuoted(u'"');
+            continue;
+        }
+        if (c == u'[') {
+            copyQuoted(u']');
+            continue;
+        }
         if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             const qsizetype end = sql.indexOf(u'\n', i);
             const qsizetype stop = end < 0 ? n : end;
@@ -135,11 +151,14 @@ QString odbcPositionalSql(const QString& sql, QStringList* names) {
             int depth = 0;
             const qsizetype start = i;
             while (i < n) {
-                if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') { ++depth; i += 2; }
-                else if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
+                if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                    ++depth;
+                    i += 2;
+                } else if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
                     i += 2;
                     if (--depth == 0) break;
-                } else ++i;
+                } else
+                    ++i;
             }
             out += QStringView(sql).mid(start, i - start);
             continue;

@@ -27,7 +27,8 @@ void resultText(sqlite3_context* c, const QString& s) {
 }
 
 QString argText(sqlite3_value* v) {
-    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                        sqlite3_value_bytes(v));
 }
 
 // The server clock, in local time, as the system's readers want it.
@@ -411,8 +412,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     bool prepareShape(const QByteArray& sql, sqlite3_stmt** stmt, const char** tail) {
-        return sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt,
-                                  tail) == SQLITE_OK;
+        return sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                  stmt, tail) == SQLITE_OK;
     }
 
     // Runs the statement through the prepared form of its shape; false when it has none (the
@@ -456,10 +457,15 @@ class SqliteEngine final : public DbEngine {
             const int i = int(k) + 1;
             int rc = SQLITE_OK;
             switch (v.kind) {
-                case DbValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, i, v.integer); break;
-                case DbValue::Kind::Real: rc = sqlite3_bind_double(stmt, i, v.real); break;
+                case DbValue::Kind::Integer:
+                    rc = sqlite3_bind_int64(stmt, i, v.integer);
+                    break;
+                case DbValue::Kind::Real:
+                    rc = sqlite3_bind_double(stmt, i, v.real);
+                    break;
                 default: {
-                    // As UTF-8, as the parameters above: a leading byte-order mark is text, not a marker.
+                    // As UTF-8, as the parameters above: a leading byte-order mark is text, not a
+                    // marker.
                     const QByteArray u = v.text.toUtf8();
                     rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
                     break;
@@ -532,8 +538,8 @@ class SqliteEngine final : public DbEngine {
                     break;
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                    row[c] = textValue(info[size_t(c)],
-                                       textFromUtf8(t, sqlite3_column_bytes(s, c)));
+                    row[c] =
+                        textValue(info[size_t(c)], textFromUtf8(t, sqlite3_column_bytes(s, c)));
                     break;
                 }
                 case SQLITE_BLOB: {

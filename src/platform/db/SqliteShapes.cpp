@@ -3,14 +3,19 @@
 namespace db::sqlite {
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'@' || c == u'#'; }
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'@' || c == u'#';
+}
 
-bool same(QStringView w, const char* word) { return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool same(QStringView w, const char* word) {
+    return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
 
 // Statements whose literals are part of their grammar (defaults, pragmas) keep them.
 bool keepsLiterals(QStringView firstWord) {
-    for (const char* w : {"CREATE", "DROP", "ALTER", "PRAGMA", "REINDEX", "ANALYZE", "VACUUM", "ATTACH",
-                          "DETACH", "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+    for (const char* w :
+         {"CREATE", "DROP", "ALTER", "PRAGMA", "REINDEX", "ANALYZE", "VACUUM", "ATTACH", "DETACH",
+          "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
         if (same(firstWord, w)) return true;
     return false;
 }
@@ -40,7 +45,8 @@ Shape shapeOf(const QString& statement) {
     out.sql.reserve(n);
     qsizetype i = 0, copied = 0;
     QStringView prevWord;  // the last token when it was a word, for "AS" and "ORDER BY"
-    int depth = 0, positionsAt = -1;   // inside ORDER BY / GROUP BY at this depth: numbers are columns
+    int depth = 0,
+        positionsAt = -1;  // inside ORDER BY / GROUP BY at this depth: numbers are columns
     bool first = true;
     auto literal = [&](qsizetype from, qsizetype to, const DbValue& v) {
         out.sql.append(QStringView(p + copied, from - copied));
@@ -55,7 +61,8 @@ Shape shapeOf(const QString& statement) {
             ++i;
             continue;
         }
-        if ((c == u'-' && i + 1 < n && p[i + 1] == u'-') || (c == u'/' && i + 1 < n && p[i + 1] == u'*'))
+        if ((c == u'-' && i + 1 < n && p[i + 1] == u'-') ||
+            (c == u'/' && i + 1 < n && p[i + 1] == u'*'))
             return Shape{statement, {}, false};  // comments: run as it stands
         if (c == u':' || c == u'?' || c == u'@' || c == u'$')
             return Shape{statement, {}, false};  // parameters of its own
@@ -118,9 +125,11 @@ Shape shapeOf(const QString& statement) {
             const QStringView w(p + from, i - from);
             if (first && keepsLiterals(w)) return Shape{statement, {}, false};
             first = false;
-            if (same(w, "BY") && (same(prevWord, "ORDER") || same(prevWord, "GROUP"))) positionsAt = depth;
-            else if (positionsAt == depth && (same(w, "LIMIT") || same(w, "UNION") || same(w, "EXCEPT") ||
-                                              same(w, "INTERSECT") || same(w, "HAVING")))
+            if (same(w, "BY") && (same(prevWord, "ORDER") || same(prevWord, "GROUP")))
+                positionsAt = depth;
+            else if (positionsAt == depth &&
+                     (same(w, "LIMIT") || same(w, "UNION") || same(w, "EXCEPT") ||
+                      same(w, "INTERSECT") || same(w, "HAVING")))
                 positionsAt = -1;
             prevWord = w;
             continue;

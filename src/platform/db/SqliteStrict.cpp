@@ -74,7 +74,8 @@ QString triggerName(int idx, const QString& when, bool check) {
 }
 
 QString valueText(sqlite3_value* v) {
-    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return textFromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                        sqlite3_value_bytes(v));
 }
 
 bool blank(const QString& s) {
@@ -85,13 +86,14 @@ bool blank(const QString& s) {
 
 // SQL Server reads dates as y/m/d (also with "-" or "."), yyyymmdd, m/d/y, or a time alone.
 bool parseDate(const QString& text, int minYear, QString* out) {
-    static const QRegularExpression ymd(QStringLiteral(
-        R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:(?:[ T]+)(.*))?$)"));
-    static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(?: +(.*))?$)"));
-    static const QRegularExpression mdy(QStringLiteral(
-        R"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{4})(?: +(.*))?$)"));
-    static const QRegularExpression hms(QStringLiteral(
-        R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.:](\d{1,7}))?)? *(AM|PM)?$)"),
+    static const QRegularExpression ymd(
+        QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:(?:[ T]+)(.*))?$)"));
+    static const QRegularExpression compact(
+        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(?: +(.*))?$)"));
+    static const QRegularExpression mdy(
+        QStringLiteral(R"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{4})(?: +(.*))?$)"));
+    static const QRegularExpression hms(
+        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.:](\d{1,7}))?)? *(AM|PM)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString t = text.trimmed();
     int y = 1900, m = 1, d = 1;
@@ -179,10 +181,11 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
             if (type == SQLITE_TEXT) {
                 const QString t = valueText(v);
                 if (blank(t)) return {};
-                return {"22018", QStringLiteral("Conversion failed when converting the varchar value "
-                                                "'%1' to data type %2.")
-                                         .arg(t, QLatin1String(r.typeName)) +
-                                     where(table, r)};
+                return {"22018",
+                        QStringLiteral("Conversion failed when converting the varchar value "
+                                       "'%1' to data type %2.")
+                                .arg(t, QLatin1String(r.typeName)) +
+                            where(table, r)};
             }
             if (type == SQLITE_FLOAT) {
                 const double d = sqlite3_value_double(v);
@@ -227,9 +230,10 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
                                                 "time from character string.") +
                                      where(table, r)};
             if (out.isEmpty())
-                return {"22008", QStringLiteral("The conversion of a varchar data type to a datetime "
-                                                "data type resulted in an out-of-range value.") +
-                                     where(table, r)};
+                return {"22008",
+                        QStringLiteral("The conversion of a varchar data type to a datetime "
+                                       "data type resulted in an out-of-range value.") +
+                            where(table, r)};
             return {};
         }
     }
@@ -266,7 +270,9 @@ int Guard::authorize(void* self, int action, const char* a, const char* b, const
                      const char*) {
     auto* g = static_cast<Guard*>(self);
     // ALTER TABLE passes the database and the table; DROP TABLE the table and the database.
-    const char* changed = action == SQLITE_ALTER_TABLE ? b : action == SQLITE_DROP_TABLE ? a : nullptr;
+    const char* changed = action == SQLITE_ALTER_TABLE  ? b
+                          : action == SQLITE_DROP_TABLE ? a
+                                                        : nullptr;
     if (changed) {
         const QString key = QString::fromUtf8(changed).toCaseFolded();
         if (g->m_index.contains(key)) g->m_changed.insert(key);
@@ -311,21 +317,26 @@ void Guard::guard(const QString& table) {
         sqlite3_stmt* st = nullptr;
         // Views are not guarded: the tables under them are.
         const QByteArray name = table.toUtf8();
-        sqlite3_prepare_v2(m_db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            m_db,
+            "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
         const bool isTable = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
         st = nullptr;
         if (!isTable) return;
-        const QByteArray sql = QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
             return;  // not a table (a view): nothing to guard
         }
         while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString col = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            const QString col =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            const QString type =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
             const bool key = sqlite3_column_int(st, 5) > 0;
             ColumnRule r = ruleFor(col, type);
             if (key && r.kind == Kind::Integer) continue;  // the identity key
@@ -358,12 +369,15 @@ void Guard::guard(const QString& table) {
     QString sql;
     for (const char* when : {"INSERT", "UPDATE"}) {
         const QString w = QLatin1String(when);
-        sql += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE %2 ON %3 BEGIN "
-                              "SELECT %4; END;")
+        sql += QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE %2 ON %3 BEGIN "
+                   "SELECT %4; END;")
                    .arg(triggerName(idx, w, true), w, on, checks.join(QStringLiteral(", ")));
-        sql += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 "
-                              "WHEN %4 BEGIN UPDATE %3 SET %5 WHERE rowid = NEW.rowid; END;")
-                   .arg(triggerName(idx, w, false), w, on, needs.join(QStringLiteral(" OR ")), fixes);
+        sql +=
+            QStringLiteral(
+                "CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 "
+                "WHEN %4 BEGIN UPDATE %3 SET %5 WHERE rowid = NEW.rowid; END;")
+                .arg(triggerName(idx, w, false), w, on, needs.join(QStringLiteral(" OR ")), fixes);
     }
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {

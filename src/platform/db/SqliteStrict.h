@@ -25,12 +25,12 @@ struct ColumnRule {
     enum class Kind { Free, Text, Integer, Float, Numeric, Date };
     QString name;
     Kind kind = Kind::Free;
-    int width = -1;            // Text: characters (UTF-16 units), -1 without a width
-    qint64 min = 0, max = 0;   // Integer: the range of the declared type
-    int precision = 0;         // Numeric: 0 when the column gives none
+    int width = -1;           // Text: characters (UTF-16 units), -1 without a width
+    qint64 min = 0, max = 0;  // Integer: the range of the declared type
+    int precision = 0;        // Numeric: 0 when the column gives none
     int scale = 0;
-    int minYear = 1753;        // Date
-    const char* typeName = ""; // as SQL Server's messages name it: int, bigint, numeric, ...
+    int minYear = 1753;         // Date
+    const char* typeName = "";  // as SQL Server's messages name it: int, bigint, numeric, ...
 };
 
 // The rule of a declared column type ("VARCHAR(30)", "NUMERIC(18,4)", "INTEGER", ...).
@@ -75,7 +75,7 @@ class Guard {
     QHash<QString, int> m_index;  // case-folded table name -> m_tables
     QSet<QString> m_guarded;      // case-folded names whose checks are in place
     QSet<QString> m_pending;
-    QSet<QString> m_changed;      // guarded tables that a statement alters or drops
+    QSet<QString> m_changed;  // guarded tables that a statement alters or drops
     QString m_state;
 };
 

@@ -589,9 +589,9 @@ std::vector<SqlToken> tokenize(const QString& text) {
     try {
         while (lx.next(t)) {
             static const SqlToken::Kind kinds[] = {
-                SqlToken::Kind::Word,      SqlToken::Kind::String,      SqlToken::Kind::NString,
+                SqlToken::Kind::Word,       SqlToken::Kind::String,      SqlToken::Kind::NString,
                 SqlToken::Kind::QuotedName, SqlToken::Kind::BracketName, SqlToken::Kind::Number,
-                SqlToken::Kind::Param,     SqlToken::Kind::Punct};
+                SqlToken::Kind::Param,      SqlToken::Kind::Punct};
             out.push_back({kinds[int(t.kind)], t.start, t.len});
         }
     } catch (const LexError& e) {

@@ -36,8 +36,12 @@ void processMessages() {
 }
 
 void HeadlessReporter::show(BoxKind kind, const QString& text) {
-    const char* tag = kind == BoxKind::Error ? "Error" : kind == BoxKind::Warning ? "Warning" : "Information";
-    std::fputs(headlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text).toLocal8Bit().constData(),
+    const char* tag = kind == BoxKind::Error     ? "Error"
+                      : kind == BoxKind::Warning ? "Warning"
+                                                 : "Information";
+    std::fputs(headlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text)
+                   .toLocal8Bit()
+                   .constData(),
                stderr);
     std::fflush(stderr);
     if (g_logSink) g_logSink(text);

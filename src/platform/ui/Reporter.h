@@ -10,7 +10,7 @@ namespace ui {
 enum class BoxKind { Information, Warning, Error };
 
 class MessageReporter {
-public:
+  public:
     virtual ~MessageReporter() = default;
     virtual void show(BoxKind kind, const QString& text) = 0;
     // A box that must not hold up the caller (errors of an unattended tick).
@@ -39,7 +39,7 @@ void processMessages();
 
 // Writes to standard error, the log and nothing else; used without a display.
 class HeadlessReporter : public MessageReporter {
-public:
+  public:
     void show(BoxKind kind, const QString& text) override;
 };
 
