@@ -39,4 +39,43 @@ void createDatabase(const QString& path, const QString& schemaRole) {
     c.disconnect();
 }
 
+QString cnfFolder(const QString& site) {
+    return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+}
+
+std::unique_ptr<db::DbConnection> openDatabase(const QString& site, const QString& name) {
+    auto c = std::make_unique<db::DbConnection>(name);
+    c->setConnector(QStringLiteral("SQLite"));
+    c->setBaseFolder(cnfFolder(site));
+    c->setConnectString(
+        QStringLiteral(
+            "Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;")
+            .arg(name));
+    c->connect();
+    return c;
+}
+
+bool makeSiteFiles(const QString& site) {
+    const QString cnf = cnfFolder(site);
+    QDir().mkpath(cnf + QStringLiteral("/db"));
+    const struct {
+        const char* name;
+        const char* role;
+    } dbs[] = {{"VORHQ", "vorelan"},
+               {"VORBranch", "vorelan"},
+               {"VORCommon", "common"},
+               {"VPNBranch", "vpn"},
+               {"VPNHQ", "vpn"}};
+    for (const auto& d : dbs)
+        createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
+                       QString::fromLatin1(d.role));
+    QFile f(cnf + QStringLiteral("/VORero16.cnf"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    f.write(
+        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector="
+        "SQLite\n"
+        "Company=01\n Branch=002\n");
+    return true;
+}
+
 }  // namespace sitetools

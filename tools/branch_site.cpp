@@ -21,22 +21,6 @@ namespace {
 const char* kCO = "01";
 const char* kBranch = "002";
 
-QString cnfFolder(const QString& site) {
-    return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
-}
-
-std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name) {
-    auto c = std::make_unique<db::DbConnection>(name);
-    c->setConnector(QStringLiteral("SQLite"));
-    c->setBaseFolder(cnfFolder(site));
-    c->setConnectString(
-        QStringLiteral(
-            "Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;Login Prompt=False;")
-            .arg(name));
-    c->connect();
-    return c;
-}
-
 QString text(const db::DbResult& r, int row, int col) {
     return db::DbField(r.columns[col].name, r.rows[row][col], false).asString();
 }
@@ -44,28 +28,9 @@ QString text(const db::DbResult& r, int row, int col) {
 void out(const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); }
 
 int make(const QString& site) {
-    const QString cnf = cnfFolder(site);
-    QDir().mkpath(cnf + QStringLiteral("/db"));
-    const struct {
-        const char* name;
-        const char* role;
-    } dbs[] = {{"VORHQ", "vorelan"},
-               {"VORBranch", "vorelan"},
-               {"VORCommon", "common"},
-               {"VPNBranch", "vpn"},
-               {"VPNHQ", "vpn"}};
-    for (const auto& d : dbs)
-        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
-                                  QString::fromLatin1(d.role));
-    QFile f(cnf + QStringLiteral("/VORero16.cnf"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
-    f.write(
-        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector="
-        "SQLite\n"
-        "Company=01\n Branch=002\n");
-    f.close();
+    if (!sitetools::makeSiteFiles(site)) return 2;
 
-    auto common = open(site, QStringLiteral("VORCommon"));
+    auto common = sitetools::openDatabase(site, QStringLiteral("VORCommon"));
     common->execute(
         QStringLiteral("INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, LocDBConnector, "
                        "LocDBHost, LocDBDBase, LocDBUser, "
@@ -76,7 +41,7 @@ int make(const QString& site) {
                        "'00:00:00', '23:59:59', 'SQLite', 'db', 'VORHQ', '', '', 2, 60, 'Y') ;\r\n"
                        "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
                        "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
-    auto branch = open(site, QStringLiteral("VORBranch"));
+    auto branch = sitetools::openDatabase(site, QStringLiteral("VORBranch"));
     branch->execute(QStringLiteral(
         "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Demo Branch', "
         "'Y') ;\r\n"
@@ -88,7 +53,7 @@ int make(const QString& site) {
         "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, Status) "
         "VALUES ('01', '002', 'DEMO3', '', 'Discontinued biscuits', 1, 'A') ;"));
     // Head office: what the demo's trigger rows ask the branch to take over.
-    auto hq = open(site, QStringLiteral("VORHQ"));
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
     hq->execute(QStringLiteral(
         "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '001', 'Head Office', "
         "'Y') ;\r\n"
@@ -216,7 +181,7 @@ int make(const QString& site) {
 }
 
 int waiting(const QString& site) {
-    auto hq = open(site, QStringLiteral("VORHQ"));
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
     const auto r = hq->select(QStringLiteral(
         "SELECT COUNT(*) FROM SvrTrig WHERE Status = '0' AND CO = '01' AND Branch = '002'"));
     return text(r, 0, 0).toInt();
@@ -240,7 +205,7 @@ const char* const kStatusLegend =
     "branch.";
 
 int report(const QString& site) {
-    auto hq = open(site, QStringLiteral("VORHQ"));
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
     const auto r = hq->select(
         QStringLiteral("SELECT RecID, TxTp, Status, ReturnMsg FROM SvrTrig ORDER BY RecID"));
     out(QStringLiteral("RecID  TxTp      Status  Message"));
@@ -258,7 +223,7 @@ int report(const QString& site) {
     out(QString::fromLatin1(kStatusLegend));
     if (!withoutEntry.isEmpty())
         out(QStringLiteral("Rows without an entry: ") + withoutEntry.join(QStringLiteral(", ")));
-    auto branch = open(site, QStringLiteral("VORBranch"));
+    auto branch = sitetools::openDatabase(site, QStringLiteral("VORBranch"));
     const auto t =
         branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                       "name NOT LIKE 'sqlite%' ORDER BY name"));

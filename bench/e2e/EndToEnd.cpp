@@ -24,46 +24,11 @@
 
 namespace {
 
-QString cnfFolder(const QString& site) {
-    return site + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
-}
-
-std::unique_ptr<db::DbConnection> open(const QString& site, const QString& name) {
-    auto c = std::make_unique<db::DbConnection>(name);
-    c->setConnector(QStringLiteral("SQLite"));
-    c->setBaseFolder(cnfFolder(site));
-    c->setConnectString(
-        QStringLiteral("Provider Name=SQL Server;Server=db;Database=%1;User ID=;Password=;")
-            .arg(name));
-    c->connect();
-    return c;
-}
-
 // The five databases, the configuration file, and `rows` stock items at head office each with
 // its waiting "STKMS" row for branch 002.
 void makeSite(const QString& site, int rows) {
-    const QString cnf = cnfFolder(site);
-    QDir().mkpath(cnf + QStringLiteral("/db"));
-    const struct {
-        const char* name;
-        const char* role;
-    } dbs[] = {{"VORHQ", "vorelan"},
-               {"VORBranch", "vorelan"},
-               {"VORCommon", "common"},
-               {"VPNBranch", "vpn"},
-               {"VPNHQ", "vpn"}};
-    for (const auto& d : dbs)
-        sitetools::createDatabase(cnf + QStringLiteral("/db/") + d.name + QStringLiteral(".db"),
-                                  QString::fromLatin1(d.role));
-    QFile f(cnf + QStringLiteral("/VORero16.cnf"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::EDatabaseError(QStringLiteral("cnf"));
-    f.write(
-        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Local]\nHost=\n[Till]\nConnector="
-        "SQLite\n"
-        "Company=01\n Branch=002\n");
-    f.close();
-    open(site, QStringLiteral("VORCommon"))
+    if (!sitetools::makeSiteFiles(site)) throw db::EDatabaseError(QStringLiteral("cnf"));
+    sitetools::openDatabase(site, QStringLiteral("VORCommon"))
         ->execute(QStringLiteral("INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, "
                                  "LocDBConnector, LocDBHost, LocDBDBase, "
                                  "LocDBUser, LocDBPswd, StartTime, EndTime, RemDBConnector, "
@@ -75,7 +40,7 @@ void makeSite(const QString& site, int rows) {
                                  "1, 60, 'Y') ;\r\n"
                                  "INSERT INTO vcSettings (DBDBase) VALUES ('VORBranch') ;\r\n"
                                  "INSERT INTO vcSettings (DBDBase) VALUES ('VORHQ') ;"));
-    open(site, QStringLiteral("VORBranch"))
+    sitetools::openDatabase(site, QStringLiteral("VORBranch"))
         ->execute(QStringLiteral(
             "INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', 'Bench "
             "Branch', 'Y') ;\r\n"
@@ -95,7 +60,7 @@ void makeSite(const QString& site, int rows) {
                      "'2026/12/15', '08:00:00', 'HQ') ;")
                      .arg(i);
     }
-    auto hq = open(site, QStringLiteral("VORHQ"));
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
     hq->execute(
         QStringLiteral("INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', "
                        "'Bench Branch', 'Y') ;"));
@@ -105,7 +70,7 @@ void makeSite(const QString& site, int rows) {
 
 int count(const QString& site, const char* where) {
     try {
-        auto hq = open(site, QStringLiteral("VORHQ"));
+        auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
         const auto r = hq->select(
             QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE CO = '01' AND Branch = '002' AND %1")
                 .arg(QLatin1String(where)));
