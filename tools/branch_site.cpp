@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "SiteSchema.h"
+#include "demo/DemoArea.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbField.h"
@@ -173,6 +174,8 @@ int make(const QString& site) {
                  "CreateUser) "
                  "VALUES ('0', '%1', '%2', 'STKGRV', 'GRV1001', '2026/12/15', '08:00:00', 'HQ') ;")
                  .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch));
+    // Each area's own demo rows (tools/demo/*.cpp).
+    for (const demo::DemoArea& area : demo::demoAreas()) area.fill(*hq, *branch, queue);
     hq->execute(queue.join(QStringLiteral("\r\n")));
     out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows")
             .arg(site)
