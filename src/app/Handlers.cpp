@@ -25,6 +25,8 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/SysStkComboPromo.h"
+#include "stockdocs/SysStkContractPrice.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -62,6 +64,8 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("SysUpPosVoucher.sud_Process"), &SysUpPosVoucher::sud_Process);
     sc_SetHandler(QStringLiteral("SysUpPosCheque.sud_Process"), &SysUpPosCheque::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("stkxa_Process"), &SysStkContractPrice::stkxa_Process);
+    sc_SetHandler(QStringLiteral("stkcx_Process"), &SysStkComboPromo::stkcx_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
     sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);

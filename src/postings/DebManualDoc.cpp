@@ -31,9 +31,9 @@ QString documentKeys() {
 // Opens head office's rows of the document on rQuery1, oldest first; false with the message set.
 bool readSource(const Names& n, int* ap) {
     db::DbQuery& q = vData->rQuery1;
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        q, {QStringLiteral("SELECT * FROM DEBTxan WITH (NOLOCK)") + documentKeys() +
-            QStringLiteral(" ORDER BY [RecID]")});
+    const TableCopy::ReadResult r =
+        TableCopy::readRows(q, {QStringLiteral("SELECT * FROM DEBTxan WITH (NOLOCK)") +
+                                documentKeys() + QStringLiteral(" ORDER BY [RecID]")});
     if (r.failed()) {
         sErrorMsg =
             SqlValues::cut(QStringLiteral("SQL Error Reading DEBTxan Data : ") + r.message, 200);
@@ -56,9 +56,9 @@ bool readSource(const Names& n, int* ap) {
 bool writeDocument() {
     TableCopy::Insert ins{.table = kTable, .head = QStringLiteral("INSERT INTO DEBTxan ( ")};
     ins.list.cols = vtDebTxan::DEBTxanColumns();
-    const QStringList statements = QStringList{QStringLiteral("DELETE FROM DEBTxan") +
-                                               documentKeys()} +
-                                   TableCopy::insertsOf(ins, vData->rQuery1);
+    const QStringList statements =
+        QStringList{QStringLiteral("DELETE FROM DEBTxan") + documentKeys()} +
+        TableCopy::insertsOf(ins, vData->rQuery1);
     if (CopyShapes::runBatch(statements)) return true;
     sErrorMsg = QStringLiteral("Failed to commit DEBTxan record!");
     return false;

@@ -22,8 +22,8 @@ bool fail(const QString& message) {
 // Opens head office's rows of the keys on rQuery1; false with the message set.
 bool readSource(const Register& r) {
     db::DbQuery& q = vData->rQuery1;
-    const TableCopy::ReadResult read = TableCopy::readRows(
-        q, {QStringLiteral("SELECT * FROM ") + r.table + u' ' + r.keyClause});
+    const TableCopy::ReadResult read =
+        TableCopy::readRows(q, {QStringLiteral("SELECT * FROM ") + r.table + u' ' + r.keyClause});
     if (read.failed())
         return fail(u'[' + r.unit + QStringLiteral(" - sud_ReadSourceRec] Error Reading ") +
                     r.table + u'\r' + read.message);
@@ -43,12 +43,12 @@ bool readSource(const Register& r) {
 QString statement(const Register& r, const db::DbQuery& row) {
     TableCopy::Insert ins{.table = r.table, .head = r.insertHead};
     ins.list.cols = r.inserted;
-    return CopyShapes::upsert({.exists = QStringLiteral("SELECT [RecID] FROM ") + r.table,
-                               .where = r.keyClause,
-                               .update = QStringLiteral("UPDATE ") + r.table +
-                                         QStringLiteral(" SET "),
-                               .sets = TableCopy::setsOf(r.updated, row, r.table),
-                               .insert = TableCopy::insertOf(ins, row)});
+    return CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT [RecID] FROM ") + r.table,
+         .where = r.keyClause,
+         .update = QStringLiteral("UPDATE ") + r.table + QStringLiteral(" SET "),
+         .sets = TableCopy::setsOf(r.updated, row, r.table),
+         .insert = TableCopy::insertOf(ins, row)});
 }
 
 }  // namespace

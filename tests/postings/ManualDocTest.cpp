@@ -102,9 +102,9 @@ TEST_P(ManualDoc, ADocumentHeadOfficeLacksFailsAndLeavesTheBranch) {
                     {"Amount", "5"}});
     const qint64 id = send();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id),
-              QString("[%1] - No DEBTxan Records Found in HO for document: M1")
-                  .arg(GetParam().reader));
+    EXPECT_EQ(
+        site.triggerMessage(id),
+        QString("[%1] - No DEBTxan Records Found in HO for document: M1").arg(GetParam().reader));
     EXPECT_EQ(site.count(Role::Branch, "DEBTxan"), 1);
     EXPECT_EQ(site.count(Role::Branch, "DEBBalance"), 0);
 }

@@ -6,41 +6,93 @@ namespace {
 
 // Voucher V1 of branch 002 as head office holds it, every column given.
 Row voucher(const Row& more = {}) {
-    return with({{"CO", "01"},           {"VoucherBranch", "002"},  {"VoucherNo", "V1"},
-                 {"VoucherType", "GIFT"}, {"DateCreated", "2026/12/01"},
+    return with({{"CO", "01"},
+                 {"VoucherBranch", "002"},
+                 {"VoucherNo", "V1"},
+                 {"VoucherType", "GIFT"},
+                 {"DateCreated", "2026/12/01"},
                  {"VoucherExpDate", "2027/12/01"},
-                 {"Amount", "250.5"},     {"Vat", "32.67"},          {"VoucherTxTp", "POSVCA"},
-                 {"Status", "O"},         {"DocTxTp", "POSCSH"},     {"DocNo", "D9"},
-                 {"TillNo", "T1"},        {"Account", "ACC1"},       {"Name", "O'Hara"},
-                 {"Address1", "1 Main"},  {"Address2", "Town"},      {"Address3", "Region"},
-                 {"Address4", "9000"},    {"Phone", "555-1234"},     {"IDNo", "ID77"},
-                 {"Description", "Gift voucher"},                   {"PaidDate", "2026/12/02"},
-                 {"PaidTillNo", "T2"},    {"PaidTxTp", "POSCSH"},    {"PaidDocNo", "D10"},
-                 {"Cashed", "N"},         {"BaseBranch", "001"},     {"BaseVoucherNo", "B1"},
-                 {"BaseVoucherAmnt", "10"}, {"TargetBranch", "003"}, {"TargetVoucherNo", "T9"},
-                 {"TargetVoucherAmnt", "5.25"}, {"DTODate", "2026/12/01"},
-                 {"DTOTime", "10:00:00"}, {"DTOUser", "HQUSER"},     {"DTOMacID", "HQ-PC"},
-                 {"VoucherKey", "K-1"},   {"PensionNo", "P1"},       {"ExternalNo", "X1"},
-                 {"HandlingFee", "1.5"},  {"RetnCounterNo", "R1"},   {"OrigInvoiceNo", "I1"},
-                 {"PickupDate", "2026/12/03"},                       {"PickupTime", "12:00:00"},
-                 {"CashUpNo", "4"},       {"PickupTill", "T3"},      {"EmptiesVerified", "Y"},
-                 {"ReferenceNo", "REF1"}, {"EMail", "a@b.c"},        {"OrderNo", "12"},
-                 {"BufferPeriod", "3"},   {"CCYCode", "USD"},        {"CCYRateDate", "2026/12/01"},
-                 {"CCYRate", "18.123456"}, {"CCYAmount", "13.82"}},
+                 {"Amount", "250.5"},
+                 {"Vat", "32.67"},
+                 {"VoucherTxTp", "POSVCA"},
+                 {"Status", "O"},
+                 {"DocTxTp", "POSCSH"},
+                 {"DocNo", "D9"},
+                 {"TillNo", "T1"},
+                 {"Account", "ACC1"},
+                 {"Name", "O'Hara"},
+                 {"Address1", "1 Main"},
+                 {"Address2", "Town"},
+                 {"Address3", "Region"},
+                 {"Address4", "9000"},
+                 {"Phone", "555-1234"},
+                 {"IDNo", "ID77"},
+                 {"Description", "Gift voucher"},
+                 {"PaidDate", "2026/12/02"},
+                 {"PaidTillNo", "T2"},
+                 {"PaidTxTp", "POSCSH"},
+                 {"PaidDocNo", "D10"},
+                 {"Cashed", "N"},
+                 {"BaseBranch", "001"},
+                 {"BaseVoucherNo", "B1"},
+                 {"BaseVoucherAmnt", "10"},
+                 {"TargetBranch", "003"},
+                 {"TargetVoucherNo", "T9"},
+                 {"TargetVoucherAmnt", "5.25"},
+                 {"DTODate", "2026/12/01"},
+                 {"DTOTime", "10:00:00"},
+                 {"DTOUser", "HQUSER"},
+                 {"DTOMacID", "HQ-PC"},
+                 {"VoucherKey", "K-1"},
+                 {"PensionNo", "P1"},
+                 {"ExternalNo", "X1"},
+                 {"HandlingFee", "1.5"},
+                 {"RetnCounterNo", "R1"},
+                 {"OrigInvoiceNo", "I1"},
+                 {"PickupDate", "2026/12/03"},
+                 {"PickupTime", "12:00:00"},
+                 {"CashUpNo", "4"},
+                 {"PickupTill", "T3"},
+                 {"EmptiesVerified", "Y"},
+                 {"ReferenceNo", "REF1"},
+                 {"EMail", "a@b.c"},
+                 {"OrderNo", "12"},
+                 {"BufferPeriod", "3"},
+                 {"CCYCode", "USD"},
+                 {"CCYRateDate", "2026/12/01"},
+                 {"CCYRate", "18.123456"},
+                 {"CCYAmount", "13.82"}},
                 more);
 }
 
 // Cheque of 150.50 taken on 2026/12/10 at branch 002.
 Row cheque(const Row& more = {}) {
-    return with({{"CO", "01"},           {"Branch", "002"},           {"TranDate", "2026/12/10"},
-                 {"Account", "ACC1"},     {"Name", "O'Hara"},          {"CheqDate", "2026/12/09"},
-                 {"CheqNo", "000123"},    {"CheqAccNo", "62001234"},   {"CheqName", "J O'Hara"},
-                 {"CheqBank", "FIRST"},   {"Phone", "555-1234"},       {"IDNo", "ID77"},
-                 {"Amount", "150.5"},     {"Supervisor", "SUP1"},      {"DocTxTp", "POSCSH"},
-                 {"DocNo", "D9"},         {"TillNo", "T1"},            {"DepositDate", "2026/12/11"},
-                 {"Status", "O"},         {"ReScheduleDate", "2026/12/20"},
-                 {"DTODate", "2026/12/10"}, {"DTOTime", "10:00:00"},   {"DTOUser", "HQUSER"},
-                 {"DTOMacID", "HQ-PC"},   {"Comment", "post-dated"},   {"PDCIndicator", "N"},
+    return with({{"CO", "01"},
+                 {"Branch", "002"},
+                 {"TranDate", "2026/12/10"},
+                 {"Account", "ACC1"},
+                 {"Name", "O'Hara"},
+                 {"CheqDate", "2026/12/09"},
+                 {"CheqNo", "000123"},
+                 {"CheqAccNo", "62001234"},
+                 {"CheqName", "J O'Hara"},
+                 {"CheqBank", "FIRST"},
+                 {"Phone", "555-1234"},
+                 {"IDNo", "ID77"},
+                 {"Amount", "150.5"},
+                 {"Supervisor", "SUP1"},
+                 {"DocTxTp", "POSCSH"},
+                 {"DocNo", "D9"},
+                 {"TillNo", "T1"},
+                 {"DepositDate", "2026/12/11"},
+                 {"Status", "O"},
+                 {"ReScheduleDate", "2026/12/20"},
+                 {"DTODate", "2026/12/10"},
+                 {"DTOTime", "10:00:00"},
+                 {"DTOUser", "HQUSER"},
+                 {"DTOMacID", "HQ-PC"},
+                 {"Comment", "post-dated"},
+                 {"PDCIndicator", "N"},
                  {"DepositSlipNo", "S1"}},
                 more);
 }
@@ -53,8 +105,7 @@ class PosRegister : public LedgerSite {
         return id;
     }
     qint64 chequeTrigger(const QString& amount = "150.50", const QString& date = "2026/12/10") {
-        const qint64 id =
-            site.addTrigger("POSCQA", {{"Text1", amount}, {"CreateDate", date}});
+        const qint64 id = site.addTrigger("POSCQA", {{"Text1", amount}, {"CreateDate", date}});
         site.runQueue();
         return id;
     }
@@ -111,8 +162,8 @@ TEST_F(PosRegister, AChequeIsFoundByItsAmountAndDateAndUpdatedWithoutItsKeys) {
     EXPECT_EQ(branch("SELECT '[' || CO || ']' || Status || DepositSlipNo FROM POSCheqMst"),
               "[01 ]DS2");
 
-    for (const auto& [amount, date] : {std::pair{"150.51", "2026/12/10"},
-                                       std::pair{"150.50", "2026/12/11"}}) {
+    for (const auto& [amount, date] :
+         {std::pair{"150.51", "2026/12/10"}, std::pair{"150.50", "2026/12/11"}}) {
         const qint64 id = chequeTrigger(amount, date);
         EXPECT_EQ(site.triggerStatus(id), "5") << amount << " " << date;
         EXPECT_EQ(site.triggerMessage(id), "NO PosCheque Record Found") << amount << " " << date;

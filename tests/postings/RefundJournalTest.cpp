@@ -35,10 +35,11 @@ class RefundJournal : public LedgerSite {
         return site.addTrigger(txTp, {{"Account", account}, {"DocNo", "R1"}, {"StockCode", "SC1"}});
     }
     QString balance(const QString& account = "ACC1") {
-        return branch("SELECT AP || ':' || DCurr || ' ' || D030 || ' ' || D060 || ' ' || D090 || "
-                      "' ' || D120 || ' ' || D150 || ' ' || D180 || ' ' || Dover FROM DEBBalance "
-                      "WHERE CO = '01' AND Branch = '002' AND Account = '" +
-                      account + "'");
+        return branch(
+            "SELECT AP || ':' || DCurr || ' ' || D030 || ' ' || D060 || ' ' || D090 || "
+            "' ' || D120 || ' ' || D150 || ' ' || D180 || ' ' || Dover FROM DEBBalance "
+            "WHERE CO = '01' AND Branch = '002' AND Account = '" +
+            account + "'");
     }
 };
 
@@ -60,10 +61,9 @@ TEST_F(RefundJournal, ARefundReachesTheLedgerAndTheAgedBalanceOnce) {
     }
     ASSERT_EQ(site.count(Role::Branch, "DEBTxan"), 1);
     site.exec(Role::HQ, "DELETE FROM DEBTxan WHERE Amount = 40");
-    expectSameRows("DEBTxan", {"CO",      "Branch", "DebtorType", "Account", "TxTp",
-                               "DocNo",   "TxNo",   "TranDate",   "AP",      "Amount",
-                               "DrCr",    "Details", "VATRate",   "Notepad", "DTODate",
-                               "DTOTime", "DTOUser", "DTOMacID"});
+    expectSameRows("DEBTxan", {"CO", "Branch", "DebtorType", "Account", "TxTp", "DocNo", "TxNo",
+                               "TranDate", "AP", "Amount", "DrCr", "Details", "VATRate", "Notepad",
+                               "DTODate", "DTOTime", "DTOUser", "DTOMacID"});
     EXPECT_EQ(balance(), "10:0 0 -100 0 0 0 0 0");
 }
 

@@ -525,17 +525,43 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     QStringList missing;
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
+    // One entry a line, so that each handler landing removes its own line.
+    // clang-format off
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process", "stkacu_Process",    "stklcu_Process", "stkibi_Process",
-        "stkibc_Process",        "stkibb_Process",    "stkiba_Process", "stkiri_Process",
-        "stkxa_Process",         "stkcx_Process",     "stkxb_Process",  "stkxc_Process",
-        "spm_Process",           "spr_Process",       "puro_Process",   "purc_Process",
-        "puroc_Process",         "purdls_Process",    "crdms_Process",  "shb_Process",
-        "scb_Process",           "crdat_Process",     "crdbr_Process",  "crdac_Process",
-        "crdca_Process",         "crdgrp_Process",    "crdct_Process",  "crdrb_Process",
-        "crdxa_Process",         "crdsr_Process",     "crdrs_Process",  "crdbud_Process",
-        "sysbrdsp_Process",      "sysbddspr_Process",
+        "SysPOSCSH.sud_Process",
+        "stkacu_Process",
+        "stklcu_Process",
+        "stkibi_Process",
+        "stkibc_Process",
+        "stkibb_Process",
+        "stkiba_Process",
+        "stkiri_Process",
+        "stkxb_Process",
+        "stkxc_Process",
+        "spm_Process",
+        "spr_Process",
+        "puro_Process",
+        "purc_Process",
+        "puroc_Process",
+        "purdls_Process",
+        "crdms_Process",
+        "shb_Process",
+        "scb_Process",
+        "crdat_Process",
+        "crdbr_Process",
+        "crdac_Process",
+        "crdca_Process",
+        "crdgrp_Process",
+        "crdct_Process",
+        "crdrb_Process",
+        "crdxa_Process",
+        "crdsr_Process",
+        "crdrs_Process",
+        "crdbud_Process",
+        "sysbrdsp_Process",
+        "sysbddspr_Process",
     };
+    // clang-format on
     EXPECT_EQ(missing, notYetBuilt);
 }
 
