@@ -193,6 +193,14 @@ TEST_F(PosRegister, AFailedReadOrBatchEndsFive) {
         "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
         << site.triggerMessage(refused).toStdString();
 
+    site.exec(Role::Branch, "DROP TRIGGER refuse_POSVouchers");
+    site.exec(Role::HQ, "ALTER TABLE POSVouchers DROP COLUMN PensionNo");
+    const qint64 lacking = voucherTrigger("POSVCA");
+    EXPECT_EQ(site.triggerStatus(lacking), "5");
+    EXPECT_EQ(site.triggerMessage(lacking),
+              "[SysUpPosVoucher - sud_Process] Table POSVouchers has no column PensionNo");
+    EXPECT_EQ(site.count(Role::Branch, "POSVouchers"), 0);
+
     site.exec(Role::HQ, "ALTER TABLE POSCheqMst RENAME TO POSCheqMstGone");
     const qint64 unread = chequeTrigger();
     EXPECT_EQ(site.triggerStatus(unread), "5");
