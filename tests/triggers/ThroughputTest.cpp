@@ -119,10 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases)
 
 }  // namespace
 
+namespace {
+
+// Group limits for one test, restored after it.
+struct GroupLimitsFor {
+    GroupLimitsFor(int rows, int millis)
+        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
+        SysControl::sc_GroupRows = rows;
+        SysControl::sc_GroupMillis = millis;
+    }
+    ~GroupLimitsFor() {
+        SysControl::sc_GroupRows = m_rows;
+        SysControl::sc_GroupMillis = m_millis;
+    }
+    int m_rows, m_millis;
+};
+
+}  // namespace
+
 // The rows of a tick share one branch commit and one head-office write-back.
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
+    const GroupLimitsFor limits(50, 60000);  // a loaded machine stays within the time limit
     Sent sent;
     site.runQueue();
     for (qint64 id : ids)
@@ -138,11 +157,9 @@ TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
 TEST(Throughput, GroupsEndAtTheirRowLimit) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 5);
-    const int rowsBefore = SysControl::sc_GroupRows;
-    SysControl::sc_GroupRows = 2;
+    const GroupLimitsFor limits(2, 60000);
     Sent sent;
     site.runQueue();
-    SysControl::sc_GroupRows = rowsBefore;
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
@@ -177,6 +194,7 @@ void runQueueCheckingForeignKeys(TestSite& site) {
 TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 3);
+    const GroupLimitsFor limits(50, 60000);
     site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
     site.exec(Role::Branch,
               "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
@@ -214,6 +232,7 @@ TEST(Throughput, ARefusedGroupWriteBackFallsBackToOneRowAtATime) {
     site.exec(Role::HQ, QStringLiteral("CREATE TRIGGER RefuseA2 BEFORE UPDATE ON SvrTrig WHEN "
                                        "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                             .arg(ids[1]));
+    const GroupLimitsFor limits(50, 60000);
     Sent sent;
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(ids[0]), "9");
