@@ -141,7 +141,8 @@ struct GroupLimitsFor {
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
-    const GroupLimitsFor limits(50, 60000);  // a loaded machine stays within the time limit
+    // A loaded machine must not end the group on time before its ten rows are in.
+    const GroupLimitsFor limits(50, 60000);
     Sent sent;
     site.runQueue();
     for (qint64 id : ids)
