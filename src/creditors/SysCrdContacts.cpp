@@ -34,9 +34,9 @@ bool crdac_Process() {
          .hqLines = lines,
          .hqReadFailed =
              [](const QString& m) {
-                 readFailed(
-                     QStringLiteral("SQL Error Reading Source Table : CRDCONTACTS : ") + sTrigAccount,
-                     m);
+                 readFailed(QStringLiteral("SQL Error Reading Source Table : CRDCONTACTS : ") +
+                                sTrigAccount,
+                            m);
              },
          .branchLines = lines,
          .branchReadFailed =

@@ -37,7 +37,9 @@ bool crdat_Process() {
              },
          .branchLines = lines,
          .branchReadFailed =
-             [](const QString& m) { readFailed(QStringLiteral("SQL Error Reading : CRDTERMS"), m); },
+             [](const QString& m) {
+                 readFailed(QStringLiteral("SQL Error Reading : CRDTERMS"), m);
+             },
          .recIdColumn = QStringLiteral("RECID"),
          .insert = {.table = QStringLiteral("CRDTERMS"),
                     .head = QStringLiteral("INSERT INTO CRDTERMS ( "),

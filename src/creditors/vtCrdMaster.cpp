@@ -176,8 +176,9 @@ bool TCRDMaster::Validate(RecordKit::Checks& checks) {
     checks.fail(sg_Trim(zAccount).isEmpty(), "3", "Creditor Account Code is Blank");
     checks.fail(sg_Trim(zName).isEmpty(), "4", "Creditor Name is Blank");
     // The stamp defaults are set even when a check failed.
-    RecordKit::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID,
-                               {.user = QStringLiteral("SYSTEM"), .macId = QStringLiteral("SYSTEM")});
+    RecordKit::fillBlankStamps(
+        zDTODate, zDTOTime, zDTOUser, zDTOMacID,
+        {.user = QStringLiteral("SYSTEM"), .macId = QStringLiteral("SYSTEM")});
     return checks.ok();
 }
 

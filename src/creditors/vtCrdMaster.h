@@ -37,9 +37,27 @@ class TCRDMaster {
     QString zErrorMessage;
     QString zReturnSQL;
 
-    QString zCO, zBranch, zAccount, zName, zBusAddress1, zBusAddress2, zBusAddress3, zBusAddress4, zBusPostCode, zPostAddress1, zPostAddress2, zPostAddress3, zPostAddress4, zPostCode, zTelephone, zTelephone2, zFax, zCellPhone, zEMail, zContact, zBillToAccount, zSuppAcc, zCurrency, zReason, zAccountType, zCategory, zGroupCode, zPartialOrders, zTrade, zGLNo, zPayMthd, zCommsMthd, zGRVCredPost, zGRVDocType, zGRVVATInd, zBankName, zBankBranchName, zBankBranchCode, zBankAccNo, zBankAccName, zNotepad, zCreateDate, zCreateTime, zCreateUser, zCreateMacID, zDTODate, zDTOTime, zDTOUser, zDTOMacID, zMainAccount, zPurCardRule, zVATNumber, zStatus, zVATIndicator, zCategory2, zTermCode, zTermFromType, zTermFrom, zStockTakeDate, zBuyer, zCalMonth, zDCSupplier, zDestCO, zDestBranch, zDebAccount, zCRDselItems, zAllowReturns, zVersion, zBCAdjFrom, zBCAdjTo, zBCPriceIncr, zSimplifier, zQuarloAccNo, zVorelanAccNo, zBankAuth, zBankUpdBy, zBankAuthBy, zAdmin, zCrossOrder, zOrderMandatory, zGRVProcess, zGRVVATCalc, zBuyGroupAccNo, zBEE, zBEEScore, zBEEExpDate, zGRVAutoGLog, zCORegNo, zSimplifierSign, zHoldingAccount, zXPCVendorCode, zConsolidate, zOrderCalender, zDeliveryCalender, zBulkFormula, zReplenishFormula, zPeriodAvgCalcInd, zBankAccType, zOrdersEMail, zTransporter, zContraDEBAccount;
-    double zCRLimit = 0, zMonthEnd = 0, zBalance = 0, zDeliveryBalance = 0, zTermFromValue = 0, zTermDiscount = 0, zBCAdjFactor = 0, zDefaultGP = 0, zSimplifierPerc = 0;
-    int zExterm01 = 0, zExterm02 = 0, zExterm03 = 0, zExterm04 = 0, zExterm05 = 0, zExterm06 = 0, zExterm07 = 0, zExterm08 = 0, zExterm09 = 0, zExterm10 = 0, zExterm11 = 0, zExterm12 = 0, zAvgStkBulk = 0, zAvgStkReplenish = 0, zBuffer = 0, zLeadTime = 0, zMinimumFactor = 0, zMaximumFactor = 0, zSalesMonths = 0, zPeriodDays = 0, zPeriods = 0, zPeriodOrder = 0;
+    QString zCO, zBranch, zAccount, zName, zBusAddress1, zBusAddress2, zBusAddress3, zBusAddress4,
+        zBusPostCode, zPostAddress1, zPostAddress2, zPostAddress3, zPostAddress4, zPostCode,
+        zTelephone, zTelephone2, zFax, zCellPhone, zEMail, zContact, zBillToAccount, zSuppAcc,
+        zCurrency, zReason, zAccountType, zCategory, zGroupCode, zPartialOrders, zTrade, zGLNo,
+        zPayMthd, zCommsMthd, zGRVCredPost, zGRVDocType, zGRVVATInd, zBankName, zBankBranchName,
+        zBankBranchCode, zBankAccNo, zBankAccName, zNotepad, zCreateDate, zCreateTime, zCreateUser,
+        zCreateMacID, zDTODate, zDTOTime, zDTOUser, zDTOMacID, zMainAccount, zPurCardRule,
+        zVATNumber, zStatus, zVATIndicator, zCategory2, zTermCode, zTermFromType, zTermFrom,
+        zStockTakeDate, zBuyer, zCalMonth, zDCSupplier, zDestCO, zDestBranch, zDebAccount,
+        zCRDselItems, zAllowReturns, zVersion, zBCAdjFrom, zBCAdjTo, zBCPriceIncr, zSimplifier,
+        zQuarloAccNo, zVorelanAccNo, zBankAuth, zBankUpdBy, zBankAuthBy, zAdmin, zCrossOrder,
+        zOrderMandatory, zGRVProcess, zGRVVATCalc, zBuyGroupAccNo, zBEE, zBEEScore, zBEEExpDate,
+        zGRVAutoGLog, zCORegNo, zSimplifierSign, zHoldingAccount, zXPCVendorCode, zConsolidate,
+        zOrderCalender, zDeliveryCalender, zBulkFormula, zReplenishFormula, zPeriodAvgCalcInd,
+        zBankAccType, zOrdersEMail, zTransporter, zContraDEBAccount;
+    double zCRLimit = 0, zMonthEnd = 0, zBalance = 0, zDeliveryBalance = 0, zTermFromValue = 0,
+           zTermDiscount = 0, zBCAdjFactor = 0, zDefaultGP = 0, zSimplifierPerc = 0;
+    int zExterm01 = 0, zExterm02 = 0, zExterm03 = 0, zExterm04 = 0, zExterm05 = 0, zExterm06 = 0,
+        zExterm07 = 0, zExterm08 = 0, zExterm09 = 0, zExterm10 = 0, zExterm11 = 0, zExterm12 = 0,
+        zAvgStkBulk = 0, zAvgStkReplenish = 0, zBuffer = 0, zLeadTime = 0, zMinimumFactor = 0,
+        zMaximumFactor = 0, zSalesMonths = 0, zPeriodDays = 0, zPeriods = 0, zPeriodOrder = 0;
 
   private:
     void ClearFields();

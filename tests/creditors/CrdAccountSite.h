@@ -40,8 +40,8 @@ inline Row creditor(const Row& more = {}) {
 // Makes a table of one database wider than the schema has it (every text column 200
 // characters), as a head office of a later version may hold longer values.
 inline void widenTexts(TestSite& site, Role r, const QString& table) {
-    QString sql = site.scalar(r, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" +
-                                     table + "'");
+    QString sql = site.scalar(
+        r, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
     sql.replace(QRegularExpression(R"(VARCHAR\(\d+\))"), "VARCHAR(200)");
     site.exec(r, "DROP TABLE " + table);
     site.exec(r, sql);

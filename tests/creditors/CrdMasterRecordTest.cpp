@@ -66,10 +66,13 @@ TEST_F(CrdMasterRecord, TheStatementWritesTheTablesColumnsInTheirOrderAndKinds) 
     ASSERT_EQ(r.GenerateSQL(), "0");
     EXPECT_TRUE(r.zReturnSQL.startsWith("INSERT INTO CRDMaster ( [CO], [Branch], [Account], "))
         << r.zReturnSQL.toStdString();
-    EXPECT_TRUE(r.zReturnSQL.contains("[OrdersEMail], [Transporter], [ContraDEBAccount] ) VALUES "
-                                      "( '01','002','SUP1','Acme Supplies',"));
+    EXPECT_TRUE(
+        r.zReturnSQL.contains("[OrdersEMail], [Transporter], [ContraDEBAccount] ) VALUES "
+                              "( '01','002','SUP1','Acme Supplies',"));
     EXPECT_TRUE(r.zReturnSQL.endsWith("'')"));
 }
+
+namespace {
 
 struct CheckCase {
     const char* name;
@@ -82,6 +85,8 @@ struct CheckCase {
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CrdMasterChecks : public ::testing::TestWithParam<CheckCase> {};
+
+}  // namespace
 
 TEST_P(CrdMasterChecks, ReportTheLastFailureAndBuildNothing) {
     const CheckCase& c = GetParam();
@@ -138,6 +143,8 @@ TEST_F(CrdMasterRecord, PrepareEmptiesEveryField) {
     EXPECT_TRUE(r.zDTOUser.isEmpty());  // the defaults come only with GenerateSQL
 }
 
+namespace {
+
 struct CutCase {
     const char* name;
     QString TCRDMaster::*field;
@@ -148,6 +155,8 @@ struct CutCase {
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CrdMasterCuts : public CrdMasterRecord, public ::testing::WithParamInterface<CutCase> {};
+
+}  // namespace
 
 TEST_P(CrdMasterCuts, TextIsCutToItsWidthAndNeverPadded) {
     const CutCase& c = GetParam();

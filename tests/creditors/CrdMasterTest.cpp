@@ -11,9 +11,10 @@ namespace {
 class CrdMaster : public CrdAccountSite {
   protected:
     QString audits() {
-        return rows("SELECT CO, Branch, ModCode, FormCode, Account, Description1, FieldName, "
-                    "Fielddesc, Oldtext, Newtext, DTODate, DTOTime, DTOUser, DTOMacID FROM "
-                    "SYSAUDIT ORDER BY RecID");
+        return rows(
+            "SELECT CO, Branch, ModCode, FormCode, Account, Description1, FieldName, "
+            "Fielddesc, Oldtext, Newtext, DTODate, DTOTime, DTOUser, DTOMacID FROM "
+            "SYSAUDIT ORDER BY RecID");
     }
 };
 
@@ -56,22 +57,32 @@ TEST_F(CrdMaster, ANewCreditorArrivesWithEveryColumnCutToItsWidthAndAnAuditRow) 
         EXPECT_EQ(branch("SELECT " + c.name + " FROM CRDMaster"), want) << c.name.toStdString();
     }
     const QString name = hq.value("Name").left(50);
-    EXPECT_EQ(audits(), "01|002|CRD|CRDMST|SUP1|" + name.left(50) + "|INSERT|INSERT NEW CREDITOR||" +
-                            "|2026/11/02|08:15:00|" + hq.value("DTOUser").left(10) + "|" + hq.value("DTOMacID").left(20));
+    EXPECT_EQ(audits(), "01|002|CRD|CRDMST|SUP1|" + name.left(50) +
+                            "|INSERT|INSERT NEW CREDITOR||" + "|2026/11/02|08:15:00|" +
+                            hq.value("DTOUser").left(10) + "|" + hq.value("DTOMacID").left(20));
     EXPECT_EQ(batches.size(), 1);  // the account and its audit row commit together
 }
 
 TEST_F(CrdMaster, AnUpdateAuditsNameAndBankAccountAndLeavesTheBranchOwnColumns) {
-    const Row kept = {{"BankAccType", "S"}, {"OrdersEMail", "orders@branch"},
-                      {"ContraDEBAccount", "DEB9"}};
+    const Row kept = {
+        {"BankAccType", "S"}, {"OrdersEMail", "orders@branch"}, {"ContraDEBAccount", "DEB9"}};
     site.insertRow(Role::Branch, "CRDMaster",
-                   with(creditor({{"Name", "Old Name"}, {"BankAccNo", "111"}, {"CRLimit", "10"},
-                                  {"Exterm03", "1"}, {"Transporter", "N"}, {"DTOUser", "BRUSER"}}),
+                   with(creditor({{"Name", "Old Name"},
+                                  {"BankAccNo", "111"},
+                                  {"CRLimit", "10"},
+                                  {"Exterm03", "1"},
+                                  {"Transporter", "N"},
+                                  {"DTOUser", "BRUSER"}}),
                         kept));
     site.insertRow(Role::HQ, "CRDMaster",
-                   creditor({{"Name", "New Name"}, {"BankAccNo", "222"}, {"CRLimit", "1500.75"},
-                             {"Exterm03", "30"}, {"Transporter", "Y"}, {"BankAccType", "C"},
-                             {"OrdersEMail", "orders@hq"}, {"ContraDEBAccount", "DEB1"}}));
+                   creditor({{"Name", "New Name"},
+                             {"BankAccNo", "222"},
+                             {"CRLimit", "1500.75"},
+                             {"Exterm03", "30"},
+                             {"Transporter", "Y"},
+                             {"BankAccType", "C"},
+                             {"OrdersEMail", "orders@hq"},
+                             {"ContraDEBAccount", "DEB1"}}));
     const QString recId = branch("SELECT RecID FROM CRDMaster");
     const qint64 id = trigger("CRDMS");
     site.runQueue();
@@ -123,8 +134,8 @@ TEST_F(CrdMaster, AnUpdateWritesTheColumnsListedLeavingKeyAndThreeBranchColumns)
         EXPECT_EQ(c.width, -1) << c.name.toStdString();  // texts whole
     }
     EXPECT_EQ(updated.size(), 126);
-    for (const char* left : {"CO", "Branch", "Account", "BankAccType", "OrdersEMail",
-                             "ContraDEBAccount"})
+    for (const char* left :
+         {"CO", "Branch", "Account", "BankAccType", "OrdersEMail", "ContraDEBAccount"})
         inserted.removeAll(left);
     QStringList sortedUpdate = updated;
     sortedUpdate.sort();
@@ -133,6 +144,8 @@ TEST_F(CrdMaster, AnUpdateWritesTheColumnsListedLeavingKeyAndThreeBranchColumns)
     // Transporter moves before the order calendar in an update.
     EXPECT_EQ(updated.indexOf("Transporter") + 1, updated.indexOf("OrderCalender"));
 }
+
+namespace {
 
 struct DeleteCase {
     const char* name;
@@ -144,6 +157,8 @@ struct DeleteCase {
 void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class CrdMasterDelete : public CrdMaster, public ::testing::WithParamInterface<DeleteCase> {};
+
+}  // namespace
 
 TEST_P(CrdMasterDelete, RemovesTheAccountOrMarksItWhileItHasTransactions) {
     const DeleteCase& c = GetParam();
@@ -200,6 +215,8 @@ TEST_F(CrdMaster, TheShareBranchKeysTheAccountWhileAuditRowsCarryTheOwnBranch) {
     EXPECT_EQ(rows("SELECT Branch, FieldName FROM SYSAUDIT"), "002|INSERT");
 }
 
+namespace {
+
 // Head office or the branch unreadable, or the account gone from head office: the row fails with
 // the dispatcher's text and the branch stays as it was.
 struct FailCase {
@@ -212,6 +229,8 @@ struct FailCase {
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class CrdMasterFails : public CrdMaster, public ::testing::WithParamInterface<FailCase> {};
+
+}  // namespace
 
 TEST_P(CrdMasterFails, FailTheRowAndChangeNothing) {
     const FailCase& c = GetParam();
