@@ -88,8 +88,9 @@ TEST_F(CrdSatellites, AnExistingTermIsUpdatedInPlaceByItsRecordNumber) {
               recId + "|3.75|HQUSER|NEW");
     ASSERT_EQ(batches.size(), 1);
     // The ten columns after the key, as the branch's own statement names them.
-    EXPECT_TRUE(batches[0].startsWith("UPDATE CRDTERMS SET CALCSTART      = 'INV',TERMFROMVALUE  = "
-                                      "'30',TERMFROMTYPE   = 'D',"))
+    EXPECT_TRUE(
+        batches[0].startsWith("UPDATE CRDTERMS SET CALCSTART      = 'INV',TERMFROMVALUE  = "
+                              "'30',TERMFROMTYPE   = 'D',"))
         << batches[0].toStdString();
     EXPECT_TRUE(batches[0].contains("SAPCODE        = 'NEW' WHERE RECID = '" + recId + "'"));
 }
@@ -122,8 +123,8 @@ TEST_P(CrdSatelliteRemoval, DeletesOnlyWhatHeadOfficeStillHolds) {
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, c.table), c.left);
     if (!c.hqHolds) {
-        EXPECT_TRUE(SysVoz::logLines().contains(
-            QStringLiteral("[12/15-10:30:00] [") + c.code + "] - Source Data not Found : SC9"));
+        EXPECT_TRUE(SysVoz::logLines().contains(QStringLiteral("[12/15-10:30:00] [") + c.code +
+                                                "] - Source Data not Found : SC9"));
     }
 }
 
@@ -149,7 +150,8 @@ TEST_F(CrdSatellites, AContactIsInsertedOrUpdatedByItsName) {
                    "CONTACTNAME"),
               "Jan|Buyer|rep@acme|2026/11/03\nJanet|Sales|rep@acme|2026/11/03");
     ASSERT_EQ(batches.size(), 2);
-    EXPECT_TRUE(batches[0].startsWith("UPDATE CRDCONTACTS SET DESIGNATION = 'Buyer',TELEPHONE   = "))
+    EXPECT_TRUE(
+        batches[0].startsWith("UPDATE CRDCONTACTS SET DESIGNATION = 'Buyer',TELEPHONE   = "))
         << batches[0].toStdString();
 }
 
@@ -170,7 +172,8 @@ TEST_F(CrdSatellites, BranchDataReplacesTheAccountsRowsInOneBatch) {
     site.insertRow(Role::Branch, "CrdBranchInfo", branchInfo("OLD1"));
     site.insertRow(Role::Branch, "CrdBranchInfo", branchInfo("OLD2"));
     site.insertRow(Role::Branch, "CrdBranchInfo", branchInfo("OTHER", {{"Account", "SUP2"}}));
-    for (const char* b : {"B1", "B2", "B3"}) site.insertRow(Role::HQ, "CrdBranchInfo", branchInfo(b));
+    for (const char* b : {"B1", "B2", "B3"})
+        site.insertRow(Role::HQ, "CrdBranchInfo", branchInfo(b));
     site.insertRow(Role::HQ, "CrdBranchInfo", branchInfo("ELSEWHERE", {{"Branch", "009"}}));
     const qint64 id = trigger("CRDBR");
     site.runQueue();
@@ -242,7 +245,9 @@ TEST_P(CrdSatelliteUnreadable, FailsTheRowAndChangesNothing) {
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), QString(c.message) + "SUP1");
     EXPECT_TRUE(batches.isEmpty());
-    const auto table = [&](const char* t) { return c.role == Role::Branch && QString(c.table) == t ? QString("Gone") : QString(t); };
+    const auto table = [&](const char* t) {
+        return c.role == Role::Branch && QString(c.table) == t ? QString("Gone") : QString(t);
+    };
     EXPECT_EQ(branch("SELECT SAPCODE FROM " + table("CRDTERMS")), "KEEP");
     EXPECT_EQ(branch("SELECT FAX FROM " + table("CRDCONTACTS")), "KEEP");
     EXPECT_EQ(branch("SELECT Buyer FROM " + table("CrdBranchInfo")), "KEEP");
@@ -250,17 +255,17 @@ TEST_P(CrdSatelliteUnreadable, FailsTheRowAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     CrdSatellites, CrdSatelliteUnreadable,
-    ::testing::Values(
-        UnreadableCase{"TermsAtHeadOffice", "CRDAT", Role::HQ, "CRDTERMS",
-                       "ERROR - Creditors : Additional Terms NOT processed : "},
-        UnreadableCase{"TermDeleteAtHeadOffice", "CRDATD", Role::HQ, "CRDTERMS",
-                       "ERROR - Creditors : Additional Terms NOT processed : "},
-        UnreadableCase{"TermsAtTheBranch", "CRDAT", Role::Branch, "CRDTERMS",
-                       "ERROR - Creditors : Additional Terms NOT processed : "},
-        UnreadableCase{"ContactsAtHeadOffice", "CRDAC", Role::HQ, "CRDCONTACTS",
-                       "ERROR - Creditors : Additional Contacts NOT processed : "},
-        UnreadableCase{"ContactsAtTheBranch", "CRDAC", Role::Branch, "CRDCONTACTS",
-                       "ERROR - Creditors : Additional Contacts NOT processed : "},
-        UnreadableCase{"BranchDataAtHeadOffice", "CRDBR", Role::HQ, "CrdBranchInfo",
-                       "ERROR - Creditors : Branch/Purchasing Data NOT processed : "}),
+    ::testing::Values(UnreadableCase{"TermsAtHeadOffice", "CRDAT", Role::HQ, "CRDTERMS",
+                                     "ERROR - Creditors : Additional Terms NOT processed : "},
+                      UnreadableCase{"TermDeleteAtHeadOffice", "CRDATD", Role::HQ, "CRDTERMS",
+                                     "ERROR - Creditors : Additional Terms NOT processed : "},
+                      UnreadableCase{"TermsAtTheBranch", "CRDAT", Role::Branch, "CRDTERMS",
+                                     "ERROR - Creditors : Additional Terms NOT processed : "},
+                      UnreadableCase{"ContactsAtHeadOffice", "CRDAC", Role::HQ, "CRDCONTACTS",
+                                     "ERROR - Creditors : Additional Contacts NOT processed : "},
+                      UnreadableCase{"ContactsAtTheBranch", "CRDAC", Role::Branch, "CRDCONTACTS",
+                                     "ERROR - Creditors : Additional Contacts NOT processed : "},
+                      UnreadableCase{
+                          "BranchDataAtHeadOffice", "CRDBR", Role::HQ, "CrdBranchInfo",
+                          "ERROR - Creditors : Branch/Purchasing Data NOT processed : "}),
     [](const ::testing::TestParamInfo<UnreadableCase>& i) { return std::string(i.param.name); });

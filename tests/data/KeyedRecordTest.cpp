@@ -16,8 +16,10 @@ class KeyedRecordSite : public ::testing::Test {
   protected:
     void SetUp() override {
         for (Role r : {Role::HQ, Role::Branch})
-            site.exec(r, "CREATE TABLE Kr (RECID INTEGER PRIMARY KEY AUTOINCREMENT, CO "
-                         "VARCHAR(2), CODE VARCHAR(5), NOTE VARCHAR(20) DEFAULT '', QTY NUMERIC DEFAULT 0)");
+            site.exec(
+                r,
+                "CREATE TABLE Kr (RECID INTEGER PRIMARY KEY AUTOINCREMENT, CO "
+                "VARCHAR(2), CODE VARCHAR(5), NOTE VARCHAR(20) DEFAULT '', QTY NUMERIC DEFAULT 0)");
         site.data.Connect_Branch_Vorelan();
         site.data.Connect_HQ_Vorelan();
         SysVoz::setBatchObserver([this](const QString& b) { batches << b; });
@@ -26,21 +28,21 @@ class KeyedRecordSite : public ::testing::Test {
 
     static CopyShapes::KeyedRecord shape() {
         const QStringList lines = {"SELECT * FROM Kr ", " WHERE CO = '01'", " AND CODE = 'A'"};
-        return {.removalCode = "KRD",
-                .hqLines = lines,
-                .hqReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "hq: " + m; },
-                .branchLines = lines,
-                .branchReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "branch: " + m; },
-                .recIdColumn = "RECID",
-                .insert = {.table = "Kr",
-                           .head = "INSERT INTO Kr ( ",
-                           .list = TableCopy::columnList("CO, CODE, NOTE, QTY",
-                                                         {.reals = {"QTY"}})},
-                .updateHead = "UPDATE Kr SET ",
-                .keyColumns = {"CO", "CODE"},
-                .namePad = 6,
-                .whereRecId = " WHERE RECID = ",
-                .deleteHead = "DELETE FROM Kr "};
+        return {
+            .removalCode = "KRD",
+            .hqLines = lines,
+            .hqReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "hq: " + m; },
+            .branchLines = lines,
+            .branchReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "branch: " + m; },
+            .recIdColumn = "RECID",
+            .insert = {.table = "Kr",
+                       .head = "INSERT INTO Kr ( ",
+                       .list = TableCopy::columnList("CO, CODE, NOTE, QTY", {.reals = {"QTY"}})},
+            .updateHead = "UPDATE Kr SET ",
+            .keyColumns = {"CO", "CODE"},
+            .namePad = 6,
+            .whereRecId = " WHERE RECID = ",
+            .deleteHead = "DELETE FROM Kr "};
     }
     bool run(const char* code) {
         SysVoz::sTrigTxTp = code;
@@ -70,8 +72,9 @@ TEST_F(KeyedRecordSite, ARowTheBranchLacksIsInserted) {
     EXPECT_TRUE(run("KR"));
     EXPECT_EQ(branchRows(), "1|A|new|2.5");
     ASSERT_EQ(batches.size(), 1);
-    EXPECT_EQ(batches[0].trimmed(), "INSERT INTO Kr ( CO, CODE, NOTE, QTY ) VALUES ( "
-                                    "'01','A','new','2.5') ;");
+    EXPECT_EQ(batches[0].trimmed(),
+              "INSERT INTO Kr ( CO, CODE, NOTE, QTY ) VALUES ( "
+              "'01','A','new','2.5') ;");
 }
 
 TEST_F(KeyedRecordSite, ARowTheBranchHoldsIsUpdatedInPlace) {
@@ -107,12 +110,13 @@ TEST_P(KeyedRecordRemoval, DeletesTheBranchRowOnlyWhileHeadOfficeHoldsIt) {
     EXPECT_EQ(branchRows(), c.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyedRecordSite, KeyedRecordRemoval,
-    ::testing::Values(RemovalCase{"HeldOnBothSides", true, true, ""},
-                      RemovalCase{"GoneFromHeadOffice", false, true, "1|A||0"},
-                      RemovalCase{"NotAtTheBranch", true, false, ""}),
-    [](const ::testing::TestParamInfo<RemovalCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(KeyedRecordSite, KeyedRecordRemoval,
+                         ::testing::Values(RemovalCase{"HeldOnBothSides", true, true, ""},
+                                           RemovalCase{"GoneFromHeadOffice", false, true, "1|A||0"},
+                                           RemovalCase{"NotAtTheBranch", true, false, ""}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(KeyedRecordSite, AReadThatFailsFailsAndChangesNothing) {
     site.insertRow(Role::Branch, "Kr", {{"CO", "01"}, {"CODE", "A"}, {"NOTE", "keep"}});
