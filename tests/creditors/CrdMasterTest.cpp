@@ -259,3 +259,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"TransactionsUnreadable", "CRDMSD", "", "CRDTxan", true},
                       FailCase{"DeleteOfAnAccountHeadOfficeLacks", "CRDMSD", "", "", false}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CrdMaster, ALongNameIsCutByAnInsertAndWrittenWholeByAnUpdate) {
+    // Both sides hold longer texts than the record's widths here.
+    widenTexts(site, Role::HQ, "CRDMaster");
+    widenTexts(site, Role::Branch, "CRDMaster");
+    const QString longName = QString(55, 'L') + "12345";
+    site.insertRow(Role::HQ, "CRDMaster", creditor({{"Name", longName}}));
+    site.insertRow(Role::HQ, "CRDMaster", creditor({{"Account", "SUP2"}, {"Name", longName}}));
+    site.insertRow(Role::Branch, "CRDMaster", creditor({{"Account", "SUP2"}, {"Name", "Short"}}));
+    const qint64 inserted = trigger("CRDMS");
+    const qint64 updated = trigger("CRDMS", {{"Account", "SUP2"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(inserted), "9");
+    EXPECT_EQ(site.triggerStatus(updated), "9");
+    EXPECT_EQ(branch("SELECT Name FROM CRDMaster WHERE Account = 'SUP1'"), longName.left(50));
+    EXPECT_EQ(branch("SELECT Name FROM CRDMaster WHERE Account = 'SUP2'"), longName);
+}
+
+TEST_F(CrdMaster, ANewAccountWithoutANameIsRefusedWhole) {
+    site.insertRow(Role::HQ, "CRDMaster", creditor({{"Name", "  "}}));
+    const qint64 id = trigger("CRDMS");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "ERROR - Creditors : Master File NOT processed : SUP1");
+    EXPECT_TRUE(SysVoz::logLines().join('\n').contains(
+        "Error writing to CRDMaster - 4 - Creditor Name is Blank"));
+    EXPECT_EQ(site.count(Role::Branch, "CRDMaster"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}

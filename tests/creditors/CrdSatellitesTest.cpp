@@ -269,3 +269,21 @@ INSTANTIATE_TEST_SUITE_P(
                           "BranchDataAtHeadOffice", "CRDBR", Role::HQ, "CrdBranchInfo",
                           "ERROR - Creditors : Branch/Purchasing Data NOT processed : "}),
     [](const ::testing::TestParamInfo<UnreadableCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CrdSatellites, BranchDataThatWillNotConvertFailsTheRowAndLeavesNothingQueued) {
+    // Head office keeps the bulk average as text here, so a value that is not a number arrives.
+    QString sql =
+        site.scalar(Role::HQ, "SELECT sql FROM sqlite_master WHERE name = 'CrdBranchInfo'");
+    sql.replace("AvgStkBulk INTEGER", "AvgStkBulk VARCHAR(10)");
+    site.exec(Role::HQ, "DROP TABLE CrdBranchInfo");
+    site.exec(Role::HQ, sql);
+    site.insertRow(Role::HQ, "CrdBranchInfo", branchInfo("NEW", {{"AvgStkBulk", "many"}}));
+    site.insertRow(Role::Branch, "CrdBranchInfo", branchInfo("KEEP"));
+    const qint64 id = trigger("CRDBR");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("AvgStkBulk"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows("SELECT Buyer FROM CrdBranchInfo"), "KEEP");
+    EXPECT_TRUE(SysVoz::SQLMemo1.isEmpty()) << SysVoz::SQLMemo1.join('\n').toStdString();
+}
