@@ -9,6 +9,11 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebLookups.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysDEBManualCrNote.h"
+#include "postings/SysDEBManualInvoice.h"
+#include "postings/SysDebRefund.h"
+#include "postings/SysUpPosCheque.h"
+#include "postings/SysUpPosVoucher.h"
 #include "postings/SysUploadDoc.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysSTKPrice.h"
@@ -60,6 +65,11 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("debr_Process"), &SysDebRefund::debr_Process);
+    sc_SetHandler(QStringLiteral("debmin_Process"), &SysDEBManualInvoice::debmin_Process);
+    sc_SetHandler(QStringLiteral("debmcr_Process"), &SysDEBManualCrNote::debmcr_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosVoucher.sud_Process"), &SysUpPosVoucher::sud_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosCheque.sud_Process"), &SysUpPosCheque::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
     sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);

@@ -26,10 +26,11 @@ const TableCopy::ColumnList& docDet() {
             "LinkQty AP LineibtRebate Rebavgamnt Units Onhand2 Virtualcard Status CaptureType "
             "TileItem TileBatchTrack SizeItem RecvQty IBTType NoOfBox SerialTrack"),
         {.integers = {"DocNo", "LineNo", "AP", "Units", "NoOfBox"},
-         .reals = {"Quantity", "Price", "TotalExcl", "TotalIncl", "TotalVAT", "VATRate",
-                   "CaptureQty", "LastCostExcl", "LastCostIncl", "AvgCostExcl", "AvgCostIncl",
-                   "SellIncl", "SellExcl", "Onhand", "RebAmnt", "Sqmbox", "Cases", "LinkQty",
-                   "LineibtRebate", "Rebavgamnt", "Onhand2", "RecvQty"}});
+         .reals = {"Quantity",    "Price",      "TotalExcl",    "TotalIncl",     "TotalVAT",
+                   "VATRate",     "CaptureQty", "LastCostExcl", "LastCostIncl",  "AvgCostExcl",
+                   "AvgCostIncl", "SellIncl",   "SellExcl",     "Onhand",        "RebAmnt",
+                   "Sqmbox",      "Cases",      "LinkQty",      "LineibtRebate", "Rebavgamnt",
+                   "Onhand2",     "RecvQty"}});
     return list;
 }
 

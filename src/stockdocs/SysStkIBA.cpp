@@ -1,5 +1,7 @@
 #include "stockdocs/SysStkIBA.h"
 
+#include <functional>
+
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
@@ -7,8 +9,6 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
-
-#include <functional>
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -32,8 +32,8 @@ bool readLocalDoc(const char* unit, const char* type, const char* hdrSelect,
                   const QString& linesSql) {
     const QString tag = u'[' + sTrigTxTp + u']';
     sg_WriteLog(tag + QStringLiteral(" Reading Local Document"));
-    const TableCopy::ReadResult hdr = TableCopy::readRows(
-        vData->vQuery1, {QString::fromLatin1(hdrSelect), localKey(type)});
+    const TableCopy::ReadResult hdr =
+        TableCopy::readRows(vData->vQuery1, {QString::fromLatin1(hdrSelect), localKey(type)});
     if (hdr.failed())
         return fail(u'[' + QString::fromLatin1(unit) +
                     QStringLiteral("] SQL ERROR - Reading STKDocHdr : ") + sTrigDocNo + u'\r' +
@@ -78,8 +78,8 @@ bool stkiba_Process() {
                                          "STKDocDet WITH (NOLOCK)") +
                               localKey("STKIBO") + QStringLiteral(" GROUP BY StockCode")))
             return false;
-        const QString fromWh = TableCopy::text(vData->vQuery1, QStringLiteral("STKDocHdr"),
-                                               QStringLiteral("FromWH"));
+        const QString fromWh =
+            TableCopy::text(vData->vQuery1, QStringLiteral("STKDocHdr"), QStringLiteral("FromWH"));
         db::DbQuery& lines = vData->vQuery2;
         for (lines.first(); !lines.eof(); lines.next())
             batch << QStringLiteral("UPDATE STKBalance SET [InTransit] = [InTransit] - ") +

@@ -63,7 +63,8 @@ bool copyPaper(const Paper& p) {
         p.det,
         false,
         [&](const QString& db) {
-            sErrorMsg = QStringLiteral("SQL Error Reading ") + detTable + QStringLiteral(" : ") + db;
+            sErrorMsg =
+                QStringLiteral("SQL Error Reading ") + detTable + QStringLiteral(" : ") + db;
             sg_WriteLog(sErrorMsg);
         }};
     // Head office lacking the header or its lines changes nothing at the branch.
@@ -98,14 +99,18 @@ bool stkibc_Process() {
     const QString trigCo = quote(sTrigCO), trigBranch = quote(sTrigBranch);
     const QString sent = quote(QStringLiteral("2"));
     const QString blank = quote(QString());
-    Paper p{"SysStkIBC", "STKDocHdr", "STKDocDet", "DocNo",
+    Paper p{"SysStkIBC",
+            "STKDocHdr",
+            "STKDocDet",
+            "DocNo",
             insertInto(QStringLiteral("STKDocHdr"), StkDocTables::docHdr()),
             insertInto(QStringLiteral("STKDocDet"), StkDocTables::docDet()),
             {}};
-    p.hdr.overrides = {{QStringLiteral("CO"), trigCo},           {QStringLiteral("Branch"), trigBranch},
-                       {QStringLiteral("TxTp"), quote(code())},  {QStringLiteral("Status"), sent},
-                       {QStringLiteral("Authuser"), blank},      {QStringLiteral("AuthDate"), blank},
-                       {QStringLiteral("Authtime"), blank},      {QStringLiteral("AuthMacID"), blank}};
+    p.hdr.overrides = {
+        {QStringLiteral("CO"), trigCo},          {QStringLiteral("Branch"), trigBranch},
+        {QStringLiteral("TxTp"), quote(code())}, {QStringLiteral("Status"), sent},
+        {QStringLiteral("Authuser"), blank},     {QStringLiteral("AuthDate"), blank},
+        {QStringLiteral("Authtime"), blank},     {QStringLiteral("AuthMacID"), blank}};
     p.det.overrides = {{QStringLiteral("CO"), trigCo},
                        {QStringLiteral("Branch"), trigBranch},
                        {QStringLiteral("Status"), sent}};

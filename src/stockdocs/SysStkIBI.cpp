@@ -59,14 +59,14 @@ bool serialMasterStatements(QStringList& out) {
         const QString stockCode = text(serials, "STKDocSerials", "StockCode");
         const QString linkCode = text(serials, "STKDocSerials", "LinkCode");
         const QString serialNo = text(serials, "STKDocSerials", "SerialNo");
-        const QString lineNo = SqlValues::integer(TableCopy::integer(
-            serials, QStringLiteral("STKDocSerials"), QStringLiteral("LineNo")));
+        const QString lineNo = SqlValues::integer(
+            TableCopy::integer(serials, QStringLiteral("STKDocSerials"), QStringLiteral("LineNo")));
         const TableCopy::ReadResult r = TableCopy::readRows(
-            found, {QStringLiteral("SELECT RecID FROM STKSerialMst WITH (NOLOCK)"),
-                    QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
-                        QStringLiteral(" AND [Branch] = ") + quote(sBranch) +
-                        QStringLiteral(" AND [StockCode] = ") + quote(stockCode) +
-                        QStringLiteral(" AND [SerialNo] = ") + quote(serialNo)});
+            found,
+            {QStringLiteral("SELECT RecID FROM STKSerialMst WITH (NOLOCK)"),
+             QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") +
+                 quote(sBranch) + QStringLiteral(" AND [StockCode] = ") + quote(stockCode) +
+                 QStringLiteral(" AND [SerialNo] = ") + quote(serialNo)});
         if (r.failed())
             return fail(tag() + QStringLiteral(" SQL Error checking STKSerialMst: ") + u'\r' +
                         r.message);
@@ -90,11 +90,11 @@ bool serialMasterStatements(QStringList& out) {
                        "INSERT INTO STKSerialMst ([CO], [Branch], [StockCode], [LinkCode], "
                        "[SerialNo], [Status], [DEBDocNo], [DEBDocDate], [DEBDocLineNo], "
                        "[DOCTxTp], [DTODate], [DTOTime], [DTOUser], [DTOMacID]) VALUES (") +
-                       QStringList{quote(sCO),      quote(sBranch),      quote(stockCode),
-                                   quote(linkCode), quote(serialNo),     quote(QStringLiteral("0")),
+                       QStringList{quote(sCO),        quote(sBranch),    quote(stockCode),
+                                   quote(linkCode),   quote(serialNo),   quote(QStringLiteral("0")),
                                    quote(sTrigDocNo), quote(today),      quote(lineNo),
-                                   quote(sTrigTxTp), quote(today),       quote(now),
-                                   quote(sSvrName), quote(sMacAddress)}
+                                   quote(sTrigTxTp),  quote(today),      quote(now),
+                                   quote(sSvrName),   quote(sMacAddress)}
                            .join(QStringLiteral(", ")) +
                        u')';
         }
@@ -114,10 +114,21 @@ bool stkibi_GetSourceData() {
         {"STKDocDet", &vData->rQuery2, true,
          tag() + QStringLiteral(" - NO Document Details FOUND: ") + sTrigDocNo,
          QStringLiteral("SQL Error Reading STKDocDet : ")},
-        {"STKDocSizes", &vData->rQuery3, false, {}, QStringLiteral("SQL Error Reading STKDocSizes : ")},
-        {"STKDocSerials", &vData->rQuery4, false, {},
+        {"STKDocSizes",
+         &vData->rQuery3,
+         false,
+         {},
+         QStringLiteral("SQL Error Reading STKDocSizes : ")},
+        {"STKDocSerials",
+         &vData->rQuery4,
+         false,
+         {},
          QStringLiteral("SQL Error Reading STKDocSerials : ")},
-        {"STKDocBins", &vData->rQuery5, false, {}, QStringLiteral("SQL Error Reading STKDocBins : ")},
+        {"STKDocBins",
+         &vData->rQuery5,
+         false,
+         {},
+         QStringLiteral("SQL Error Reading STKDocBins : ")},
     };
     for (const SourceTable& t : tables) {
         const TableCopy::ReadResult r = TableCopy::readRows(
@@ -140,8 +151,8 @@ bool stkibi_CreateDoc() {
         return fail(QStringLiteral("SQL Error Reading : STKDocHdr") + u'\r' + target.message);
     vData->vQuery1.close();
     if (target.state == TableCopy::Read::Rows)
-        for (const char* t : {"STKDocHdr ", "STKDocDet", "STKDocSizes", "STKDocSerials",
-                              "STKDocBins"})
+        for (const char* t :
+             {"STKDocHdr ", "STKDocDet", "STKDocSizes", "STKDocSerials", "STKDocBins"})
             batch << QStringLiteral("DELETE FROM ") + QString::fromLatin1(t) + docKey();
 
     const bool recvIsQuantity =
@@ -196,16 +207,16 @@ bool stkibi_RebateFix() {
     db::DbQuery& lines = vData->rQuery2;
     for (lines.first(); !lines.eof(); lines.next()) {
         auto amount = [&lines](const char* column) {
-            return quote(SqlValues::real(TableCopy::real(lines, QStringLiteral("STKDocDet"),
-                                                         QString::fromLatin1(column))));
+            return quote(SqlValues::real(
+                TableCopy::real(lines, QStringLiteral("STKDocDet"), QString::fromLatin1(column))));
         };
         batch << QStringLiteral("UPDATE STKDocDet SET [RebAmnt] = ") + amount("RebAmnt") +
                      QStringLiteral(",[RebAvgAmnt] = ") + amount("RebAvgAmnt") +
                      QStringLiteral(" WHERE [CO] = ") + quote(text(lines, "STKDocDet", "CO")) +
                      QStringLiteral(" AND [Branch] = ") +
-                     quote(text(lines, "STKDocDet", "Branch")) +
-                     QStringLiteral(" AND [TxTp] = ") + quote(QStringLiteral("STKIBI")) +
-                     QStringLiteral(" AND [DocNo] = ") + quote(text(lines, "STKDocDet", "DocNo")) +
+                     quote(text(lines, "STKDocDet", "Branch")) + QStringLiteral(" AND [TxTp] = ") +
+                     quote(QStringLiteral("STKIBI")) + QStringLiteral(" AND [DocNo] = ") +
+                     quote(text(lines, "STKDocDet", "DocNo")) +
                      QStringLiteral(" AND [StockCode] = ") +
                      quote(text(lines, "STKDocDet", "StockCode")) +
                      QStringLiteral(" AND [LinkCode] = ") +
@@ -225,9 +236,8 @@ bool stkibi_Process() {
                     sTrigDocNo);
     try {
         WorkQueries::Hold hold(QStringLiteral("stkibi_Process"),
-                               {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3,
-                                &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
-                                &vData->vLoadQuery1});
+                               {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->rQuery4,
+                                &vData->rQuery5, &vData->vQuery1, &vData->vLoadQuery1});
         if (!stkibi_GetSourceData()) return false;
         if (sTrigText1 == QLatin1String("REBATEFIX")) return stkibi_RebateFix();
         if (!stkibi_CreateDoc()) return false;

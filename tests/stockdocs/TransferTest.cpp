@@ -23,22 +23,45 @@ class Transfers : public ::testing::Test {
     // and a bin.
     void transferIn() {
         row(Role::HQ, "STKDocHdr",
-            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"Status", "3"}, {"Authuser", "BOSS"},
-             {"FromBranch", "003"}, {"TotalExcl", "150.5"}});
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"Status", "3"},
+             {"Authuser", "BOSS"},
+             {"FromBranch", "003"},
+             {"TotalExcl", "150.5"}});
         row(Role::HQ, "STKDocDet",
-            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "1"}, {"StockCode", "TEA"},
-             {"Quantity", "5"}, {"RecvQty", "4"}, {"RebAmnt", "1.25"}, {"Status", "3"}});
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "1"},
+             {"StockCode", "TEA"},
+             {"Quantity", "5"},
+             {"RecvQty", "4"},
+             {"RebAmnt", "1.25"},
+             {"Status", "3"}});
         row(Role::HQ, "STKDocDet",
-            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "2"}, {"StockCode", "VC1"},
-             {"LinkCode", "L1"}, {"Quantity", "2"}, {"Virtualcard", "Y"}});
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Quantity", "2"},
+             {"Virtualcard", "Y"}});
         row(Role::HQ, "STKDocSizes",
             {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "1"}, {"SizeCode", "XL"}});
         row(Role::HQ, "STKDocSerials",
-            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "2"}, {"StockCode", "VC1"},
-             {"LinkCode", "L1"}, {"Serialno", "S1"}});
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Serialno", "S1"}});
         row(Role::HQ, "STKDocSerials",
-            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "2"}, {"StockCode", "VC1"},
-             {"LinkCode", "L1"}, {"Serialno", "S2"}});
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Serialno", "S2"}});
         row(Role::HQ, "STKDocBins",
             {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "1"}, {"Binloc", "A-01"}});
         site.exec(Role::HQVPN,
@@ -146,7 +169,10 @@ TEST_F(Transfers, ARefusedSerialKeepsTheBranchsEarlierDocument) {
 TEST_F(Transfers, RebateFixOnlyRefreshesTheLinesRebates) {
     transferIn();
     row(Role::Branch, "STKDocDet",
-        {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"StockCode", "TEA"}, {"RebAmnt", "0"},
+        {{"TxTp", "STKIBI"},
+         {"DocNo", "42"},
+         {"StockCode", "TEA"},
+         {"RebAmnt", "0"},
          {"Quantity", "9"}});
     const qint64 id = run("STKIBI", "42", {{"Text1", "REBATEFIX"}});
     EXPECT_EQ(site.triggerStatus(id), "9");
@@ -175,8 +201,9 @@ TEST_F(Transfers, AReceivedTransferDocumentIsMarkedDone) {
     row(Role::Branch, "STKDocDet", {{"TxTp", "STKIBC"}, {"DocNo", "8"}, {"Status", "2"}});
     qint64 id = run("STKIBB", "8");
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT Status FROM STKDocHdr UNION ALL SELECT Status FROM "
-                                 "STKDocDet"),
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT Status FROM STKDocHdr UNION ALL SELECT Status FROM "
+                   "STKDocDet"),
               (QStringList{"9", "9"}));
     id = run("STKIBA", "8");  // the number exists only as a transfer document
     EXPECT_EQ(site.triggerStatus(id), "2");
