@@ -1,3 +1,7 @@
+#include "creditors/SysCRDMaster.h"
+#include "creditors/SysCrdBranch.h"
+#include "creditors/SysCrdContacts.h"
+#include "creditors/SysCrdTerms.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -107,6 +111,10 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("crdms_Process"), &SysCRDMaster::crdms_Process);
+    sc_SetHandler(QStringLiteral("crdat_Process"), &SysCrdTerms::crdat_Process);
+    sc_SetHandler(QStringLiteral("crdbr_Process"), &SysCrdBranch::crdbr_Process);
+    sc_SetHandler(QStringLiteral("crdac_Process"), &SysCrdContacts::crdac_Process);
 }
 
 }  // namespace SysControl
