@@ -20,6 +20,7 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/SysStkLastCostUpd.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -85,6 +86,8 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
+    sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
 }
 
 }  // namespace SysControl

@@ -529,8 +529,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "SysPOSCSH.sud_Process",
         "SysUpPosVoucher.sud_Process",
         "SysUpPosCheque.sud_Process",
-        "stkacu_Process",
-        "stklcu_Process",
         "stkibi_Process",
         "stkibc_Process",
         "stkibb_Process",
