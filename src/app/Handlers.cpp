@@ -21,6 +21,7 @@
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysStkLastCostUpd.h"
+#include "stockdocs/SysStkPriceChanges.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -88,6 +89,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
     sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
     sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
+    sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
 }
 
 }  // namespace SysControl

@@ -114,8 +114,7 @@ bool updateCost(const CostKind& k, qint64 recId, double oldExcl) {
 bool costUpdate(const CostKind& k) {
     WorkQueries::Hold hold(s(k.holder), {&vData->rQuery1, &vData->vQuery1});
     if (!getSourceData(k)) {
-        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") +
-                    itemName());
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") + itemName());
         return false;
     }
     qint64 recId = 0;

@@ -13,7 +13,7 @@ namespace {
 struct CostCase {
     const char* name;
     const char* code;
-    const char* excl;   // the copied pair
+    const char* excl;  // the copied pair
     const char* incl;
     const char* other;  // a cost the update leaves alone
     const char* fieldName;
@@ -57,8 +57,9 @@ class CostUpdate : public ::testing::TestWithParam<CostCase> {
     QString branchCosts(const QString& where = "LinkCode = 'L1'") {
         QStringList v;
         for (const char* n : {c().excl, c().incl, c().other})
-            v << site.scalar(Role::Branch,
-                             QStringLiteral("SELECT %1 FROM STKMaster WHERE %2").arg(col(n), where));
+            v << site.scalar(
+                Role::Branch,
+                QStringLiteral("SELECT %1 FROM STKMaster WHERE %2").arg(col(n), where));
         return v.join(u'|');
     }
     QString log() { return SysVoz::logLines().join(u'\n'); }

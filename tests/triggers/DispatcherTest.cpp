@@ -537,7 +537,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkxa_Process",
         "stkcx_Process",
         "stkxb_Process",
-        "stkxc_Process",
         "spm_Process",
         "spr_Process",
         "debr_Process",
