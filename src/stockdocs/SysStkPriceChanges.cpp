@@ -76,8 +76,9 @@ bool fail(const QString& log, const QString& message) {
 
 bool stkxc_GetSourceHeader(Call& c) {
     db::DbQuery& q = vData->rQuery1;
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        q, QStringList(QStringLiteral("SELECT * FROM STKPrChgHdr ") + docCondition("BRANCH", "PRCHGNO", c)));
+    const TableCopy::ReadResult r =
+        TableCopy::readRows(q, QStringList(QStringLiteral("SELECT * FROM STKPrChgHdr ") +
+                                           docCondition("BRANCH", "PRCHGNO", c)));
     if (r.failed()) {
         sg_WriteLog(QStringLiteral("Error Reading STKPRCHGHDR : CO/Branch : ") + sCO + u'/' +
                     sBranch);
@@ -85,8 +86,8 @@ bool stkxc_GetSourceHeader(Call& c) {
                     QStringLiteral("SQL Error Reading STKPrChgHdr : ") + r.message);
     }
     if (r.state == TableCopy::Read::None)
-        return fail(u'[' + sTrigTxTp + QStringLiteral("] - Source Price Change Header NOT Found : ") +
-                        c.number,
+        return fail(u'[' + sTrigTxTp +
+                        QStringLiteral("] - Source Price Change Header NOT Found : ") + c.number,
                     QStringLiteral("Source Price Change Header NOT Found : ") + c.number);
     q.first();
     c.costDate = TableCopy::text(q, kHdr, QStringLiteral("DATECOSTUPD"));
@@ -96,8 +97,8 @@ bool stkxc_GetSourceHeader(Call& c) {
 
 bool stkxc_GetSourceDetails(const Call& c) {
     const TableCopy::ReadResult r = TableCopy::readRows(
-        vData->rQuery2,
-        QStringList(QStringLiteral("SELECT * FROM STKPrChgDet ") + docCondition("Branch", "PRChgNo", c)));
+        vData->rQuery2, QStringList(QStringLiteral("SELECT * FROM STKPrChgDet ") +
+                                    docCondition("Branch", "PRChgNo", c)));
     if (r.failed())
         return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
                         QStringLiteral(" - ") + r.message,
@@ -150,8 +151,9 @@ QVector<Line> linesOf(db::DbQuery& q) {
 bool stkxc_FindTargetData(Call& c) {
     db::DbQuery& q = vData->vQuery1;
     c.key = 0;
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        q, QStringList(QStringLiteral("SELECT * FROM STKPrChgHdr ") + docCondition("BRANCH", "PRCHGNO", c)));
+    const TableCopy::ReadResult r =
+        TableCopy::readRows(q, QStringList(QStringLiteral("SELECT * FROM STKPrChgHdr ") +
+                                           docCondition("BRANCH", "PRCHGNO", c)));
     if (r.failed())
         return fail(QStringLiteral("SQL Error Reading : STKPRCHGHDR\r") + r.message,
                     QStringLiteral("SQL Error Reading : STKPrChgHdr : ") + r.message);
@@ -322,8 +324,7 @@ double grossProfit(double diff, double sell) {
 bool stkxc_WritePrice(const Call& c, QStringList& batch, const Line& l, const PriceKind& k) {
     const QString code = l.*k.priceCode;
     const double excl = l.*k.newExcl, incl = l.*k.newIncl;
-    const QString description =
-        QString::fromLatin1(k.description) + c.number + u'[' + code + u']';
+    const QString description = QString::fromLatin1(k.description) + c.number + u'[' + code + u']';
     const double diff = excl - l.newCostExcl;
     const QString mup = num(markup(diff, l.newCostExcl)), gp = num(grossProfit(diff, excl));
     const QString where = QStringLiteral(" WHERE CO = ") + quote(sCO) +
@@ -365,10 +366,10 @@ bool stkxc_WritePrice(const Call& c, QStringList& batch, const Line& l, const Pr
          .sets = QStringLiteral("[Excl] = ") + num(excl) + QStringLiteral(",[Incl] = ") +
                  num(incl) + QStringLiteral(",[Mup] = ") + mup + QStringLiteral(",[Gp] = ") + gp +
                  QStringLiteral(",[DTODate] = ") + quote(c.today) +
-                 QStringLiteral(",[DTOTime] = ") + quote(c.now) +
-                 QStringLiteral(",[DTOUser] = ") + quote(l.dtoUser) +
-                 QStringLiteral(",[DTOMacID] = ") + quote(QStringLiteral("SYSTEM")) +
-                 QStringLiteral(",[Version] = ") + quote(sProgramVersion),
+                 QStringLiteral(",[DTOTime] = ") + quote(c.now) + QStringLiteral(",[DTOUser] = ") +
+                 quote(l.dtoUser) + QStringLiteral(",[DTOMacID] = ") +
+                 quote(QStringLiteral("SYSTEM")) + QStringLiteral(",[Version] = ") +
+                 quote(sProgramVersion),
          .insert = QStringLiteral("INSERT INTO STKPRICE ( "
                                   "[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
                                   "[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
@@ -403,11 +404,13 @@ bool due(const QString& date, const QString& today) { return date.compare(today)
 
 const TableCopy::Insert& headerInsert() {
     static const TableCopy::Insert ins{
-        kHdr, QStringLiteral("INSERT INTO STKPRCHGHDR("),
+        kHdr,
+        QStringLiteral("INSERT INTO STKPRCHGHDR("),
         TableCopy::columnList(QStringLiteral(
             "CO, BRANCH, PRCHGNO, DESCRIPTION, ACCOUNT, NAME, DATECOSTUPD, DATESELLUPD, "
             "COSTSTATUS, SELLSTATUS, DTODATE, DTOTIME, DTOUSER, DTOMACID, DEBCOMPANY, DEBBRANCH ")),
-        false, QStringLiteral(") VALUES ( "),
+        false,
+        QStringLiteral(") VALUES ( "),
         // A new copy is open until its steps are applied.
         {{QStringLiteral("COSTSTATUS"), quote(QStringLiteral("O"))},
          {QStringLiteral("SELLSTATUS"), quote(QStringLiteral("O"))}}};
@@ -441,9 +444,9 @@ bool stkxc_Process() {
     c.today = sg_GetDate(0);
     c.now = sg_GetTime();
     sErrorMsg.clear();
-    WorkQueries::Hold hold(QStringLiteral("stkxc_Process"),
-                           {&vData->rQuery1, &vData->rQuery2, &vData->vQuery1, &vData->vQuery3,
-                            &vData->vLoadQuery1});
+    WorkQueries::Hold hold(
+        QStringLiteral("stkxc_Process"),
+        {&vData->rQuery1, &vData->rQuery2, &vData->vQuery1, &vData->vQuery3, &vData->vLoadQuery1});
 
     // Removing the branch copy needs nothing of head office: a price change removed there can
     // still be removed here.

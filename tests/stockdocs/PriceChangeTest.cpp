@@ -15,10 +15,11 @@ constexpr const char* kTomorrow = "2026/12/16";
 class PriceChange : public ::testing::Test {
   protected:
     void header(Role r, const QString& costDate, const QString& sellDate, Values extra = {}) {
-        Values v{{"CO", "01"},          {"BRANCH", "002"},         {"PRCHGNO", "PC1"},
-                 {"DESCRIPTION", "Summer"}, {"ACCOUNT", "SUP1"},       {"NAME", "Supplier"},
-                 {"COSTSTATUS", "O"},    {"SELLSTATUS", "O"},      {"DTOUSER", "HQ"},
-                 {"DEBCOMPANY", "01"}};
+        Values v{{"CO", "01"},        {"BRANCH", "002"},
+                 {"PRCHGNO", "PC1"},  {"DESCRIPTION", "Summer"},
+                 {"ACCOUNT", "SUP1"}, {"NAME", "Supplier"},
+                 {"COSTSTATUS", "O"}, {"SELLSTATUS", "O"},
+                 {"DTOUSER", "HQ"},   {"DEBCOMPANY", "01"}};
         if (!costDate.isEmpty()) v.insert("DATECOSTUPD", costDate);
         if (!sellDate.isEmpty()) v.insert("DATESELLUPD", sellDate);
         v.insert(extra);
@@ -199,9 +200,9 @@ TEST_F(PriceChange, ReplaceCopiesTheDocumentAndAppliesCostsPackSizesAndPrices) {
 
 TEST_F(PriceChange, LinesAreAppliedByTheirItemPurchaseFlagAndLinkCode) {
     for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, kToday);
-    line(Role::HQ, "GONE", "L6");                            // not on the branch
-    line(Role::HQ, "SOLD", "L6", {{"Purchaseitem", "N"}});   // prices only
-    line(Role::HQ, "PLAIN", "", {{"NewCostExcl", "30"}});    // no other pack size re-costed
+    line(Role::HQ, "GONE", "L6");                           // not on the branch
+    line(Role::HQ, "SOLD", "L6", {{"Purchaseitem", "N"}});  // prices only
+    line(Role::HQ, "PLAIN", "", {{"NewCostExcl", "30"}});   // no other pack size re-costed
     item("SOLD", "L6", "6");
     item("SOLD", "L12", "12");
     item("PLAIN", "", "1");
@@ -230,10 +231,12 @@ TEST_F(PriceChange, LinesAreAppliedByTheirItemPurchaseFlagAndLinkCode) {
 
 TEST_F(PriceChange, EveryTriggerAppliesTheDueStepsAgainWithNewAuditRows) {
     oneLine();
-    site.insertRow(Role::Branch, "DEBDeals", {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
+    site.insertRow(Role::Branch, "DEBDeals",
+                   {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
     EXPECT_EQ(site.triggerStatus(run("STKXCU")), "9");
     site.exec(Role::Branch, "UPDATE STKMaster SET BuyCostExcl = 3");
-    site.insertRow(Role::Branch, "DEBDeals", {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
+    site.insertRow(Role::Branch, "DEBDeals",
+                   {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
     EXPECT_EQ(site.triggerStatus(run("STKXCU")), "9");
     EXPECT_EQ(cost("L6"), "10");
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 8);
@@ -295,8 +298,7 @@ TEST_F(PriceChange, RefusedCopyKeepsTheBranchCopyAndFailsTheRow) {
     EXPECT_TRUE(site.triggerMessage(id).contains("line refused"))
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DESCRIPTION FROM STKPrChgHdr"), "Old");
-    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM STKPrChgDet"),
-              "OLD");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM STKPrChgDet"), "OLD");
     EXPECT_EQ(cost("L6"), "1");
 }
 
@@ -428,8 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeadOfficeHeaderUnreadable", &headerUnreadable,
                  "SQL Error Reading STKPrChgHdr : "},
         ReadCase{"NoHeadOfficeLines", &noLines, "No Detail Lines found for Price Change : PC1"},
-        ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable,
-                 "SQL Error Reading STKPrChgDet : "},
+        ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable, "SQL Error Reading STKPrChgDet : "},
         ReadCase{"BranchHeaderUnreadable", &branchHeaderUnreadable,
                  "SQL Error Reading : STKPrChgHdr : "},
         ReadCase{"ItemUnreadable", &itemUnreadable, "SQL Error Reading STKMASTER : "},

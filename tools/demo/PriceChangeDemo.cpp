@@ -1,0 +1,49 @@
+// Demo rows of price changes and cost updates: a tin of biscuits sold singly and in packs of 6
+// and 12, a price change whose costs and selling prices are due, one whose selling prices are
+// not due yet, and a last-cost and an average-cost update of the single tin.
+#include "demo/DemoArea.h"
+#include "platform/db/DbConnection.h"
+
+namespace {
+
+void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
+    QStringList items;
+    for (const auto& [link, units] : {std::pair{"", 1}, {"6PK", 6}, {"12PK", 12}})
+        items << QStringLiteral(
+                     "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, "
+                     "Units, Status, PurchaseItem, BuyCostExcl, BuyCostIncl, LastCostExcl, LastCostIncl, "
+                     "AvgCostExcl, AvgCostIncl) VALUES ('01', '002', 'PCH1', '%1', 'Biscuit tin', "
+                     "%2, 'A', 'Y', 1, 1.15, 1, 1.15, 1, 1.15) ;")
+                     .arg(QString::fromLatin1(link))
+                     .arg(units);
+    branch.execute(items.join(QStringLiteral("\r\n")));
+    hq.execute(QStringLiteral(
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, "
+        "LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl) VALUES ('01', '002', 'PCH1', '', "
+        "'Biscuit tin', 1, 1.8, 2.07, 1.65, 1.8975) ;\r\n"
+        // Due now: a blank cost date and a selling date gone by.
+        "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, ACCOUNT, NAME, DATECOSTUPD, "
+        "DATESELLUPD, COSTSTATUS, SELLSTATUS, DTOUSER) VALUES ('01', '002', 'PC9001', "
+        "'Biscuit increase', 'SUP001', 'Bakers', NULL, '2026/01/01', 'O', 'O', 'BUYER') ;\r\n"
+        "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, Description1, "
+        "OldCostExcl, NewCostExcl, NewCostIncl, PRCode, OldSellExcl, NewSellExcl, NewsellIncl, "
+        "DealprCode, NewdealExcl, NewdealIncl, Units, Purchaseitem, DTOUser) VALUES ('01', "
+        "'002', 'PC9001', 'PCH1', '6PK', 'Biscuit tin 6 pack', 6, 10, 11.5, 'R', 9, 15, 17.25, "
+        "'DEAL', 12, 13.8, 6, 'Y', 'BUYER') ;\r\n"
+        // Its costs are due, its selling prices only at the end of the century.
+        "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, DATECOSTUPD, DATESELLUPD, "
+        "COSTSTATUS, SELLSTATUS, DTOUSER) VALUES ('01', '002', 'PC9002', 'Later prices', "
+        "'2026/01/01', '2099/12/31', 'O', 'O', 'BUYER') ;\r\n"
+        "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, Description1, "
+        "NewCostExcl, NewCostIncl, PRCode, NewSellExcl, NewsellIncl, Units, Purchaseitem, "
+        "DTOUser) VALUES ('01', '002', 'PC9002', 'PCH1', '', 'Biscuit tin', 1.9, 2.185, 'R', 3, "
+        "3.45, 1, 'Y', 'BUYER') ;"));
+    for (const char* doc : {"PC9001", "PC9002"})
+        queue << demo::trigger({QStringLiteral("STKXCA"), {}, {}, {}, QString::fromLatin1(doc), {}});
+    for (const char* code : {"STKLCU", "STKACU"})
+        queue << demo::trigger({QString::fromLatin1(code), QStringLiteral("PCH1"), {}, {}, {}, {}});
+}
+
+const demo::DemoAreaRegistrar registrar{{"price changes", &fill}};
+
+}  // namespace
