@@ -534,8 +534,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkibb_Process",
         "stkiba_Process",
         "stkiri_Process",
-        "stkxa_Process",
-        "stkcx_Process",
         "stkxb_Process",
         "spm_Process",
         "spr_Process",

@@ -11,7 +11,8 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
     for (const auto& [link, units] : {std::pair{"", 1}, {"6PK", 6}, {"12PK", 12}})
         items << QStringLiteral(
                      "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, "
-                     "Units, Status, PurchaseItem, BuyCostExcl, BuyCostIncl, LastCostExcl, LastCostIncl, "
+                     "Units, Status, PurchaseItem, BuyCostExcl, BuyCostIncl, LastCostExcl, "
+                     "LastCostIncl, "
                      "AvgCostExcl, AvgCostIncl) VALUES ('01', '002', 'PCH1', '%1', 'Biscuit tin', "
                      "%2, 'A', 'Y', 1, 1.15, 1, 1.15, 1, 1.15) ;")
                      .arg(QString::fromLatin1(link))
@@ -39,9 +40,11 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
         "DTOUser) VALUES ('01', '002', 'PC9002', 'PCH1', '', 'Biscuit tin', 1.9, 2.185, 'R', 3, "
         "3.45, 1, 'Y', 'BUYER') ;"));
     for (const char* doc : {"PC9001", "PC9002"})
-        queue << demo::trigger({QStringLiteral("STKXCA"), {}, {}, {}, QString::fromLatin1(doc), {}});
+        queue << demo::trigger(
+            {.code = QStringLiteral("STKXCA"), .docNo = QString::fromLatin1(doc)});
     for (const char* code : {"STKLCU", "STKACU"})
-        queue << demo::trigger({QString::fromLatin1(code), QStringLiteral("PCH1"), {}, {}, {}, {}});
+        queue << demo::trigger(
+            {.code = QString::fromLatin1(code), .stockCode = QStringLiteral("PCH1")});
 }
 
 const demo::DemoAreaRegistrar registrar{{"price changes", &fill}};
