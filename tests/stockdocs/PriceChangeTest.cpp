@@ -262,6 +262,27 @@ TEST_F(PriceChange, HeaderCodeRefreshesTheHeaderAndKeepsTheBranchLines) {
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT NewCostExcl FROM STKPrChgDet"), "10");
 }
 
+TEST_F(PriceChange, HeaderCodeForAPriceChangeTheBranchLacksStillAppliesTheDueSteps) {
+    header(Role::HQ, kToday, kToday);
+    line(Role::HQ, "A1", "L6");
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCH");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgHdr"), 0);
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(price("P1"), "15");
+}
+
+TEST_F(PriceChange, HeadOfficeLineWithoutAColumnFailsTheRowBeforeAnythingChanges) {
+    oneLine();
+    site.exec(Role::HQ, "ALTER TABLE STKPrChgDet DROP COLUMN Units");
+    const qint64 id = run("STKXCA");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("Units")) << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "1");
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 1);
+}
+
 TEST_F(PriceChange, FailedSellBatchKeepsTheAppliedCostsAndFailsTheRow) {
     oneLine();
     site.exec(Role::Branch, "DROP TABLE STKPrice");
