@@ -22,6 +22,7 @@
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkDealSheets.h"
 #include "stockdocs/SysStkLastCostUpd.h"
 #include "stockdocs/SysStkPriceChanges.h"
 #include "stockdocs/vcWriteGRV.h"
@@ -94,6 +95,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
     sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
     sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
+    sc_SetHandler(QStringLiteral("stkxb_Process"), &SysStkDealSheets::stkxb_Process);
 }
 
 }  // namespace SysControl

@@ -534,7 +534,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkibb_Process",
         "stkiba_Process",
         "stkiri_Process",
-        "stkxb_Process",
         "spm_Process",
         "spr_Process",
         "debr_Process",
