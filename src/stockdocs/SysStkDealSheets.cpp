@@ -139,7 +139,8 @@ bool stkxb_UpdateItem(const QString& dealNo) {
     db::DbQuery& q = vData->rQuery2;
     if (sg_Trim(sTrigStockCode).isEmpty()) {
         q.first();
-        sTrigStockCode = TableCopy::text(q, QStringLiteral("PURDEALDET"), QStringLiteral("STOCKCODE"));
+        sTrigStockCode =
+            TableCopy::text(q, QStringLiteral("PURDEALDET"), QStringLiteral("STOCKCODE"));
     }
     const QString itemCondition = keyCondition(dealNo) + QStringLiteral(" AND STOCKCODE = ") +
                                   quote(sTrigStockCode) + QStringLiteral(" AND LINKCODE = ") +

@@ -29,8 +29,7 @@ class DealSheet : public ::testing::Test {
                             {"DTOUSER", "BUYER"}},
                            dealNo));
     }
-    void line(Role r, const QString& stockCode, const QString& cost,
-              const QString& dealNo = "17") {
+    void line(Role r, const QString& stockCode, const QString& cost, const QString& dealNo = "17") {
         site.insertRow(r, "PURDEALDET",
                        key({{"STOCKCODE", stockCode},
                             {"LINKCODE", "EA"},
@@ -71,8 +70,9 @@ class DealSheet : public ::testing::Test {
     }
     QString branch(const QString& sql) { return site.scalar(Role::Branch, sql); }
     QString lines() {
-        return branch("SELECT group_concat(STOCKCODE || ':' || COSTEXCL, ',') FROM (SELECT * FROM "
-                      "PURDEALDET ORDER BY STOCKCODE)");
+        return branch(
+            "SELECT group_concat(STOCKCODE || ':' || COSTEXCL, ',') FROM (SELECT * FROM "
+            "PURDEALDET ORDER BY STOCKCODE)");
     }
     QString log() { return SysVoz::logLines().join(u'\n'); }
 
@@ -226,24 +226,25 @@ void headerUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALHDR"); 
 void noLines(TestSite& s) { s.exec(Role::HQ, "DELETE FROM PURDEALDET"); }
 void linesUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALDET"); }
 void discountsUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALDIS"); }
-void branchUnreadable(TestSite& s) { s.exec(Role::Branch, "ALTER TABLE PURDEALHDR RENAME TO Gone"); }
+void branchUnreadable(TestSite& s) {
+    s.exec(Role::Branch, "ALTER TABLE PURDEALHDR RENAME TO Gone");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, DealSheetRead,
-    ::testing::Values(
-        ReadCase{"NoHeadOfficeHeader", &noHeader, "9",
-                 "[STKXBA] - Source Deal Sheet Header NOT Found : 17"},
-        ReadCase{"HeadOfficeHeaderUnreadable", &headerUnreadable, "2",
-                 "SQL Error Reading Source Table : PURDEALHDR : "},
-        ReadCase{"NoHeadOfficeLines", &noLines, "9",
-                 "[STKXBA] - Source Deal Sheet Details NOT Found : 17"},
-        ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable, "2",
-                 "VEZO ERROR - Reading PURDEALDET : 17"},
-        ReadCase{"HeadOfficeDiscountsUnreadable", &discountsUnreadable, "2",
-                 "VEZO ERROR - Reading PURDEALDIS : 17"},
-        // A line code, which would otherwise go on to replace the line.
-        ReadCase{"BranchHeaderUnreadable", &branchUnreadable, "2",
-                 "SQL Error Reading Target : PURDEALHDR\r", "STKXB1"}),
+    ::testing::Values(ReadCase{"NoHeadOfficeHeader", &noHeader, "9",
+                               "[STKXBA] - Source Deal Sheet Header NOT Found : 17"},
+                      ReadCase{"HeadOfficeHeaderUnreadable", &headerUnreadable, "2",
+                               "SQL Error Reading Source Table : PURDEALHDR : "},
+                      ReadCase{"NoHeadOfficeLines", &noLines, "9",
+                               "[STKXBA] - Source Deal Sheet Details NOT Found : 17"},
+                      ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable, "2",
+                               "VEZO ERROR - Reading PURDEALDET : 17"},
+                      ReadCase{"HeadOfficeDiscountsUnreadable", &discountsUnreadable, "2",
+                               "VEZO ERROR - Reading PURDEALDIS : 17"},
+                      // A line code, which would otherwise go on to replace the line.
+                      ReadCase{"BranchHeaderUnreadable", &branchUnreadable, "2",
+                               "SQL Error Reading Target : PURDEALHDR\r", "STKXB1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Demo rows of price changes and cost updates: a tin of biscuits sold singly and in packs of 6
 // and 12, a price change whose costs and selling prices are due, one whose selling prices are
-// not due yet, and a last-cost and an average-cost update of the single tin.
+// not due yet, a last-cost and an average-cost update of the single tin, and a supplier's deal
+// sheet for the tins.
 #include "demo/DemoArea.h"
 #include "platform/db/DbConnection.h"
 
@@ -38,10 +39,20 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
         "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, Description1, "
         "NewCostExcl, NewCostIncl, PRCode, NewSellExcl, NewsellIncl, Units, Purchaseitem, "
         "DTOUser) VALUES ('01', '002', 'PC9002', 'PCH1', '', 'Biscuit tin', 1.9, 2.185, 'R', 3, "
-        "3.45, 1, 'Y', 'BUYER') ;"));
+        "3.45, 1, 'Y', 'BUYER') ;\r\n"
+        "INSERT INTO PURDEALHDR (CO, BRANCH, ACCOUNT, NAME, DEALNO, DESCRIPTION, FROMDATE, "
+        "TODATE, PRCHGNO) VALUES ('01', '002', 'SUP001', 'Bakers', 501, 'Biscuit deal', "
+        "'2026/12/01', '2026/12/31', 'PC9001') ;\r\n"
+        "INSERT INTO PURDEALDET (CO, BRANCH, ACCOUNT, DEALNO, STOCKCODE, LINKCODE, DESCRIPTION1, "
+        "UNITS, COSTEXCL, COSTINCL, SELLEXCL, SELLINCL) VALUES ('01', '002', 'SUP001', 501, "
+        "'PCH1', '6PK', 'Biscuit tin 6 pack', 6, 9.5, 10.925, 15, 17.25) ;\r\n"
+        "INSERT INTO PURDEALDIS (CO, BRANCH, ACCOUNT, DEALNO, STOCKCODE, LINKCODE, SEQUENCE, "
+        "DESCRIPTION, DISCOUNT) VALUES ('01', '002', 'SUP001', 501, 'PCH1', '6PK', 1, "
+        "'Launch discount', 2.5) ;"));
     for (const char* doc : {"PC9001", "PC9002"})
         queue << demo::trigger(
             {.code = QStringLiteral("STKXCA"), .docNo = QString::fromLatin1(doc)});
+    queue << demo::trigger({.code = QStringLiteral("STKXBA"), .docNo = QStringLiteral("501")});
     for (const char* code : {"STKLCU", "STKACU"})
         queue << demo::trigger(
             {.code = QString::fromLatin1(code), .stockCode = QStringLiteral("PCH1")});
