@@ -31,9 +31,12 @@
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkDealSheets.h"
 #include "stockdocs/SysStkIBA.h"
 #include "stockdocs/SysStkIBC.h"
 #include "stockdocs/SysStkIBI.h"
+#include "stockdocs/SysStkLastCostUpd.h"
+#include "stockdocs/SysStkPriceChanges.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -115,6 +118,10 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("crdat_Process"), &SysCrdTerms::crdat_Process);
     sc_SetHandler(QStringLiteral("crdbr_Process"), &SysCrdBranch::crdbr_Process);
     sc_SetHandler(QStringLiteral("crdac_Process"), &SysCrdContacts::crdac_Process);
+    sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
+    sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
+    sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
+    sc_SetHandler(QStringLiteral("stkxb_Process"), &SysStkDealSheets::stkxb_Process);
 }
 
 }  // namespace SysControl

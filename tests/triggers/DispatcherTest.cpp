@@ -529,10 +529,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // clang-format off
     const QStringList notYetBuilt = {
         "SysPOSCSH.sud_Process",
-        "stkacu_Process",
-        "stklcu_Process",
-        "stkxb_Process",
-        "stkxc_Process",
         "spm_Process",
         "spr_Process",
         "puro_Process",
