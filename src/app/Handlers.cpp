@@ -5,6 +5,9 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebLookups.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysDebPaymentReversal.h"
+#include "postings/SysPOSCSH.h"
+#include "postings/SysPayments.h"
 #include "postings/SysUploadDoc.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysSTKPrice.h"
@@ -51,6 +54,9 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("SysPOSCSH.sud_Process"), &SysPOSCSH::sud_Process);
+    sc_SetHandler(QStringLiteral("spm_Process"), &SysPayments::spm_Process);
+    sc_SetHandler(QStringLiteral("spr_Process"), &SysDebPaymentReversal::spr_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);

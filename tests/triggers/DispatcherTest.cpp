@@ -526,7 +526,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process",
         "SysUpPosVoucher.sud_Process",
         "SysUpPosCheque.sud_Process",
         "stkacu_Process",
@@ -540,8 +539,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkcx_Process",
         "stkxb_Process",
         "stkxc_Process",
-        "spm_Process",
-        "spr_Process",
         "debr_Process",
         "debmin_Process",
         "debmcr_Process",
