@@ -48,10 +48,10 @@ bool readDoc(const Kind& k, DebPostings::Header* header) {
     if (!DebPostings::readCopy(
             vData->vQuery1,
             {QStringLiteral("SELECT * FROM DOCHeader WITH (NOLOCK) ") +
-             DebPostings::where({QStringLiteral("CO"), QStringLiteral("Branch"),
-                                 QStringLiteral("Account"), QStringLiteral("TxTp"),
-                                 QStringLiteral("DocNo")},
-                                {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo})},
+             DebPostings::where(
+                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+                  QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+                 {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo})},
             headerError, headerError, &found))
         return false;
     if (!found) {
@@ -62,11 +62,10 @@ bool readDoc(const Kind& k, DebPostings::Header* header) {
     *header = DebPostings::readHeader(vData->vQuery1, QStringLiteral("DOCHeader"));
     const QString linesError = QStringLiteral("SQL Error on Table: ") + k.linesTable;
     const QString paymentsError = QStringLiteral("SQL Error on Table: ") + k.paymentsTable;
-    return DebPostings::readCopy(
-               vData->vQuery2,
-               {QStringLiteral("SELECT * FROM ") + k.linesTable +
-                QStringLiteral(" WITH (NOLOCK) ") + fourKeys()},
-               linesError, k.readErrorHead + linesError) &&
+    return DebPostings::readCopy(vData->vQuery2,
+                                 {QStringLiteral("SELECT * FROM ") + k.linesTable +
+                                  QStringLiteral(" WITH (NOLOCK) ") + fourKeys()},
+                                 linesError, k.readErrorHead + linesError) &&
            DebPostings::readCopy(vData->vQuery3,
                                  {QStringLiteral("SELECT * FROM ") + k.paymentsTable +
                                   QStringLiteral(" WITH (NOLOCK) ") + fourKeys()},
@@ -85,8 +84,8 @@ bool mayPost(const Kind& k, const DebPostings::Header& h) {
     }
     const DebPostings::Earlier e = DebPostings::findEarlier(
         vData->vQuery4,
-        {QStringLiteral("SELECT ") + k.checkColumns + QStringLiteral(" FROM DEBTxan WITH (NOLOCK) ") +
-         DebPostings::where(columns, values)},
+        {QStringLiteral("SELECT ") + k.checkColumns +
+         QStringLiteral(" FROM DEBTxan WITH (NOLOCK) ") + DebPostings::where(columns, values)},
         k.alreadyPosted, k.checkLogText, k.checkMessage);
     return e == DebPostings::Earlier::None;
 }
@@ -140,8 +139,8 @@ bool post(const Kind& k) {
     bool ok = false;
     {
         // The header, lines and payment lines stay open from the read to the end of the posting.
-        WorkQueries::Hold hold(k.holder, {&vData->vQuery1, &vData->vQuery2, &vData->vQuery3,
-                                          &vData->vQuery4});
+        WorkQueries::Hold hold(
+            k.holder, {&vData->vQuery1, &vData->vQuery2, &vData->vQuery3, &vData->vQuery4});
         if (!readDoc(k, &h)) return false;
         if (!mayPost(k, h)) return false;
         if (!DebPostings::checkDrCr(h.drCr) || !writeDebTxan(k, h)) {

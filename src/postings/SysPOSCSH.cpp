@@ -81,11 +81,10 @@ bool sud_isProcessed() {
     const DebPostings::Earlier e = DebPostings::findEarlier(
         vData->vQuery4,
         {QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK) ") +
-         DebPostings::where({QStringLiteral("CO"), QStringLiteral("Branch"),
-                             QStringLiteral("Account"), QStringLiteral("TranDate"),
-                             QStringLiteral("TxTp"), QStringLiteral("DocNo")},
-                            {sTrigCO, sShareDEB, sTrigAccount, g_header.tranDate, sTrigTxTp,
-                             sTrigDocNo})},
+         DebPostings::where(
+             {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+              QStringLiteral("TranDate"), QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+             {sTrigCO, sShareDEB, sTrigAccount, g_header.tranDate, sTrigTxTp, sTrigDocNo})},
         QStringLiteral("DEBTxan Already Exists - Document Already Processed Successfully"),
         QStringLiteral("[SysUploadDoc - sud_isProcessed] Error Reading DEBTxan"),
         QStringLiteral("[SysUploadDoc - sud_isProcessed] Error Reading DEBTxan"));
@@ -101,9 +100,9 @@ bool sud_GetDebtorType(const QString& Account) {
     if (!DebPostings::readCopy(
             q,
             {QStringLiteral("SELECT [DebtorType] FROM DEBMaster WITH (NOLOCK) ") +
-             DebPostings::where({QStringLiteral("CO"), QStringLiteral("Branch"),
-                                 QStringLiteral("Account")},
-                                {sTrigCO, sShareDEB, Account})},
+             DebPostings::where(
+                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account")},
+                 {sTrigCO, sShareDEB, Account})},
             error, error, &found))
         return false;
     if (!found) fail(QStringLiteral("Error Finding Account on DEBMaster: ") + Account);

@@ -46,10 +46,8 @@ TEST(PosPostingCases, EachCodeWritesItsRowsAndOnlyTheAccountSalesAreRecalculated
     } cases[] = {
         {"sale", "POSCSH", "D", "POSCSH|D|I/POSPMC|C|I", ""},
         {"return", "POSCSR", "C", "POSCSR|C|C/POSPCR|D|C", ""},
-        {"account sale", "POSASL", "D", "POSASL|D|I",
-         "100|0|0|0|0|0|0|0|100|0|0|0|0|0|0|0"},
-        {"account return", "POSART", "C", "POSART|C|C",
-         "-100|0|0|0|0|0|0|0|-100|0|0|0|0|0|0|0"},
+        {"account sale", "POSASL", "D", "POSASL|D|I", "100|0|0|0|0|0|0|0|100|0|0|0|0|0|0|0"},
+        {"account return", "POSART", "C", "POSART|C|C", "-100|0|0|0|0|0|0|0|-100|0|0|0|0|0|0|0"},
     };
     for (const auto& c : cases) {
         TestSite s;

@@ -57,18 +57,14 @@ const char* const kPaymentPosted =
 
 INSTANTIATE_TEST_SUITE_P(
     Postings, PostedOnce,
-    ::testing::Values(Twice{"SaleQueuedOnItsDay", "POSCSH", "D", true, "2026/12/10", 2, kPosted},
-                      Twice{"SaleQueuedTheDayAfter", "POSCSH", "D", true, "2026/12/11", 2, kPosted},
-                      Twice{"AccountSaleQueuedTheDayAfter", "POSASL", "D", true, "2026/12/11", 1,
-                            kPosted},
-                      Twice{"PaymentQueuedOnItsDay", "DEBPMT", "C", false, "2026/12/10", 1,
-                            kPaymentPosted},
-                      Twice{"PaymentQueuedTheDayAfter", "DEBPMX", "C", false, "2026/12/11", 1,
-                            kPaymentPosted},
-                      Twice{"ReversalQueuedOnItsDay", "DEBPMR", "D", false, "2026/12/10", 1,
-                            kPosted},
-                      Twice{"ReversalQueuedTheDayAfter", "DEBPXR", "D", false, "2026/12/11", 1,
-                            kPosted}),
+    ::testing::Values(
+        Twice{"SaleQueuedOnItsDay", "POSCSH", "D", true, "2026/12/10", 2, kPosted},
+        Twice{"SaleQueuedTheDayAfter", "POSCSH", "D", true, "2026/12/11", 2, kPosted},
+        Twice{"AccountSaleQueuedTheDayAfter", "POSASL", "D", true, "2026/12/11", 1, kPosted},
+        Twice{"PaymentQueuedOnItsDay", "DEBPMT", "C", false, "2026/12/10", 1, kPaymentPosted},
+        Twice{"PaymentQueuedTheDayAfter", "DEBPMX", "C", false, "2026/12/11", 1, kPaymentPosted},
+        Twice{"ReversalQueuedOnItsDay", "DEBPMR", "D", false, "2026/12/10", 1, kPosted},
+        Twice{"ReversalQueuedTheDayAfter", "DEBPXR", "D", false, "2026/12/11", 1, kPosted}),
     [](const ::testing::TestParamInfo<Twice>& info) { return std::string(info.param.name); });
 
 // The payment's rows are written under the share company; the look for an earlier posting is

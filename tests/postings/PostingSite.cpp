@@ -88,8 +88,8 @@ void document(TestSite& site, const QString& txTp, const QString& docNo, const R
 
 qint64 dispatch(TestSite& site, const QString& txTp, const QString& docNo,
                 const QString& createDate) {
-    const qint64 id = site.addTrigger(
-        txTp, {{"Account", "ACC1"}, {"DocNo", docNo}, {"CreateDate", createDate}});
+    const qint64 id =
+        site.addTrigger(txTp, {{"Account", "ACC1"}, {"DocNo", docNo}, {"CreateDate", createDate}});
     site.runQueue();
     return id;
 }
