@@ -535,8 +535,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkibb_Process",
         "stkiba_Process",
         "stkiri_Process",
-        "stkxa_Process",
-        "stkcx_Process",
         "stkxb_Process",
         "stkxc_Process",
         "debr_Process",
