@@ -3,6 +3,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
+#include "platform/db/DbError.h"
 #include "postings/SysDEBBalance_ReCalc.h"
 
 using namespace SysVoz;
@@ -86,8 +87,17 @@ bool checkDrCr(const QString& drCr) {
 void recalcAfterPosting(const QString& account, qint64 ap, const QString& successText) {
     const QString posting = sErrorMsg;
     sErrorMsg.clear();
-    const bool ran = SysDEBBalance_ReCalc::debrecalc_ReCalc(account, int(ap));
-    QString failure = sErrorMsg;
+    bool ran = false;
+    QString failure;
+    try {
+        ran = SysDEBBalance_ReCalc::debrecalc_ReCalc(account, int(ap));
+        failure = sErrorMsg;
+    } catch (const db::EDatabaseError& e) {
+        // The posting has committed: an error of the recalculation must not report it failed.
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
     sErrorMsg = posting;
     if (!ran && failure.isEmpty())
         failure = QStringLiteral("Aged balances NOT recalculated for account : ") + account;

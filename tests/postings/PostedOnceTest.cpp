@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/WorkQueries.h"
 #include "postings/PostingSite.h"
 #include "postings/SysPayments.h"
 
@@ -69,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The payment's rows are written under the share company; the look for an earlier posting is
 // made under the same company, whatever company the trigger row names.
-TEST(PostedOnceUnderTheShareCompany, APaymentIsFoundUnderTheCompanyItWasPostedWith) {
-    TestSite site;
+// The branch copy of payment P1 and the trigger row's globals, for the posting called alone.
+void paymentInHand(TestSite& site, const QString& trigCO) {
     prepare(site);
     site.insertRow(Role::Branch, "DOCHeader",
                    header("DEBPMT", "P1", {{"DrCr", "C"}, {"TotalVAT", "0"}}));
@@ -78,11 +80,19 @@ TEST(PostedOnceUnderTheShareCompany, APaymentIsFoundUnderTheCompanyItWasPostedWi
     using namespace SysVoz;
     sShareCO = "01";
     sShareDEB = "002";
-    sTrigCO = "1";
+    sTrigCO = trigCO;
     sTrigBranch = "002";
     sTrigAccount = "ACC1";
     sTrigTxTp = "DEBPMT";
     sTrigDocNo = "P1";
+    sTrigStatus.clear();
+    sErrorMsg.clear();
+}
+
+TEST(PostedOnceUnderTheShareCompany, APaymentIsFoundUnderTheCompanyItWasPostedWith) {
+    TestSite site;
+    paymentInHand(site, "1");
+    using namespace SysVoz;
 
     EXPECT_TRUE(SysPayments::spm_Process()) << sErrorMsg.toStdString();
     sTrigStatus.clear();
@@ -123,6 +133,25 @@ TEST(PostedOnceRecalculation, AFailedRecalculationKeepsThePostingAndAddsItsMessa
         EXPECT_EQ(s.count(Role::Branch, "DEBTxan"), 1) << c.txTp;
         EXPECT_EQ(s.count(Role::Branch, "DEBBalance"), 0) << c.txTp;
     }
+}
+
+// An error that escapes the recalculation (here a query it needs is in use) comes after the
+// posting has committed: the posting's outcome stands and the error is added to its message.
+TEST(PostedOnceRecalculation, AnErrorOfTheRecalculationDoesNotReportTheCommittedPostingFailed) {
+    TestSite site;
+    paymentInHand(site, "01");
+    using namespace SysVoz;
+    bool ok = false;
+    {
+        WorkQueries::Hold busy(QStringLiteral("a test"), {&vData->vQuery9});
+        EXPECT_NO_THROW(ok = SysPayments::spm_Process());
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sTrigStatus, "9");
+    EXPECT_TRUE(sErrorMsg.startsWith("Transaction Successful\r")) << sErrorMsg.toStdString();
+    EXPECT_TRUE(sErrorMsg.contains("a test")) << sErrorMsg.toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "DEBTxan"), 1);
+    site.data.CloseALLDatabases("N");
 }
 
 }  // namespace
