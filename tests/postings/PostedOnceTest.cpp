@@ -69,6 +69,35 @@ INSTANTIATE_TEST_SUITE_P(
         Twice{"ReversalQueuedTheDayAfter", "DEBPXR", "D", false, "2026/12/11", 1, kPosted}),
     [](const ::testing::TestParamInfo<Twice>& info) { return std::string(info.param.name); });
 
+// A look for an earlier posting that cannot be read is a failure, never "not posted yet".
+TEST(PostedOnceCheck, AnUnreadableLedgerFailsThePostingWithItsOwnText) {
+    Registered registered;
+    struct Case {
+        const char* txTp;
+        const char* drCr;
+        const char* message;
+    } cases[] = {
+        {"POSCSH", "D", "[SysUploadDoc - sud_isProcessed] Error Reading DEBTxan\r"},
+        {"DEBPMT", "C", "[SysPayments - spm_isProcessed] Error Reading DEBTXAN\r"},
+        {"DEBPMR", "D", "Error Reading DEBTXAN\r"},
+    };
+    for (const auto& c : cases) {
+        TestSite s;
+        prepare(s);
+        if (QString(c.txTp).startsWith("POS"))
+            document(s, c.txTp, "D1");
+        else
+            s.insertRow(Role::HQ, "DocHeader",
+                        header(c.txTp, "D1", {{"DrCr", c.drCr}, {"TotalVAT", "0"}}));
+        s.exec(Role::Branch, "ALTER TABLE DEBTxan RENAME TO DEBTxanElsewhere");
+        const qint64 id = dispatch(s, c.txTp, "D1");
+        EXPECT_EQ(s.triggerStatus(id), "5") << c.txTp;
+        EXPECT_TRUE(s.triggerMessage(id).startsWith(c.message))
+            << c.txTp << ": " << s.triggerMessage(id).toStdString();
+        EXPECT_EQ(s.count(Role::Branch, "DEBTxanElsewhere"), 0) << c.txTp;
+    }
+}
+
 // The payment's rows are written under the share company; the look for an earlier posting is
 // made under the same company, whatever company the trigger row names.
 // The branch copy of payment P1 and the trigger row's globals, for the posting called alone.
