@@ -525,21 +525,13 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     QStringList missing;
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
+    // One entry a line, so that each handler landing removes its own line.
+    // clang-format off
     const QStringList notYetBuilt = {
-        "SysUpPosVoucher.sud_Process",
-        "SysUpPosCheque.sud_Process",
         "stkacu_Process",
         "stklcu_Process",
-        "stkibi_Process",
-        "stkibc_Process",
-        "stkibb_Process",
-        "stkiba_Process",
-        "stkiri_Process",
         "stkxb_Process",
         "stkxc_Process",
-        "debr_Process",
-        "debmin_Process",
-        "debmcr_Process",
         "puro_Process",
         "purc_Process",
         "puroc_Process",
@@ -561,6 +553,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };
+    // clang-format on
     EXPECT_EQ(missing, notYetBuilt);
 }
 
