@@ -3,10 +3,10 @@
 // (it is not posted again) and the payment's reversal. Each upload brings head office's
 // balance row of the period across; the reversal's recalculation, last, rebuilds it.
 //
-// Hand-worked, all in this month's period, the ledger ends with: INV1001 92 D and its contra
-// 92 C, PMT2001 50 C, INV1002 115 D, CRN1001 20 C and its contra 20 D, RVS2001 50 D. Debits 277
-// against credits 162 leave DCurr 115 and every older bucket 0; the period's balance BCurr is
-// 115 as well.
+// Hand-worked, all in this month's period, the reversal leaves the ledger with: INV1001 92 D and
+// its contra 92 C, PMT2001 50 C, INV1002 115 D, CRN1001 20 C and its contra 20 D, RVS2001 50 D.
+// Debits 277 against credits 162 leave DCurr 115 and every older bucket 0; the period's balance
+// BCurr is 115 as well. Other areas' rows of the account come after these.
 #include <QDate>
 
 #include "demo/DemoArea.h"
