@@ -11,7 +11,10 @@
 #include "debtors/SysDebMaster.h"
 #include "postings/SysDEBManualCrNote.h"
 #include "postings/SysDEBManualInvoice.h"
+#include "postings/SysDebPaymentReversal.h"
 #include "postings/SysDebRefund.h"
+#include "postings/SysPOSCSH.h"
+#include "postings/SysPayments.h"
 #include "postings/SysUpPosCheque.h"
 #include "postings/SysUpPosVoucher.h"
 #include "postings/SysUploadDoc.h"
@@ -68,6 +71,9 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("SysPOSCSH.sud_Process"), &SysPOSCSH::sud_Process);
+    sc_SetHandler(QStringLiteral("spm_Process"), &SysPayments::spm_Process);
+    sc_SetHandler(QStringLiteral("spr_Process"), &SysDebPaymentReversal::spr_Process);
     sc_SetHandler(QStringLiteral("debr_Process"), &SysDebRefund::debr_Process);
     sc_SetHandler(QStringLiteral("debmin_Process"), &SysDEBManualInvoice::debmin_Process);
     sc_SetHandler(QStringLiteral("debmcr_Process"), &SysDEBManualCrNote::debmcr_Process);

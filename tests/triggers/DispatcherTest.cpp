@@ -528,9 +528,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process",
-        "spm_Process",
-        "spr_Process",
         "puro_Process",
         "purc_Process",
         "puroc_Process",
