@@ -1,3 +1,7 @@
+#include "creditors/SysPURCompetitors.h"
+#include "creditors/SysPurDeals.h"
+#include "creditors/SysPurOCFormula.h"
+#include "creditors/SysPurOrder.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -85,6 +89,10 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("puro_Process"), &SysPurOrder::puro_Process);
+    sc_SetHandler(QStringLiteral("purc_Process"), &SysPURCompetitors::purc_Process);
+    sc_SetHandler(QStringLiteral("puroc_Process"), &SysPurOCFormula::puroc_Process);
+    sc_SetHandler(QStringLiteral("purdls_Process"), &SysPurDeals::purdls_Process);
 }
 
 }  // namespace SysControl
