@@ -45,24 +45,24 @@ QString setsOf(const QString& table, const TableCopy::ColumnList& list, const db
 
 // The competitor's row at the branch takes head office's values, or is added.
 QString upsertMaster(const db::DbQuery& row) {
-    return CopyShapes::upsert({.exists = QStringLiteral("SELECT Comno FROM PURCOMMST"),
-                               .where = QStringLiteral(" WHERE CO = ") + company() +
-                                        QStringLiteral(" AND ComNo = ") + competitor(),
-                               .update = QStringLiteral("UPDATE PURCOMMST SET "),
-                               .sets = setsOf(kMaster, competitorColumns(), row),
-                               .insert = TableCopy::insertOf(
-                                   insertInto(kMaster, competitorColumns()), row)});
+    return CopyShapes::upsert(
+        {.exists = QStringLiteral("SELECT Comno FROM PURCOMMST"),
+         .where = QStringLiteral(" WHERE CO = ") + company() + QStringLiteral(" AND ComNo = ") +
+                  competitor(),
+         .update = QStringLiteral("UPDATE PURCOMMST SET "),
+         .sets = setsOf(kMaster, competitorColumns(), row),
+         .insert = TableCopy::insertOf(insertInto(kMaster, competitorColumns()), row)});
 }
 
 // One price row per stock item and link code of the competitor: keyed by the competitor alone,
 // every price would overwrite the one before and the branch would keep a single price.
 QString upsertPrice(const db::DbQuery& row) {
-    const QString where =
-        QStringLiteral(" WHERE CO = ") + company() + QStringLiteral(" AND ComNo = ") +
-        competitor() + QStringLiteral(" AND StockCode = ") +
-        quote(TableCopy::text(row, kPrices, QStringLiteral("StockCode"))) +
-        QStringLiteral(" AND LinkCode = ") +
-        quote(TableCopy::text(row, kPrices, QStringLiteral("LinkCode")));
+    const QString where = QStringLiteral(" WHERE CO = ") + company() +
+                          QStringLiteral(" AND ComNo = ") + competitor() +
+                          QStringLiteral(" AND StockCode = ") +
+                          quote(TableCopy::text(row, kPrices, QStringLiteral("StockCode"))) +
+                          QStringLiteral(" AND LinkCode = ") +
+                          quote(TableCopy::text(row, kPrices, QStringLiteral("LinkCode")));
     return CopyShapes::upsert(
         {.exists = QStringLiteral("SELECT ComNo FROM PURCOMSTPR"),
          .where = where,
@@ -167,7 +167,8 @@ bool purc_Process() {
                        byCompetitor + QStringLiteral(" AND ComNo = ") + competitor() +
                            QStringLiteral(" AND PMCode = ") + survey()},
                       surveyColumns(), QStringLiteral("NO Source Competitor Header Record Found"))
-              << part(&d.rQuery4, kItems, {QStringLiteral("SELECT * FROM PURCOMPDET "), surveyKey()},
+              << part(&d.rQuery4, kItems,
+                      {QStringLiteral("SELECT * FROM PURCOMPDET "), surveyKey()},
                       surveyItemColumns(),
                       QStringLiteral("NO Source Competitor Details Record Found"));
     doc.parts[0].source.firstRowOnly = true;

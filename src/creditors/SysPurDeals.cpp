@@ -37,8 +37,8 @@ std::optional<bool> atBranch(QStringList* deletes) {
     {
         WorkQueries::Hold hold(QStringLiteral("purdls_FindTargetData"), {&vData->vQuery1});
         const TableCopy::ReadResult r = TableCopy::readRows(
-            vData->vQuery1, {QStringLiteral("SELECT [RecID] FROM PURDealHdr WITH (NOLOCK)"),
-                             dealKey()});
+            vData->vQuery1,
+            {QStringLiteral("SELECT [RecID] FROM PURDealHdr WITH (NOLOCK)"), dealKey()});
         if (r.failed()) {
             sg_WriteLog(QStringLiteral("SQL Error Reading PURDealHdr : ") + r.message);
             sErrorMsg = QStringLiteral(
@@ -93,22 +93,27 @@ const QVector<DealTable>& dealTables() {
              "[Discountperc], [DiscountValue], [FreeStockCode], [FreeLinkCode], "
              "[FreeDescription1], [FreeDescription2], [FreeQuantity], [FreeperQty], [Minbuy], "
              "[Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID]",
-             {.integers = {"Dealno", "SeqNo", "Units"}, .reals = {"CostExcl", "CostIncl", "Discountperc", "DiscountValue", "FreeQuantity", "FreeperQty", "Minbuy"}}},
+             {.integers = {"Dealno", "SeqNo", "Units"},
+              .reals = {"CostExcl", "CostIncl", "Discountperc", "DiscountValue", "FreeQuantity",
+                        "FreeperQty", "Minbuy"}}},
             {"PURDealDept",
              "[CO], [Branch], [Account], [Dealno], [SeqNo], [DeptCode], [Description], "
              "[Discountperc], [DiscountValue], [ValueType], [Notes], [DTODate], [DTOTime], "
              "[DTOUser], [DTOMacID], [CostExcl], [CostIncl]",
-             {.integers = {"Dealno", "SeqNo"}, .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
+             {.integers = {"Dealno", "SeqNo"},
+              .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
             {"PURDealVariant",
              "[CO], [Branch], [Account], [Dealno], [SeqNo], [VariantCode], [Description], "
              "[Discountperc], [DiscountValue], [ValueType], [Notes], [DTODate], [DTOTime], "
              "[DTOUser], [DTOMacID], [CostExcl], [CostIncl]",
-             {.integers = {"Dealno", "SeqNo"}, .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
+             {.integers = {"Dealno", "SeqNo"},
+              .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
             {"PURDealCategory",
              "[CO], [Branch], [Account], [Dealno], [SeqNo], [Catno], [CatCode], [Description], "
              "[Discountperc], [DiscountValue], [ValueType], [Notes], [DTODate], [DTOTime], "
              "[DTOUser], [DTOMacID], [CostExcl], [CostIncl]",
-             {.integers = {"Dealno", "SeqNo", "Catno"}, .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
+             {.integers = {"Dealno", "SeqNo", "Catno"},
+              .reals = {"Discountperc", "DiscountValue", "CostExcl", "CostIncl"}}},
         };
         QVector<DealTable> out;
         for (const auto& d : decl)
@@ -130,9 +135,9 @@ bool purdls_Process() {
         const DealTable& t = dealTables()[i];
         CopyShapes::DocumentPart p;
         p.source.query = queries[i];
-        p.source.lines = {QStringLiteral("SELECT * FROM ") + t.name +
-                              QStringLiteral(" WITH (NOLOCK)"),
-                          dealKey()};
+        p.source.lines = {
+            QStringLiteral("SELECT * FROM ") + t.name + QStringLiteral(" WITH (NOLOCK)"),
+            dealKey()};
         if (i > 0) p.source.lines << QStringLiteral(" ORDER BY [RecID]");
         p.source.insert = {t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral(" ( "),
                            t.list};
@@ -150,9 +155,7 @@ bool purdls_Process() {
         doc.parts << p;
     }
     // A deal head office lacks (or cannot give) changes nothing at the branch.
-    doc.notCopied = [] {
-        failed("] - Source Data not Found : ", "] - Source Data Not Found: ");
-    };
+    doc.notCopied = [] { failed("] - Source Data not Found : ", "] - Source Data Not Found: "); };
     doc.atBranch = &atBranch;
     // The old rows go in the same batch, so a failure leaves the branch's deal as it was.
     doc.batchFailed = [] {

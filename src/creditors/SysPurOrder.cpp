@@ -81,9 +81,9 @@ std::optional<bool> atBranch(QStringList* deletes) {
     }
     *deletes << QStringLiteral("DELETE FROM PUROrdHdr  WHERE RecID = ") +
                     quote(QString::number(recId));
-    for (const char* t : {"PUROrdDiary", "PUROrdHdrRule", "PUROrdHdrClaim", "PUROrdHdrDis",
-                          "PUROrdDet", "PUROrdDetClaim", "PUROrdDetDis", "PUROrdDetPrice",
-                          "PUROrdDetSizes"})
+    for (const char* t :
+         {"PUROrdDiary", "PUROrdHdrRule", "PUROrdHdrClaim", "PUROrdHdrDis", "PUROrdDet",
+          "PUROrdDetClaim", "PUROrdDetDis", "PUROrdDetPrice", "PUROrdDetSizes"})
         *deletes << QStringLiteral("DELETE FROM ") + QLatin1String(t) + u' ' + orderKey();
     return std::nullopt;
 }
@@ -114,27 +114,38 @@ const QVector<OrderTable>& orderTables() {
              "[BaseType], [BaseRef], [SuppAcc], [Version], [Inuse], [DoctallyExcl], "
              "[DoctallyIncl], [DEBRefAccount], [PurCardRule], [CCYCode], [CCYRate], [CCYRateDate], "
              "[CCYTotalIncl], [CCYTotalVAT], [CCYTotalExcl]",
-             {.integers = {"OrderNo", "OrdCardNo", "GRVNo", "DetailLines", "ExtendedDays"}, .reals = {"TotalCases", "TotalPallettes", "TotalWeight", "TotalDiscount", "TotalDimension", "TotalVAT", "TotalExcl", "TotalIncl", "SuggOrdExcl", "SuggOrdIncl", "DoctallyExcl", "DoctallyIncl", "CCYRate", "CCYTotalIncl", "CCYTotalVAT", "CCYTotalExcl"}},
-             true, true},
+             {.integers = {"OrderNo", "OrdCardNo", "GRVNo", "DetailLines", "ExtendedDays"},
+              .reals = {"TotalCases", "TotalPallettes", "TotalWeight", "TotalDiscount",
+                        "TotalDimension", "TotalVAT", "TotalExcl", "TotalIncl", "SuggOrdExcl",
+                        "SuggOrdIncl", "DoctallyExcl", "DoctallyIncl", "CCYRate", "CCYTotalIncl",
+                        "CCYTotalVAT", "CCYTotalExcl"}},
+             true,
+             true},
             {"PUROrdHdrClaim",
              "[CO], [Branch], [Account], [OrderNo], [ClaimCode], [ClaimDesc], [ApplyToCost], "
              "[AmountExcl], [AmountIncl], [DealNo]",
              {.integers = {"OrderNo", "DealNo"}, .reals = {"AmountExcl", "AmountIncl"}},
-             true, false},
+             true,
+             false},
             {"PUROrdHdrDis",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [SequenceNo], [DiscountCode], "
              "[Description], [DiscMethod], [DiscType], [Costed], [Discount], [DiscountExcl], "
              "[DiscountIncl], [CCYCode], [CCYRateDate], [CCYRate], [CCYDiscount], [DTODate], "
              "[DTOTime], [DTOUser], [DTOMacID]",
-             {.integers = {"OrderNo", "SequenceNo"}, .reals = {"Discount", "DiscountExcl", "DiscountIncl", "CCYRate", "CCYDiscount"}},
-             true, false},
+             {.integers = {"OrderNo", "SequenceNo"},
+              .reals = {"Discount", "DiscountExcl", "DiscountIncl", "CCYRate", "CCYDiscount"}},
+             true,
+             false},
             {"PUROrdHdrRule",
              "[CO], [Branch], [Account], [OrderNo], [PurCardRule], [UseCost], [IgnoreBackOrd], "
              "[PurchaseItems], [OrderType], [OrderDays], [SalesMonths], [IncludeZeroMths], "
              "[LeadDays], [FromDate], [ToDate], [Periods], [PeriodDays], [PeriodOrder], "
              "[PeriodAvgCalcInd], [Supplier], [CriteriaSelected]",
-             {.integers = {"OrderNo", "OrderDays", "SalesMonths", "LeadDays", "Periods", "PeriodDays", "PeriodOrder"}, .reals = {}},
-             true, true},
+             {.integers = {"OrderNo", "OrderDays", "SalesMonths", "LeadDays", "Periods",
+                           "PeriodDays", "PeriodOrder"},
+              .reals = {}},
+             true,
+             true},
             {"PUROrdDet",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [LineNo], [StockCode], "
              "[LinkCode], [Description1], [Description2], [Quantity], [FreeQty], [RecvQty], "
@@ -154,14 +165,85 @@ const QVector<OrderTable>& orderTables() {
              "[Period12], [PurCardRule], [SizeItem], [TileItem], [SqmBox], [TileSize], "
              "[TileGrade], [NoOfBox], [CCYCode], [CCYRate], [CCYRateDate], [CCYTotalExcl], "
              "[CCYTotalIncl], [CCYTotalVAT]",
-             {.integers = {"OrderNo", "LineNo", "Units", "Periods", "PeriodDays", "PeriodOrder", "NoOfBox", "PeriodDays1", "PeriodDays2", "PeriodDays3", "PeriodDays4", "PeriodDays5"}, .reals = {"Quantity", "FreeQty", "RecvQty", "BalQty", "PriceIncl", "Discount", "VAT", "TotalExcl", "TotalIncl", "SellExcl", "SellIncl", "AvgCostExcl", "AvgCostIncl", "GRVQuantity", "GRVCostExcl", "GRVCostIncl", "TotalUnits", "TotalCases", "TotalPalettes", "TotalWeight", "Dimension", "VATRate", "SuggExcl", "SuggIncl", "BalanceQty", "RecFreeQty", "BalFreeQty", "Price", "PriceExcl", "LinkQty", "LinkFreeQty", "LinkRecvQty", "LinkBalQty", "LinkRecvFreeQty", "LinkBalFreeQty", "DocClaimExcl", "DocClaimIncl", "LineClaimExcl", "LineClaimIncl", "ScanQty", "ScanLinkQty", "Onhand", "MinQty", "MaxQty", "BackOrders", "BuyCostExcl", "BuyCostIncl", "ListCostExcl", "ListCostIncl", "Period1", "Period2", "Period3", "Period4", "Period5", "Period6", "Period7", "Period8", "Period9", "Period10", "Period11", "Period12", "SqmBox", "CCYRate", "CCYTotalExcl", "CCYTotalIncl", "CCYTotalVAT"}},
-             true, false},
+             {.integers = {"OrderNo", "LineNo", "Units", "Periods", "PeriodDays", "PeriodOrder",
+                           "NoOfBox", "PeriodDays1", "PeriodDays2", "PeriodDays3", "PeriodDays4",
+                           "PeriodDays5"},
+              .reals = {"Quantity",
+                        "FreeQty",
+                        "RecvQty",
+                        "BalQty",
+                        "PriceIncl",
+                        "Discount",
+                        "VAT",
+                        "TotalExcl",
+                        "TotalIncl",
+                        "SellExcl",
+                        "SellIncl",
+                        "AvgCostExcl",
+                        "AvgCostIncl",
+                        "GRVQuantity",
+                        "GRVCostExcl",
+                        "GRVCostIncl",
+                        "TotalUnits",
+                        "TotalCases",
+                        "TotalPalettes",
+                        "TotalWeight",
+                        "Dimension",
+                        "VATRate",
+                        "SuggExcl",
+                        "SuggIncl",
+                        "BalanceQty",
+                        "RecFreeQty",
+                        "BalFreeQty",
+                        "Price",
+                        "PriceExcl",
+                        "LinkQty",
+                        "LinkFreeQty",
+                        "LinkRecvQty",
+                        "LinkBalQty",
+                        "LinkRecvFreeQty",
+                        "LinkBalFreeQty",
+                        "DocClaimExcl",
+                        "DocClaimIncl",
+                        "LineClaimExcl",
+                        "LineClaimIncl",
+                        "ScanQty",
+                        "ScanLinkQty",
+                        "Onhand",
+                        "MinQty",
+                        "MaxQty",
+                        "BackOrders",
+                        "BuyCostExcl",
+                        "BuyCostIncl",
+                        "ListCostExcl",
+                        "ListCostIncl",
+                        "Period1",
+                        "Period2",
+                        "Period3",
+                        "Period4",
+                        "Period5",
+                        "Period6",
+                        "Period7",
+                        "Period8",
+                        "Period9",
+                        "Period10",
+                        "Period11",
+                        "Period12",
+                        "SqmBox",
+                        "CCYRate",
+                        "CCYTotalExcl",
+                        "CCYTotalIncl",
+                        "CCYTotalVAT"}},
+             true,
+             false},
             {"PUROrdDetClaim",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], "
              "[ClaimCode], [ClaimDesc], [ApplyToCost], [AmountExcl], [AmountIncl], "
              "[TotalAmountExcl], [TotalAmountIncl], [DealNo]",
-             {.integers = {"OrderNo", "LineNo", "DealNo"}, .reals = {"AmountExcl", "AmountIncl", "TotalAmountExcl", "TotalAmountIncl"}},
-             true, false},
+             {.integers = {"OrderNo", "LineNo", "DealNo"},
+              .reals = {"AmountExcl", "AmountIncl", "TotalAmountExcl", "TotalAmountIncl"}},
+             true,
+             false},
             {"PUROrdDetDis",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [LineNo], [StockCode], "
              "[LinkCode], [SequenceNo], [DiscountCode], [Description], [DiscountMethod], "
@@ -169,25 +251,34 @@ const QVector<OrderTable>& orderTables() {
              "[DTODate], [DTOTime], [DTOUser], [DTOMacID], [FreeStockCode], [FreeLinkCode], "
              "[FreeDescription1], [FreeDescription2], [FreeQuantity], [FreePerQty], [CCYCode], "
              "[CCYRate], [CCYRateDate], [CCYDiscount], [CCYDiscountIncl], [CCYDiscountExcl]",
-             {.integers = {"OrderNo", "LineNo", "SequenceNo"}, .reals = {"DiscValue", "Discount", "DiscountExcl", "DiscountIncl", "FreeQuantity", "FreePerQty", "CCYRate", "CCYDiscount", "CCYDiscountIncl", "CCYDiscountExcl"}},
-             true, false},
+             {.integers = {"OrderNo", "LineNo", "SequenceNo"},
+              .reals = {"DiscValue", "Discount", "DiscountExcl", "DiscountIncl", "FreeQuantity",
+                        "FreePerQty", "CCYRate", "CCYDiscount", "CCYDiscountIncl",
+                        "CCYDiscountExcl"}},
+             true,
+             false},
             {"PUROrdDetPrice",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], "
              "[PriceCode], [Description], [Units], [Excl], [Incl], [MUP], [GP], [OldExcl], "
              "[OldIncl], [OldMUP], [OldGP]",
-             {.integers = {"OrderNo", "LineNo", "Units"}, .reals = {"Excl", "Incl", "MUP", "GP", "OldExcl", "OldIncl", "OldMUP", "OldGP"}},
-             false, false},
+             {.integers = {"OrderNo", "LineNo", "Units"},
+              .reals = {"Excl", "Incl", "MUP", "GP", "OldExcl", "OldIncl", "OldMUP", "OldGP"}},
+             false,
+             false},
             {"PUROrdDetSizes",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], [Seq], "
              "[SizeCode], [Quantity], [CostExcl], [CostIncl], [SellExcl], [SellIncl]",
-             {.integers = {"OrderNo", "LineNo", "Seq"}, .reals = {"Quantity", "CostExcl", "CostIncl", "SellExcl", "SellIncl"}},
-             false, false},
+             {.integers = {"OrderNo", "LineNo", "Seq"},
+              .reals = {"Quantity", "CostExcl", "CostIncl", "SellExcl", "SellIncl"}},
+             false,
+             false},
             {"PUROrdDiary",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [EntryDate], [EntryTime], "
              "[Details], [SalesrepName], [SalesrepPhone], [FaxNumber], [FaxDate], [FaxTime], "
              "[Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID]",
              {.integers = {"OrderNo"}, .reals = {}},
-             false, true},
+             false,
+             true},
         };
         QVector<OrderTable> out;
         for (const auto& d : decl)
@@ -217,7 +308,8 @@ bool puro_Process() {
         p.source.firstRowOnly = t.firstRowOnly;
         // A companion table that cannot be read fails the order too: half an order is no copy.
         p.source.readFailed = [r](const QString& err) {
-            sg_WriteLog(QStringLiteral("SQL Error Reading ") + r.name + QStringLiteral(" : ") + err);
+            sg_WriteLog(QStringLiteral("SQL Error Reading ") + r.name + QStringLiteral(" : ") +
+                        err);
             sErrorMsg = QStringLiteral("[SysPurOrd-") + r.routine +
                         QStringLiteral("] SQL Error Reading ") + r.name + QStringLiteral(" : ") +
                         err;

@@ -94,7 +94,8 @@ TEST_F(PurCompetitors, AFailedInsertLeavesTheBranchSurveyAsItWas) {
     addSurvey(Role::Branch, "Branch copy");
     addSurvey(Role::HQ, "Head office copy");
     site.insertRow(Role::HQ, "PURCOMPDET", survey({{"StockCode", "ITEM1"}}));
-    site.exec(Role::Branch, "CREATE UNIQUE INDEX OneItem ON PURCOMPDET (CO, Comno, PmCode, StockCode)");
+    site.exec(Role::Branch,
+              "CREATE UNIQUE INDEX OneItem ON PURCOMPDET (CO, Comno, PmCode, StockCode)");
     const QStringList before = snapshot(site, kTables);
     const qint64 id = run();
     EXPECT_EQ(site.triggerStatus(id), "2");

@@ -7,9 +7,7 @@ namespace {
 
 const char* kDeal = "Dealno = 5 AND Account = 'SUP01'";
 
-Row dealKey() {
-    return {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"Dealno", "5"}};
-}
+Row dealKey() { return {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"Dealno", "5"}}; }
 
 QStringList dealTableNames() {
     QStringList names;
@@ -103,8 +101,8 @@ TEST_P(PurDealsMissing, ADealHeadOfficeCannotGiveLeavesTheBranchDealAlone) {
     EXPECT_EQ(site.triggerMessage(id),
               QStringLiteral("[%1] - Source Data Not Found: SUP01 - 5").arg(GetParam().code));
     EXPECT_EQ(snapshot(site, dealTableNames()), before);
-    EXPECT_TRUE(logged(QStringLiteral("[%1] - Source Data not Found : SUP01 - 5")
-                           .arg(GetParam().code)));
+    EXPECT_TRUE(
+        logged(QStringLiteral("[%1] - Source Data not Found : SUP01 - 5").arg(GetParam().code)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +121,8 @@ TEST_F(PurDeals, AFailedCloseFailsTheRowAndLeavesTheDealOpen) {
               "BEGIN SELECT RAISE(ABORT, 'deal locked'); END");
     const qint64 id = run("PURDLC");
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.triggerMessage(id), "[PURDLC] - Failed To Update Header Record Status SUP01 - 5");
+    EXPECT_EQ(site.triggerMessage(id),
+              "[PURDLC] - Failed To Update Header Record Status SUP01 - 5");
     EXPECT_EQ(branchDeal(), "O|Branch copy");
     EXPECT_TRUE(logged("[PURDLC] - Failed To Update Header Record Status : SUP01 - 5"));
 }

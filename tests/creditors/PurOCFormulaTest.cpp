@@ -27,7 +27,8 @@ class PurOCFormula : public ::testing::Test {
     }
     QStringList branchCodes() {
         QStringList out;
-        for (const auto& r : rowsOf(site, Role::Branch, "PUROCFormula")) out << r.section(u'|', 0, 1);
+        for (const auto& r : rowsOf(site, Role::Branch, "PUROCFormula"))
+            out << r.section(u'|', 0, 1);
         return out;
     }
     TestSite site;
@@ -41,13 +42,14 @@ TEST_F(PurOCFormula, HeadOfficeFormulasReplaceTheBranchsStampedByThisServer) {
     site.insertRow(Role::HQ, "PUROCFormula", formula("02", "OTHER"));
     const qint64 id = run();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(branchCodes(), (QStringList{"CO=02|FormulaCode=KEPT", "CO=01|FormulaCode=F1",
-                                          "CO=01|FormulaCode=F2", "CO=01|FormulaCode=F3",
-                                          "CO=01|FormulaCode=F4"}));
-    EXPECT_EQ(site.scalar(Role::Branch,
-                          "SELECT Description || '|' || SalesMonths || '|' || DaysInMonth || '|' || "
-                          "IgnoreHowLow || PickHighest FROM PUROCFormula WHERE FormulaCode = 'F3'"),
-              "Formula F3|6|30|YN");
+    EXPECT_EQ(branchCodes(),
+              (QStringList{"CO=02|FormulaCode=KEPT", "CO=01|FormulaCode=F1", "CO=01|FormulaCode=F2",
+                           "CO=01|FormulaCode=F3", "CO=01|FormulaCode=F4"}));
+    EXPECT_EQ(
+        site.scalar(Role::Branch,
+                    "SELECT Description || '|' || SalesMonths || '|' || DaysInMonth || '|' || "
+                    "IgnoreHowLow || PickHighest FROM PUROCFormula WHERE FormulaCode = 'F3'"),
+        "Formula F3|6|30|YN");
     // Every copied formula carries the branch's own stamp, not head office's.
     EXPECT_EQ(site.count(Role::Branch, "PUROCFormula",
                          "CO = '01' AND DTODate = '2026/12/15' AND DTOUser = 'ZUZUZ' AND "

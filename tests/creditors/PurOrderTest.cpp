@@ -1,5 +1,5 @@
-#include "creditors/SysPurOrder.h"
 #include "creditors/PurchasingSite.h"
+#include "creditors/SysPurOrder.h"
 
 using namespace purtest;
 
@@ -66,7 +66,8 @@ TEST_F(PurOrder, AnOpenOrderIsReplacedWholeAcrossItsTenTables) {
          {"DTOMacID", "HQ-PC"}});
     add(Role::HQ, "PUROrdHdr", {{"Status", "O"}, {"Name", "Second header"}});
     add(Role::HQ, "PUROrdDet",
-        line(1, {{"Quantity", "12"}, {"PriceExcl", "10.25"}, {"Units", "6"}, {"DTOUser", "BUYER"}}));
+        line(1,
+             {{"Quantity", "12"}, {"PriceExcl", "10.25"}, {"Units", "6"}, {"DTOUser", "BUYER"}}));
     add(Role::HQ, "PUROrdDet", line(2, {{"Quantity", "0.5"}, {"Period12", "3.75"}}));
     add(Role::HQ, "PUROrdHdrClaim", {{"ClaimCode", "C1"}, {"AmountExcl", "5.5"}, {"DealNo", "7"}});
     add(Role::HQ, "PUROrdHdrClaim", {{"ClaimCode", "C2"}});
@@ -142,13 +143,14 @@ TEST_P(PurOrderStatus, OnlyAClosedOrPartlyClosedOrderIsKept) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PurOrder, PurOrderStatus,
-    ::testing::Values(StatusCase{"Closed", "C", true}, StatusCase{"PartlyClosed", "P", true},
-                      StatusCase{"Open", "O", false}, StatusCase{"LowerCaseClosed", "c", false},
-                      StatusCase{"PaddedPartlyClosed", "P ", false},
-                      StatusCase{"Blank", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PurOrder, PurOrderStatus,
+                         ::testing::Values(StatusCase{"Closed", "C", true},
+                                           StatusCase{"PartlyClosed", "P", true},
+                                           StatusCase{"Open", "O", false},
+                                           StatusCase{"LowerCaseClosed", "c", false},
+                                           StatusCase{"PaddedPartlyClosed", "P ", false},
+                                           StatusCase{"Blank", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MissingCase {
     const char* name;

@@ -25,8 +25,8 @@ inline Row with(Row base, const Row& extra) {
 // Every row of the table (RecID apart) as "col=value|col=value", in RecID order.
 inline QStringList rowsOf(TestSite& site, Role r, const QString& table,
                           const QString& where = QStringLiteral("1 = 1")) {
-    const db::DbResult res = site.query(
-        r, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, where));
+    const db::DbResult res =
+        site.query(r, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, where));
     QStringList out;
     for (const auto& row : res.rows) {
         QStringList f;
@@ -43,7 +43,8 @@ inline QStringList rowsOf(TestSite& site, Role r, const QString& table,
 // The branch's rows of the table as head office holds them, value for value (a value head office
 // leaves NULL is not compared: the branch holds the column's blank).
 inline void expectSameRows(TestSite& site, const QString& table, const QString& where) {
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, where);
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY RecID").arg(table, where);
     const db::DbResult hq = site.query(Role::HQ, sql);
     const db::DbResult br = site.query(Role::Branch, sql);
     ASSERT_EQ(br.rows.size(), hq.rows.size()) << table.toStdString();
@@ -65,8 +66,6 @@ inline QStringList snapshot(TestSite& site, const QStringList& tables) {
     return out;
 }
 
-inline bool logged(const QString& text) {
-    return SysVoz::logLines().join(u'\n').contains(text);
-}
+inline bool logged(const QString& text) { return SysVoz::logLines().join(u'\n').contains(text); }
 
 }  // namespace purtest

@@ -16,14 +16,17 @@ class CopyDocument : public ::testing::Test {
   protected:
     void SetUp() override {
         for (Role r : {Role::HQ, Role::Branch}) {
-            site.exec(r, "CREATE TABLE DocHd (RecID INTEGER PRIMARY KEY, Doc VARCHAR(5), "
-                         "Name VARCHAR(20))");
-            site.exec(r, "CREATE TABLE DocLn (RecID INTEGER PRIMARY KEY, Doc VARCHAR(5), "
-                         "Qty INTEGER)");
+            site.exec(r,
+                      "CREATE TABLE DocHd (RecID INTEGER PRIMARY KEY, Doc VARCHAR(5), "
+                      "Name VARCHAR(20))");
+            site.exec(r,
+                      "CREATE TABLE DocLn (RecID INTEGER PRIMARY KEY, Doc VARCHAR(5), "
+                      "Qty INTEGER)");
         }
         site.insertRow(Role::HQ, "DocHd", {{"Doc", "D1"}, {"Name", "New"}});
         site.insertRow(Role::HQ, "DocHd", {{"Doc", "D1"}, {"Name", "Second"}});
-        for (const char* q : {"1", "2"}) site.insertRow(Role::HQ, "DocLn", {{"Doc", "D1"}, {"Qty", q}});
+        for (const char* q : {"1", "2"})
+            site.insertRow(Role::HQ, "DocLn", {{"Doc", "D1"}, {"Qty", q}});
         site.insertRow(Role::Branch, "DocHd", {{"Doc", "D1"}, {"Name", "Old"}});
         site.insertRow(Role::Branch, "DocLn", {{"Doc", "D1"}, {"Qty", "9"}});
         site.data.Connect_Branch_Vorelan();
@@ -48,14 +51,16 @@ class CopyDocument : public ::testing::Test {
         d.notCopied = [this] { ++notCopied; };
         d.atBranch = [this](QStringList* deletes) -> std::optional<bool> {
             ++asked;
-            *deletes << "DELETE FROM DocHd WHERE Doc = 'D1'" << "DELETE FROM DocLn WHERE Doc = 'D1'";
+            *deletes << "DELETE FROM DocHd WHERE Doc = 'D1'"
+                     << "DELETE FROM DocLn WHERE Doc = 'D1'";
             return std::nullopt;
         };
         return d;
     }
     QString branch() {
-        return site.scalar(Role::Branch, "SELECT (SELECT group_concat(Name) FROM DocHd) || '/' || "
-                                         "(SELECT group_concat(Qty) FROM DocLn)");
+        return site.scalar(Role::Branch,
+                           "SELECT (SELECT group_concat(Name) FROM DocHd) || '/' || "
+                           "(SELECT group_concat(Qty) FROM DocLn)");
     }
     TestSite site;
     int notCopied = 0, asked = 0;
