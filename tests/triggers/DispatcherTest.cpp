@@ -536,8 +536,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "stkibb_Process",
         "stkiba_Process",
         "stkiri_Process",
-        "stkxa_Process",
-        "stkcx_Process",
         "stkxb_Process",
         "stkxc_Process",
         "spm_Process",
