@@ -106,11 +106,11 @@ struct DocumentPart {
     std::function<QString(const db::DbQuery& row)> write = {};
 };
 // One document named by one key over several tables (a purchase order, a supplier deal, a
-// survey). Every part is read first, in order; a failed read (after its readFailed) or a
-// missing part calls notCopied and changes nothing. atBranch then looks at the branch: a value
-// ends the copy with that result (a refusal, or a change of its own such as a close); nothing
-// lets the copy go on with the deletes it gave. The deletes and the rows of every part then run
-// as one batch; batchFailed follows a failed batch.
+// survey), each part on a query of its own. Every part is read first, in order; a failed read
+// (after its readFailed) or a missing part calls notCopied and changes nothing. atBranch then looks
+// at the branch: a value ends the copy with that result (a refusal, or a change of its own such as
+// a close); nothing lets the copy go on with the deletes it gave. The deletes and the rows of every
+// part then run as one batch; batchFailed follows a failed batch.
 struct Document {
     QString holder = {};
     QVector<DocumentPart> parts = {};

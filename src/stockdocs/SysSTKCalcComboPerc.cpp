@@ -85,7 +85,8 @@ bool scmb_GetCosts(const QString& stockCode, const QString& linkCode) {
     sg_ClearWorkArea(QString());
     db::DbQuery& q = vData->vLoadQuery2;
     const TableCopy::ReadResult r = TableCopy::readRows(
-        q, {QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)") + itemKey(stockCode, linkCode)});
+        q,
+        {QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)") + itemKey(stockCode, linkCode)});
     if (r.failed()) return readFailed("scmb_GetCosts", "STKMaster", r.message);
     if (r.state == TableCopy::Read::None)
         return fail(QStringLiteral("Stock Item NOT FOUND : ") + stockCode + QStringLiteral(" [") +
@@ -99,10 +100,9 @@ bool scmb_GetSellPrice(const QString& stockCode, const QString& linkCode) {
     sg_ClearWorkArea(QString());
     const QString priceCode = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("6"));
     db::DbQuery& q = vData->vLoadQuery2;
-    const TableCopy::ReadResult r =
-        TableCopy::readRows(q, {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)") +
-                                itemKey(stockCode, linkCode) +
-                                QStringLiteral(" AND [PriceCode] = ") + quote(priceCode)});
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)") + itemKey(stockCode, linkCode) +
+            QStringLiteral(" AND [PriceCode] = ") + quote(priceCode)});
     if (r.failed()) return readFailed("scmb_GetSellPrice", "STKPrice", r.message);
     if (r.state == TableCopy::Read::None)
         return fail(QStringLiteral("NO Selling Prices FOUND FOR : ") + stockCode +
@@ -128,9 +128,8 @@ bool scmb_Get_VariantCosts(const QString& variant) {
     db::DbQuery& items = vData->vLoadQuery1;
     const TableCopy::ReadResult r = TableCopy::readRows(
         items, {QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)") +
-                QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
-                QStringLiteral(" AND [Branch] = ") + quote(sBranch) +
-                QStringLiteral(" AND [Variant] = ") + quote(variant) +
+                QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") +
+                quote(sBranch) + QStringLiteral(" AND [Variant] = ") + quote(variant) +
                 QStringLiteral(" ORDER BY [AvgCostIncl] DESC ")});
     if (r.failed()) return readFailed("scmb_Get_VariantCosts", "STKMaster", r.message);
     if (r.state == TableCopy::Read::None)
@@ -220,8 +219,8 @@ bool scmb_Sum_Details() {
                   QStringLiteral("[SellIncl] = ") +
                   value(sg_RoundTo(2, perc / 100 * comboSellIncl)) + u',' + sg_DTOUpdate() +
                   QStringLiteral(" WHERE [RecID] = ") +
-                  quote(SqlValues::integer(TableCopy::integer(
-                      lines, QStringLiteral("STKComboDet"), QStringLiteral("RecID")))));
+                  quote(SqlValues::integer(TableCopy::integer(lines, QStringLiteral("STKComboDet"),
+                                                              QStringLiteral("RecID")))));
     }
     sg_AddSQL(QStringLiteral("UPDATE STKComboHdr SET ") + QStringLiteral("[CostExcl] = ") +
               value(costExcl) + u',' + QStringLiteral("[CostIncl] = ") + value(costIncl) + u',' +
@@ -234,9 +233,9 @@ bool scmb_CalcCombo(int number) {
     scmb_ErrorMsg.clear();
     comboNo = number;
     try {
-        WorkQueries::Hold hold(QStringLiteral("scmb_CalcCombo"),
-                               {&vData->vQuery1, &vData->vQuery2, &vData->vLoadQuery1,
-                                &vData->vLoadQuery2});
+        WorkQueries::Hold hold(
+            QStringLiteral("scmb_CalcCombo"),
+            {&vData->vQuery1, &vData->vQuery2, &vData->vLoadQuery1, &vData->vLoadQuery2});
         return scmb_Read_ComboData() && scmb_Calc_Details() && scmb_Sum_Details();
     } catch (const db::EDatabaseError& e) {
         // A value that will not convert, a query held elsewhere, an unreadable parameter.

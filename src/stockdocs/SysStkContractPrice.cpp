@@ -35,14 +35,16 @@ struct ContractTable {
 
 const QVector<ContractTable>& contractTables() {
     static const QVector<ContractTable> tables = {
-        {"STKCPRHdr", "INSERT INTO STKCPRHdr ( ",
+        {"STKCPRHdr",
+         "INSERT INTO STKCPRHdr ( ",
          "[CO], [Branch], [CPRNo], [CPRType], [Description], [FromDate], [ToDate], "
          "[PriceRule], [Scale], [Source], [VIPProgressLevel], [Status], [PromoColour], "
          "[DTODate], [DTOTime], [DTOUser], [DTOMacID]",
          {},
          "SQL Error - Reading STKCPRHdr: ",
          true},
-        {"STKCPRDet", "INSERT INTO STKCPRDet ( ",
+        {"STKCPRDet",
+         "INSERT INTO STKCPRDet ( ",
          "[CO], [Branch], [CPRNo], [StockCode], [LinkCode], [Description1], [FromQty], [ToQty], "
          "[PRCode], [DiscountPerc], [PriceExcl], [PriceIncl], [MaxQty], [FreeStockCode], "
          "[FreeLinkCode], [FreeDescription1], [FreeQty], [FreePer], [LastCostExcl], "
@@ -53,28 +55,31 @@ const QVector<ContractTable>& contractTables() {
          "[SellBelowCost], [DealRangeDays], [OverCostExcl], [OverCostIncl], [OnlineRange], "
          "[SpifPromo], [SpifAmount], [DTODate], [DTOTime], [DTOUser], [DTOMacID]",
          {.integers = {"PageNo", "LoyaltyPnts", "Units", "DealRangeDays"},
-          .reals = {"FromQty",      "ToQty",         "DiscountPerc",  "PriceExcl",
-                    "PriceIncl",    "MaxQty",        "FreeQty",       "FreePer",
-                    "LastCostExcl", "LastCostIncl",  "AvgCostExcl",   "AvgCostIncl",
-                    "BuyCostExcl",  "BuyCostIncl",   "RebAmnt",       "SalesQty",
-                    "SalesExcl",    "MinBuy",        "SalesCostExcl", "SalesVAT",
-                    "SalesIncl",    "SalesProfit",   "SalesRebate",   "PriceDiscount",
-                    "VoucherDiscount", "OverCostExcl", "OverCostIncl", "SpifAmount"}},
+          .reals = {"FromQty",         "ToQty",        "DiscountPerc",  "PriceExcl",
+                    "PriceIncl",       "MaxQty",       "FreeQty",       "FreePer",
+                    "LastCostExcl",    "LastCostIncl", "AvgCostExcl",   "AvgCostIncl",
+                    "BuyCostExcl",     "BuyCostIncl",  "RebAmnt",       "SalesQty",
+                    "SalesExcl",       "MinBuy",       "SalesCostExcl", "SalesVAT",
+                    "SalesIncl",       "SalesProfit",  "SalesRebate",   "PriceDiscount",
+                    "VoucherDiscount", "OverCostExcl", "OverCostIncl",  "SpifAmount"}},
          "SQL Error Reading STKCPRDet: ",
          true},
-        {"STKCPRDeb", "INSERT INTO STKCPRDeb ( ",
+        {"STKCPRDeb",
+         "INSERT INTO STKCPRDeb ( ",
          "[CO], [Branch], [CPRNo], [Account], [Name], [DTODate], [DTOTime], [DTOUser], "
          "[DTOMacID]",
          {},
          "SQL Error Reading STKCPRDeb: ",
          false},
-        {"STKCPRVIPCats", "INSERT INTO [STKCPRVIPCats] ( ",
+        {"STKCPRVIPCats",
+         "INSERT INTO [STKCPRVIPCats] ( ",
          "[CO], [Branch], [CPRNo], [VIPCatCode], [Description], [DTODate], [DTOTime], "
          "[DTOUser], [DTOMacID]",
          {},
          "SQL Error Reading STKCPRVIPCats: ",
          false},
-        {"STKCPRSupplier", "INSERT INTO [STKCPRSupplier] ( ",
+        {"STKCPRSupplier",
+         "INSERT INTO [STKCPRSupplier] ( ",
          "[CO], [Branch], [CPRNo], [Account], [PriceCode], [CostPlus], [CostPlusF], "
          "[SellPlus], [SellMinus], [AllowPromo], [ExcludeAcc], [ExcludeTender], "
          "[SellMinusPromo], [SellPlusPromo], [Discount], [ForcePrice], [DTODate], [DTOTime], "
@@ -82,7 +87,8 @@ const QVector<ContractTable>& contractTables() {
          {.reals = {"CostPlus", "CostPlusF", "SellPlus", "SellMinus", "Discount"}},
          "SQL Error Reading STKCPRSupplier: ",
          false},
-        {"STKCPRGroup", "INSERT INTO [STKCPRGroup] ( ",
+        {"STKCPRGroup",
+         "INSERT INTO [STKCPRGroup] ( ",
          "[CO], [Branch], [CPRNo], [UserGroup], [GroupDesc], [DTODate], [DTOTime], [DTOUser], "
          "[DTOMacID]",
          {},

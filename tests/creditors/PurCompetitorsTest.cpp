@@ -57,6 +57,19 @@ TEST_F(PurCompetitors, ASurveyOfThreePricesKeepsEveryPrice) {
     expectSameRows(site, "PURCOMPDET", "1 = 1");
 }
 
+// Without a survey header the branch's lines stay, and without head-office prices so do its
+// prices: only what head office names is replaced.
+TEST_F(PurCompetitors, RowsHeadOfficeDoesNotNameStayAtTheBranch) {
+    site.insertRow(Role::Branch, "PURCOMPDET", survey({{"StockCode", "STRAY"}}));
+    site.insertRow(Role::Branch, "PURCOMSTPR", price("A1", "1"));
+    addSurvey(Role::HQ, "Head office copy");
+    const qint64 id = run();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "PURCOMPDET"), 2);
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT SellExcl FROM PURCOMSTPR WHERE StockCode = 'A1'"),
+              "1");
+}
+
 struct MissingCase {
     const char* name;
     const char* emptied;  // the head-office table that lacks the survey's rows

@@ -19,33 +19,56 @@ class ComboPromos : public ::testing::Test {
     }
     void param(const QString& no, const QString& value) {
         site.insertRow(Role::Branch, "SYSParameter",
-                       {{"CO", "01"}, {"Branch", "002"}, {"ModCode", ""}, {"ParamNo", no},
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"ModCode", ""},
+                        {"ParamNo", no},
                         {"ParamValue", value}});
     }
     void header(const QString& sellExcl, const QString& sellIncl) {
         site.insertRow(Role::HQ, "STKComboHdr",
-                       {{"CO", "01"}, {"Branch", "002"}, {"ComboNo", "7"},
-                        {"Description", "Breakfast"}, {"SellExcl", sellExcl},
-                        {"SellIncl", sellIncl}, {"CostExcl", "99"}, {"DTOUser", "HQUSER"}});
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"ComboNo", "7"},
+                        {"Description", "Breakfast"},
+                        {"SellExcl", sellExcl},
+                        {"SellIncl", sellIncl},
+                        {"CostExcl", "99"},
+                        {"DTOUser", "HQUSER"}});
     }
     void line(const QString& code, const QString& qty, const QString& variant = "") {
         site.insertRow(Role::HQ, "STKComboDet",
-                       {{"CO", "01"}, {"Branch", "002"}, {"ComboNo", "7"}, {"StockCode", code},
-                        {"VariantCode", variant}, {"Quantity", qty}, {"PercOfTotal", "50"},
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"ComboNo", "7"},
+                        {"StockCode", code},
+                        {"VariantCode", variant},
+                        {"Quantity", qty},
+                        {"PercOfTotal", "50"},
                         {"DTOUser", "HQUSER"}});
     }
     void item(const QString& code, const QString& costExcl, const QString& costIncl,
               const QString& variant = "") {
         site.insertRow(Role::Branch, "STKMaster",
-                       {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
-                        {"Variant", variant}, {"AvgCostExcl", costExcl},
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", code},
+                        {"LinkCode", ""},
+                        {"Variant", variant},
+                        {"AvgCostExcl", costExcl},
                         {"AvgCostIncl", costIncl}});
     }
     void price(const QString& code, const QString& excl, const QString& incl,
                const QString& from = "2026/12/01", const QString& to = "") {
         site.insertRow(Role::Branch, "STKPrice",
-                       {{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""},
-                        {"PriceCode", "R"}, {"Excl", excl}, {"Incl", incl}, {"FromDate", from},
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", code},
+                        {"LinkCode", ""},
+                        {"PriceCode", "R"},
+                        {"Excl", excl},
+                        {"Incl", incl},
+                        {"FromDate", from},
                         {"ToDate", to}});
     }
     QStringList rows(const QString& sql) {
@@ -80,8 +103,7 @@ TEST_F(ComboPromos, WorksOutCostsSharesAndTotalsFromTheBranchsOwnFigures) {
     price("B2", "5", "5.75");
     const qint64 id = run();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(lines(), (QStringList{"A1|4|4.6|8|20|23|80|16|18.4",
-                                    "B2|3|3.45|3|5|5.75|20|4|4.6"}));
+    EXPECT_EQ(lines(), (QStringList{"A1|4|4.6|8|20|23|80|16|18.4", "B2|3|3.45|3|5|5.75|20|4|4.6"}));
     EXPECT_EQ(rows("SELECT SellExcl, SellIncl, CostExcl, CostIncl, DefSellExcl, DefSellIncl, "
                    "Description FROM STKComboHdr"),
               QStringList{"20|23|11|12.65|25|28.75|Breakfast"});

@@ -25,16 +25,28 @@ class ContractPrices : public ::testing::Test {
         line("TEA", "12.5", "3");
         line("COFFEE", "20", "1");
         site.insertRow(Role::HQ, "STKCPRDeb",
-                       {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}, {"Account", "ACC1"},
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"CPRNo", "C100"},
+                        {"Account", "ACC1"},
                         {"Name", "O'Brien Traders"}});
         site.insertRow(Role::HQ, "STKCPRSupplier",
-                       {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}, {"Account", "SUP1"},
-                        {"CostPlus", "2.5"}, {"AllowPromo", "Y"}});
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"CPRNo", "C100"},
+                        {"Account", "SUP1"},
+                        {"CostPlus", "2.5"},
+                        {"AllowPromo", "Y"}});
     }
     void line(const QString& code, const QString& price, const QString& units) {
         site.insertRow(Role::HQ, "STKCPRDet",
-                       {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}, {"StockCode", code},
-                        {"PriceExcl", price}, {"Units", units}, {"DTOUser", "HQUSER"}});
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"CPRNo", "C100"},
+                        {"StockCode", code},
+                        {"PriceExcl", price},
+                        {"Units", units},
+                        {"DTOUser", "HQUSER"}});
     }
     void tillsAndWebShop() {
         site.exec(Role::Branch,
@@ -71,8 +83,9 @@ class ContractPrices : public ::testing::Test {
                   "INSERT INTO STKCPRHdr (CO, Branch, CPRNo, Description) VALUES ('01', '002', "
                   "'C100', 'Old deals')");
         for (const char* code : {"A", "B", "C"})
-            site.insertRow(Role::Branch, "STKCPRDet",
-                           {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}, {"StockCode", code}});
+            site.insertRow(
+                Role::Branch, "STKCPRDet",
+                {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}, {"StockCode", code}});
     }
     TestSite site;
 };
@@ -87,21 +100,23 @@ TEST_F(ContractPrices, CopiesTheContractWholeWithItsImageAndTellsTillsAndWebShop
 
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.triggerMessage(id), "Transaction Successful");
-    EXPECT_EQ(column(Role::Branch, "SELECT Source || '|' || Description || '|' || DTOUser FROM "
-                                   "STKCPRHdr"),
+    EXPECT_EQ(column(Role::Branch,
+                     "SELECT Source || '|' || Description || '|' || DTOUser FROM "
+                     "STKCPRHdr"),
               QStringList{"G|Summer deals|" + SysVoz::sSvrName});
-    EXPECT_EQ(column(Role::Branch, "SELECT StockCode || '|' || PriceExcl || '|' || Units || '|' "
-                                   "|| DTOUser FROM STKCPRDet ORDER BY RecID"),
-              (QStringList{"COFFEE|20.0|1|" + SysVoz::sSvrName,
-                           "TEA|12.5|3|" + SysVoz::sSvrName}));
+    EXPECT_EQ(column(Role::Branch,
+                     "SELECT StockCode || '|' || PriceExcl || '|' || Units || '|' "
+                     "|| DTOUser FROM STKCPRDet ORDER BY RecID"),
+              (QStringList{"COFFEE|20.0|1|" + SysVoz::sSvrName, "TEA|12.5|3|" + SysVoz::sSvrName}));
     EXPECT_EQ(column(Role::Branch, "SELECT Name FROM STKCPRDeb"), QStringList{"O'Brien Traders"});
     EXPECT_EQ(column(Role::Branch, "SELECT CostPlus FROM STKCPRSupplier"), QStringList{"2.5"});
     EXPECT_EQ(branchImage(), image);
     // The web shop first hears of the removal, then of the new copy.
     EXPECT_EQ(column(Role::Branch, "SELECT TxTp || '|' || DocNo FROM OnlineSvrTrig ORDER BY RecID"),
               (QStringList{"STKXAD|C100", "STKXAA|C100"}));
-    EXPECT_EQ(column(Role::Branch, "SELECT SubAccount || '|' || DocNo || '|' || TillNo FROM SvrTrig"),
-              QStringList{"STKXAA|C100|T1"});
+    EXPECT_EQ(
+        column(Role::Branch, "SELECT SubAccount || '|' || DocNo || '|' || TillNo FROM SvrTrig"),
+        QStringList{"STKXAA|C100|T1"});
 }
 
 TEST_F(ContractPrices, RemovalNeedsNoHeadOfficeRowsAndWritesNoTillTriggers) {
@@ -146,7 +161,8 @@ TEST_P(ContractKept, TheBranchKeepsItsEarlierCopy) {
     const qint64 id = site.addTrigger("STKXAA", {{"DocNo", "C100"}});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith(c.message)) << site.triggerMessage(id).toStdString();
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(c.message))
+        << site.triggerMessage(id).toStdString();
     EXPECT_EQ(column(Role::Branch, "SELECT Description FROM STKCPRHdr"), QStringList{"Old deals"});
     EXPECT_EQ(site.count(Role::Branch, "STKCPRDet"), 3);
 }

@@ -6,8 +6,12 @@
 namespace {
 
 QString trigger(const char* code, const char* account = "", const char* docNo = "") {
-    return demo::trigger({QString::fromLatin1(code), {}, QString::fromLatin1(account), {},
-                          QString::fromLatin1(docNo), {}});
+    return demo::trigger({QString::fromLatin1(code),
+                          {},
+                          QString::fromLatin1(account),
+                          {},
+                          QString::fromLatin1(docNo),
+                          {}});
 }
 
 void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
@@ -19,8 +23,8 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
         "INSERT INTO PUROrdDet (CO, Branch, Account, OrderNo, LineNo, StockCode, Description1, "
         "Quantity, PriceExcl) VALUES ('01', '002', 'SUP001', %1, %2, '%3', '%4', %5, %6) ;\r\n");
     hq.execute(
-        order.arg("5001", "O", "520", "2") + line.arg("5001", "1", "DEMO1", "Rooibos tea 100''s",
-                                                      "10", "40") +
+        order.arg("5001", "O", "520", "2") +
+        line.arg("5001", "1", "DEMO1", "Rooibos tea 100''s", "10", "40") +
         line.arg("5001", "2", "DEMO2", "Coffee 500g", "10", "12") +
         "INSERT INTO PUROrdHdrClaim (CO, Branch, Account, OrderNo, ClaimCode, AmountExcl) "
         "VALUES ('01', '002', 'SUP001', 5001, 'ADV', 15.5) ;\r\n"
@@ -67,16 +71,13 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
                "CostExcl) VALUES ('01', '002', 'SUP001', 301, 1, 'DEMO1', 1, 38.5) ;\r\n" +
                deal.arg("302", "Festive rebate"));
 
-    queue << trigger("PURORD", "SUP001", "5001")
-          << trigger("PURORD", "SUP001", "5002")
+    queue << trigger("PURORD", "SUP001", "5001") << trigger("PURORD", "SUP001", "5002")
           << QStringLiteral(
                  "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, Text1, CreateDate, "
                  "CreateTime, CreateUser) VALUES ('0', '01', '002', 'PURCMP', 'C01', 'S2026', "
                  "'2026/12/15', '08:00:00', 'HQ') ;")
-          << trigger("PUROCF")
-          << trigger("PURDLA", "SUP001", "301")
-          << trigger("PURDLC", "SUP001", "301")
-          << trigger("PURDLC", "SUP001", "302");
+          << trigger("PUROCF") << trigger("PURDLA", "SUP001", "301")
+          << trigger("PURDLC", "SUP001", "301") << trigger("PURDLC", "SUP001", "302");
 }
 
 const demo::DemoAreaRegistrar registrar{{"purchasing", &fill}};
