@@ -2,6 +2,10 @@
 #include "creditors/SysCrdBranch.h"
 #include "creditors/SysCrdContacts.h"
 #include "creditors/SysCrdTerms.h"
+#include "creditors/SysPURCompetitors.h"
+#include "creditors/SysPurDeals.h"
+#include "creditors/SysPurOCFormula.h"
+#include "creditors/SysPurOrder.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -128,6 +132,10 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
     sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
     sc_SetHandler(QStringLiteral("stkxb_Process"), &SysStkDealSheets::stkxb_Process);
+    sc_SetHandler(QStringLiteral("puro_Process"), &SysPurOrder::puro_Process);
+    sc_SetHandler(QStringLiteral("purc_Process"), &SysPURCompetitors::purc_Process);
+    sc_SetHandler(QStringLiteral("puroc_Process"), &SysPurOCFormula::puroc_Process);
+    sc_SetHandler(QStringLiteral("purdls_Process"), &SysPurDeals::purdls_Process);
 }
 
 }  // namespace SysControl

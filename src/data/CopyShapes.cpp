@@ -198,6 +198,43 @@ bool copyKeyedRows(const KeyedRows& copy) {
     return runBatch(statements);
 }
 
+bool copyDocument(const Document& d) {
+    WorkQueries::Hold hold(d.holder.isEmpty() ? QStringLiteral("copy of ") + sTrigTxTp : d.holder,
+                           {});
+    auto notCopied = [&d] {
+        if (d.notCopied) d.notCopied();
+        return false;
+    };
+    for (const DocumentPart& p : d.parts) {
+        const Source& s = p.source;
+        if (WorkQueries::holderOf(*s.query).isEmpty()) hold.add(s.query);
+        const TableCopy::ReadResult r = TableCopy::readRows(*s.query, s.lines);
+        if (r.failed()) {
+            if (s.readFailed) s.readFailed(r.message);
+            return notCopied();
+        }
+        if (r.state == TableCopy::Read::None && !p.missing.isEmpty()) {
+            sErrorMsg = p.missing;
+            return notCopied();
+        }
+    }
+    QStringList statements;
+    if (d.atBranch) {
+        if (const std::optional<bool> ended = d.atBranch(&statements)) return *ended;
+    }
+    // Built in full before the batch, so a row that cannot be written leaves the branch as it was.
+    for (const DocumentPart& p : d.parts) {
+        db::DbQuery& q = *p.source.query;
+        for (q.first(); !q.eof(); q.next()) {
+            statements << (p.write ? p.write(q) : TableCopy::insertOf(p.source.insert, q));
+            if (p.source.firstRowOnly) break;
+        }
+    }
+    if (runBatch(statements)) return true;
+    if (d.batchFailed) d.batchFailed();
+    return false;
+}
+
 QString upsert(const Upsert& u) {
     return QStringLiteral("IF EXISTS ( ") + u.exists + u.where + QStringLiteral(" ) ") + u.update +
            u.sets + u.where + QStringLiteral(" ELSE ") + u.insert;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
@@ -117,6 +118,29 @@ struct KeyedRows {
 };
 // Reads every table first; a read error is logged, left in sErrorMsg and changes nothing.
 bool copyKeyedRows(const KeyedRows& copy);
+
+// One part of a document copied over several tables: its read, how each row is written, and
+// the text the copy stops with when the document cannot lack this part's rows.
+struct DocumentPart {
+    Source source = {};
+    QString missing = {};  // not empty: no rows here stops the copy, this text in sErrorMsg
+    // The branch statement of one row; none: source.insert.
+    std::function<QString(const db::DbQuery& row)> write = {};
+};
+// One document named by one key over several tables (a purchase order, a supplier deal, a
+// survey), each part on a query of its own. Every part is read first, in order; a failed read
+// (after its readFailed) or a missing part calls notCopied and changes nothing. atBranch then looks
+// at the branch: a value ends the copy with that result (a refusal, or a change of its own such as
+// a close); nothing lets the copy go on with the deletes it gave. The deletes and the rows of every
+// part then run as one batch; batchFailed follows a failed batch.
+struct Document {
+    QString holder = {};
+    QVector<DocumentPart> parts = {};
+    std::function<void()> notCopied = {};
+    std::function<std::optional<bool>(QStringList* deletes)> atBranch = {};
+    std::function<void()> batchFailed = {};
+};
+bool copyDocument(const Document& d);
 
 // One statement that updates the branch row of a key, or else inserts it:
 // "IF EXISTS ( " + exists + where + " ) " + update + sets + where + " ELSE " + insert.

@@ -528,10 +528,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "puro_Process",
-        "purc_Process",
-        "puroc_Process",
-        "purdls_Process",
         "shb_Process",
         "scb_Process",
         "crdca_Process",
