@@ -66,7 +66,9 @@ void TfrmZULK000::MainTimerTimer() {
         // Stop pressed during the tick enabled Start again: polling stays stopped then.
         MainTimer->start();
     }
-    ui::processMessages();
+    // With a backlog the timer fires again at once: the next tick runs from the event loop, not
+    // inside this one (ticks nested here would grow the stack by one tick per 200 rows).
+    if (!MainTimer->isActive() || MainTimer->interval() != 0) ui::processMessages();
 }
 
 void TfrmZULK000::StatsTimerTimer() {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -360,8 +361,14 @@ TEST_F(Startup, ABacklogIsWorkedOffWithoutPauses) {
         rows << QStringLiteral(
             "INSERT INTO SvrTrig (Status, CO, Branch, TxTp) VALUES ('0', '01', '002', 'ZZZZZZ') ;");
     site->exec(Role::HQ, rows.join(QStringLiteral("\r\n")));
-    // The full tick's timer fires again at once, while the window handles its messages.
+    // The full tick's timer fires again at once, from the event loop: not inside the tick.
     w.MainTimerTimer();
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), 1);
+    EXPECT_EQ(w.MainTimer->interval(), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.MainTimer->interval() == 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), 0);
     // The queue is idle again: the run interval.
     EXPECT_TRUE(w.MainTimer->isActive());
