@@ -112,7 +112,8 @@ struct Insert {
     QString valuesHead = QStringLiteral(" ) VALUES ( ");
     TableCopy::Overrides overrides = {};  // values given in place of the row's
 };
-// A column the row lacks, or a value that will not convert, throws naming table and column.
+// A column the row lacks, or a value that will not convert, throws naming table and column; so
+// does a written column list that does not name the column table's columns in their order.
 QString insertOf(const Insert& ins, const db::DbQuery& row);
 // One insert per row of the read, first to last.
 QStringList insertsOf(const Insert& ins, db::DbQuery& rows);

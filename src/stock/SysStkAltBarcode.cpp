@@ -1,5 +1,6 @@
 #include "stock/SysStkAltBarcode.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/vtSysAudit.h"
 #include "stock/StkItemKey.h"
@@ -34,7 +35,7 @@ bool stkab_WriteAudit(const QString& fieldName, const QString& fieldDesc, const 
 }
 
 bool stkab_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
     sErrorMsg.clear();
     const QStringList key = StkItemKey::lines();
     Copy c;
@@ -42,13 +43,11 @@ bool stkab_Process() {
     Source s;
     s.query = &vData->rQuery1;
     s.lines = QStringList{QStringLiteral("SELECT * FROM STKAltBarcodes ")} + key;
-    s.insert = {
-        QStringLiteral("STKAltBarcodes"), QStringLiteral("INSERT INTO STKAltBarcodes ( "),
-        QStringLiteral(
-            "[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], [DTODate], "
-            "[DTOTime], [DTOUser], [DTOMacID]"),
-        columns(QStringLiteral("CO Branch StockCode LinkCode BarCode Description1 DTODate DTOTime "
-                               "DTOUser DTOMacID"))};
+    s.insert = {.table = QStringLiteral("STKAltBarcodes"),
+                .head = QStringLiteral("INSERT INTO STKAltBarcodes ( "),
+                .list = TableCopy::columnList(QStringLiteral(
+                    "[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], "
+                    "[DTODate], [DTOTime], [DTOUser], [DTOMacID]"))};
     s.readFailed = [](const QString& err) {
         sErrorMsg = QStringLiteral("SQL Error - Reading STKAltBarcodes: \r") + err;
         sg_WriteLog(sErrorMsg);

@@ -10,7 +10,6 @@
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Reporter.h"
-#include "stock/StkCopyShapes.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -119,10 +118,12 @@ TEST_F(CopyKitSite, AnInsertWritesItsColumnListAsDeclaredAndTheBranchStamp) {
 TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
     ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
     site.data.rQuery1.first();
-    const StkCopyShapes::Insert drifted{"Src", "INSERT INTO Src ( ", "[CO], [Qty], [Code]",
-                                        TableCopy::columns("CO Code Qty")};
+    const TableCopy::Insert drifted{
+        .table = "Src",
+        .head = "INSERT INTO Src ( ",
+        .list = {"[CO], [Qty], [Code]", TableCopy::columns("CO Code Qty")}};
     try {
-        StkCopyShapes::insertOf(drifted, site.data.rQuery1);
+        TableCopy::insertOf(drifted, site.data.rQuery1);
         FAIL() << "a drifted column list was written";
     } catch (const db::EDatabaseError& e) {
         EXPECT_EQ(e.message(), "Table Src: the column list does not match its column table");
