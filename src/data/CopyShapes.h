@@ -29,6 +29,8 @@ struct Source {
     // Logs the failed read (and sets sErrorMsg where the handler names a text); given the
     // database's message.
     std::function<void(const QString& dbError)> readFailed = {};
+    // No rows here: the sources after it are not read (the judge sees them with no rows).
+    bool stopWhenEmpty = false;
 };
 
 // What a copy does once head office has been read, given the row count of each source.
@@ -36,6 +38,8 @@ enum class Verdict {
     Copy,           // the deletes, then the inserts of every row read, in one batch
     DeleteOnly,     // the deletes alone; the batch's result
     DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
+    Keep,           // nothing runs and the branch keeps its rows; true
+    KeepAndFail,    // nothing runs and the branch keeps its rows; false
 };
 
 struct Copy {

@@ -115,6 +115,13 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) 
     return {};
 }
 
+QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table) {
+    QStringList out;
+    out.reserve(cols.size());
+    for (const auto& c : cols) out << rowValue(row, c, table);
+    return out;
+}
+
 ColumnList columnList(const QString& written, const Kinds& kinds) {
     ColumnList list{written, {}};
     for (const QString& n : writtenNames(written)) {

@@ -66,6 +66,8 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
 // The quoted SQL value of one column of the current row of a read. A column the row lacks,
 // or a value that will not convert, throws db::EDatabaseError naming the table and column.
 QString rowValue(const db::DbQuery& row, const Column& c, const QString& table);
+// The quoted values of the columns of the current row, in column order (the same rule).
+QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table);
 // A plain value written as that column's kind would be.
 QString value(const Column& c, const QString& text);
 

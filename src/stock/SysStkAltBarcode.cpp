@@ -2,6 +2,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/RecordKit.h"
 #include "data/vtSysAudit.h"
 #include "stock/StkItemKey.h"
 
@@ -25,13 +26,10 @@ bool stkab_WriteAudit(const QString& fieldName, const QString& fieldDesc, const 
     audit.zOldText = oldText;
     audit.zNewText = newText;
     const QString result = audit.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral("SQL Error - Writing SysAudit: ") + result;
-        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result);
-        return false;
-    }
-    sg_AddSQL(audit.zReturnSQL);
-    return true;
+    return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
+        sErrorMsg = QStringLiteral("SQL Error - Writing SysAudit: ") + r;
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + r);
+    });
 }
 
 bool stkab_Process() {

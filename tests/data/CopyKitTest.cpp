@@ -159,6 +159,53 @@ TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
 }
 
+// Head office lacking what a copy needs: a kept branch and the copy's result.
+TEST_F(CopyKitSite, AKeepVerdictRunsNothingAndGivesItsResult) {
+    for (const auto verdict : {CopyShapes::Verdict::Keep, CopyShapes::Verdict::KeepAndFail}) {
+        CopyShapes::Copy c;
+        c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+        c.sources = {
+            {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
+        c.judge = [verdict](const QVector<int>&) { return verdict; };
+        EXPECT_EQ(CopyShapes::replace(c), verdict == CopyShapes::Verdict::Keep);
+        EXPECT_EQ(site.count(Role::Branch, "Src"), 1);
+        EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+    }
+}
+
+// A source without rows that stops the reads: the later sources are not read (a read of them
+// would fail here) and the judge sees them without rows.
+TEST_F(CopyKitSite, AnEmptySourceThatStopsLeavesTheLaterOnesUnread) {
+    QVector<int> seen;
+    bool readFailed = false;
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {{.query = &site.data.rQuery1,
+                  .lines = {"SELECT * FROM Src WHERE Code = 'none'"},
+                  .insert = srcInsert(),
+                  .stopWhenEmpty = true},
+                 {.query = &site.data.rQuery2,
+                  .lines = {"SELECT * FROM NoSuchTable"},
+                  .insert = srcInsert(),
+                  .readFailed = [&](const QString&) { readFailed = true; }}};
+    c.judge = [&seen](const QVector<int>& rows) {
+        seen = rows;
+        return CopyShapes::Verdict::Copy;
+    };
+    EXPECT_TRUE(CopyShapes::replace(c));
+    EXPECT_FALSE(readFailed);
+    EXPECT_EQ(seen, QVector<int>({0, 0}));
+    EXPECT_EQ(site.count(Role::Branch, "Src"), 0);  // the deletes ran, nothing was inserted
+}
+
+TEST_F(CopyKitSite, RowValuesAreTheQuotedValuesInColumnOrder) {
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
+    site.data.rQuery1.first();
+    EXPECT_EQ(TableCopy::rowValues(site.data.rQuery1, srcInsert().list.cols, "Src"),
+              QStringList({"'01'", "'A'", "'2'", "'1.5'"}));
+}
+
 TEST_F(CopyKitSite, ARowThatWillNotConvertLeavesTheBranchAsItWas) {
     site.exec(Role::HQ, "UPDATE Src SET Qty = 'lots' WHERE Code = 'B'");
     CopyShapes::Copy c;
