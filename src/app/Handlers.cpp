@@ -5,6 +5,11 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebLookups.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysDEBManualCrNote.h"
+#include "postings/SysDEBManualInvoice.h"
+#include "postings/SysDebRefund.h"
+#include "postings/SysUpPosCheque.h"
+#include "postings/SysUpPosVoucher.h"
 #include "postings/SysUploadDoc.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysSTKPrice.h"
@@ -20,6 +25,11 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/SysStkComboPromo.h"
+#include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkIBA.h"
+#include "stockdocs/SysStkIBC.h"
+#include "stockdocs/SysStkIBI.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -51,7 +61,19 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("debr_Process"), &SysDebRefund::debr_Process);
+    sc_SetHandler(QStringLiteral("debmin_Process"), &SysDEBManualInvoice::debmin_Process);
+    sc_SetHandler(QStringLiteral("debmcr_Process"), &SysDEBManualCrNote::debmcr_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosVoucher.sud_Process"), &SysUpPosVoucher::sud_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosCheque.sud_Process"), &SysUpPosCheque::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
+    sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);
+    sc_SetHandler(QStringLiteral("stkibb_Process"), &SysStkIBB::stkibb_Process);
+    sc_SetHandler(QStringLiteral("stkibc_Process"), &SysStkIBC::stkibc_Process);
+    sc_SetHandler(QStringLiteral("stkiri_Process"), &SysStkIRI::stkiri_Process);
+    sc_SetHandler(QStringLiteral("stkxa_Process"), &SysStkContractPrice::stkxa_Process);
+    sc_SetHandler(QStringLiteral("stkcx_Process"), &SysStkComboPromo::stkcx_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
     sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);

@@ -37,7 +37,7 @@ bool replace(const Copy& c, int* rows) {
     if (rows) *rows = total;
 
     const Verdict v = c.judge ? c.judge(counts) : Verdict::Copy;
-    if (v == Verdict::Keep || v == Verdict::KeepAndFail) return v == Verdict::Keep;
+    if (v == Verdict::Refuse || v == Verdict::Keep) return v == Verdict::Keep;
     sg_ClearSQL(1);
     for (const QString& d : c.deletes) sg_AddSQL(d);
     if (v == Verdict::DeleteAndFail) {

@@ -38,8 +38,8 @@ enum class Verdict {
     Copy,           // the deletes, then the inserts of every row read, in one batch
     DeleteOnly,     // the deletes alone; the batch's result
     DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
-    Keep,           // nothing runs and the branch keeps its rows; true
-    KeepAndFail,    // nothing runs and the branch keeps its rows; false
+    Refuse,         // head office lacks what the handler needs: nothing changes, false
+    Keep,           // head office lacks what the copy needs: nothing changes, true
 };
 
 struct Copy {

@@ -208,6 +208,14 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
 }
 
+QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table) {
+    QStringList sets;
+    sets.reserve(cols.size());
+    for (const auto& c : cols)
+        sets << u'[' + c.name + QStringLiteral("] = ") + rowValue(row, c, table);
+    return sets.join(u',');
+}
+
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides) {
     QStringList out;
@@ -250,8 +258,10 @@ QString insertOf(const Insert& ins, const db::DbQuery& row) {
     }
     QStringList v;
     v.reserve(ins.list.cols.size());
+    const Overrides perRow = ins.rowOverrides ? ins.rowOverrides(row) : Overrides{};
     for (const auto& c : ins.list.cols) {
-        const QString* o = findOverride(ins.overrides, c.name);
+        const QString* o = findOverride(perRow, c.name);
+        if (!o) o = findOverride(ins.overrides, c.name);
         v << (o ? *o : rowValue(row, c, ins.table));
     }
     QString names = ins.list.text;

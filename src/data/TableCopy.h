@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "data/WorkQueries.h"
 #include "platform/db/DbQuery.h"
@@ -80,6 +81,9 @@ QString insertFromRow(const QString& table, const Columns& cols, const db::DbQue
 QString updateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const QString& where, const QStringList& skip = {},
                       const Overrides& overrides = {});
+// "[a] = v,[b] = w" of the current row's values: the SET list of an update that a key clause
+// follows. A column the row lacks, or a value that will not convert, throws naming the column.
+QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table);
 // The same from values already quoted, in the order of `cols`.
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values);
 
@@ -113,6 +117,8 @@ struct Insert {
     bool stamp = false;
     QString valuesHead = QStringLiteral(" ) VALUES ( ");
     TableCopy::Overrides overrides = {};  // values given in place of the row's
+    // Values that depend on the row itself (one column from another); they win over `overrides`.
+    std::function<TableCopy::Overrides(const db::DbQuery& row)> rowOverrides = {};
 };
 // A column the row lacks, or a value that will not convert, throws naming table and column; so
 // does a written column list that does not name the column table's columns in their order.

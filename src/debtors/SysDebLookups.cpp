@@ -49,7 +49,7 @@ bool copyLookup(const Lookup& t) {
                     (t.notFoundNamesCode ? QStringLiteral(" : ") + sTrigStockCode : QString()));
         sErrorMsg = t.crm ? QStringLiteral("NO CRM Data Found on Source Database")
                           : QStringLiteral("Source Data NOT FOUND");
-        return CopyShapes::Verdict::KeepAndFail;
+        return CopyShapes::Verdict::Refuse;
     };
     return CopyShapes::replace(c);
 }

@@ -115,6 +115,22 @@ TEST_F(CopyKitSite, AnInsertWritesItsColumnListAsDeclaredAndTheBranchStamp) {
                 "[DTOMacID] ) VALUES ( '01','Z','2','1.5',"));
 }
 
+// A value taken from another column of the same row wins over a fixed override.
+TEST_F(CopyKitSite, ARowOverrideTakesItsValueFromTheRowItself) {
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
+    TableCopy::Insert ins = srcInsert();
+    ins.overrides = {{"Price", "'0'"}, {"Code", "'fixed'"}};
+    ins.rowOverrides = [](const db::DbQuery& row) {
+        return TableCopy::Overrides{{"Price", "'" + row.fieldByName("Qty").asString() + "'"}};
+    };
+    EXPECT_EQ(TableCopy::insertsOf(ins, site.data.rQuery1),
+              (QStringList{"INSERT INTO Src ( [CO], [Code],  [Qty], [Price] ) VALUES ( "
+                           "'01','fixed','2','2')",
+                           "INSERT INTO Src ( [CO], [Code],  [Qty], [Price] ) VALUES ( "
+                           "'01','fixed','3','3')"}));
+}
+
 TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
     ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
     site.data.rQuery1.first();
@@ -144,6 +160,17 @@ TEST_F(CopyKitSite, ReplaceSwapsTheBranchRowsInOneBatch) {
     EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "");
 }
 
+TEST_F(CopyKitSite, ARefusedCopyChangesNothing) {
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {{.query = &site.data.rQuery1,
+                  .lines = {"SELECT * FROM Src WHERE 0 = 1"},
+                  .insert = srcInsert()}};
+    c.judge = [](const QVector<int>&) { return CopyShapes::Verdict::Refuse; };
+    EXPECT_FALSE(CopyShapes::replace(c));
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+}
+
 TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {
     QString dbError;
     CopyShapes::Copy c;
@@ -159,18 +186,16 @@ TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
 }
 
-// Head office lacking what a copy needs: a kept branch and the copy's result.
-TEST_F(CopyKitSite, AKeepVerdictRunsNothingAndGivesItsResult) {
-    for (const auto verdict : {CopyShapes::Verdict::Keep, CopyShapes::Verdict::KeepAndFail}) {
-        CopyShapes::Copy c;
-        c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
-        c.sources = {
-            {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
-        c.judge = [verdict](const QVector<int>&) { return verdict; };
-        EXPECT_EQ(CopyShapes::replace(c), verdict == CopyShapes::Verdict::Keep);
-        EXPECT_EQ(site.count(Role::Branch, "Src"), 1);
-        EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
-    }
+// Head office lacking what a copy needs, and the copy still a success: the branch keeps its rows.
+TEST_F(CopyKitSite, AKeptCopyChangesNothingAndSucceeds) {
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {
+        {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
+    c.judge = [](const QVector<int>&) { return CopyShapes::Verdict::Keep; };
+    EXPECT_TRUE(CopyShapes::replace(c));
+    EXPECT_EQ(site.count(Role::Branch, "Src"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
 }
 
 // A source without rows that stops the reads: the later sources are not read (a read of them

@@ -560,26 +560,16 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     QStringList missing;
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
+    // One entry a line, so that each handler landing removes its own line.
+    // clang-format off
     const QStringList notYetBuilt = {
         "SysPOSCSH.sud_Process",
-        "SysUpPosVoucher.sud_Process",
-        "SysUpPosCheque.sud_Process",
         "stkacu_Process",
         "stklcu_Process",
-        "stkibi_Process",
-        "stkibc_Process",
-        "stkibb_Process",
-        "stkiba_Process",
-        "stkiri_Process",
-        "stkxa_Process",
-        "stkcx_Process",
         "stkxb_Process",
         "stkxc_Process",
         "spm_Process",
         "spr_Process",
-        "debr_Process",
-        "debmin_Process",
-        "debmcr_Process",
         "puro_Process",
         "purc_Process",
         "puroc_Process",
@@ -601,6 +591,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };
+    // clang-format on
     EXPECT_EQ(missing, notYetBuilt);
 }
 
