@@ -12,8 +12,15 @@ using namespace SysVoz;
 namespace SysVIPProgressLevels {
 namespace {
 
-// Head office's tables (named in errors) written into the branch's, their texts cut to the
-// branch columns.
+// The widths of the branch columns the texts are cut to, in either table.
+const QVector<QPair<QString, int>>& branchWidths() {
+    static const QVector<QPair<QString, int>> w{
+        {"CO", 10},      {"Code", 10},   {"SubCode", 10}, {"Description", 50},
+        {"DTODate", 10}, {"DTOTime", 8}, {"DTOUser", 10}, {"DTOMacID", 20}};
+    return w;
+}
+
+// Head office's tables (named in errors) written into the branch's.
 const TableCopy::Insert& levelTable() {
     static const TableCopy::Insert t{
         .table = QStringLiteral("KVLVIPProgress"),
@@ -21,14 +28,7 @@ const TableCopy::Insert& levelTable() {
         .list = TableCopy::columnList(
             QStringLiteral("[CO], [SeqNo], [Code], [Description], [Level], [MaxLevel], [DTODate], "
                            "[DTOTime], [DTOUser], [DTOMacID]"),
-            {.integers = {"SeqNo", "Level", "MaxLevel"},
-             .widths = {{"CO", 10},
-                        {"Code", 10},
-                        {"Description", 50},
-                        {"DTODate", 10},
-                        {"DTOTime", 8},
-                        {"DTOUser", 10},
-                        {"DTOMacID", 20}}})};
+            {.integers = {"SeqNo", "Level", "MaxLevel"}, .widths = branchWidths()})};
     return t;
 }
 
@@ -39,15 +39,7 @@ const TableCopy::Insert& subLevelTable() {
         .list = TableCopy::columnList(
             QStringLiteral("[CO], [Code], [SubCode], [Description], [Level], [DTODate], "
                            "[DTOTime], [DTOUser], [DTOMacID]"),
-            {.integers = {"Level"},
-             .widths = {{"CO", 10},
-                        {"Code", 10},
-                        {"SubCode", 10},
-                        {"Description", 50},
-                        {"DTODate", 10},
-                        {"DTOTime", 8},
-                        {"DTOUser", 10},
-                        {"DTOMacID", 20}}})};
+            {.integers = {"Level"}, .widths = branchWidths()})};
     return t;
 }
 
