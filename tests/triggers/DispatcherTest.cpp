@@ -563,23 +563,12 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process",
-        "stkacu_Process",
-        "stklcu_Process",
-        "stkxb_Process",
-        "stkxc_Process",
-        "spm_Process",
-        "spr_Process",
         "puro_Process",
         "purc_Process",
         "puroc_Process",
         "purdls_Process",
-        "crdms_Process",
         "shb_Process",
         "scb_Process",
-        "crdat_Process",
-        "crdbr_Process",
-        "crdac_Process",
         "crdca_Process",
         "crdgrp_Process",
         "crdct_Process",
