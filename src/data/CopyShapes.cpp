@@ -28,13 +28,16 @@ bool replace(const Copy& c, int* rows) {
             return false;
         }
         counts << s.query->recordCount();
+        if (s.stopWhenEmpty && counts.last() == 0) break;
     }
+    const qsizetype read = counts.size();
+    counts.resize(c.sources.size(), 0);
     int total = 0;
     for (int n : counts) total += n;
     if (rows) *rows = total;
 
     const Verdict v = c.judge ? c.judge(counts) : Verdict::Copy;
-    if (v == Verdict::Refuse) return false;
+    if (v == Verdict::Refuse || v == Verdict::Keep) return v == Verdict::Keep;
     sg_ClearSQL(1);
     for (const QString& d : c.deletes) sg_AddSQL(d);
     if (v == Verdict::DeleteAndFail) {
@@ -42,7 +45,8 @@ bool replace(const Copy& c, int* rows) {
         return false;
     }
     if (v == Verdict::DeleteOnly) return sg_ExecSQL(1);
-    for (const Source& s : c.sources) {
+    for (qsizetype i = 0; i < read; ++i) {
+        const Source& s = c.sources[i];
         s.query->first();
         while (!s.query->eof()) {
             sg_AddSQL(TableCopy::insertOf(s.insert, *s.query));

@@ -30,6 +30,8 @@ struct Source {
     // Logs the failed read (and sets sErrorMsg where the handler names a text); given the
     // database's message.
     std::function<void(const QString& dbError)> readFailed = {};
+    // No rows here: the sources after it are not read (the judge sees them with no rows).
+    bool stopWhenEmpty = false;
 };
 
 // What a copy does once head office has been read, given the row count of each source.
@@ -38,6 +40,7 @@ enum class Verdict {
     DeleteOnly,     // the deletes alone; the batch's result
     DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
     Refuse,         // head office lacks what the handler needs: nothing changes, false
+    Keep,           // head office lacks what the copy needs: nothing changes, true
 };
 
 struct Copy {

@@ -115,6 +115,13 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) 
     return {};
 }
 
+QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table) {
+    QStringList out;
+    out.reserve(cols.size());
+    for (const auto& c : cols) out << rowValue(row, c, table);
+    return out;
+}
+
 ColumnList columnList(const QString& written, const Kinds& kinds) {
     ColumnList list{written, {}};
     for (const QString& n : writtenNames(written)) {
@@ -239,6 +246,16 @@ bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
 }
 
 QString insertOf(const Insert& ins, const db::DbQuery& row) {
+    // A column list written beside its column table must name the columns the values come from,
+    // in their order: a drift would put values into the wrong columns.
+    if (!ins.list.text.isEmpty()) {
+        const bool matches = ins.stamp ? namesMatch(ins.list.text, ins.list.cols + stampColumns())
+                                       : namesMatch(ins.list.text, ins.list.cols);
+        if (!matches)
+            throw db::EDatabaseError(
+                QStringLiteral("Table %1: the column list does not match its column table")
+                    .arg(ins.table));
+    }
     QStringList v;
     v.reserve(ins.list.cols.size());
     const Overrides perRow = ins.rowOverrides ? ins.rowOverrides(row) : Overrides{};

@@ -67,6 +67,8 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
 // The quoted SQL value of one column of the current row of a read. A column the row lacks,
 // or a value that will not convert, throws db::EDatabaseError naming the table and column.
 QString rowValue(const db::DbQuery& row, const Column& c, const QString& table);
+// The quoted values of the columns of the current row, in column order (the same rule).
+QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table);
 // A plain value written as that column's kind would be.
 QString value(const Column& c, const QString& text);
 
@@ -118,7 +120,8 @@ struct Insert {
     // Values that depend on the row itself (one column from another); they win over `overrides`.
     std::function<TableCopy::Overrides(const db::DbQuery& row)> rowOverrides = {};
 };
-// A column the row lacks, or a value that will not convert, throws naming table and column.
+// A column the row lacks, or a value that will not convert, throws naming table and column; so
+// does a written column list that does not name the column table's columns in their order.
 QString insertOf(const Insert& ins, const db::DbQuery& row);
 // One insert per row of the read, first to last.
 QStringList insertsOf(const Insert& ins, db::DbQuery& rows);

@@ -1,6 +1,7 @@
 #include "data/vtSysAudit.h"
 
 #include "data/RecordKit.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
 
 namespace vtSysAudit {
@@ -74,14 +75,14 @@ QString TSysAudit::GenerateSQL() {
     return zErrorCode;
 }
 
-bool WriteSysAudit() {
+TSysAudit fromAuditFields(const QString& modCode, const QString& formCode) {
     using namespace SysVoz;
     TSysAudit audit;
     audit.Prepare();
     audit.zCO = sCO;
     audit.zBranch = sBranch;
-    audit.zMODCode = sAudModCode;
-    audit.zFormCode = sAudFormCode;
+    audit.zMODCode = modCode;
+    audit.zFormCode = formCode;
     audit.zAccount = sAudAccount;
     audit.zStockCode = sAudStockCode;
     audit.zLinkCode = sAudLinkCode;
@@ -96,10 +97,16 @@ bool WriteSysAudit() {
     audit.zDTOTime = sAudDTOTime;
     audit.zDTOUser = sAudDTOUser;
     audit.zDTOMACID = sAudDTOMacID;
+    return audit;
+}
+
+bool WriteSysAudit() {
+    using namespace SysVoz;
+    TSysAudit audit = fromAuditFields(sAudModCode, sAudFormCode);
     const QString result = audit.GenerateSQL();
     return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
         sg_WriteLog(QStringLiteral("Error Writing SysAudit \r") + r);
-        sErrorMsg = (QStringLiteral("Error Writing SysAudit ") + r).left(200);
+        sErrorMsg = SqlValues::cut(QStringLiteral("Error Writing SysAudit ") + r, 200);
     });
 }
 

@@ -37,6 +37,10 @@ class TSysAudit {
     double zNewValue = 0;
 };
 
+// A prepared audit row of the service's company sCO and branch sBranch, for the module and form
+// given, carrying the audit fields of SysVoz (sAud...).
+TSysAudit fromAuditFields(const QString& modCode, const QString& formCode);
+
 // Queues one audit row from the audit fields of SysVoz, for the service's company sCO and
 // branch sBranch, after the statements already in SQL buffer 1. False (logged, sErrorMsg set,
 // nothing queued) when the row is invalid.

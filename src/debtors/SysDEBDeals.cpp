@@ -5,7 +5,8 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "debtors/DebRefCopy.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -15,18 +16,17 @@ namespace SysDEBDeals {
 namespace {
 
 // The copied columns, CO to CreatedMacID; the stamps are this server's.
-const TableCopy::Columns& dealColumns() {
-    static const TableCopy::Columns c = DebRefCopy::columns(
-        {"[CO]",           "[Branch]",         "[DealNo]",       "[DebtorType]",
-         "[Account]",      "[Name]",           "[StockCode]",    "[LinkCode]",
-         "[Description1]", "[PriceExcl]",      "[PriceIncl]",    "[FromDate]",
-         "[ToDate]",       "[ProductionDate]", "[ReasonCode]",   "[DealRangeDays]",
-         "[MinimumBuy]",   "[LastCostExcl]",   "[LastCostIncl]", "[AvgCostExcl]",
-         "[AvgCostIncl]",  "[RebAmnt]",        "[RebAvgAmnt]",   "[CreatedDate]",
-         "[CreatedTime]",  "[CreatedUser]",    "[CreatedMacID]"},
-        {"DealNo", "DealRangeDays"},
-        {"PriceExcl", "PriceIncl", "MinimumBuy", "LastCostExcl", "LastCostIncl", "AvgCostExcl",
-         "AvgCostIncl", "RebAmnt", "RebAvgAmnt"});
+const TableCopy::ColumnList& dealColumns() {
+    static const TableCopy::ColumnList c = TableCopy::columnList(
+        QStringLiteral("[CO], [Branch], [DealNo], [DebtorType], [Account], [Name], [StockCode], "
+                       "[LinkCode], [Description1], [PriceExcl], [PriceIncl], [FromDate], "
+                       "[ToDate], [ProductionDate], [ReasonCode], [DealRangeDays], [MinimumBuy], "
+                       "[LastCostExcl], [LastCostIncl], [AvgCostExcl], [AvgCostIncl], [RebAmnt], "
+                       "[RebAvgAmnt], [CreatedDate], [CreatedTime], [CreatedUser], "
+                       "[CreatedMacID]"),
+        {.integers = {"DealNo", "DealRangeDays"},
+         .reals = {"PriceExcl", "PriceIncl", "MinimumBuy", "LastCostExcl", "LastCostIncl",
+                   "AvgCostExcl", "AvgCostIncl", "RebAmnt", "RebAvgAmnt"}});
     return c;
 }
 
@@ -39,11 +39,12 @@ QString keyCondition() {
 
 // The branch row of the key takes the values of the current head-office row.
 QString upsert(const db::DbQuery& row) {
-    const TableCopy::Columns& cols = dealColumns();
-    const QStringList v = DebRefCopy::values(row, cols, QStringLiteral("DEBDeals"));
+    const TableCopy::Columns& cols = dealColumns().cols;
+    const QStringList v = TableCopy::rowValues(row, cols, QStringLiteral("DEBDeals"));
     const QString where = keyCondition();
     QString set;
-    for (int i = 2; i < cols.size(); ++i) set += cols[i].name + QStringLiteral(" = ") + v[i] + u',';
+    for (int i = 2; i < cols.size(); ++i)
+        set += u'[' + cols[i].name + QStringLiteral("] = ") + v[i] + u',';
     QString values;
     for (const QString& x : v) values += x + u',';
     return CopyShapes::upsert(
@@ -51,7 +52,7 @@ QString upsert(const db::DbQuery& row) {
          .where = where,
          .update = QStringLiteral("UPDATE [DEBDeals] SET "),
          .sets = set + sg_DTOUpdate(),
-         .insert = QStringLiteral("INSERT INTO [DEBDeals] ( ") + DebRefCopy::names(cols) +
+         .insert = QStringLiteral("INSERT INTO [DEBDeals] ( ") + dealColumns().text +
                    QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]") +
                    QStringLiteral(" ) VALUES ( ") + values + sg_DTOValues()});
 }
@@ -66,7 +67,7 @@ bool fail(const QString& message) {
 
 bool debdl_Process() {
     sErrorMsg.clear();
-    DebRefCopy::Closer closer{&vData->rQuery1};
+    WorkQueries::Hold hold(QStringLiteral("debdl_Process"), {&vData->rQuery1});
     const QString del = QStringLiteral("DELETE FROM DEBDeals ") + keyCondition();
     if (sTrigTxTp == QLatin1String("DEBDLD")) {
         sg_AddSQL(del, QStringLiteral("NEW"));
@@ -76,7 +77,7 @@ bool debdl_Process() {
     // Head office first: a read that fails leaves the branch's deal as it is.
     db::DbQuery& src = vData->rQuery1;
     QString err;
-    if (!DebRefCopy::read(
+    if (!TableCopy::read(
             src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()}, &err))
         return fail(QStringLiteral("SQL ERROR - Reading DEBDeals: ") + err);
     if (src.recordCount() == 0) {

@@ -3,7 +3,8 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "debtors/DebRefCopy.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -20,17 +21,16 @@ struct PreAuth {
     QString hqOrder;     // last line of the head-office read
     QString deleteHead;
     QString insertHead;
-    QString insertNames;
+    QString insertNames;  // the column list as the insert writes it
 };
 
-const TableCopy::Columns& preAuthColumns() {
-    static const TableCopy::Columns c = DebRefCopy::columns(
-        {"CO",        "Branch",   "TranDate",  "AuthNo",    "Account", "Name",
-         "CRLimit",   "Balance",  "OpenToBuy", "CheqLimit", "Cheques", "PDC",
-         "TotalUsed", "HQAuthNo", "DTODate",   "DTOTime",   "DTOUser", "DTOMacID",
-         "Status",    "UnAlloc",  "RetnDocNo", "TxTp",      "OTP"},
-        {}, {"CRLimit", "Balance", "OpenToBuy", "CheqLimit", "Cheques", "PDC", "TotalUsed"});
-    return c;
+// Each value comes from the head-office column the list names.
+TableCopy::Insert insertOf(const PreAuth& p) {
+    return {.table = p.table,
+            .head = p.insertHead,
+            .list = TableCopy::columnList(
+                p.insertNames, {.reals = {"CRLimit", "Balance", "OpenToBuy", "CheqLimit", "Cheques",
+                                          "PDC", "TotalUsed"}})};
 }
 
 // The key's conditions with their values: company, the service's own branch, account, date,
@@ -50,7 +50,8 @@ QStringList keyLines(const PreAuth& p) {
 // Head office first; when the branch already holds the open authorisation, the delete and the
 // insert go in one batch, so a failure leaves the branch's copy in place.
 bool copyPreAuth(const PreAuth& p) {
-    DebRefCopy::Closer closer{&vData->vQuery1, &vData->rQuery1};
+    WorkQueries::Hold hold(QStringLiteral("copy of ") + p.table,
+                           {&vData->vQuery1, &vData->rQuery1});
     const QStringList key = keyLines(p);
     const QString del = p.deleteHead + key.join(QString());
     if (sTrigTxTp == p.deleteOnly) {
@@ -62,7 +63,7 @@ bool copyPreAuth(const PreAuth& p) {
     QString err;
     QStringList hq = QStringList{p.select} + key;
     if (!p.hqOrder.isEmpty()) hq << p.hqOrder;
-    if (!DebRefCopy::read(src, hq, &err)) {
+    if (!TableCopy::read(src, hq, &err)) {
         sErrorMsg = QStringLiteral("SQL ERROR - Reading ") + p.table + QStringLiteral(" : ") +
                     sTrigAccount + u'\r' + err;
         sg_WriteLog(sErrorMsg);
@@ -74,10 +75,9 @@ bool copyPreAuth(const PreAuth& p) {
         return false;
     }
     src.first();
-    const QString insert = DebRefCopy::insert(p.insertHead, p.insertNames,
-                                              DebRefCopy::values(src, preAuthColumns(), p.table));
+    const QString insert = TableCopy::insertOf(insertOf(p), src);
 
-    if (!DebRefCopy::read(vData->vQuery1, QStringList{p.select} + key, &err)) {
+    if (!TableCopy::read(vData->vQuery1, QStringList{p.select} + key, &err)) {
         sErrorMsg =
             QStringLiteral("SQL Error Reading : ") + p.table + QStringLiteral(" : ") + u'\r' + err;
         sg_WriteLog(sErrorMsg);

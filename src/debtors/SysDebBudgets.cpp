@@ -1,9 +1,9 @@
 #include "debtors/SysDebBudgets.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "debtors/DebRefCopy.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -15,115 +15,103 @@ namespace {
 // Statements per command of the year's replacement; all commands run in one transaction.
 constexpr int kStatementsPerCommand = 100;
 
-const TableCopy::Columns& headerColumns() {
-    static const TableCopy::Columns c = DebRefCopy::columns(
-        {"[CO]",          "[Account]",  "[BudYear]",    "[Status]",     "[CYExtDate]",
-         "[BudPerc]",     "[BudValue]", "[PrftPerc]",   "[PrftValue]",  "[PYSales]",
-         "[PYCost]",      "[PYProfit]", "[PYGP]",       "[PYRebates]",  "[PYNetGP]",
-         "[BDSales]",     "[BDCost]",   "[BDProfit]",   "[BDGP]",       "[BDRebates]",
-         "[BDNetGP]",     "[CYSales]",  "[CYCost]",     "[CYProfit]",   "[CYGP]",
-         "[CYRebates]",   "[CYNetGP]",  "[CreateDate]", "[CreateTime]", "[CreateUser]",
-         "[CreateMacID]", "[DTODate]",  "[DTOTime]",    "[DTOUser]",    "[DTOMacID]"},
-        {"BudYear"}, {"BudPerc",  "BudValue", "PrftPerc",  "PrftValue", "PYSales", "PYCost",
-                      "PYProfit", "PYGP",     "PYRebates", "PYNetGP",   "BDSales", "BDCost",
-                      "BDProfit", "BDGP",     "BDRebates", "BDNetGP",   "CYSales", "CYCost",
-                      "CYProfit", "CYGP",     "CYRebates", "CYNetGP"});
+const TableCopy::ColumnList& headerColumns() {
+    static const TableCopy::ColumnList c = TableCopy::columnList(
+        QStringLiteral("[CO], [Account], [BudYear], [Status], [CYExtDate], [BudPerc], [BudValue], "
+                       "[PrftPerc], [PrftValue], [PYSales], [PYCost], [PYProfit], [PYGP], "
+                       "[PYRebates], [PYNetGP], [BDSales], [BDCost], [BDProfit], [BDGP], "
+                       "[BDRebates], [BDNetGP], [CYSales], [CYCost], [CYProfit], [CYGP], "
+                       "[CYRebates], [CYNetGP], [CreateDate], [CreateTime], [CreateUser], "
+                       "[CreateMacID], [DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
+        {.integers = {"BudYear"},
+         .reals = {"BudPerc",  "BudValue", "PrftPerc",  "PrftValue", "PYSales", "PYCost",
+                   "PYProfit", "PYGP",     "PYRebates", "PYNetGP",   "BDSales", "BDCost",
+                   "BDProfit", "BDGP",     "BDRebates", "BDNetGP",   "CYSales", "CYCost",
+                   "CYProfit", "CYGP",     "CYRebates", "CYNetGP"}});
     return c;
 }
 
-const TableCopy::Columns& detailColumns() {
-    static const TableCopy::Columns c = DebRefCopy::columns(
-        {"[CO]",     "[Branch]",   "[Account]", "[BudYear]",   "[Period]",  "[PYSales]",
-         "[PYCost]", "[PYProfit]", "[PYGP]",    "[PYRebates]", "[PYNetGP]", "[BDSales]",
-         "[BDCost]", "[BDProfit]", "[BDGP]",    "[BDRebates]", "[BDNetGP]", "[CYSales]",
-         "[CYCost]", "[CYProfit]", "[CYGP]",    "[CYRebates]", "[CYNetGP]"},
-        {"BudYear", "Period"},
-        {"PYSales", "PYCost", "PYProfit", "PYGP", "PYRebates", "PYNetGP", "BDSales", "BDCost",
-         "BDProfit", "BDGP", "BDRebates", "BDNetGP", "CYSales", "CYCost", "CYProfit", "CYGP",
-         "CYRebates", "CYNetGP"});
+const TableCopy::ColumnList& detailColumns() {
+    static const TableCopy::ColumnList c = TableCopy::columnList(
+        QStringLiteral("[CO], [Branch], [Account], [BudYear], [Period], [PYSales], [PYCost], "
+                       "[PYProfit], [PYGP], [PYRebates], [PYNetGP], [BDSales], [BDCost], "
+                       "[BDProfit], [BDGP], [BDRebates], [BDNetGP], [CYSales], [CYCost], "
+                       "[CYProfit], [CYGP], [CYRebates], [CYNetGP]"),
+        {.integers = {"BudYear", "Period"},
+         .reals = {"PYSales", "PYCost", "PYProfit", "PYGP", "PYRebates", "PYNetGP", "BDSales",
+                   "BDCost", "BDProfit", "BDGP", "BDRebates", "BDNetGP", "CYSales", "CYCost",
+                   "CYProfit", "CYGP", "CYRebates", "CYNetGP"}});
     return c;
 }
-
-enum class Source { Found, NotFound, Error };
 
 void logBudget(const QString& text) {
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Budget : ") + sTrigDocNo +
                 QStringLiteral(" - ") + text);
 }
 
-QString yearCondition() { return QStringLiteral(" AND [BudYear] = ") + quote(sTrigDocNo); }
-
-// One of the two head-office reads.
-Source readSource(db::DbQuery& q, const QString& select, const QString& errorText,
-                  const QString& countText) {
-    QString err;
-    if (!DebRefCopy::read(
-            q, {select, QStringLiteral(" WHERE [CO] = ") + quote(sCO), yearCondition()}, &err)) {
-        sg_WriteLog(errorText + sTrigDocNo);
-        sErrorMsg = (errorText + sTrigDocNo + u'\r' + err).left(200);
-        return Source::Error;
-    }
-    if (q.recordCount() == 0) return Source::NotFound;
-    logBudget(countText + QString::number(q.recordCount()));
-    return Source::Found;
-}
-
-Source debbud_GetSourceData() {
-    const Source h = readSource(vData->rQuery1, QStringLiteral("SELECT * FROM DEBBudgetHdr "),
-                                QStringLiteral("SQL ERROR - Reading DEBBudgetMst : "),
-                                QStringLiteral("Header Records : "));
-    if (h != Source::Found) return h;
-    return readSource(vData->rQuery2, QStringLiteral("SELECT * FROM DEBBudgetDetl "),
-                      QStringLiteral("SQL ERROR - Reading DEBBudgetDetl : "),
-                      QStringLiteral("Detail Records : "));
-}
-
-void debbud_Delete() {
-    logBudget(QStringLiteral("Deleting Old Data"));
-    const QString where = QStringLiteral(" WHERE [CO] = ") + quote(sCO) + yearCondition();
-    sg_AddSQL(QStringLiteral("DELETE FROM DEBBudgetHdr ") + where);
-    sg_AddSQL(QStringLiteral("DELETE FROM DEBBudgetDetl ") + where);
-}
-
-void debbud_Insert(db::DbQuery& rows, const QString& head, const QString& table,
-                   const TableCopy::Columns& cols) {
-    const QString names = DebRefCopy::names(cols);
-    for (rows.first(); !rows.eof(); rows.next())
-        sg_AddSQL(DebRefCopy::insert(head, names, DebRefCopy::values(rows, cols, table)));
+// One of the two head-office reads and how its rows are written at the branch.
+CopyShapes::Source budgetSource(db::DbQuery& q, const QString& table,
+                                const TableCopy::ColumnList& list, const QString& errorText) {
+    return {.query = &q,
+            .lines = {QStringLiteral("SELECT * FROM ") + table + u' ',
+                      QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                      QStringLiteral(" AND [BudYear] = ") + quote(sTrigDocNo)},
+            .insert = {.table = table,
+                       .head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( "),
+                       .list = list},
+            .readFailed =
+                [errorText](const QString& err) {
+                    sg_WriteLog(errorText + sTrigDocNo);
+                    sErrorMsg = SqlValues::cut(errorText + sTrigDocNo + u'\r' + err, 200);
+                },
+            .stopWhenEmpty = true};
 }
 
 }  // namespace
 
 bool debbud_Process() {
     sErrorMsg.clear();
-    DebRefCopy::Closer closer{&vData->rQuery1, &vData->rQuery2};
     const QString prefix = QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ");
-
-    switch (debbud_GetSourceData()) {
-        case Source::Error:
-            return false;
-        case Source::NotFound:
-            sg_WriteLog(prefix + QStringLiteral("Source Data not Found : ") + sTrigDocNo);
-            return true;
-        case Source::Found:
-            break;
-    }
+    const QString where = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+                          QStringLiteral(" AND [BudYear] = ") + quote(sTrigDocNo);
 
     // The old year goes and the new one comes in one transaction: the branch never holds half
     // a budget year.
-    sg_ClearSQL(1);
-    debbud_Delete();
-    logBudget(QStringLiteral("Writing Header Records"));
-    debbud_Insert(vData->rQuery1, QStringLiteral("INSERT INTO DEBBudgetHdr ( "),
-                  QStringLiteral("DEBBudgetHdr"), headerColumns());
-    logBudget(QStringLiteral("Writing Detail Records"));
-    debbud_Insert(vData->rQuery2, QStringLiteral("INSERT INTO DEBBudgetDetl ( "),
-                  QStringLiteral("DEBBudgetDetl"), detailColumns());
-    if (!sg_ExecSQLInParts(1, kStatementsPerCommand)) {
-        sg_WriteLog(prefix + QStringLiteral("Error Writeing New Budgets : ") + sTrigDocNo);
+    CopyShapes::Copy c;
+    c.deletes << QStringLiteral("DELETE FROM DEBBudgetHdr ") + where
+              << QStringLiteral("DELETE FROM DEBBudgetDetl ") + where;
+    c.sources << budgetSource(vData->rQuery1, QStringLiteral("DEBBudgetHdr"), headerColumns(),
+                              QStringLiteral("SQL ERROR - Reading DEBBudgetMst : "))
+              << budgetSource(vData->rQuery2, QStringLiteral("DEBBudgetDetl"), detailColumns(),
+                              QStringLiteral("SQL ERROR - Reading DEBBudgetDetl : "));
+    // The header count is logged once head office's headers are read, before the details are.
+    c.sources[1].readFailed = [header = c.sources[1].readFailed](const QString& err) {
+        logBudget(QStringLiteral("Header Records : ") +
+                  QString::number(vData->rQuery1.recordCount()));
+        header(err);
+    };
+    bool found = false;
+    c.judge = [&found, &prefix](const QVector<int>& rows) {
+        if (rows[0] > 0) logBudget(QStringLiteral("Header Records : ") + QString::number(rows[0]));
+        if (rows[0] == 0 || rows[1] == 0) {
+            // Head office lacking either part leaves the branch's budgets alone.
+            sg_WriteLog(prefix + QStringLiteral("Source Data not Found : ") + sTrigDocNo);
+            return CopyShapes::Verdict::Keep;
+        }
+        found = true;
+        logBudget(QStringLiteral("Detail Records : ") + QString::number(rows[1]));
+        logBudget(QStringLiteral("Deleting Old Data"));
+        logBudget(QStringLiteral("Writing Header Records"));
+        logBudget(QStringLiteral("Writing Detail Records"));
+        return CopyShapes::Verdict::Copy;
+    };
+    c.perCommand = kStatementsPerCommand;
+    if (!CopyShapes::replace(c)) {
+        if (found)
+            sg_WriteLog(prefix + QStringLiteral("Error Writeing New Budgets : ") + sTrigDocNo);
         return false;
     }
-    logBudget(QStringLiteral("Data Refreshed"));
+    if (found) logBudget(QStringLiteral("Data Refreshed"));
     return true;
 }
 

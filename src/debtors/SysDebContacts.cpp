@@ -3,7 +3,8 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "debtors/DebCopy.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "debtors/SysDebMaster.h"
 #include "platform/db/DbError.h"
 
@@ -72,10 +73,10 @@ void debcontacts_Delete() {
 bool debcontacts_Insert() {
     db::DbQuery& rows = vData->rQuery1;
     const TableCopy::Columns& cols = SysDebMaster::DEBContactsColumns();
-    const QString head = QStringLiteral("INSERT INTO DEBContacts ( ") +
-                         DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ");
+    const QString head = QStringLiteral("INSERT INTO DEBContacts ( ") + TableCopy::bracketed(cols) +
+                         QStringLiteral(" ) VALUES ( ");
     for (rows.first(); !rows.eof(); rows.next())
-        sg_AddSQL(head + DebCopy::sqlValues(rows, cols, kContacts).join(u',') + u')');
+        sg_AddSQL(head + TableCopy::rowValues(rows, cols, kContacts).join(u',') + u')');
     return sg_ExecSQL(1);  // the delete and the inserts: one transaction
 }
 
@@ -109,6 +110,8 @@ bool refresh() {
 }  // namespace
 
 bool debcontacts_Process() {
+    WorkQueries::Hold hold(QStringLiteral("debcontacts_Process"),
+                           {&vData->rQuery1, &vData->vQuery1});
     bool result = false;
     try {
         result = refresh();
@@ -119,8 +122,6 @@ bool debcontacts_Process() {
         result = false;
     }
     if (!result) sg_ClearSQL(1);
-    vData->rQuery1.close();
-    vData->vQuery1.close();
     return result;
 }
 

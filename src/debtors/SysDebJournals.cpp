@@ -3,7 +3,8 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "debtors/DebCopy.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "debtors/vtDebBalance.h"
 #include "debtors/vtDebTxan.h"
 #include "platform/db/DbError.h"
@@ -62,7 +63,7 @@ bool debj_FindTargetData() {
         openRead(vData->vQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) "));
         if (!vData->vQuery1.eof()) {
             debj_Found = true;
-            debj_RecID = DebCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID"));
+            debj_RecID = TableCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID"));
         }
         return true;
     } catch (const db::EDatabaseError& e) {
@@ -74,17 +75,17 @@ bool debj_FindTargetData() {
 // The head-office row whole and unchanged: its stamps, no defaults, no cutting.
 void debj_WriteDebTxan() {
     sg_AddSQL(vtDebTxan::DEBTxanInsert(
-        DebCopy::sqlValues(vData->rQuery1, vtDebTxan::DEBTxanColumns(), kTable)));
+        TableCopy::rowValues(vData->rQuery1, vtDebTxan::DEBTxanColumns(), kTable)));
 }
 
 bool debj_UpdateBalance(vtDebBalance::TDebBalance& balance) {
     const db::DbQuery& row = vData->rQuery1;
     balance.Prepare();
-    balance.SetFromTransaction(DebCopy::text(row, kTable, QStringLiteral("CO")),
-                               DebCopy::text(row, kTable, QStringLiteral("Account")),
-                               DebCopy::text(row, kTable, QStringLiteral("TranDate")),
-                               DebCopy::real(row, kTable, QStringLiteral("Amount")),
-                               DebCopy::text(row, kTable, QStringLiteral("DrCr")));
+    balance.SetFromTransaction(TableCopy::text(row, kTable, QStringLiteral("CO")),
+                               TableCopy::text(row, kTable, QStringLiteral("Account")),
+                               TableCopy::text(row, kTable, QStringLiteral("TranDate")),
+                               TableCopy::real(row, kTable, QStringLiteral("Amount")),
+                               TableCopy::text(row, kTable, QStringLiteral("DrCr")));
     const QString result = balance.GenerateSQL();
     if (result != QLatin1String("0")) return fail(result);
     sg_AddSQL(balance.zReturnSQL);
@@ -111,6 +112,7 @@ bool journal() {
 }  // namespace
 
 bool debj_Process() {
+    WorkQueries::Hold hold(QStringLiteral("debj_Process"), {&vData->vQuery1, &vData->rQuery1});
     debj_Found = false;
     debj_RecID = 0;
     bool result = false;
@@ -121,8 +123,6 @@ bool debj_Process() {
         result = fail(QStringLiteral("[debj_Process] ") + e.message());
     }
     if (!result) sg_ClearSQL(1);
-    vData->vQuery1.close();
-    vData->rQuery1.close();
     return result;
 }
 

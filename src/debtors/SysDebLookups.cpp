@@ -1,9 +1,9 @@
 #include "debtors/SysDebLookups.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "debtors/DebRefCopy.h"
 
 using namespace SysVoz;
 
@@ -15,7 +15,7 @@ struct Lookup {
     QString select;      // first line of the read
     QString where;       // the company condition, without its value
     QString insertHead;  // "INSERT INTO <table> ( "
-    TableCopy::Columns cols;
+    TableCopy::ColumnList list;
     QString readError;  // log line of a failed read (then CR and the database's message)
     bool notFoundNamesCode = false;  // the not-found line ends " : " + the trigger's stock code
     bool crm = false;                // the CRM groups have texts of their own
@@ -25,43 +25,34 @@ struct Lookup {
 // the delete and the inserts in one batch, so a failure leaves the branch as it was.
 bool copyLookup(const Lookup& t) {
     sErrorMsg.clear();
-    DebRefCopy::Closer closer{&vData->rQuery1, &vData->vQuery1};
-    db::DbQuery& src = vData->rQuery1;
+    WorkQueries::Hold hold(QStringLiteral("copy of ") + t.table, {&vData->vQuery1});
     const QString where = t.where + SqlValues::quote(sCO);
-
-    QString err;
-    if (!DebRefCopy::read(src, {t.select, where}, &err)) {
-        if (t.crm) {
-            sErrorMsg = (QStringLiteral("SQL Error Reading Source Data : ") + err).left(200);
-            sg_WriteLog(QStringLiteral("SQL ERROR - Reading DEBCRMMaster : ") + sTrigStockCode);
-        } else {
-            sErrorMsg = (t.readError + u'\r' + err).left(200);
-            sg_WriteLog(t.readError + u'\r' + err);
-        }
-        return false;
-    }
-    if (src.recordCount() == 0) {
+    CopyShapes::Copy c;
+    c.deletes << QStringLiteral("DELETE FROM ") + t.table + where;
+    c.sources << CopyShapes::Source{
+        .query = &vData->rQuery1,
+        .lines = {t.select, where},
+        .insert = {.table = t.table, .head = t.insertHead, .list = t.list},
+        .readFailed = [&t](const QString& err) {
+            if (t.crm) {
+                sErrorMsg =
+                    SqlValues::cut(QStringLiteral("SQL Error Reading Source Data : ") + err, 200);
+                sg_WriteLog(QStringLiteral("SQL ERROR - Reading DEBCRMMaster : ") + sTrigStockCode);
+            } else {
+                sErrorMsg = SqlValues::cut(t.readError + u'\r' + err, 200);
+                sg_WriteLog(t.readError + u'\r' + err);
+            }
+        }};
+    c.judge = [&t](const QVector<int>& rows) {
+        if (rows[0] > 0) return CopyShapes::Verdict::Copy;
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - Source Data not Found") +
                     (t.notFoundNamesCode ? QStringLiteral(" : ") + sTrigStockCode : QString()));
         sErrorMsg = t.crm ? QStringLiteral("NO CRM Data Found on Source Database")
                           : QStringLiteral("Source Data NOT FOUND");
-        return false;
-    }
-
-    // Every insert is built before the batch, so a head-office row that cannot be copied fails
-    // the trigger row with the branch untouched.
-    const QString names = DebRefCopy::names(t.cols);
-    QStringList inserts;
-    for (src.first(); !src.eof(); src.next())
-        inserts << DebRefCopy::insert(t.insertHead, names,
-                                      DebRefCopy::values(src, t.cols, t.table));
-
-    sg_AddSQL(QStringLiteral("DELETE FROM ") + t.table + where, QStringLiteral("NEW"));
-    for (const QString& s : inserts) sg_AddSQL(s);
-    return sg_ExecSQL(1);
+        return CopyShapes::Verdict::Refuse;
+    };
+    return CopyShapes::replace(c);
 }
-
-using DebRefCopy::columns;
 
 const Lookup& debGroup() {
     static const Lookup t{
@@ -69,9 +60,9 @@ const Lookup& debGroup() {
         QStringLiteral("SELECT * FROM DEBGROUP "),
         QStringLiteral(" WHERE CO = "),
         QStringLiteral("INSERT INTO DEBGROUP ( "),
-        columns({"[CO]", "[Custgroup]", "[Description]", "[SapCode]", "[DTODate]", "[DTOTime]",
-                 "[DTOUser]", "[DTOMacID]"},
-                {"SapCode"}),
+        TableCopy::columnList(QStringLiteral("[CO], [Custgroup], [Description], [SapCode], "
+                                             "[DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
+                              {.integers = {"SapCode"}}),
         QStringLiteral("[SysDebGroup-debcg_GetSourceData]: SQL Error Reading DEBGROUP"),
         true};
     return t;
@@ -83,8 +74,8 @@ const Lookup& debCategory1() {
         QStringLiteral("SELECT * FROM DEBCategory1 WITH (NOLOCK) "),
         QStringLiteral(" WHERE [CO] = "),
         QStringLiteral("INSERT INTO DEBCategory1 ( "),
-        columns({"[CO]", "[CATEGORY1]", "[DESCRIPTION]", "[DTODATE]", "[DTOTIME]", "[DTOUSER]",
-                 "[DTOMACID]", "[CustGroup]"}),
+        TableCopy::columnList(QStringLiteral("[CO], [CATEGORY1], [DESCRIPTION], [DTODATE], "
+                                             "[DTOTIME], [DTOUSER], [DTOMACID], [CustGroup]")),
         QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY1 : "),
         false};
     return t;
@@ -96,47 +87,48 @@ const Lookup& debCategory2() {
         QStringLiteral("SELECT * FROM DEBCategory2  WITH (NOLOCK) "),
         QStringLiteral(" WHERE [CO] = "),
         QStringLiteral("INSERT INTO DEBCATEGORY2 ( "),
-        columns({"CO", "CATEGORY2", "DESCRIPTION", "CATEGORY", "DTODATE", "DTOTIME", "DTOUSER",
-                 "DTOMACID"}),
+        TableCopy::columnList(QStringLiteral(
+            "CO, CATEGORY2, DESCRIPTION, CATEGORY, DTODATE, DTOTIME, DTOUSER, DTOMACID")),
         QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBCATEGORY2 : "),
         true};
     return t;
 }
 
 const Lookup& debRegion() {
-    static const Lookup t{QStringLiteral("DEBREGION"),
-                          QStringLiteral("SELECT * FROM DEBREGION "),
-                          QStringLiteral(" WHERE CO = "),
-                          QStringLiteral("INSERT INTO DEBREGION ( "),
-                          columns({"CO", "REGION", "DESCRIPTION", "AREA", "PROVINCE", "DTODATE",
-                                   "DTOTIME", "DTOUSER", "DTOMACID"}),
-                          QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBREGION : "),
-                          false};
+    static const Lookup t{
+        QStringLiteral("DEBREGION"),
+        QStringLiteral("SELECT * FROM DEBREGION "),
+        QStringLiteral(" WHERE CO = "),
+        QStringLiteral("INSERT INTO DEBREGION ( "),
+        TableCopy::columnList(QStringLiteral(
+            "CO, REGION, DESCRIPTION, AREA, PROVINCE, DTODATE, DTOTIME, DTOUSER, DTOMACID")),
+        QStringLiteral("[debc1_GetSourceData]: SQL Error Reading DEBREGION : "),
+        false};
     return t;
 }
 
 const Lookup& debArea() {
-    static const Lookup t{
-        QStringLiteral("DEBArea"),
-        QStringLiteral("SELECT * FROM DEBArea "),
-        QStringLiteral(" WHERE [CO] = "),
-        QStringLiteral("INSERT INTO DEBArea ( "),
-        columns({"[CO]", "[AREA]", "[Description]", "[DTODate]", "[DTOTime]", "[DTOUser]",
-                 "[DTOMacID]", "[PostCodeBox]", "[PostCodeStr]", "[Suburb]", "[Telephone]"}),
-        QStringLiteral("[debar_GetSourceData]: SQL Error Reading DEBArea : "),
-        true};
+    static const Lookup t{QStringLiteral("DEBArea"),
+                          QStringLiteral("SELECT * FROM DEBArea "),
+                          QStringLiteral(" WHERE [CO] = "),
+                          QStringLiteral("INSERT INTO DEBArea ( "),
+                          TableCopy::columnList(QStringLiteral(
+                              "[CO], [AREA], [Description], [DTODate], [DTOTime], [DTOUser], "
+                              "[DTOMacID], [PostCodeBox], [PostCodeStr], [Suburb], [Telephone]")),
+                          QStringLiteral("[debar_GetSourceData]: SQL Error Reading DEBArea : "),
+                          true};
     return t;
 }
 
 const Lookup& debRoute() {
-    static const Lookup t{
-        QStringLiteral("DEBROUTE"),
-        QStringLiteral("SELECT * FROM DEBROUTE "),
-        QStringLiteral(" WHERE CO = "),
-        QStringLiteral("INSERT INTO DEBROUTE ( "),
-        columns({"CO", "ROUTE", "DESCRIPTION", "DTODATE", "DTOTIME", "DTOUSER", "DTOMACID"}),
-        QStringLiteral("[debrt_GetSourceData]: SQL Error Reading DEBROUTE : "),
-        false};
+    static const Lookup t{QStringLiteral("DEBROUTE"),
+                          QStringLiteral("SELECT * FROM DEBROUTE "),
+                          QStringLiteral(" WHERE CO = "),
+                          QStringLiteral("INSERT INTO DEBROUTE ( "),
+                          TableCopy::columnList(QStringLiteral(
+                              "CO, ROUTE, DESCRIPTION, DTODATE, DTOTIME, DTOUSER, DTOMACID")),
+                          QStringLiteral("[debrt_GetSourceData]: SQL Error Reading DEBROUTE : "),
+                          false};
     return t;
 }
 
@@ -146,7 +138,8 @@ const Lookup& debCRMMaster() {
         QStringLiteral("SELECT * FROM DEBCRMMaster "),
         QStringLiteral(" WHERE CO = "),
         QStringLiteral("INSERT INTO DEBCRMMaster ( "),
-        columns({"[CO]", "[CrmCode]", "[CrmName]", "[DefBranch]", "[CustCnt]"}, {"CustCnt"}),
+        TableCopy::columnList(QStringLiteral("[CO], [CrmCode], [CrmName], [DefBranch], [CustCnt]"),
+                              {.integers = {"CustCnt"}}),
         QString(),
         true,
         true};

@@ -2,11 +2,13 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
-#include "debtors/DebCopy.h"
 #include "debtors/vtDebMaster.h"
 #include "platform/db/DbError.h"
 
@@ -42,6 +44,15 @@ QStringList accountCondition() {
     return {QStringLiteral(" WHERE [CO] = ") + quote(sCO),
             QStringLiteral("   AND [Branch] = ") + quote(sShareDEB),
             QStringLiteral("   AND [Account] = ") + quote(sTrigAccount)};
+}
+
+// " WHERE [k1] = 'v1'   AND [k2] = 'v2' ..." from the key columns of the current row.
+QString keyCondition(const db::DbQuery& row, const QStringList& keys, const QString& table) {
+    QString out;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        out += (i == 0 ? QStringLiteral(" WHERE [") : QStringLiteral("   AND [")) + keys[i] +
+               QStringLiteral("] = ") + quote(TableCopy::text(row, table, keys[i]));
+    return out;
 }
 
 bool fail(const QString& message) {
@@ -94,38 +105,18 @@ bool debms_FindTargetData() {
                          nullptr))
         return false;
     if (!q.eof()) {
-        debms_RecID = DebCopy::integer(q, kMaster, QStringLiteral("RecID"));
+        debms_RecID = TableCopy::integer(q, kMaster, QStringLiteral("RecID"));
         debms_Found = true;
     }
     return true;
 }
 
 bool debms_WriteAudit() {
-    vtSysAudit::TSysAudit a;
-    a.Prepare();
-    a.zCO = sCO;
-    a.zBranch = sBranch;
-    a.zMODCode = QStringLiteral("DEB");
-    a.zFormCode = QStringLiteral("DEBMST");
-    a.zAccount = sAudAccount;
-    a.zStockCode = sAudStockCode;
-    a.zLinkCode = sAudLinkCode;
-    a.zDescription1 = sAudDescription1;
-    a.zFieldName = sAudFieldName;
-    a.zFieldDesc = sAudFieldDesc;
-    a.zOldText = sAudOldText;
-    a.zNewText = sAudNewText;
-    a.zOldValue = sAudOldValue;
-    a.zNewValue = sAudNewValue;
-    a.zDTODate = sAudDTODate;
-    a.zDTOTime = sAudDTOTime;
-    a.zDTOUser = sAudDTOUser;
-    a.zDTOMACID = sAudDTOMacID;
+    vtSysAudit::TSysAudit a =
+        vtSysAudit::fromAuditFields(QStringLiteral("DEB"), QStringLiteral("DEBMST"));
     const QString result = a.GenerateSQL();
-    if (result != QLatin1String("0"))
-        return fail(QStringLiteral("Error Writing SysAudit - ") + result);
-    sg_AddSQL(a.zReturnSQL);
-    return true;
+    return RecordKit::append(result, a.zReturnSQL,
+                             RecordKit::reportAs(QStringLiteral("Error Writing SysAudit - ")));
 }
 
 bool debms_Insert() {
@@ -184,14 +175,14 @@ bool debms_AuditChanges() {
         const QString col = QString::fromLatin1(w.column);
         bool ok = true;
         if (w.text) {
-            const QString was = DebCopy::text(oldRow, kMaster, col),
-                          now = DebCopy::text(newRow, kMaster, col);
+            const QString was = TableCopy::text(oldRow, kMaster, col),
+                          now = TableCopy::text(newRow, kMaster, col);
             if (was == now) continue;  // exact: letter case and blanks count
             sAudOldText = was;
             sAudNewText = now;
         } else {
-            const double was = DebCopy::real(oldRow, kMaster, col),
-                         now = DebCopy::real(newRow, kMaster, col);
+            const double was = TableCopy::real(oldRow, kMaster, col),
+                         now = TableCopy::real(newRow, kMaster, col);
             if (was == now) continue;
             sAudOldValue = was;
             sAudNewValue = now;
@@ -212,7 +203,7 @@ bool debms_Update() {
     QStringList sets;
     for (const TableCopy::Column& c : DEBMasterUpdateColumns())
         sets << u'[' + c.name + QStringLiteral("] = ") +
-                    DebCopy::sqlValue(vData->rQuery1, c, kMaster);
+                    TableCopy::rowValue(vData->rQuery1, c, kMaster);
     sg_AddSQL(QStringLiteral("UPDATE DEBMaster SET ") + sets.join(u',') +
               QStringLiteral(" WHERE [RecID] = ") + quote(QString::number(debms_RecID)));
     return debms_AuditChanges();
@@ -223,8 +214,8 @@ bool debms_Update() {
 QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& table,
                const TableCopy::Columns& cols, const QStringList& keys, bool branchStampOnUpdate) {
     const int own = int(cols.size()) - 4;  // the four stamp columns close every list
-    const QString where = DebCopy::keyCondition(row, keys, table);
-    const QStringList values = DebCopy::sqlValues(row, cols, table);
+    const QString where = keyCondition(row, keys, table);
+    const QStringList values = TableCopy::rowValues(row, cols, table);
     QStringList sets;
     for (int i = 0; i < (branchStampOnUpdate ? own : int(cols.size())); ++i)
         sets << QStringLiteral("       [") + cols[i].name + QStringLiteral("] = ") + values[i];
@@ -237,7 +228,7 @@ QString upsert(const db::DbQuery& row, const QString& tableSql, const QString& t
          .update = QStringLiteral("UPDATE ") + tableSql + QStringLiteral(" SET "),
          .sets = setText,
          .insert = QStringLiteral("INSERT INTO ") + tableSql + QStringLiteral(" ( ") +
-                   DebCopy::bracketedNames(cols) + QStringLiteral(" ) VALUES ( ") +
+                   TableCopy::bracketed(cols) + QStringLiteral(" ) VALUES ( ") +
                    values.mid(0, own).join(u',') + u',' + sg_DTOValues()});
 }
 
@@ -263,12 +254,12 @@ bool debms_Copy() {
     sg_ClearAudit();
     sg_ClearSQL(1);
     const db::DbQuery& hq = vData->rQuery1;
-    sAudAccount = DebCopy::text(hq, kMaster, QStringLiteral("Account"));
-    sAudDescription1 = DebCopy::text(hq, kMaster, QStringLiteral("Name"));
-    sAudDTODate = DebCopy::text(hq, kMaster, QStringLiteral("DTODate"));
-    sAudDTOTime = DebCopy::text(hq, kMaster, QStringLiteral("DTOTime"));
-    sAudDTOUser = DebCopy::text(hq, kMaster, QStringLiteral("DTOUser"));
-    sAudDTOMacID = DebCopy::text(hq, kMaster, QStringLiteral("DTOMacID"));
+    sAudAccount = TableCopy::text(hq, kMaster, QStringLiteral("Account"));
+    sAudDescription1 = TableCopy::text(hq, kMaster, QStringLiteral("Name"));
+    sAudDTODate = TableCopy::text(hq, kMaster, QStringLiteral("DTODate"));
+    sAudDTOTime = TableCopy::text(hq, kMaster, QStringLiteral("DTOTime"));
+    sAudDTOUser = TableCopy::text(hq, kMaster, QStringLiteral("DTOUser"));
+    sAudDTOMacID = TableCopy::text(hq, kMaster, QStringLiteral("DTOMacID"));
     if (!(debms_Found ? debms_Update() : debms_Insert())) return false;
     debms_WriteContacts();
     debms_WriteAddresses();
@@ -367,6 +358,9 @@ const TableCopy::Columns& DEBMasterUpdateColumns() {
 }
 
 bool debms_Process() {
+    WorkQueries::Hold hold(
+        QStringLiteral("debms_Process"),
+        {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1});
     sErrorMsg.clear();
     debms_Found = false;
     bool result = false;
@@ -381,9 +375,6 @@ bool debms_Process() {
         result = fail(QStringLiteral("[debms_Process] ") + e.message());
     }
     if (!result) sg_ClearSQL(1);
-    for (db::DbQuery* q :
-         {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1})
-        q->close();
     return result;
 }
 

@@ -1,8 +1,10 @@
 #include "debtors/vtDebBalance.h"
 
+#include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/TableCopy.h"
 #include "debtors/DebCopy.h"
 #include "platform/db/DbError.h"
 
@@ -68,8 +70,9 @@ void TDebBalance::Validate(DebCopy::Checks& checks) {
     checks.fail(zAP == 0, "4", "[vtDebBalance]-Accounting Period is Blank");
     // The defaults are written even when a check failed.
     if (sg_Trim(zDebtorType).isEmpty()) zDebtorType = QStringLiteral("D");
-    DebCopy::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID, QStringLiteral("SYSTEM"),
-                             QStringLiteral("0000000000"));
+    RecordKit::fillBlankStamps(
+        zDTODate, zDTOTime, zDTOUser, zDTOMacID,
+        {.user = QStringLiteral("SYSTEM"), .macId = QStringLiteral("0000000000")});
 }
 
 bool TDebBalance::FindBalance() {

@@ -1,6 +1,8 @@
 #include "debtors/vtDebMaster.h"
 
+#include "data/RecordKit.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "debtors/DebCopy.h"
 
 namespace vtDebMaster {
@@ -8,7 +10,7 @@ namespace vtDebMaster {
 namespace {
 
 const QString kTable = QStringLiteral("DEBMaster");
-using Slot = DebCopy::FieldSlot<TDebMaster>;
+using Slot = RecordKit::FieldSlot<TDebMaster>;
 
 const QVector<Slot>& fieldSlots() {
     static const QVector<Slot> s = {
@@ -162,12 +164,12 @@ const QVector<Slot>& fieldSlots() {
 }  // namespace
 
 const TableCopy::Columns& DEBMasterColumns() {
-    static const TableCopy::Columns cols = DebCopy::columnsOf(fieldSlots());
+    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
     return cols;
 }
 
 void TDebMaster::ClearFields() {
-    DebCopy::clearFields(*this, fieldSlots());
+    RecordKit::clearFields(*this, fieldSlots());
     zReturnSQL.clear();
 }
 
@@ -177,7 +179,7 @@ void TDebMaster::Prepare() {
 }
 
 void TDebMaster::AssignFromRow(const db::DbQuery& row) {
-    DebCopy::assignFields(*this, fieldSlots(), row, kTable);
+    RecordKit::assignFields(*this, fieldSlots(), row, kTable);
 }
 
 QString TDebMaster::GenerateSQL() {
@@ -194,16 +196,17 @@ void TDebMaster::Validate(DebCopy::Checks& checks) {
     checks.fail(sg_Trim(zAccount).isEmpty(), "3", "Debtor Account Code is Blank");
     checks.fail(sg_Trim(zName).isEmpty(), "4", "Debtors Name is Blank");
     // The stamp defaults are written even when a check failed.
-    DebCopy::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID, QStringLiteral("SYSTEM"),
-                             QStringLiteral("SYSTEM"));
+    RecordKit::fillBlankStamps(
+        zDTODate, zDTOTime, zDTOUser, zDTOMacID,
+        {.user = QStringLiteral("SYSTEM"), .macId = QStringLiteral("SYSTEM")});
 }
 
 void TDebMaster::BuildSQL() { zReturnSQL = BuildInsertSQL(); }
 
 QString TDebMaster::BuildInsertSQL() const {
-    return QStringLiteral("INSERT INTO DEBMaster ( ") +
-           DebCopy::bracketedNames(DEBMasterColumns()) + QStringLiteral(" ) VALUES ( ") +
-           DebCopy::fieldValues(*this, fieldSlots()).join(u',') + u')';
+    return QStringLiteral("INSERT INTO DEBMaster ( ") + TableCopy::bracketed(DEBMasterColumns()) +
+           QStringLiteral(" ) VALUES ( ") + RecordKit::fieldValues(*this, fieldSlots()).join(u',') +
+           u')';
 }
 
 }  // namespace vtDebMaster

@@ -1,13 +1,15 @@
 #include "debtors/vtDebTxan.h"
 
+#include "data/RecordKit.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "debtors/DebCopy.h"
 
 namespace vtDebTxan {
 
 namespace {
 
-using Slot = DebCopy::FieldSlot<TDebTxan>;
+using Slot = RecordKit::FieldSlot<TDebTxan>;
 using T = TDebTxan;
 
 const QVector<Slot>& fieldSlots() {
@@ -76,17 +78,17 @@ const QVector<Slot>& fieldSlots() {
 }  // namespace
 
 const TableCopy::Columns& DEBTxanColumns() {
-    static const TableCopy::Columns cols = DebCopy::columnsOf(fieldSlots());
+    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
     return cols;
 }
 
 QString DEBTxanInsert(const QStringList& quotedValues) {
-    return QStringLiteral("INSERT INTO DEBTxan ( ") + DebCopy::bracketedNames(DEBTxanColumns()) +
+    return QStringLiteral("INSERT INTO DEBTxan ( ") + TableCopy::bracketed(DEBTxanColumns()) +
            QStringLiteral(" ) VALUES ( ") + quotedValues.join(u',') + u')';
 }
 
 void TDebTxan::ClearFields() {
-    DebCopy::clearFields(*this, fieldSlots());
+    RecordKit::clearFields(*this, fieldSlots());
     zReturnSQL.clear();
     zForceInsert = false;
     zFoundRecID = 0;
@@ -113,14 +115,15 @@ void TDebTxan::Validate(DebCopy::Checks& checks) {
     checks.fail(sg_Trim(zDrCr).isEmpty(), "8", "Debit/Credit Indicator is Blank");
     // The defaults are written even when a check failed.
     if (sg_Trim(zPostingDate).isEmpty()) zPostingDate = zTranDate;
-    DebCopy::fillBlankStamps(zDTODate, zDTOTime, zDTOUser, zDTOMacID, QStringLiteral("SYSTEM"),
-                             QStringLiteral("0000000000"));
+    RecordKit::fillBlankStamps(
+        zDTODate, zDTOTime, zDTOUser, zDTOMacID,
+        {.user = QStringLiteral("SYSTEM"), .macId = QStringLiteral("0000000000")});
 }
 
 void TDebTxan::BuildSQL() {
     // A ledger row is always inserted; a forced insert forgets any row found before.
     if (zForceInsert) zFoundRecID = 0;
-    zReturnSQL = DEBTxanInsert(DebCopy::fieldValues(*this, fieldSlots()));
+    zReturnSQL = DEBTxanInsert(RecordKit::fieldValues(*this, fieldSlots()));
 }
 
 }  // namespace vtDebTxan

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
 
 // The key of a stock item's rows at the branch and head office: company, branch, the trigger's
 // stock and link code.
@@ -16,11 +16,11 @@ inline QStringList lines(const QString& co = QStringLiteral("[CO]"),
                          const QString& stock = QStringLiteral("[StockCode]"),
                          const QString& link = QStringLiteral("[LinkCode]")) {
     using namespace SysVoz;
-    using StkCopyShapes::q;
-    return {QStringLiteral(" WHERE ") + co + QStringLiteral(" = ") + q(sCO),
-            QStringLiteral(" AND ") + branch + QStringLiteral(" = ") + q(sBranch),
-            QStringLiteral(" AND ") + stock + QStringLiteral(" = ") + q(sTrigStockCode),
-            QStringLiteral(" AND ") + link + QStringLiteral(" = ") + q(sTrigLinkCode)};
+    using SqlValues::quote;
+    return {QStringLiteral(" WHERE ") + co + QStringLiteral(" = ") + quote(sCO),
+            QStringLiteral(" AND ") + branch + QStringLiteral(" = ") + quote(sBranch),
+            QStringLiteral(" AND ") + stock + QStringLiteral(" = ") + quote(sTrigStockCode),
+            QStringLiteral(" AND ") + link + QStringLiteral(" = ") + quote(sTrigLinkCode)};
 }
 
 // The item's codes as the log lines name them: "stock/link".

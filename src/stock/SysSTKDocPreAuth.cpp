@@ -2,49 +2,53 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 
 using namespace SysVoz;
 
 namespace SysSTKDocPreAuth {
 
 bool stksra_Process() {
-    using namespace StkCopyShapes;
+    using SqlValues::quote;
+    WorkQueries::Hold hold(QStringLiteral("stksra_Process"), {&vData->rQuery1, &vData->vQuery1});
     db::DbQuery& hq = vData->rQuery1;
     QString err;
-    const bool ok = read(
-        hq,
-        {QStringLiteral("SELECT * FROM STKDocPreAuth "), QStringLiteral(" WHERE CO = ") + q(sCO),
-         QStringLiteral(" AND Branch = ") + q(sBranch),
-         QStringLiteral(" AND Account = ") + q(sTrigAccount),
-         QStringLiteral(" AND TranDate = ") + q(sTrigText1),
-         QStringLiteral(" AND Status = ") + q(QStringLiteral("0")),
-         QStringLiteral(" AND TxTp = ") + q(QStringLiteral("STKSRA"))},
-        &err);
+    const bool ok =
+        TableCopy::read(hq,
+                        {QStringLiteral("SELECT * FROM STKDocPreAuth "),
+                         QStringLiteral(" WHERE CO = ") + quote(sCO),
+                         QStringLiteral(" AND Branch = ") + quote(sBranch),
+                         QStringLiteral(" AND Account = ") + quote(sTrigAccount),
+                         QStringLiteral(" AND TranDate = ") + quote(sTrigText1),
+                         QStringLiteral(" AND Status = ") + quote(QStringLiteral("0")),
+                         QStringLiteral(" AND TxTp = ") + quote(QStringLiteral("STKSRA"))},
+                        &err);
     if (!ok)
         sg_WriteLog(QStringLiteral("SQL ERROR - Reading STKDocPreAuth : ") + sTrigAccount + u'\r' +
                     err);
     if (!ok || hq.recordCount() == 0) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") +
                     sTrigAccount);
-        hq.close();
         return false;
     }
     hq.first();
-    const QString k =
-        QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral(" AND [Branch] = ") +
-        q(sBranch) + QStringLiteral(" AND [Account] = ") + q(sTrigAccount) +
-        QStringLiteral(" AND [TranDate] = ") + q(sTrigText1) + QStringLiteral(" AND [Status] = ") +
-        q(QStringLiteral("0")) + QStringLiteral(" AND [TxTp] = ") + q(QStringLiteral("STKSRA"));
-    const Insert ins{
-        QStringLiteral("STKDocPreAuth"), QStringLiteral("INSERT INTO STKDocPreAuth ( "),
-        QStringLiteral(
-            "[CO], [Branch], [TxTp], [Status], [Account], [Name], [TranDate], [Amount], [Reason],  "
-            "[GRVNo], [GRVDate], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [GRVTotal]   "),
-        columns(QStringLiteral(
-            "CO Branch TxTp Status Account Name TranDate Amount:dec Reason GRVNo:int "
-            "GRVDate DTODate DTOTime DTOUser DTOMacID GRVTotal:dec"))};
+    const QString k = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+                      QStringLiteral(" AND [Branch] = ") + quote(sBranch) +
+                      QStringLiteral(" AND [Account] = ") + quote(sTrigAccount) +
+                      QStringLiteral(" AND [TranDate] = ") + quote(sTrigText1) +
+                      QStringLiteral(" AND [Status] = ") + quote(QStringLiteral("0")) +
+                      QStringLiteral(" AND [TxTp] = ") + quote(QStringLiteral("STKSRA"));
+    const TableCopy::Insert ins{
+        .table = QStringLiteral("STKDocPreAuth"),
+        .head = QStringLiteral("INSERT INTO STKDocPreAuth ( "),
+        .list = TableCopy::columnList(
+            QStringLiteral("[CO], [Branch], [TxTp], [Status], [Account], [Name], [TranDate], "
+                           "[Amount], [Reason],  [GRVNo], [GRVDate], [DTODate], [DTOTime], "
+                           "[DTOUser], [DTOMacID], [GRVTotal]   "),
+            {.integers = {"GRVNo"}, .reals = {"Amount", "GRVTotal"}})};
     const QString sql = CopyShapes::upsert(
         {.exists = QStringLiteral("SELECT RECID FROM STKDocPreAuth"),
          .where = k,
@@ -55,12 +59,9 @@ bool stksra_Process() {
                  QStringLiteral(",[Reason] = ") +
                  TableCopy::rowValue(hq, {QStringLiteral("Reason"), TableCopy::Kind::Text, -1},
                                      ins.table),
-         .insert = insertOf(ins, hq)});
+         .insert = TableCopy::insertOf(ins, hq)});
     sg_AddSQL(sql, QStringLiteral("NEW"));
-    const bool done = sg_ExecSQL(1);
-    vData->vQuery1.close();
-    hq.close();
-    return done;
+    return sg_ExecSQL(1);
 }
 
 }  // namespace SysSTKDocPreAuth

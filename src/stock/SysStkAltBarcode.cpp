@@ -1,6 +1,8 @@
 #include "stock/SysStkAltBarcode.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/RecordKit.h"
 #include "data/vtSysAudit.h"
 #include "stock/StkItemKey.h"
 
@@ -24,17 +26,14 @@ bool stkab_WriteAudit(const QString& fieldName, const QString& fieldDesc, const 
     audit.zOldText = oldText;
     audit.zNewText = newText;
     const QString result = audit.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral("SQL Error - Writing SysAudit: ") + result;
-        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result);
-        return false;
-    }
-    sg_AddSQL(audit.zReturnSQL);
-    return true;
+    return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
+        sErrorMsg = QStringLiteral("SQL Error - Writing SysAudit: ") + r;
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + r);
+    });
 }
 
 bool stkab_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
     sErrorMsg.clear();
     const QStringList key = StkItemKey::lines();
     Copy c;
@@ -42,13 +41,11 @@ bool stkab_Process() {
     Source s;
     s.query = &vData->rQuery1;
     s.lines = QStringList{QStringLiteral("SELECT * FROM STKAltBarcodes ")} + key;
-    s.insert = {
-        QStringLiteral("STKAltBarcodes"), QStringLiteral("INSERT INTO STKAltBarcodes ( "),
-        QStringLiteral(
-            "[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], [DTODate], "
-            "[DTOTime], [DTOUser], [DTOMacID]"),
-        columns(QStringLiteral("CO Branch StockCode LinkCode BarCode Description1 DTODate DTOTime "
-                               "DTOUser DTOMacID"))};
+    s.insert = {.table = QStringLiteral("STKAltBarcodes"),
+                .head = QStringLiteral("INSERT INTO STKAltBarcodes ( "),
+                .list = TableCopy::columnList(QStringLiteral(
+                    "[CO], [Branch], [StockCode], [LinkCode], [BarCode], [Description1], "
+                    "[DTODate], [DTOTime], [DTOUser], [DTOMacID]"))};
     s.readFailed = [](const QString& err) {
         sErrorMsg = QStringLiteral("SQL Error - Reading STKAltBarcodes: \r") + err;
         sg_WriteLog(sErrorMsg);

@@ -1,5 +1,6 @@
 #include "stock/SysStkAltStockCodes.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "stock/StkItemKey.h"
 
@@ -8,18 +9,17 @@ using namespace SysVoz;
 namespace SysStkAltStockCodes {
 
 bool stkast_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
+    WorkQueries::Hold hold(QStringLiteral("stkast_Process"), {&vData->vQuery1});
     const QStringList own = StkItemKey::lines();
     const QStringList named =
         StkItemKey::lines(QStringLiteral("[CO]"), QStringLiteral("[Branch]"),
                           QStringLiteral("[AltStockCode]"), QStringLiteral("[AltLinkCode]"));
-    const Insert ins{
-        QStringLiteral("STKALTSTOCKCODES"), QStringLiteral("INSERT INTO STKALTSTOCKCODES ( "),
-        QStringLiteral(
-            "[CO], [BRANCH], [STOCKCODE], [LINKCODE], [ALTSTOCKCODE], [DESCRIPTION1], [DTODATE],  "
-            "[DTOTIME], [DTOUSER], [DTOMACID], [AltLinkCode]   "),
-        columns(QStringLiteral("CO BRANCH STOCKCODE LINKCODE ALTSTOCKCODE DESCRIPTION1 DTODATE "
-                               "DTOTIME DTOUSER DTOMACID AltLinkCode"))};
+    const Insert ins{.table = QStringLiteral("STKALTSTOCKCODES"),
+                     .head = QStringLiteral("INSERT INTO STKALTSTOCKCODES ( "),
+                     .list = TableCopy::columnList(QStringLiteral(
+                         "[CO], [BRANCH], [STOCKCODE], [LINKCODE], [ALTSTOCKCODE], [DESCRIPTION1], "
+                         "[DTODATE],  [DTOTIME], [DTOUSER], [DTOMACID], [AltLinkCode]   "))};
     auto failed = [](const QString& table) {
         return [table](const QString& err) {
             const QString line = QStringLiteral("STKAST ERROR - Reading ") + table +
@@ -44,9 +44,7 @@ bool stkast_Process() {
                         StkItemKey::codes());
         return Verdict::Copy;
     };
-    const bool ok = replace(c);
-    vData->vQuery1.close();
-    return ok;
+    return replace(c);
 }
 
 }  // namespace SysStkAltStockCodes

@@ -1,5 +1,6 @@
 #include "stock/SysStkAltSuppliers.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "stock/StkItemKey.h"
 
@@ -8,7 +9,7 @@ using namespace SysVoz;
 namespace SysStkAltSuppliers {
 
 bool stkas_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
     const QStringList key =
         StkItemKey::lines(QStringLiteral("CO"), QStringLiteral("BRANCH"),
                           QStringLiteral("STOCKCODE"), QStringLiteral("LINKCODE"));
@@ -18,15 +19,14 @@ bool stkas_Process() {
     s.query = &vData->rQuery1;
     s.lines = QStringList{QStringLiteral("SELECT * FROM STKALTSUPPLIERS")} + key;
     s.insert = {
-        QStringLiteral("STKALTSUPPLIERS"), QStringLiteral("INSERT INTO STKALTSUPPLIERS ( "),
-        QStringLiteral(
-            "[CO], [Branch], [StockCode], [LinkCode], [Account], [Name], [SuppCode], [Units],  "
-            "[PackSize], [Packcase], [Casepall], [ReOrderType], [DTODate], [DTOTime], [DTOUser],  "
-            "[DTOMacID], [PinruleCode]   "),
-        columns(
-            QStringLiteral("CO Branch StockCode LinkCode Account Name SuppCode Units:dec PackSize "
-                           "Packcase:dec Casepall:dec ReOrderType DTODate DTOTime DTOUser DTOMacID "
-                           "PinruleCode"))};
+        .table = QStringLiteral("STKALTSUPPLIERS"),
+        .head = QStringLiteral("INSERT INTO STKALTSUPPLIERS ( "),
+        .list = TableCopy::columnList(
+            QStringLiteral(
+                "[CO], [Branch], [StockCode], [LinkCode], [Account], [Name], [SuppCode], [Units],  "
+                "[PackSize], [Packcase], [Casepall], [ReOrderType], [DTODate], [DTOTime], "
+                "[DTOUser],  [DTOMacID], [PinruleCode]   "),
+            {.reals = {"Units", "Packcase", "Casepall"}})};
     s.readFailed = [](const QString& err) {
         const QString line = QStringLiteral("SQL Error Reading Remote STKALTSUPPLIERS : ") +
                              StkItemKey::codes() + QStringLiteral(" - ") + sTrigAccount;

@@ -1,5 +1,6 @@
 #include "stock/SysStkAssStockItems.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "stock/StkItemKey.h"
 
@@ -8,26 +9,23 @@ using namespace SysVoz;
 namespace SysStkAssStockItems {
 
 bool stkass_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
     sErrorMsg.clear();
     const QStringList key = StkItemKey::lines();
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKMstAssItems") + key.join(QString());
-    const TableCopy::Columns cols =
-        columns(QStringLiteral("CO Branch StockCode LinkCode AssStockCode AssLinkCode "
-                               "AssDescription1 OEMNumber OEMBrand EANNumber"));
-    Source s{
-        &vData->rQuery1,
-        QStringList{QStringLiteral("SELECT * FROM STKMstAssItems WITH (NOLOCK)")} + key,
-        {QStringLiteral("STKMstAssItems"), QStringLiteral("INSERT INTO STKMstAssItems ( "),
-         QStringLiteral("[CO], [Branch], [StockCode], [LinkCode], [AssStockCode], [AssLinkCode],  "
-                        "[AssDescription1], [OEMNumber], [OEMBrand], [EANNumber]   "),
-         cols},
-        false,
-        [](const QString& err) {
-            sErrorMsg = QStringLiteral("SQL Error - Reading STKMstAssItems: \r") + err;
-            sg_WriteLog(sErrorMsg);
-        }};
+    Source s{&vData->rQuery1,
+             QStringList{QStringLiteral("SELECT * FROM STKMstAssItems WITH (NOLOCK)")} + key,
+             {.table = QStringLiteral("STKMstAssItems"),
+              .head = QStringLiteral("INSERT INTO STKMstAssItems ( "),
+              .list = TableCopy::columnList(QStringLiteral(
+                  "[CO], [Branch], [StockCode], [LinkCode], [AssStockCode], [AssLinkCode],  "
+                  "[AssDescription1], [OEMNumber], [OEMBrand], [EANNumber]   "))},
+             false,
+             [](const QString& err) {
+                 sErrorMsg = QStringLiteral("SQL Error - Reading STKMstAssItems: \r") + err;
+                 sg_WriteLog(sErrorMsg);
+             }};
     c.sources << s;
     c.judge = [](const QVector<int>& rows) {
         if (rows[0] > 0)

@@ -1,6 +1,8 @@
 #include "stock/SysStkBillOfMaterial.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "stock/StkItemKey.h"
 
 using namespace SysVoz;
@@ -8,13 +10,14 @@ using namespace SysVoz;
 namespace SysStkBillOfMaterial {
 
 bool stkbom_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
+    using SqlValues::quote;
     // The BOM code comes in the trigger's link code; the lines hang on the BOM code alone.
-    const QString bom = q(sTrigLinkCode);
+    const QString bom = quote(sTrigLinkCode);
     const QString codes = StkItemKey::codes();
-    const QString co = QStringLiteral(" WHERE [CO] = ") + q(sCO);
-    const QString branch = QStringLiteral(" AND [Branch] = ") + q(sBranch);
-    const QString stock = QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode);
+    const QString co = QStringLiteral(" WHERE [CO] = ") + quote(sCO);
+    const QString branch = QStringLiteral(" AND [Branch] = ") + quote(sBranch);
+    const QString stock = QStringLiteral(" AND [StockCode] = ") + quote(sTrigStockCode);
     const QString bomKey = QStringLiteral(" AND [BOMCode] = ") + bom;
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKBOMHDR ") + co + branch + stock + bomKey
@@ -30,24 +33,23 @@ bool stkbom_Process() {
     c.sources
         << Source{&vData->rQuery1,
                   {QStringLiteral("SELECT * FROM STKBOMHDR "), co, branch, stock, bomKey},
-                  {QStringLiteral("STKBOMHdr"), QStringLiteral("INSERT INTO [STKBOMHdr] ( "),
-                   QStringLiteral(
-                       "[CO], [Branch], [BOMCode], [Description], [StockCode], [Description1],  "
-                       "[TotalQty], [TotalWeight], [TotalCostExcl], [TotalCostIncl] "),
-                   columns(QStringLiteral(
-                       "CO Branch BOMCode Description StockCode Description1 TotalQty:dec "
-                       "TotalWeight:dec TotalCostExcl:dec TotalCostIncl:dec"))},
+                  {.table = QStringLiteral("STKBOMHdr"),
+                   .head = QStringLiteral("INSERT INTO [STKBOMHdr] ( "),
+                   .list = TableCopy::columnList(
+                       QStringLiteral("[CO], [Branch], [BOMCode], [Description], [StockCode], "
+                                      "[Description1],  [TotalQty], [TotalWeight], "
+                                      "[TotalCostExcl], [TotalCostIncl] "),
+                       {.reals = {"TotalQty", "TotalWeight", "TotalCostExcl", "TotalCostIncl"}})},
                   false,
                   failed(QStringLiteral("STKBOMHDR"))}
         << Source{&vData->rQuery2,
                   {QStringLiteral("SELECT * FROM STKBOMDET "), co, branch, bomKey},
-                  {QStringLiteral("STKBOMDet"), QStringLiteral("INSERT INTO [STKBOMDet] ( "),
-                   QStringLiteral("[CO], [Branch], [BOMCode], [StockCode], [LinkCode], "
-                                  "[Description1], [Quantity],  "
-                                  "[Weight]   "),
-                   columns(QStringLiteral(
-                       "CO Branch BOMCode StockCode LinkCode Description1 Quantity:dec "
-                       "Weight:dec"))},
+                  {.table = QStringLiteral("STKBOMDet"),
+                   .head = QStringLiteral("INSERT INTO [STKBOMDet] ( "),
+                   .list = TableCopy::columnList(
+                       QStringLiteral("[CO], [Branch], [BOMCode], [StockCode], [LinkCode], "
+                                      "[Description1], [Quantity],  [Weight]   "),
+                       {.reals = {"Quantity", "Weight"}})},
                   false,
                   failed(QStringLiteral("STKBDET"))};
     // A header without lines, or no header, leaves the branch without this bill of material.

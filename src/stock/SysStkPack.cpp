@@ -1,17 +1,18 @@
 #include "stock/SysStkPack.h"
 
+#include "data/CopyShapes.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
 
 using namespace SysVoz;
 
 namespace SysStkPack {
 
 bool stkps_Process() {
-    using namespace StkCopyShapes;
-    const QStringList key{QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                          QStringLiteral(" AND [PackSize] = ") + q(sTrigStockCode)};
-    KeyedRow k;
+    using SqlValues::quote;
+    const QStringList key{QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                          QStringLiteral(" AND [PackSize] = ") + quote(sTrigStockCode)};
+    CopyShapes::KeyedRow k;
     k.removalCode = QStringLiteral("STKPSD");
     k.hqLines = QStringList{QStringLiteral("SELECT * FROM STKPACK ")} + key;
     k.hqErrorLog = QStringLiteral("VEZO ERROR - Reading STKPACK : ") + sTrigStockCode;
@@ -19,15 +20,14 @@ bool stkps_Process() {
     k.branchErrorLog = QStringLiteral("SQL Error Reading : STKPACK");
     k.recIdColumn = QStringLiteral("RecID");
     k.deleteHead = QStringLiteral("DELETE FROM STKPack  WHERE [RecID] = ");
-    k.insert = {
-        QStringLiteral("STKPack"), QStringLiteral("INSERT INTO STKPack ( "),
-        QStringLiteral(
-            "[CO], [PackSize], [Description], [Units], [Prefix], [Suffix], [DTODate], [DTOTime],  "
-            "[DTOUser], [DTOMacID], [DescPrefix], [DescSuffix]   "),
-        columns(QStringLiteral(
-            "CO PackSize Description Units:dec Prefix Suffix DTODate DTOTime DTOUser "
-            "DTOMacID DescPrefix DescSuffix"))};
-    return keyedRow(k);
+    k.insert = {.table = QStringLiteral("STKPack"),
+                .head = QStringLiteral("INSERT INTO STKPack ( "),
+                .list = TableCopy::columnList(
+                    QStringLiteral("[CO], [PackSize], [Description], [Units], [Prefix], [Suffix], "
+                                   "[DTODate], [DTOTime],  [DTOUser], [DTOMacID], [DescPrefix], "
+                                   "[DescSuffix]   "),
+                    {.reals = {"Units"}})};
+    return CopyShapes::keyedRow(k);
 }
 
 }  // namespace SysStkPack

@@ -1,39 +1,42 @@
 #include "stock/SysStkRefTables.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
 
 using namespace SysVoz;
-using namespace StkCopyShapes;
+using namespace CopyShapes;
+using SqlValues::quote;
 
 namespace {
 
-const QString kStamp = QStringLiteral(", [DTODate], [DTOTime], [DTOUser], [DTOMacID]");
-
 // One whole-table member: what it deletes, reads and writes, and its texts.
 struct Member {
-    const char* table;      // delete, read and errors
-    const char* head;       // insert head as the member writes it
-    const char* cols;       // columns, marked :int, :dec, :bool
-    bool stamp;             // the branch's own stamp closes each row
-    const char* readHead;   // first line of the read
-    const char* orderBy;    // last line of the read
-    const char* readError;  // followed by the database's message
-    bool emptyFails;        // a read without rows fails the row (the table is emptied all the same)
-    const char* notFound;   // after "[" + code; empty: nothing logged
+    const char* table;       // delete, read and errors
+    const char* head;        // insert head as the member writes it
+    const char* cols;        // column names
+    TableCopy::Kinds kinds;  // the columns that are not text
+    bool stamp;              // the branch's own stamp closes each row
+    const char* readHead;    // first line of the read
+    const char* orderBy;     // last line of the read
+    const char* readError;   // followed by the database's message
+    bool emptyFails;       // a read without rows fails the row (the table is emptied all the same)
+    const char* notFound;  // after "[" + code; empty: nothing logged
 };
 
+// The column list is the bracketed names, and the stamp's when the branch stamps the row.
 Insert insertFor(const Member& m) {
-    const TableCopy::Columns cols = columns(QString::fromLatin1(m.cols));
-    return {QString::fromLatin1(m.table), QString::fromLatin1(m.head),
-            bracketed(cols) + (m.stamp ? kStamp : QString()), cols, m.stamp};
+    return {.table = QString::fromLatin1(m.table),
+            .head = QString::fromLatin1(m.head),
+            .list = {.cols = TableCopy::columns(QString::fromLatin1(m.cols), m.kinds)},
+            .stamp = m.stamp};
 }
 
-QString coLine() { return QStringLiteral(" WHERE [CO] = ") + q(sCO); }
+QString coLine() { return QStringLiteral(" WHERE [CO] = ") + quote(sCO); }
 
 QString deleteOf(const QString& table) {
-    return QStringLiteral("DELETE FROM ") + table + QStringLiteral("  WHERE [CO] = ") + q(sCO);
+    return QStringLiteral("DELETE FROM ") + table + QStringLiteral("  WHERE [CO] = ") + quote(sCO);
 }
 
 std::function<void(const QString&)> failWith(const QString& text) {
@@ -64,19 +67,20 @@ bool copyTable(const Member& m) {
     return replace(c);
 }
 
-const Member kCategory0{
-    "STKCategory0",
-    "INSERT INTO STKCategory0 ( ",
-    "CO Category0 Description GLAccNo:int GLSubAccNo:int GLPostGroupCode OnlineID:int",
-    true,
-    "SELECT * FROM STKCategory0 WITH (NOLOCK)",
-    " ORDER BY [Category0]",
-    "SQL Error Reading STKCategory0:\r",
-    false,
-    ""};
+const Member kCategory0{"STKCategory0",
+                        "INSERT INTO STKCategory0 ( ",
+                        "CO Category0 Description GLAccNo GLSubAccNo GLPostGroupCode OnlineID",
+                        {.integers = {"GLAccNo", "GLSubAccNo", "OnlineID"}},
+                        true,
+                        "SELECT * FROM STKCategory0 WITH (NOLOCK)",
+                        " ORDER BY [Category0]",
+                        "SQL Error Reading STKCategory0:\r",
+                        false,
+                        ""};
 const Member kCategory1{"STKCategory1",
                         "INSERT INTO [STKCategory1] ( ",
-                        "CO Category1 Description Foodlink DeptCode OnlineID:int",
+                        "CO Category1 Description Foodlink DeptCode OnlineID",
+                        {.integers = {"OnlineID"}},
                         true,
                         "SELECT * FROM STKCategory1 WITH (NOLOCK)",
                         " ORDER BY [Category1]",
@@ -85,7 +89,8 @@ const Member kCategory1{"STKCategory1",
                         ""};
 const Member kCategory2{"STKCategory2",
                         "INSERT INTO [STKCategory2] ( ",
-                        "CO Category2 Description Category1 OnlineID:int",
+                        "CO Category2 Description Category1 OnlineID",
+                        {.integers = {"OnlineID"}},
                         true,
                         "SELECT * FROM STKCategory2 WITH (NOLOCK)",
                         " ORDER BY [Category2]",
@@ -94,7 +99,8 @@ const Member kCategory2{"STKCategory2",
                         ""};
 const Member kCategory3{"STKCategory3",
                         "INSERT INTO [STKCategory3] ( ",
-                        "CO Category3 Description Category2 OnlineID:int",
+                        "CO Category3 Description Category2 OnlineID",
+                        {.integers = {"OnlineID"}},
                         true,
                         "SELECT * FROM STKCategory3 ",
                         " ORDER BY [Category3]",
@@ -103,7 +109,8 @@ const Member kCategory3{"STKCategory3",
                         ""};
 const Member kCategory4{"STKCategory4",
                         "INSERT INTO [STKCategory4] ( ",
-                        "CO Category4 Description Category3 CostPlus:dec OnlineID:int",
+                        "CO Category4 Description Category3 CostPlus OnlineID",
+                        {.integers = {"OnlineID"}, .reals = {"CostPlus"}},
                         true,
                         "SELECT * FROM STKCategory4 WITH (NOLOCK)",
                         " ORDER BY [Category4] ",
@@ -112,7 +119,8 @@ const Member kCategory4{"STKCategory4",
                         ""};
 const Member kProperty{"STKProperty",
                        "INSERT INTO [STKProperty] ( ",
-                       "CO PropNo:int PropCode PropDescription OnlineID:int",
+                       "CO PropNo PropCode PropDescription OnlineID",
+                       {.integers = {"PropNo", "OnlineID"}},
                        false,
                        "SELECT * FROM STKProperty WITH (NOLOCK)",
                        " ORDER BY [PropCode]",
@@ -122,6 +130,7 @@ const Member kProperty{"STKProperty",
 const Member kBrands{"STKBrands",
                      "INSERT INTO STKBrands ( ",
                      "CO BrandID ParentID BrandName",
+                     {},
                      false,
                      "SELECT * FROM STKBrands WITH (NOLOCK)",
                      " ORDER BY [BrandID]",
@@ -130,7 +139,8 @@ const Member kBrands{"STKBrands",
                      "] - Source Data not Found"};
 const Member kUnits{"STKUOMUnits",
                     "INSERT INTO STKUOMUnits ( ",
-                    "CO UnitID UnitName MinDecimals:int MaxDecimals:int",
+                    "CO UnitID UnitName MinDecimals MaxDecimals",
+                    {.integers = {"MinDecimals", "MaxDecimals"}},
                     false,
                     "SELECT * FROM STKUOMUnits  WITH (NOLOCK)",
                     " ORDER BY [UnitID]",
@@ -139,7 +149,8 @@ const Member kUnits{"STKUOMUnits",
                     "] - Source Data not Found"};
 const Member kConversion{"STKUOMConversion",
                          "INSERT INTO STKUOMConversion ( ",
-                         "CO ConversionID FromUnitID ToUnitID ConversionRate:dec",
+                         "CO ConversionID FromUnitID ToUnitID ConversionRate",
+                         {.reals = {"ConversionRate"}},
                          false,
                          "SELECT * FROM STKUOMConversion WITH (NOLOCK)",
                          " ORDER BY [ConversionID]",
@@ -148,7 +159,8 @@ const Member kConversion{"STKUOMConversion",
                          "] - Source Data not Found :"};
 const Member kContainer{"STKUOMContainer",
                         "INSERT INTO [STKUOMContainer] ( ",
-                        "CO ContainerID Material Name Returnable:bool Size:dec UnitOfMeasurement",
+                        "CO ContainerID Material Name Returnable Size UnitOfMeasurement",
+                        {.reals = {"Size"}, .flags = {"Returnable"}},
                         false,
                         "SELECT * FROM STKUOMContainer WITH (NOLOCK)",
                         " ORDER BY [ContainerID]",
@@ -157,26 +169,29 @@ const Member kContainer{"STKUOMContainer",
                         "] - Source Data not Found "};
 const Member kPackage{"STKUOMPackage",
                       "INSERT INTO STKUOMPackage ( ",
-                      "CO PackageID Count:int ItemCount:int Name Pack Size:dec UnitOfMeasurement",
+                      "CO PackageID Count ItemCount Name Pack Size UnitOfMeasurement",
+                      {.integers = {"Count", "ItemCount"}, .reals = {"Size"}},
                       false,
                       "SELECT * FROM STKUOMPackage WITH (NOLOCK)",
                       " ORDER BY [PackageID]",
                       "SQL Error Reading stkpkands: ",
                       true,
                       "] - Source Data not Found "};
-const Member kDept{"STKDept",
-                   "INSERT INTO STKDEPT ( ",
-                   "CO DeptCode Description DefGP:dec PriceRounding GLSubAccNo:int "
-                   "StockCodeSeq:int StockCodePrefix",
-                   true,
-                   "SELECT * FROM STKDept WITH (NOLOCK)",
-                   " ORDER BY [DeptCode]",
-                   "SQL Error Reading STKDept: ",
-                   true,
-                   ""};
+const Member kDept{
+    "STKDept",
+    "INSERT INTO STKDEPT ( ",
+    "CO DeptCode Description DefGP PriceRounding GLSubAccNo StockCodeSeq StockCodePrefix",
+    {.integers = {"GLSubAccNo", "StockCodeSeq"}, .reals = {"DefGP"}},
+    true,
+    "SELECT * FROM STKDept WITH (NOLOCK)",
+    " ORDER BY [DeptCode]",
+    "SQL Error Reading STKDept: ",
+    true,
+    ""};
 const Member kSubDept{"STKSubDept",
                       "INSERT INTO STKSubDept ( ",
                       "CO DeptCode SubDept Description",
+                      {},
                       true,
                       "SELECT * FROM STKSubDept WITH (NOLOCK)",
                       " ORDER BY [DeptCode], [SubDept]",
@@ -236,8 +251,8 @@ namespace SysStkDept {
 bool stkdep_Process() {
     sErrorMsg.clear();
     Copy c;
-    c.deletes << QStringLiteral("DELETE FROM STKDept  WHERE [CO] = ") + q(sCO)
-              << QStringLiteral("DELETE FROM STKSubDept  WHERE [CO] = ") + q(sCO);
+    c.deletes << QStringLiteral("DELETE FROM STKDept  WHERE [CO] = ") + quote(sCO)
+              << QStringLiteral("DELETE FROM STKSubDept  WHERE [CO] = ") + quote(sCO);
     for (const Member* m : {&kDept, &kSubDept})
         c.sources << Source{
             m == &kDept ? &vData->rQuery1 : &vData->rQuery2,
@@ -257,8 +272,8 @@ namespace SysStkSubDept {
 bool stksd_Process() {
     sErrorMsg.clear();
     const QString key = coLine();
-    const QString dept = QStringLiteral(" AND [DeptCode] = ") + q(sTrigStockCode);
-    const QString sub = QStringLiteral(" AND [SubDept] = ") + q(sTrigLinkCode);
+    const QString dept = QStringLiteral(" AND [DeptCode] = ") + quote(sTrigStockCode);
+    const QString sub = QStringLiteral(" AND [SubDept] = ") + quote(sTrigLinkCode);
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKSubDept ") + key + dept + sub;
     c.sources << Source{&vData->rQuery1,

@@ -1,17 +1,18 @@
 #include "stock/SysStkSeason.h"
 
+#include "data/CopyShapes.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
 
 using namespace SysVoz;
 
 namespace SysStkSeason {
 
 bool stksn_Process() {
-    using namespace StkCopyShapes;
-    const QStringList key{QStringLiteral(" WHERE CO = ") + q(sCO),
-                          QStringLiteral(" AND SEASONCODE = ") + q(sTrigStockCode)};
-    KeyedRow k;
+    using SqlValues::quote;
+    const QStringList key{QStringLiteral(" WHERE CO = ") + quote(sCO),
+                          QStringLiteral(" AND SEASONCODE = ") + quote(sTrigStockCode)};
+    CopyShapes::KeyedRow k;
     k.removalCode = QStringLiteral("STKSND");
     k.hqLines = QStringList{QStringLiteral("SELECT * FROM STKSEASON ")} + key;
     k.hqErrorLog = QStringLiteral("VEZO ERROR - Reading STKSEASON : ") + sTrigStockCode;
@@ -19,13 +20,12 @@ bool stksn_Process() {
     k.branchErrorLog = QStringLiteral("SQL Error Reading : STKSEASON");
     k.recIdColumn = QStringLiteral("RECID");
     k.deleteHead = QStringLiteral("DELETE FROM STKSEASON  WHERE RECID = ");
-    const TableCopy::Columns cols = columns(QStringLiteral(
-        "CO SEASONCODE DESCRIPTION SEASONSTART SEASONEND DTODATE DTOTIME DTOUSER DTOMACID"));
-    k.insert = {QStringLiteral("STKSEASON"), QStringLiteral("INSERT INTO STKSEASON ( "),
-                QStringLiteral("CO, SEASONCODE, DESCRIPTION, SEASONSTART, SEASONEND, DTODATE, "
-                               "DTOTIME, DTOUSER, DTOMACID "),
-                cols};
-    return keyedRow(k);
+    k.insert = {.table = QStringLiteral("STKSEASON"),
+                .head = QStringLiteral("INSERT INTO STKSEASON ( "),
+                .list = TableCopy::columnList(
+                    QStringLiteral("CO, SEASONCODE, DESCRIPTION, SEASONSTART, SEASONEND, DTODATE, "
+                                   "DTOTIME, DTOUSER, DTOMACID "))};
+    return CopyShapes::keyedRow(k);
 }
 
 }  // namespace SysStkSeason

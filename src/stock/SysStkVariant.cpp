@@ -1,10 +1,11 @@
 #include "stock/SysStkVariant.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/vtOnlineSvrTrig.h"
-#include "stock/StkCopyShapes.h"
 
 using namespace SysVoz;
 
@@ -32,19 +33,20 @@ void stkvr_NotifyOnline(bool withItem, bool withDocNo) {
 }
 
 bool stkvr_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
+    WorkQueries::Hold hold(QStringLiteral("stkvr_Process"), {&vData->vQuery1});
     sErrorMsg.clear();
-    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO);
+    const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO);
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM StkVariant") + key;
     c.sources << Source{
         &vData->rQuery1,
         {QStringLiteral("SELECT * FROM StkVariant WITH (NOLOCK)"), key},
-        {QStringLiteral("StkVariant"), QStringLiteral("INSERT INTO StkVariant ( "),
-         QStringLiteral(
-             "[CO], [VariantCode], [Description], [DTODate], [DTOTime], [DTOUser], [DTOMacID]"),
-         columns(QStringLiteral("CO VariantCode Description")), true,
-         QStringLiteral(" ) Values ( ")},
+        {.table = QStringLiteral("StkVariant"),
+         .head = QStringLiteral("INSERT INTO StkVariant ( "),
+         .list = {.cols = TableCopy::columns(QStringLiteral("CO VariantCode Description"))},
+         .stamp = true,
+         .valuesHead = QStringLiteral(" ) Values ( ")},
         false,
         [](const QString& err) {
             sErrorMsg = QStringLiteral("SQL Error - Reading OnlineTrig: ") + err;
@@ -56,7 +58,6 @@ bool stkvr_Process() {
     const bool ok = replace(c, &rows);
     // The web shop hears of a change only when one was committed.
     if (ok && rows > 0 && sOnline == QLatin1String("Y")) stkvr_NotifyOnline(true, false);
-    vData->vQuery1.close();
     return ok;
 }
 

@@ -1,8 +1,9 @@
 #include "stock/SysStkVariantPromo.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "stock/StkCopyShapes.h"
 #include "stock/SysStkVariant.h"
 
 using namespace SysVoz;
@@ -10,19 +11,17 @@ using namespace SysVoz;
 namespace SysStkVariantPromo {
 
 bool stkvx_Process() {
-    using namespace StkCopyShapes;
+    using namespace CopyShapes;
+    using SqlValues::quote;
+    WorkQueries::Hold hold(QStringLiteral("stkvx_Process"), {&vData->vQuery1});
     sErrorMsg.clear();
-    const QStringList key{QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                          QStringLiteral(" AND [Branch] = ") + q(sBranch),
-                          QStringLiteral(" AND [VarPromNo] = ") + q(sTrigDocNo)};
+    const QStringList key{QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                          QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                          QStringLiteral(" AND [VarPromNo] = ") + quote(sTrigDocNo)};
     Copy c;
     c.deletes << QStringLiteral("DELETE FROM STKVarPromHdr ") + key.join(QString())
               << QStringLiteral("DELETE FROM STKVarPromDet ") + key.join(QString());
-    if (sTrigTxTp == QLatin1String("STKVXD")) {
-        sg_ClearSQL(1);
-        for (const QString& d : c.deletes) sg_AddSQL(d);
-        return sg_ExecSQL(1);
-    }
+    if (sTrigTxTp == QLatin1String("STKVXD")) return runBatch(c.deletes);
     auto failed = [](const QString& table) {
         return [table](const QString& err) {
             sErrorMsg = QStringLiteral("SQL Error - Reading ") + table + QStringLiteral(": ") + err;
@@ -32,27 +31,24 @@ bool stkvx_Process() {
     c.sources
         << Source{&vData->rQuery1,
                   QStringList{QStringLiteral("SELECT * FROM STKVarPromHdr WITH (NOLOCK)")} + key,
-                  {QStringLiteral("STKVarPromHdr"), QStringLiteral("INSERT INTO STKVarPromHdr ( "),
-                   QStringLiteral("[CO], [Branch], [VarPromNo], [Description], [FromDate], "
-                                  "[ToDate], [VIPProgressLevel], "
-                                  "[VarPromType], [Status], [PromoColour], [DTODate], [DTOTime], "
-                                  "[DTOUser], [DTOMacID]"),
-                   columns(QStringLiteral(
-                       "CO Branch VarPromNo:int Description FromDate ToDate VIPProgressLevel "
-                       "VarPromType Status PromoColour")),
-                   true},
+                  {.table = QStringLiteral("STKVarPromHdr"),
+                   .head = QStringLiteral("INSERT INTO STKVarPromHdr ( "),
+                   .list = {.cols = TableCopy::columns(
+                                QStringLiteral("CO Branch VarPromNo Description FromDate ToDate "
+                                               "VIPProgressLevel VarPromType Status PromoColour"),
+                                {.integers = {"VarPromNo"}})},
+                   .stamp = true},
                   true,
                   failed(QStringLiteral("STKVarPromHdr"))}
         << Source{
                &vData->rQuery2,
                QStringList{QStringLiteral("SELECT * FROM STKVarPromDet WITH (NOLOCK)")} + key,
-               {QStringLiteral("STKVarPromDet"), QStringLiteral("INSERT INTO STKVarPromDet ( "),
-                QStringLiteral(
-                    "[CO], [Branch], [Varpromno], [VariantCode], [FromQty], [ToQty], [PriceCode],"
-                    "[Excl], [Incl], [VATCode], [OnlineRange]"),
-                columns(QStringLiteral(
-                    "CO Branch Varpromno:int VariantCode FromQty:dec ToQty:dec PriceCode "
-                    "Excl:dec Incl:dec VATCode OnlineRange"))},
+               {.table = QStringLiteral("STKVarPromDet"),
+                .head = QStringLiteral("INSERT INTO STKVarPromDet ( "),
+                .list = TableCopy::columnList(
+                    QStringLiteral("[CO], [Branch], [Varpromno], [VariantCode], [FromQty], "
+                                   "[ToQty], [PriceCode],[Excl], [Incl], [VATCode], [OnlineRange]"),
+                    {.integers = {"Varpromno"}, .reals = {"FromQty", "ToQty", "Excl", "Incl"}})},
                false,
                failed(QStringLiteral("STKVarPromDet"))};
     // A promotion head office no longer holds whole is removed at the branch, and the row fails.
@@ -72,7 +68,6 @@ bool stkvx_Process() {
     };
     const bool ok = replace(c);
     if (ok && sOnline == QLatin1String("Y")) SysStkVariant::stkvr_NotifyOnline(false, true);
-    vData->vQuery1.close();
     return ok;
 }
 

@@ -1,49 +1,26 @@
 #include "system/SysBranch.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
-using TableCopy::Kind;
 
 namespace SysBranch {
 namespace {
 
-const SysMasterCopy::CopyTable& branchTable() {
-    static const SysMasterCopy::CopyTable t =
-        SysMasterCopy::sameTable(QStringLiteral("SysBranch"), {{"CO"},
-                                                               {"Branch"},
-                                                               {"BRName"},
-                                                               {"ShortName"},
-                                                               {"BRBusAddress1"},
-                                                               {"BRBusAddress2"},
-                                                               {"BRBusAddress3"},
-                                                               {"BRBusAddress4"},
-                                                               {"BRPostAddress1"},
-                                                               {"BRPostAddress2"},
-                                                               {"BRPostAddress3"},
-                                                               {"BRPostAddress4"},
-                                                               {"BRTel"},
-                                                               {"BRFax"},
-                                                               {"BREmail"},
-                                                               {"TradingBranch"},
-                                                               {"BranchCategory"},
-                                                               {"BranchType"},
-                                                               {"Online"},
-                                                               {"Licence"},
-                                                               {"BRWebSite"},
-                                                               {"Loyalty"},
-                                                               {"BRBankName"},
-                                                               {"BRBranchName"},
-                                                               {"BRBranchCode"},
-                                                               {"BRAccNo"},
-                                                               {"BRAccName"},
-                                                               {"BRRegNo"},
-                                                               {"BRVATNo"},
-                                                               {"DisplaySeq", Kind::Integer},
-                                                               {"DCBranch"},
-                                                               {"BRStatusBarColor"}});
+const TableCopy::Insert& branchTable() {
+    static const TableCopy::Insert t = SysMasterCopy::sameTable(
+        QStringLiteral("SysBranch"),
+        TableCopy::columns(
+            QStringLiteral(
+                "CO Branch BRName ShortName BRBusAddress1 BRBusAddress2 BRBusAddress3 "
+                "BRBusAddress4 BRPostAddress1 BRPostAddress2 BRPostAddress3 BRPostAddress4 BRTel "
+                "BRFax BREmail TradingBranch BranchCategory BranchType Online Licence BRWebSite "
+                "Loyalty BRBankName BRBranchName BRBranchCode BRAccNo BRAccName BRRegNo BRVATNo "
+                "DisplaySeq DCBranch BRStatusBarColor"),
+            {.integers = {"DisplaySeq"}}));
     return t;
 }
 
@@ -51,9 +28,8 @@ const SysMasterCopy::CopyTable& branchTable() {
 
 bool sysbr_Process() {
     sErrorMsg.clear();
-    SysMasterCopy::CloseOnExit closer{&vData->rQuery1};
-    SysMasterCopy::CompanyTableCopy copy;
-    copy.table = branchTable();
+    CopyShapes::CompanyTable copy;
+    copy.insert = branchTable();
     copy.read = {QStringLiteral("SELECT * FROM SysBranch WITH (NOLOCK)"),
                  SysMasterCopy::whereCO(sCO), QStringLiteral(" ORDER BY [Branch] ")};
     copy.deleteSql = QStringLiteral("DELETE FROM SysBranch ") + SysMasterCopy::whereCO(sCO);
@@ -69,7 +45,7 @@ bool sysbr_Process() {
     };
     // The old rows and the new ones go in one batch, so either failure leaves the old branches.
     copy.batchFailed = [] { sErrorMsg = QStringLiteral("ERROR Writing New Branch Records"); };
-    return SysMasterCopy::copyCompanyTable(copy);
+    return CopyShapes::copyCompanyTable(copy);
 }
 
 }  // namespace SysBranch

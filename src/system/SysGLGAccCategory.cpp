@@ -2,27 +2,21 @@
 
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/WorkQueries.h"
 #include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
-using TableCopy::Kind;
 
 namespace SysGLGAccCategory {
 
 bool sgac_Process() {
-    SysMasterCopy::CloseOnExit closer{&vData->vQuery1, &vData->rQuery1};
+    WorkQueries::Hold hold(QStringLiteral("sgac_Process"), {&vData->vQuery1});
     return SysMasterCopy::copyLedgerTable(
-        {QStringLiteral("GLGAccCategory"),
-         QStringLiteral("INSERT INTO GLGAccCategory ( "),
-         {{"CO"},
-          {"AccType"},
-          {"GLCategory"},
-          {"Description"},
-          {"DisplaySeq", Kind::Integer},
-          {"FromAccount", Kind::Integer},
-          {"ToAccount", Kind::Integer}},
-         QStringLiteral("CO, AccType, GLCategory, Description, ") +
-             QStringLiteral("DisplaySeq, FromAccount, ToAccount ")},
+        {.table = QStringLiteral("GLGAccCategory"),
+         .head = QStringLiteral("INSERT INTO GLGAccCategory ( "),
+         .list = TableCopy::columnList(QStringLiteral("CO, AccType, GLCategory, Description, ") +
+                                           QStringLiteral("DisplaySeq, FromAccount, ToAccount "),
+                                       {.integers = {"DisplaySeq", "FromAccount", "ToAccount"}})},
         QStringLiteral("SELECT * FROM GLGAccCategory  WITH (NOLOCK)"),
         QStringLiteral("DELETE FROM GLGAccCategory "), sTrigStockCode);
 }

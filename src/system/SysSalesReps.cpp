@@ -1,34 +1,25 @@
 #include "system/SysSalesReps.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/WorkQueries.h"
 #include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
-using TableCopy::Kind;
 
 namespace SysSalesReps {
 
 bool sysrep_Process() {
-    SysMasterCopy::CloseOnExit closer{&vData->vQuery1, &vData->rQuery1};
-    SysMasterCopy::CompanyTableCopy copy;
-    copy.table =
-        SysMasterCopy::sameTable(QStringLiteral("SysSalesReps"), {{"CO"},
-                                                                  {"Branch"},
-                                                                  {"RepCode"},
-                                                                  {"RepName"},
-                                                                  {"EarnComm"},
-                                                                  {"SalesCategory"},
-                                                                  {"CommissionType"},
-                                                                  {"CommPerWeight", Kind::Real},
-                                                                  {"BaseLimit", Kind::Real},
-                                                                  {"BaseGP", Kind::Real},
-                                                                  {"BelowTargetPerc", Kind::Real},
-                                                                  {"TargetPerc", Kind::Real},
-                                                                  {"ExcludePromo"},
-                                                                  {"ExcludeProp10"},
-                                                                  {"Telephone"},
-                                                                  {"EMail"}});
+    WorkQueries::Hold hold(QStringLiteral("sysrep_Process"), {&vData->vQuery1});
+    CopyShapes::CompanyTable copy;
+    copy.insert = SysMasterCopy::sameTable(
+        QStringLiteral("SysSalesReps"),
+        TableCopy::columns(
+            QStringLiteral("CO Branch RepCode RepName EarnComm SalesCategory CommissionType "
+                           "CommPerWeight BaseLimit BaseGP BelowTargetPerc TargetPerc ExcludePromo "
+                           "ExcludeProp10 Telephone EMail"),
+            {.reals = {"CommPerWeight", "BaseLimit", "BaseGP", "BelowTargetPerc", "TargetPerc"}}));
     copy.read = {QStringLiteral("SELECT * FROM SysSalesReps WITH (NOLOCK)"),
                  SysMasterCopy::whereCO(sCO)};
     copy.deleteSql = QStringLiteral("DELETE FROM SysSalesReps ") + SysMasterCopy::whereCO(sCO);
@@ -43,7 +34,7 @@ bool sysrep_Process() {
     };
     // The batch runner's message stands: the deletes and inserts ran, and failed, together.
     copy.batchFailed = [] {};
-    return SysMasterCopy::copyCompanyTable(copy);
+    return CopyShapes::copyCompanyTable(copy);
 }
 
 }  // namespace SysSalesReps

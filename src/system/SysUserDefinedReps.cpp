@@ -4,13 +4,12 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
-#include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
-using SysMasterCopy::Read;
-using TableCopy::Kind;
 
 namespace SysUserDefinedReps {
 namespace {
@@ -18,17 +17,13 @@ namespace {
 // The report's columns in insert order; the template itself goes separately as a blob.
 const TableCopy::Columns& reportColumns() {
     static const TableCopy::Columns cols = [] {
-        TableCopy::Columns c{{"CO"},      {"ModCode"},  {"RepName"},
-                             {"Version"}, {"Template"}, {"Description"}};
+        QStringList names{QStringLiteral("CO ModCode RepName Version Template Description")};
         for (const char* group :
              {"SQL", "GroupBy", "OrderBy", "DesignSQL", "DesignGroupBy", "DesignOrderBy"})
             for (int i = 1; i <= 5; ++i)
-                c.append({QString::fromLatin1(group) + QStringLiteral("0") + QString::number(i)});
-        c.append({QStringLiteral("ReportTemplate")});
-        c.append({QStringLiteral("DTODate"), Kind::Date});
-        c.append({QStringLiteral("DTOTime")});
-        c.append({QStringLiteral("DTOUser")});
-        return c;
+                names << QString::fromLatin1(group) + QStringLiteral("0") + QString::number(i);
+        names << QStringLiteral("ReportTemplate DTODate DTOTime DTOUser");
+        return TableCopy::columns(names.join(u' '));
     }();
     return cols;
 }
@@ -46,13 +41,13 @@ QStringList keyLines(const QString& repName) {
 
 bool sysudr_GetSourceData(const QString& repName) {
     QString dbMessage;
-    const Read r = SysMasterCopy::readSource(
+    const TableCopy::ReadResult r = TableCopy::readRows(
         vData->rQuery1,
-        QStringList{QStringLiteral("SELECT * FROM SysReports WITH (NOLOCK) ")} + keyLines(repName),
-        &dbMessage);
-    if (r == Read::Rows) return true;
+        QStringList{QStringLiteral("SELECT * FROM SysReports WITH (NOLOCK) ")} + keyLines(repName));
+    if (r.state == TableCopy::Read::Rows) return true;
     vData->rQuery1.close();
-    if (r == Read::Empty) {
+    dbMessage = r.message;
+    if (r.state == TableCopy::Read::None) {
         sErrorMsg = QStringLiteral("Source User Defined Report NOT FUOUND : ") + quote(repName);
         return false;
     }
@@ -129,7 +124,7 @@ bool sysudr_Upsert(const QString& repName) {
 
 bool sysudr_Process() {
     sErrorMsg.clear();
-    SysMasterCopy::CloseOnExit closer{&vData->rQuery1, &vData->vQryImages};
+    WorkQueries::Hold hold(QStringLiteral("sysudr_Process"), {&vData->rQuery1, &vData->vQryImages});
     const QString repName = sTrigStockCode;
     if (!sysudr_GetSourceData(repName)) return false;
     return sysudr_Upsert(repName);

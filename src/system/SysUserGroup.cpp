@@ -1,108 +1,76 @@
 #include "system/SysUserGroup.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/WorkQueries.h"
 #include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
-using SysMasterCopy::CopyTable;
-using TableCopy::Kind;
+using CopyTable = TableCopy::Insert;
 
 namespace SysUserGroup {
 namespace {
 
 const CopyTable& groups() {
-    static const CopyTable t =
-        SysMasterCopy::sameTable(QStringLiteral("SysUserGroup"), {{"CO"},
-                                                                  {"UserGroup"},
-                                                                  {"GroupDesc"},
-                                                                  {"GroupType"},
-                                                                  {"AllowCash"},
-                                                                  {"AllowCheques"},
-                                                                  {"AllowCreditCards"},
-                                                                  {"AllowVouchers"},
-                                                                  {"AllowTransfers"},
-                                                                  {"AllowWallets"},
-                                                                  {"AllowTenderType1"},
-                                                                  {"AllowTenderType2"},
-                                                                  {"AllowTenderType3"},
-                                                                  {"AllowTenderType4"},
-                                                                  {"TenderType1"},
-                                                                  {"TenderType2"},
-                                                                  {"TenderType3"},
-                                                                  {"TenderType4"},
-                                                                  {"TenderForm1"},
-                                                                  {"TenderForm2"},
-                                                                  {"TenderForm3"},
-                                                                  {"TenderForm4"},
-                                                                  {"LimitCash", Kind::Real},
-                                                                  {"LimitCheques", Kind::Real},
-                                                                  {"LimitCreditCards", Kind::Real},
-                                                                  {"LimitVouchers", Kind::Real},
-                                                                  {"LimitTransfers", Kind::Real},
-                                                                  {"LimitWallets", Kind::Real},
-                                                                  {"LimitTenderType1", Kind::Real},
-                                                                  {"LimitTenderType2", Kind::Real},
-                                                                  {"LimitTenderType3", Kind::Real},
-                                                                  {"LimitTenderType4", Kind::Real},
-                                                                  {"AllowSaleGroup"},
-                                                                  {"BlockSaleGroup"},
-                                                                  {"AllowViewCost"},
-                                                                  {"AllowViewProfit"},
-                                                                  {"PswdExp"},
-                                                                  {"PswdExpDays", Kind::Integer},
-                                                                  {"ProfitCalcCost"},
-                                                                  {"AllowCCY"},
-                                                                  {"CCYCode1"},
-                                                                  {"CCYCode2"},
-                                                                  {"CCYCode3"},
-                                                                  {"CCYCode4"},
-                                                                  {"CCYCode5"}});
+    static const CopyTable t = SysMasterCopy::sameTable(
+        QStringLiteral("SysUserGroup"),
+        TableCopy::columns(
+            QStringLiteral(
+                "CO UserGroup GroupDesc GroupType AllowCash AllowCheques AllowCreditCards "
+                "AllowVouchers AllowTransfers AllowWallets AllowTenderType1 AllowTenderType2 "
+                "AllowTenderType3 AllowTenderType4 TenderType1 TenderType2 TenderType3 TenderType4 "
+                "TenderForm1 TenderForm2 TenderForm3 TenderForm4 LimitCash LimitCheques "
+                "LimitCreditCards LimitVouchers LimitTransfers LimitWallets LimitTenderType1 "
+                "LimitTenderType2 LimitTenderType3 LimitTenderType4 AllowSaleGroup BlockSaleGroup "
+                "AllowViewCost AllowViewProfit PswdExp PswdExpDays ProfitCalcCost AllowCCY "
+                "CCYCode1 CCYCode2 CCYCode3 CCYCode4 CCYCode5"),
+            {.integers = {"PswdExpDays"},
+             .reals = {"LimitCash", "LimitCheques", "LimitCreditCards", "LimitVouchers",
+                       "LimitTransfers", "LimitWallets", "LimitTenderType1", "LimitTenderType2",
+                       "LimitTenderType3", "LimitTenderType4"}}));
     return t;
 }
 
 const CopyTable& access() {
-    static const CopyTable t =
-        SysMasterCopy::sameTable(QStringLiteral("SysGrpAccess"), {{"CO"},
-                                                                  {"UserGroup"},
-                                                                  {"ModCode"},
-                                                                  {"AccessNo", Kind::Integer},
-                                                                  {"AccessName"},
-                                                                  {"Options"}});
+    static const CopyTable t = SysMasterCopy::sameTable(
+        QStringLiteral("SysGrpAccess"),
+        TableCopy::columns(QStringLiteral("CO UserGroup ModCode AccessNo AccessName Options"),
+                           {.integers = {"AccessNo"}}));
     return t;
 }
 
 const CopyTable& params() {
     static const CopyTable t = SysMasterCopy::sameTable(
         QStringLiteral("SysGrpParam"),
-        {{"CO"}, {"UserGroup"}, {"ModCode"}, {"ParamNo", Kind::Integer}, {"ParamValue"}});
+        TableCopy::columns(QStringLiteral("CO UserGroup ModCode ParamNo ParamValue"),
+                           {.integers = {"ParamNo"}}));
     return t;
 }
 
-SysMasterCopy::KeyedPart part(const CopyTable& t, const QString& select, const QString& co) {
+CopyShapes::KeyedPart part(const CopyTable& t, const QString& select, const QString& co) {
     return {{select, SysMasterCopy::whereCO(co), QStringLiteral(" ORDER BY [UserGroup] ")},
             t,
-            {},
-            SysMasterCopy::remoteReadError(QStringLiteral("sysusg_GetSourceData"), t.source)};
+            SysMasterCopy::remoteReadError(QStringLiteral("sysusg_GetSourceData"), t.table)};
 }
 
 }  // namespace
 
 bool sysusg_Process() {
     sErrorMsg.clear();
-    SysMasterCopy::CloseOnExit closer{&vData->rQuery1, &vData->rQuery2, &vData->rQuery3};
+    WorkQueries::Hold hold(QStringLiteral("sysusg_Process"), {&vData->rQuery3});
     const QString co = sTrigCO;
-    SysMasterCopy::KeyedCopy copy;
+    CopyShapes::KeyedRows copy;
     for (const CopyTable* t : {&groups(), &access(), &params()})
-        copy.deletes << QStringLiteral("DELETE FROM ") + t->source + SysMasterCopy::whereCO(co);
+        copy.deletes << QStringLiteral("DELETE FROM ") + t->table + SysMasterCopy::whereCO(co);
     copy.head = part(groups(), QStringLiteral("SELECT * FROM SysUserGroup WITH (NOLOCK) "), co);
     copy.notFound = QStringLiteral("[sysusg_GetSourceData] \"") + sTrigTxTp +
                     QStringLiteral("\" - System user groups data not found for company \"") + co +
                     u'"';
     copy.parts = {part(access(), QStringLiteral("SELECT * FROM SysGrpAccess WITH (NOLOCK)"), co),
                   part(params(), QStringLiteral("SELECT * FROM SysGrpParam WITH (NOLOCK)"), co)};
-    return SysMasterCopy::copyKeyedRows(copy);
+    return CopyShapes::copyKeyedRows(copy);
 }
 
 }  // namespace SysUserGroup

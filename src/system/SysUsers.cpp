@@ -1,116 +1,63 @@
 #include "system/SysUsers.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/WorkQueries.h"
 #include "system/SysMasterCopy.h"
 
 using namespace SysVoz;
-using SysMasterCopy::CopyTable;
-using TableCopy::Kind;
+using CopyTable = TableCopy::Insert;
 
 namespace SysUsers {
 namespace {
 
 const CopyTable& sysUser() {
-    static const CopyTable t =
-        SysMasterCopy::sameTable(QStringLiteral("SysUser"), {{"UserCode"},
-                                                             {"UserPswd"},
-                                                             {"Username"},
-                                                             {"Status"},
-                                                             {"DefCO"},
-                                                             {"PswdDate", Kind::Date},
-                                                             {"DefBranch"},
-                                                             {"DefSalesRep"},
-                                                             {"DefAccount"},
-                                                             {"DefTillNo"},
-                                                             {"InUse"},
-                                                             {"UserGroup"},
-                                                             {"Supervisor"},
-                                                             {"SuperCardNo"},
-                                                             {"AllowCash"},
-                                                             {"AllowCheques"},
-                                                             {"AllowCreditCards"},
-                                                             {"AllowVouchers"},
-                                                             {"AllowTransfers"},
-                                                             {"AllowWallets"},
-                                                             {"AllowTenderType1"},
-                                                             {"AllowTenderType2"},
-                                                             {"AllowTenderType3"},
-                                                             {"AllowTenderType4"},
-                                                             {"TenderType1"},
-                                                             {"TenderType2"},
-                                                             {"TenderType3"},
-                                                             {"TenderType4"},
-                                                             {"LimitCash", Kind::Real},
-                                                             {"LimitCheques", Kind::Real},
-                                                             {"LimitCreditCards", Kind::Real},
-                                                             {"LimitVouchers", Kind::Real},
-                                                             {"LimitTransfers", Kind::Real},
-                                                             {"LimitWallets", Kind::Real},
-                                                             {"LimitTenderType1", Kind::Real},
-                                                             {"LimitTenderType2", Kind::Real},
-                                                             {"LimitTenderType3", Kind::Real},
-                                                             {"LimitTenderType4", Kind::Real},
-                                                             {"DefWH"},
-                                                             {"TenderForm1"},
-                                                             {"TenderForm2"},
-                                                             {"TenderForm3"},
-                                                             {"TenderForm4"},
-                                                             {"License"},
-                                                             {"DefaultPrinter"},
-                                                             {"AllowViewCost"},
-                                                             {"AllowViewProfit"},
-                                                             {"LastLogDate", Kind::Date},
-                                                             {"LastLogTime"},
-                                                             {"LastLogMacID"},
-                                                             {"LastLogEXE"},
-                                                             {"UseSession"},
-                                                             {"Email"},
-                                                             {"CellNo"},
-                                                             {"UserID", Kind::Integer},
-                                                             {"ProfitCalcCost"},
-                                                             {"AllowCCY"},
-                                                             {"CCYCode1"},
-                                                             {"CCYCode2"},
-                                                             {"CCYCode3"},
-                                                             {"CCYCode4"},
-                                                             {"CCYCode5"}});
+    static const CopyTable t = SysMasterCopy::sameTable(
+        QStringLiteral("SysUser"),
+        TableCopy::columns(
+            QStringLiteral(
+                "UserCode UserPswd Username Status DefCO PswdDate DefBranch DefSalesRep DefAccount "
+                "DefTillNo InUse UserGroup Supervisor SuperCardNo AllowCash AllowCheques "
+                "AllowCreditCards AllowVouchers AllowTransfers AllowWallets AllowTenderType1 "
+                "AllowTenderType2 AllowTenderType3 AllowTenderType4 TenderType1 TenderType2 "
+                "TenderType3 TenderType4 LimitCash LimitCheques LimitCreditCards LimitVouchers "
+                "LimitTransfers LimitWallets LimitTenderType1 LimitTenderType2 LimitTenderType3 "
+                "LimitTenderType4 DefWH TenderForm1 TenderForm2 TenderForm3 TenderForm4 License "
+                "DefaultPrinter AllowViewCost AllowViewProfit LastLogDate LastLogTime LastLogMacID "
+                "LastLogEXE UseSession Email CellNo UserID ProfitCalcCost AllowCCY CCYCode1 "
+                "CCYCode2 CCYCode3 CCYCode4 CCYCode5"),
+            {.integers = {"UserID"},
+             .reals = {"LimitCash", "LimitCheques", "LimitCreditCards", "LimitVouchers",
+                       "LimitTransfers", "LimitWallets", "LimitTenderType1", "LimitTenderType2",
+                       "LimitTenderType3", "LimitTenderType4"}}));
     return t;
 }
 
 // The detail tables in the order they are copied.
 const QVector<CopyTable>& details() {
     static const QVector<CopyTable> t{
-        SysMasterCopy::sameTable(QStringLiteral("SysUserAccess"), {{"CO"},
-                                                                   {"Branch"},
-                                                                   {"UserCode"},
-                                                                   {"ModCode"},
-                                                                   {"AccessNo", Kind::Integer},
-                                                                   {"AccessName"},
-                                                                   {"Options"}}),
+        SysMasterCopy::sameTable(
+            QStringLiteral("SysUserAccess"),
+            TableCopy::columns(
+                QStringLiteral("CO Branch UserCode ModCode AccessNo AccessName Options"),
+                {.integers = {"AccessNo"}})),
         SysMasterCopy::sameTable(QStringLiteral("SysUserComp"),
-                                 {{"UserCode"}, {"CO"}, {"Branch"}, {"ModCode"}}),
-        SysMasterCopy::sameTable(QStringLiteral("SysUserForms"), {{"CO"},
-                                                                  {"Branch"},
-                                                                  {"UserCode"},
-                                                                  {"Txtp"},
-                                                                  {"FormCode"},
-                                                                  {"FormName"},
-                                                                  {"PrinterName"},
-                                                                  {"PrtCopies", Kind::Integer},
-                                                                  {"PrtMsgModCode"},
-                                                                  {"PrtMsgCode"},
-                                                                  {"DirectPrint"}}),
+                                 TableCopy::columns(QStringLiteral("UserCode CO Branch ModCode"))),
+        SysMasterCopy::sameTable(
+            QStringLiteral("SysUserForms"),
+            TableCopy::columns(
+                QStringLiteral("CO Branch UserCode Txtp FormCode FormName PrinterName PrtCopies "
+                               "PrtMsgModCode PrtMsgCode DirectPrint"),
+                {.integers = {"PrtCopies"}})),
         SysMasterCopy::sameTable(
             QStringLiteral("SysUserMenu"),
-            {{"CO"}, {"Branch"}, {"UserCode"}, {"ModCode"}, {"MenuKey"}, {"Options"}}),
-        SysMasterCopy::sameTable(QStringLiteral("SysUserParam"), {{"CO"},
-                                                                  {"Branch"},
-                                                                  {"UserCode"},
-                                                                  {"ModCode"},
-                                                                  {"ParamNo", Kind::Integer},
-                                                                  {"ParamValue"}}),
+            TableCopy::columns(QStringLiteral("CO Branch UserCode ModCode MenuKey Options"))),
+        SysMasterCopy::sameTable(
+            QStringLiteral("SysUserParam"),
+            TableCopy::columns(QStringLiteral("CO Branch UserCode ModCode ParamNo ParamValue"),
+                               {.integers = {"ParamNo"}})),
     };
     return t;
 }
@@ -138,34 +85,33 @@ QStringList sysusr_DeleteSQL(const QString& code) {
 }  // namespace
 
 bool sysusr_Process() {
-    SysMasterCopy::CloseOnExit closer{&vData->vQuery1, &vData->rQuery1, &vData->rQuery2};
+    WorkQueries::Hold hold(QStringLiteral("sysusr_Process"), {&vData->vQuery1});
     const QString code = sTrigAccount;
     if (sg_Trim(code).isEmpty()) {
         sErrorMsg = notFound(code);
         sg_WriteLog(sErrorMsg);
         return false;
     }
-    SysMasterCopy::KeyedCopy copy;
+    CopyShapes::KeyedRows copy;
     copy.deletes = sysusr_DeleteSQL(code);
     // The default branch of the copy is the branch the trigger was sent to.
+    CopyTable user = sysUser();
+    user.overrides = {{QStringLiteral("DefBranch"), SqlValues::quote(sTrigBranch)}};
     copy.head = {{QStringLiteral("SELECT * FROM SysUser"), whereUser(code)},
-                 sysUser(),
-                 {{QStringLiteral("DefBranch"), SqlValues::quote(sTrigBranch)}},
+                 user,
                  SysMasterCopy::remoteReadError(QStringLiteral("sysusr_GetSourceData"),
                                                 QStringLiteral("SysUser"))};
     copy.notFound = notFound(code);
-    for (const CopyTable& t : details()) {
-        TableCopy::Overrides o;
+    for (CopyTable t : details()) {
         // A form setting belongs to no particular branch at the branch itself.
-        if (t.source == QLatin1String("SysUserForms"))
-            o = {{QStringLiteral("Branch"), SqlValues::quote(QString())}};
+        if (t.table == QLatin1String("SysUserForms"))
+            t.overrides = {{QStringLiteral("Branch"), SqlValues::quote(QString())}};
         copy.parts.append(
-            {{QStringLiteral("SELECT * FROM ") + t.source, whereUser(code)},
+            {{QStringLiteral("SELECT * FROM ") + t.table, whereUser(code)},
              t,
-             o,
-             SysMasterCopy::remoteReadError(QStringLiteral("sysusr_Add_") + t.source, t.source)});
+             SysMasterCopy::remoteReadError(QStringLiteral("sysusr_Add_") + t.table, t.table)});
     }
-    return SysMasterCopy::copyKeyedRows(copy);
+    return CopyShapes::copyKeyedRows(copy);
 }
 
 }  // namespace SysUsers

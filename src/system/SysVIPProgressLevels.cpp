@@ -1,63 +1,55 @@
 #include "system/SysVIPProgressLevels.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "system/SysMasterCopy.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 
 using namespace SysVoz;
-using SysMasterCopy::Read;
-using TableCopy::Kind;
 
 namespace SysVIPProgressLevels {
 namespace {
 
-const QString kStampColumns = QStringLiteral("[DTODate], [DTOTime], [DTOUser], [DTOMacID]");
+// The widths of the branch columns the texts are cut to, in either table.
+const QVector<QPair<QString, int>>& branchWidths() {
+    static const QVector<QPair<QString, int>> w{
+        {"CO", 10},      {"Code", 10},   {"SubCode", 10}, {"Description", 50},
+        {"DTODate", 10}, {"DTOTime", 8}, {"DTOUser", 10}, {"DTOMacID", 20}};
+    return w;
+}
 
-const SysMasterCopy::CopyTable& levelTable() {
-    static const SysMasterCopy::CopyTable t{
-        QStringLiteral("KVLVIPProgress"),
-        QStringLiteral("INSERT INTO POSVIPProgress ("),
-        {{"CO", Kind::Text, 10},
-         {"SeqNo", Kind::Integer},
-         {"Code", Kind::Text, 10},
-         {"Description", Kind::Text, 50},
-         {"Level", Kind::Integer},
-         {"MaxLevel", Kind::Integer},
-         {"DTODate", Kind::Text, 10},
-         {"DTOTime", Kind::Text, 8},
-         {"DTOUser", Kind::Text, 10},
-         {"DTOMacID", Kind::Text, 20}},
-        QStringLiteral("[CO], [SeqNo], [Code], [Description], [Level], [MaxLevel], ") +
-            kStampColumns};
+// Head office's tables (named in errors) written into the branch's.
+const TableCopy::Insert& levelTable() {
+    static const TableCopy::Insert t{
+        .table = QStringLiteral("KVLVIPProgress"),
+        .head = QStringLiteral("INSERT INTO POSVIPProgress ("),
+        .list = TableCopy::columnList(
+            QStringLiteral("[CO], [SeqNo], [Code], [Description], [Level], [MaxLevel], [DTODate], "
+                           "[DTOTime], [DTOUser], [DTOMacID]"),
+            {.integers = {"SeqNo", "Level", "MaxLevel"}, .widths = branchWidths()})};
     return t;
 }
 
-const SysMasterCopy::CopyTable& subLevelTable() {
-    static const SysMasterCopy::CopyTable t{
-        QStringLiteral("KVLVIPProgressSub"),
-        QStringLiteral("INSERT INTO POSVIPProgressSub ("),
-        {{"CO", Kind::Text, 10},
-         {"Code", Kind::Text, 10},
-         {"SubCode", Kind::Text, 10},
-         {"Description", Kind::Text, 50},
-         {"Level", Kind::Integer},
-         {"DTODate", Kind::Text, 10},
-         {"DTOTime", Kind::Text, 8},
-         {"DTOUser", Kind::Text, 10},
-         {"DTOMacID", Kind::Text, 20}},
-        QStringLiteral("[CO], [Code], [SubCode], [Description], [Level], ") + kStampColumns};
+const TableCopy::Insert& subLevelTable() {
+    static const TableCopy::Insert t{
+        .table = QStringLiteral("KVLVIPProgressSub"),
+        .head = QStringLiteral("INSERT INTO POSVIPProgressSub ("),
+        .list = TableCopy::columnList(
+            QStringLiteral("[CO], [Code], [SubCode], [Description], [Level], [DTODate], "
+                           "[DTOTime], [DTOUser], [DTOMacID]"),
+            {.integers = {"Level"}, .widths = branchWidths()})};
     return t;
 }
 
 // Reads one head-office table whole; a read error is logged and left in sErrorMsg.
 bool readLevels(db::DbQuery& q, const QString& table) {
-    QString dbMessage;
-    const QStringList sql{
-        QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
-        QStringLiteral(" ORDER BY Code")};
-    if (SysMasterCopy::readSource(q, sql, &dbMessage) != Read::Failed) return true;
-    sErrorMsg = QStringLiteral("SQL Error Reading ") + table + QStringLiteral(" : ") + dbMessage;
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, {QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
+            QStringLiteral(" ORDER BY Code")});
+    if (!r.failed()) return true;
+    sErrorMsg = QStringLiteral("SQL Error Reading ") + table + QStringLiteral(" : ") + r.message;
     sg_WriteLog(sErrorMsg);
     return false;
 }
@@ -65,7 +57,7 @@ bool readLevels(db::DbQuery& q, const QString& table) {
 }  // namespace
 
 bool vip_Process() {
-    SysMasterCopy::CloseOnExit closer{&vData->rQuery1, &vData->rQuery2};
+    WorkQueries::Hold hold(QStringLiteral("vip_Process"), {&vData->rQuery1, &vData->rQuery2});
     if (!readLevels(vData->rQuery1, QStringLiteral("KVLVIPProgress"))) return false;
     if (!readLevels(vData->rQuery2, QStringLiteral("KVLVIPProgressSub"))) return false;
 
@@ -78,9 +70,12 @@ bool vip_Process() {
     // Emptied and refilled in one batch: the tills never see the tables half refreshed.
     QStringList statements{QStringLiteral("TRUNCATE TABLE [dbo].[POSVIPProgress]"),
                            QStringLiteral("TRUNCATE TABLE [dbo].[POSVIPProgressSub]")};
-    statements += SysMasterCopy::insertStatements(levelTable(), vData->rQuery1, stamps);
-    statements += SysMasterCopy::insertStatements(subLevelTable(), vData->rQuery2, stamps);
-    return SysMasterCopy::runBatch(statements);
+    for (auto [table, rows] :
+         {std::pair{levelTable(), &vData->rQuery1}, std::pair{subLevelTable(), &vData->rQuery2}}) {
+        table.overrides = stamps;
+        statements += TableCopy::insertsOf(table, *rows);
+    }
+    return CopyShapes::runBatch(statements);
 }
 
 }  // namespace SysVIPProgressLevels

@@ -242,7 +242,7 @@ QVector<DispatchEntry> buildTable() {
          {"stkpkg_Process"},
          O::FailText,
          plus("ERROR - Stock : Product Packages Master file NOT processed : ", &sTrigAccount)},
-        {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::FailTextEach, msg},
+        {42, {"DEBMS"}, M::First5, {"debms_Process", "debcontacts_Process"}, O::FailText, msg},
         {43,
          {"DEBPA"},
          M::First5,
@@ -595,7 +595,6 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
     };
     switch (e.outcome) {
         case Outcome::FailText:
-        case Outcome::FailTextEach:
             for (const QString& h : e.handlers) {
                 if (!runHandler(h, rowMessage, &ran, &escaped)) failWithText(h, escaped);
             }

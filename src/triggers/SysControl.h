@@ -17,8 +17,8 @@ enum class Match { First4, First5, First6, Exact, Trimmed };
 // How a handler's result becomes the row's outcome. Whatever the rule, a handler that returns
 // true having set a status itself keeps that status, with its sErrorMsg as the row's message.
 enum class Outcome {
-    FailText,        // false: status "2" and the entry's failure text
-    FailTextEach,    // as FailText, for each of several handlers run whatever the first returned
+    FailText,  // false: status "2" and the entry's failure text; several handlers run in turn,
+               // each whatever the one before returned, a later failure's text replacing one before
     UploadThenPost,  // upload first, then the posting; the handlers set their own status
     HandlerMessage,  // voucher and cheque: the row's message is the handler's, whatever it returned
     GoodsReceived,   // goods-received note: the writer's outcome, written through TWriteTrigger

@@ -10,7 +10,6 @@
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Reporter.h"
-#include "stock/StkCopyShapes.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -135,10 +134,12 @@ TEST_F(CopyKitSite, ARowOverrideTakesItsValueFromTheRowItself) {
 TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
     ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
     site.data.rQuery1.first();
-    const StkCopyShapes::Insert drifted{"Src", "INSERT INTO Src ( ", "[CO], [Qty], [Code]",
-                                        TableCopy::columns("CO Code Qty")};
+    const TableCopy::Insert drifted{
+        .table = "Src",
+        .head = "INSERT INTO Src ( ",
+        .list = {"[CO], [Qty], [Code]", TableCopy::columns("CO Code Qty")}};
     try {
-        StkCopyShapes::insertOf(drifted, site.data.rQuery1);
+        TableCopy::insertOf(drifted, site.data.rQuery1);
         FAIL() << "a drifted column list was written";
     } catch (const db::EDatabaseError& e) {
         EXPECT_EQ(e.message(), "Table Src: the column list does not match its column table");
@@ -183,6 +184,51 @@ TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {
     EXPECT_FALSE(CopyShapes::replace(c));
     EXPECT_TRUE(dbError.contains("NoSuchTable")) << dbError.toStdString();
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+}
+
+// Head office lacking what a copy needs, and the copy still a success: the branch keeps its rows.
+TEST_F(CopyKitSite, AKeptCopyChangesNothingAndSucceeds) {
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {
+        {.query = &site.data.rQuery1, .lines = {"SELECT * FROM Src"}, .insert = srcInsert()}};
+    c.judge = [](const QVector<int>&) { return CopyShapes::Verdict::Keep; };
+    EXPECT_TRUE(CopyShapes::replace(c));
+    EXPECT_EQ(site.count(Role::Branch, "Src"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+}
+
+// A source without rows that stops the reads: the later sources are not read (a read of them
+// would fail here) and the judge sees them without rows.
+TEST_F(CopyKitSite, AnEmptySourceThatStopsLeavesTheLaterOnesUnread) {
+    QVector<int> seen;
+    bool readFailed = false;
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {{.query = &site.data.rQuery1,
+                  .lines = {"SELECT * FROM Src WHERE Code = 'none'"},
+                  .insert = srcInsert(),
+                  .stopWhenEmpty = true},
+                 {.query = &site.data.rQuery2,
+                  .lines = {"SELECT * FROM NoSuchTable"},
+                  .insert = srcInsert(),
+                  .readFailed = [&](const QString&) { readFailed = true; }}};
+    c.judge = [&seen](const QVector<int>& rows) {
+        seen = rows;
+        return CopyShapes::Verdict::Copy;
+    };
+    EXPECT_TRUE(CopyShapes::replace(c));
+    EXPECT_FALSE(readFailed);
+    EXPECT_EQ(seen, QVector<int>({0, 0}));
+    EXPECT_EQ(site.count(Role::Branch, "Src"), 0);  // the deletes ran, nothing was inserted
+}
+
+TEST_F(CopyKitSite, RowValuesAreTheQuotedValuesInColumnOrder) {
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
+    site.data.rQuery1.first();
+    EXPECT_EQ(TableCopy::rowValues(site.data.rQuery1, srcInsert().list.cols, "Src"),
+              QStringList({"'01'", "'A'", "'2'", "'1.5'"}));
 }
 
 TEST_F(CopyKitSite, ARowThatWillNotConvertLeavesTheBranchAsItWas) {

@@ -97,3 +97,30 @@ TEST_F(DebBudgets, ReadErrorFailsTheRowAndChangesNothing) {
     EXPECT_TRUE(site.triggerMessage(id).startsWith("SQL ERROR - Reading DEBBudgetDetl : 2027\r"));
     expectBranchUnchanged();
 }
+
+// A read error's text is cut for the row's message without splitting a character that takes
+// two UTF-16 units: such a character at the cut is left out whole.
+TEST_F(DebBudgets, AReadErrorCutAtACharacterOfTwoUnitsLeavesItOutWhole) {
+    branchBudgets();
+    headOffice(3, 3);
+    // Head office's header table is a view over a table that is gone: the engine's message
+    // names that table, so its name decides where the message's characters fall.
+    auto readWithMissingTable = [&](const QString& missing) {
+        site.exec(Role::HQ, "DROP VIEW IF EXISTS DEBBudgetHdr");
+        site.exec(Role::HQ, "CREATE VIEW DEBBudgetHdr AS SELECT * FROM \"" + missing + "\"");
+        const qint64 id = run("DEBBUD", {{"DocNo", "2027"}});
+        EXPECT_EQ(site.triggerStatus(id), "2");
+        return site.triggerMessage(id);
+    };
+    site.exec(Role::HQ, "DROP TABLE DEBBudgetHdr");
+    const QString probe = readWithMissingTable("Probe");
+    const qsizetype at = probe.indexOf("Probe");
+    ASSERT_GE(at, 0) << probe.toStdString();
+    ASSERT_LT(at, 190);
+    const QString face = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units
+    const QString padding(199 - at, u'x');
+    const QString message = readWithMissingTable(padding + face + "tail");
+    EXPECT_EQ(message.size(), 199);
+    EXPECT_TRUE(message.endsWith(padding)) << message.toStdString();
+    EXPECT_EQ(message.left(at), probe.left(at));
+}

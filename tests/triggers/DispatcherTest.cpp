@@ -106,6 +106,41 @@ TEST_F(QueueSite, OutcomesOfBlankUnknownFailedAndEscapedRows) {
         "0");
 }
 
+// An account row runs the account copy, then the contacts refresh whatever the copy returned;
+// each failure sets the row's text, so the refresh's failure replaces the copy's.
+TEST_F(QueueSite, AnAccountRowRunsBothHandlersAndTheLaterFailureWins) {
+    struct Case {
+        const char* name;
+        bool copyOk, contactsOk;
+        const char* status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"BothFail", false, false, "2", "contacts failed"},
+        {"CopyFailsContactsRun", false, true, "2", "copy failed"},
+        {"ContactsFail", true, false, "2", "contacts failed"},
+        {"BothSucceed", true, true, "9", "Transaction Successful"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int contactsRan = 0;
+        sc_SetHandler("debms_Process", [&] {
+            SysVoz::sErrorMsg = "copy failed";
+            return c.copyOk;
+        });
+        sc_SetHandler("debcontacts_Process", [&] {
+            ++contactsRan;
+            SysVoz::sErrorMsg = "contacts failed";
+            return c.contactsOk;
+        });
+        const qint64 id = addRow("DEBMS");
+        tick();
+        EXPECT_EQ(contactsRan, 1);
+        EXPECT_EQ(status(id), c.status);
+        EXPECT_EQ(message(id), c.message);
+    }
+}
+
 TEST_F(QueueSite, OverlappingEntriesAndMessagesCutTo200) {
     int suppliers = 0, codes = 0;
     sc_SetHandler("stkas_Process", [&] {
