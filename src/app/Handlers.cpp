@@ -1,3 +1,5 @@
+#include "creditors/SysCrdCodes.h"
+#include "creditors/SysCrdRebates.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -107,6 +109,12 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("crdca_Process"), &SysCrdCategory::crdca_Process);
+    sc_SetHandler(QStringLiteral("crdgrp_Process"), &SysCrdGroups::crdgrp_Process);
+    sc_SetHandler(QStringLiteral("crdct_Process"), &SysCrdClaimRsn::crdct_Process);
+    sc_SetHandler(QStringLiteral("crdrb_Process"), &SysCrdRebateCode::crdrb_Process,
+                  &SysCrdRebates::crdrb_Failure);
+    sc_SetHandler(QStringLiteral("crdsr_Process"), &SysCrdStmtRsn::crdsr_Process);
 }
 
 }  // namespace SysControl

@@ -266,7 +266,6 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
             return false;
         });
     sc_SetHandler(
-        "crdrb_Process",
         [] {
             sErrorMsg = "handler text";
             return false;
@@ -345,7 +344,6 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
 
 TEST_F(QueueSite, AHandlerThatWordsItsOwnFailureRegistersItWithItsEntry) {
     sc_SetHandler(
-        "crdrb_Process",
         [] {
             SysCrdRebates::crdrb_ErrorMsg = "Rebate code RB1 is not on file";
             sErrorMsg = "handler text";
@@ -545,12 +543,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "crdat_Process",
         "crdbr_Process",
         "crdac_Process",
-        "crdca_Process",
-        "crdgrp_Process",
-        "crdct_Process",
-        "crdrb_Process",
         "crdxa_Process",
-        "crdsr_Process",
         "crdrs_Process",
         "crdbud_Process",
         "sysbrdsp_Process",
