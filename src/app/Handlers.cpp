@@ -1,3 +1,5 @@
+#include "creditors/SysCrdBudgets.h"
+#include "creditors/SysCrdBuyers.h"
 #include "creditors/SysCrdCodes.h"
 #include "creditors/SysCrdRebates.h"
 #include "debtors/SysDEBDeals.h"
@@ -115,6 +117,9 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("crdrb_Process"), &SysCrdRebateCode::crdrb_Process,
                   &SysCrdRebates::crdrb_Failure);
     sc_SetHandler(QStringLiteral("crdsr_Process"), &SysCrdStmtRsn::crdsr_Process);
+    sc_SetHandler(QStringLiteral("shb_Process"), &SysCrdHeadBuyer::shb_Process);
+    sc_SetHandler(QStringLiteral("scb_Process"), &SysCrdBuyer::scb_Process);
+    sc_SetHandler(QStringLiteral("crdbud_Process"), &SysCrdBudgets::crdbud_Process);
 }
 
 }  // namespace SysControl

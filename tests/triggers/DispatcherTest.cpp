@@ -266,6 +266,7 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
             return false;
         });
     sc_SetHandler(
+        "crdrb_Process",
         [] {
             sErrorMsg = "handler text";
             return false;
@@ -344,6 +345,7 @@ TEST_F(QueueSite, FixedFailureTextsNameTheRightFields) {
 
 TEST_F(QueueSite, AHandlerThatWordsItsOwnFailureRegistersItWithItsEntry) {
     sc_SetHandler(
+        "crdrb_Process",
         [] {
             SysCrdRebates::crdrb_ErrorMsg = "Rebate code RB1 is not on file";
             sErrorMsg = "handler text";
@@ -538,14 +540,11 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "puroc_Process",
         "purdls_Process",
         "crdms_Process",
-        "shb_Process",
-        "scb_Process",
         "crdat_Process",
         "crdbr_Process",
         "crdac_Process",
         "crdxa_Process",
         "crdrs_Process",
-        "crdbud_Process",
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };

@@ -1,6 +1,6 @@
-// Demo rows of the creditor code tables: two categories, a group, a claim reason, a rebate code
-// and a statement reconciliation reason at head office, and an old category at the branch that
-// the copy replaces.
+// Demo rows of the creditor code tables (two categories, a group, a claim reason, a rebate code
+// and a statement reconciliation reason, an old category at the branch that the copy replaces),
+// a creditor budget year of two accounts, and two head buyers with their buyers.
 #include "demo/DemoArea.h"
 #include "platform/db/DbConnection.h"
 
@@ -34,6 +34,29 @@ void fillCodes(db::DbConnection& hq, db::DbConnection& branch, QStringList& queu
             {.code = QString::fromLatin1(code), .stockCode = QStringLiteral("DEMO")});
 }
 
+void fillBudgetsAndBuyers(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
+    hq.execute(QStringLiteral(
+        "INSERT INTO CrdBudgetHdr (CO, Account, BudYear, Status, BudValue, CYSales) VALUES "
+        "('01', 'SUP001', 2027, 'O', 120000, 0), ('01', 'SUP002', 2027, 'O', 80000.5, 0) ;\r\n"
+        "INSERT INTO CrdBudgetDetl (CO, Branch, Account, BudYear, Period, AllocPerc, BDSales) "
+        "VALUES ('01', '002', 'SUP001', 2027, 1, 8.33, 10000), ('01', '003', 'SUP001', 2027, "
+        "1, 8.33, 9000), ('01', '002', 'SUP002', 2027, 1, 8.33, 6666.7) ;\r\n"
+        "INSERT INTO CRDBuyerHdr (CO, HeadBuyerCode, HeadBuyerName) VALUES ('01', 'HB1', "
+        "'Hardware head buyer'), ('01', 'HB2', 'Garden head buyer') ;\r\n"
+        "INSERT INTO CrdBuyers (CO, BuyerCode, BuyerName, BuyerType, HeadBuyerCode, EMail, "
+        "UserCode) VALUES ('01', 'B01', 'Tools buyer', 'B', 'HB1', 'tools@example.com', 'U01'), "
+        "('01', 'B02', 'Plants buyer', 'B', 'HB2', 'plants@example.com', 'U02') ;"));
+    branch.execute(QStringLiteral(
+        "INSERT INTO CrdBudgetHdr (CO, Account, BudYear, Status) VALUES ('01', 'GONE', 2027, "
+        "'O') ;\r\nINSERT INTO CrdBuyers (CO, BuyerCode, BuyerName) VALUES ('01', 'B99', "
+        "'Buyer who left') ;"));
+    queue << demo::trigger({.code = QStringLiteral("CRDBUD"), .docNo = QStringLiteral("2027")})
+          << demo::trigger({.code = QStringLiteral("CRDHBY")})
+          << demo::trigger({.code = QStringLiteral("CRDBUY")});
+}
+
 const demo::DemoAreaRegistrar codes{{"creditor code tables", &fillCodes}};
+const demo::DemoAreaRegistrar budgets{
+    {"creditor budgets and buyers", &fillBudgetsAndBuyers}};
 
 }  // namespace
