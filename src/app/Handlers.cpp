@@ -117,6 +117,8 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("crdrb_Process"), &SysCrdRebateCode::crdrb_Process,
                   &SysCrdRebates::crdrb_Failure);
     sc_SetHandler(QStringLiteral("crdsr_Process"), &SysCrdStmtRsn::crdsr_Process);
+    sc_SetHandler(QStringLiteral("crdxa_Process"), &SysCrdRebates::crdxa_Process);
+    sc_SetHandler(QStringLiteral("crdrs_Process"), &SysCRDRebateScales::crdrs_Process);
     sc_SetHandler(QStringLiteral("shb_Process"), &SysCrdHeadBuyer::shb_Process);
     sc_SetHandler(QStringLiteral("scb_Process"), &SysCrdBuyer::scb_Process);
     sc_SetHandler(QStringLiteral("crdbud_Process"), &SysCrdBudgets::crdbud_Process);

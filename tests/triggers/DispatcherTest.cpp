@@ -543,8 +543,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "crdat_Process",
         "crdbr_Process",
         "crdac_Process",
-        "crdxa_Process",
-        "crdrs_Process",
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };

@@ -1,6 +1,7 @@
 // Demo rows of the creditor code tables (two categories, a group, a claim reason, a rebate code
 // and a statement reconciliation reason, an old category at the branch that the copy replaces),
-// a creditor budget year of two accounts, and two head buyers with their buyers.
+// a creditor budget year of two accounts, two head buyers with their buyers, a rebate agreement
+// and a rebate scale whose branch rows lie in another order than head office's.
 #include "demo/DemoArea.h"
 #include "platform/db/DbConnection.h"
 
@@ -55,8 +56,37 @@ void fillBudgetsAndBuyers(db::DbConnection& hq, db::DbConnection& branch, QStrin
           << demo::trigger({.code = QStringLiteral("CRDBUY")});
 }
 
+void fillRebates(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
+    hq.execute(QStringLiteral(
+        "INSERT INTO CRDRebateMst (CO, Account, SubAccount, RebateNo, Description, FromDate, "
+        "ToDate, STATUS) VALUES ('01', 'SUP001', 'MAIN', 7, 'Volume rebate 2027', '2027/01/01', "
+        "'2027/12/31', 'A') ;\r\n"
+        "INSERT INTO CRDRebateDet (CO, Account, SubAccount, RebateNo, SeqNo, RebateCode, "
+        "RebatePerc) VALUES ('01', 'SUP001', 'MAIN', 7, 1, 'VOL', 2.5) ;\r\n"
+        "INSERT INTO CRDRebateBrch (CO, RebateNo, SeqNo, Branch, Account) VALUES ('01', 7, 1, "
+        "'002', 'SUP001') ;\r\n"
+        "INSERT INTO CRDRebateDept (CO, RebateNo, SeqNo, DeptCode, RebatePerc, Account) VALUES "
+        "('01', 7, 1, 'HW', 1.5, 'SUP001') ;\r\n"
+        "INSERT INTO CRDRebateScale (CO, RebateNo, SeqNo, FromAmount, ToValue, RebatePerc, "
+        "Account) VALUES ('01', 7, 1, 0, 10000, 1, 'SUP001'), ('01', 7, 2, 10000, 50000, 2, "
+        "'SUP001'), ('01', 9, 1, 0, 5000, 0.5, 'SUP002'), ('01', 9, 2, 5000, 20000, 1.5, "
+        "'SUP002') ;"));
+    branch.execute(QStringLiteral(
+        "INSERT INTO CRDRebateScale (CO, RebateNo, SeqNo, FromAmount, ToValue, RebatePerc) "
+        "VALUES ('01', 9, 2, 1, 1, 9), ('01', 9, 1, 1, 1, 9) ;"));
+    // The agreement names its sub-account and the scale its rebate number (Text1).
+    queue << QStringLiteral(
+                 "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, Account, SubAccount, DocNo, "
+                 "CreateDate, CreateTime, CreateUser) VALUES ('0', '01', '002', 'CRDXA', "
+                 "'SUP001', 'MAIN', '7', '2026/12/15', '08:00:00', 'HQ') ;")
+          << QStringLiteral(
+                 "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, Text1, CreateDate, CreateTime, "
+                 "CreateUser) VALUES ('0', '01', '002', 'CRDRS', '9', '2026/12/15', '08:00:00', "
+                 "'HQ') ;");
+}
+
 const demo::DemoAreaRegistrar codes{{"creditor code tables", &fillCodes}};
-const demo::DemoAreaRegistrar budgets{
-    {"creditor budgets and buyers", &fillBudgetsAndBuyers}};
+const demo::DemoAreaRegistrar budgets{{"creditor budgets and buyers", &fillBudgetsAndBuyers}};
+const demo::DemoAreaRegistrar rebates{{"creditor rebates", &fillRebates}};
 
 }  // namespace
