@@ -1,7 +1,15 @@
+#include "creditors/SysCRDMaster.h"
+#include "creditors/SysCrdBranch.h"
 #include "creditors/SysCrdBudgets.h"
 #include "creditors/SysCrdBuyers.h"
 #include "creditors/SysCrdCodes.h"
+#include "creditors/SysCrdContacts.h"
 #include "creditors/SysCrdRebates.h"
+#include "creditors/SysCrdTerms.h"
+#include "creditors/SysPURCompetitors.h"
+#include "creditors/SysPurDeals.h"
+#include "creditors/SysPurOCFormula.h"
+#include "creditors/SysPurOrder.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -11,7 +19,10 @@
 #include "debtors/SysDebMaster.h"
 #include "postings/SysDEBManualCrNote.h"
 #include "postings/SysDEBManualInvoice.h"
+#include "postings/SysDebPaymentReversal.h"
 #include "postings/SysDebRefund.h"
+#include "postings/SysPOSCSH.h"
+#include "postings/SysPayments.h"
 #include "postings/SysUpPosCheque.h"
 #include "postings/SysUpPosVoucher.h"
 #include "postings/SysUploadDoc.h"
@@ -31,9 +42,12 @@
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkDealSheets.h"
 #include "stockdocs/SysStkIBA.h"
 #include "stockdocs/SysStkIBC.h"
 #include "stockdocs/SysStkIBI.h"
+#include "stockdocs/SysStkLastCostUpd.h"
+#include "stockdocs/SysStkPriceChanges.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -65,6 +79,9 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("SysPOSCSH.sud_Process"), &SysPOSCSH::sud_Process);
+    sc_SetHandler(QStringLiteral("spm_Process"), &SysPayments::spm_Process);
+    sc_SetHandler(QStringLiteral("spr_Process"), &SysDebPaymentReversal::spr_Process);
     sc_SetHandler(QStringLiteral("debr_Process"), &SysDebRefund::debr_Process);
     sc_SetHandler(QStringLiteral("debmin_Process"), &SysDEBManualInvoice::debmin_Process);
     sc_SetHandler(QStringLiteral("debmcr_Process"), &SysDEBManualCrNote::debmcr_Process);
@@ -122,6 +139,18 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("shb_Process"), &SysCrdHeadBuyer::shb_Process);
     sc_SetHandler(QStringLiteral("scb_Process"), &SysCrdBuyer::scb_Process);
     sc_SetHandler(QStringLiteral("crdbud_Process"), &SysCrdBudgets::crdbud_Process);
+    sc_SetHandler(QStringLiteral("crdms_Process"), &SysCRDMaster::crdms_Process);
+    sc_SetHandler(QStringLiteral("crdat_Process"), &SysCrdTerms::crdat_Process);
+    sc_SetHandler(QStringLiteral("crdbr_Process"), &SysCrdBranch::crdbr_Process);
+    sc_SetHandler(QStringLiteral("crdac_Process"), &SysCrdContacts::crdac_Process);
+    sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
+    sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
+    sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
+    sc_SetHandler(QStringLiteral("stkxb_Process"), &SysStkDealSheets::stkxb_Process);
+    sc_SetHandler(QStringLiteral("puro_Process"), &SysPurOrder::puro_Process);
+    sc_SetHandler(QStringLiteral("purc_Process"), &SysPURCompetitors::purc_Process);
+    sc_SetHandler(QStringLiteral("puroc_Process"), &SysPurOCFormula::puroc_Process);
+    sc_SetHandler(QStringLiteral("purdls_Process"), &SysPurDeals::purdls_Process);
 }
 
 }  // namespace SysControl

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
@@ -67,6 +68,27 @@ struct KeyedRow {
 };
 bool keyedRow(const KeyedRow& k);
 
+// One keyed row kept at the branch under its record number: inserted when the branch lacks it,
+// updated in place when it has it, deleted for the removal code. Head office is read first, for
+// the removal code too: a key head office does not hold changes nothing (logged, true). A read
+// that fails fails the row and changes nothing. Each change is a batch of its own.
+struct KeyedRecord {
+    QString removalCode = {};  // the trigger code that deletes the row, compared exactly
+    QStringList hqLines = {};  // head-office read of the row (rQuery1)
+    // Logs the failed read and sets sErrorMsg; given the database's message.
+    std::function<void(const QString& dbMessage)> hqReadFailed = {};
+    QStringList branchLines = {};  // branch read of the row (vQuery1)
+    std::function<void(const QString& dbMessage)> branchReadFailed = {};
+    QString recIdColumn = {};     // "RECID"
+    Insert insert = {};           // the row as a new one; its columns give the update too
+    QString updateHead = {};      // "UPDATE CRDTERMS SET "
+    QStringList keyColumns = {};  // the insert's columns an update leaves as they are
+    int namePad = 0;              // the update's column names padded to this width before "= "
+    QString whereRecId = {};      // " WHERE RECID = "
+    QString deleteHead = {};      // "DELETE FROM CRDTERMS "
+};
+bool keyedRecord(const KeyedRecord& k);
+
 // A company's whole table replaced with head office's rows (read on rQuery1); head office having
 // none keeps the branch's rows. The reactions carry each handler's own log lines and messages.
 struct CompanyTable {
@@ -96,6 +118,29 @@ struct KeyedRows {
 };
 // Reads every table first; a read error is logged, left in sErrorMsg and changes nothing.
 bool copyKeyedRows(const KeyedRows& copy);
+
+// One part of a document copied over several tables: its read, how each row is written, and
+// the text the copy stops with when the document cannot lack this part's rows.
+struct DocumentPart {
+    Source source = {};
+    QString missing = {};  // not empty: no rows here stops the copy, this text in sErrorMsg
+    // The branch statement of one row; none: source.insert.
+    std::function<QString(const db::DbQuery& row)> write = {};
+};
+// One document named by one key over several tables (a purchase order, a supplier deal, a
+// survey), each part on a query of its own. Every part is read first, in order; a failed read
+// (after its readFailed) or a missing part calls notCopied and changes nothing. atBranch then looks
+// at the branch: a value ends the copy with that result (a refusal, or a change of its own such as
+// a close); nothing lets the copy go on with the deletes it gave. The deletes and the rows of every
+// part then run as one batch; batchFailed follows a failed batch.
+struct Document {
+    QString holder = {};
+    QVector<DocumentPart> parts = {};
+    std::function<void()> notCopied = {};
+    std::function<std::optional<bool>(QStringList* deletes)> atBranch = {};
+    std::function<void()> batchFailed = {};
+};
+bool copyDocument(const Document& d);
 
 // One statement that updates the branch row of a key, or else inserts it:
 // "IF EXISTS ( " + exists + where + " ) " + update + sets + where + " ELSE " + insert.

@@ -528,21 +528,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process",
-        "stkacu_Process",
-        "stklcu_Process",
-        "stkxb_Process",
-        "stkxc_Process",
-        "spm_Process",
-        "spr_Process",
-        "puro_Process",
-        "purc_Process",
-        "puroc_Process",
-        "purdls_Process",
-        "crdms_Process",
-        "crdat_Process",
-        "crdbr_Process",
-        "crdac_Process",
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };
