@@ -1,6 +1,10 @@
 #include "creditors/SysCRDMaster.h"
 #include "creditors/SysCrdBranch.h"
+#include "creditors/SysCrdBudgets.h"
+#include "creditors/SysCrdBuyers.h"
+#include "creditors/SysCrdCodes.h"
 #include "creditors/SysCrdContacts.h"
+#include "creditors/SysCrdRebates.h"
 #include "creditors/SysCrdTerms.h"
 #include "creditors/SysPURCompetitors.h"
 #include "creditors/SysPurDeals.h"
@@ -124,6 +128,17 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("crdca_Process"), &SysCrdCategory::crdca_Process);
+    sc_SetHandler(QStringLiteral("crdgrp_Process"), &SysCrdGroups::crdgrp_Process);
+    sc_SetHandler(QStringLiteral("crdct_Process"), &SysCrdClaimRsn::crdct_Process);
+    sc_SetHandler(QStringLiteral("crdrb_Process"), &SysCrdRebateCode::crdrb_Process,
+                  &SysCrdRebates::crdrb_Failure);
+    sc_SetHandler(QStringLiteral("crdsr_Process"), &SysCrdStmtRsn::crdsr_Process);
+    sc_SetHandler(QStringLiteral("crdxa_Process"), &SysCrdRebates::crdxa_Process);
+    sc_SetHandler(QStringLiteral("crdrs_Process"), &SysCRDRebateScales::crdrs_Process);
+    sc_SetHandler(QStringLiteral("shb_Process"), &SysCrdHeadBuyer::shb_Process);
+    sc_SetHandler(QStringLiteral("scb_Process"), &SysCrdBuyer::scb_Process);
+    sc_SetHandler(QStringLiteral("crdbud_Process"), &SysCrdBudgets::crdbud_Process);
     sc_SetHandler(QStringLiteral("crdms_Process"), &SysCRDMaster::crdms_Process);
     sc_SetHandler(QStringLiteral("crdat_Process"), &SysCrdTerms::crdat_Process);
     sc_SetHandler(QStringLiteral("crdbr_Process"), &SysCrdBranch::crdbr_Process);

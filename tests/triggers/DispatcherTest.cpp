@@ -563,16 +563,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "shb_Process",
-        "scb_Process",
-        "crdca_Process",
-        "crdgrp_Process",
-        "crdct_Process",
-        "crdrb_Process",
-        "crdxa_Process",
-        "crdsr_Process",
-        "crdrs_Process",
-        "crdbud_Process",
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };
