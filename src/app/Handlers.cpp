@@ -20,6 +20,11 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/SysStkComboPromo.h"
+#include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkIBA.h"
+#include "stockdocs/SysStkIBC.h"
+#include "stockdocs/SysStkIBI.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -52,6 +57,13 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
+    sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
+    sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);
+    sc_SetHandler(QStringLiteral("stkibb_Process"), &SysStkIBB::stkibb_Process);
+    sc_SetHandler(QStringLiteral("stkibc_Process"), &SysStkIBC::stkibc_Process);
+    sc_SetHandler(QStringLiteral("stkiri_Process"), &SysStkIRI::stkiri_Process);
+    sc_SetHandler(QStringLiteral("stkxa_Process"), &SysStkContractPrice::stkxa_Process);
+    sc_SetHandler(QStringLiteral("stkcx_Process"), &SysStkComboPromo::stkcx_Process);
     sc_SetHandler(QStringLiteral("stksp_Process"), &SysSTKPrice::stksp_Process);
     sc_SetHandler(QStringLiteral("stkab_Process"), &SysStkAltBarcode::stkab_Process);
     sc_SetHandler(QStringLiteral("stkas_Process"), &SysStkAltSuppliers::stkas_Process);

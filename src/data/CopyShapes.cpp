@@ -34,6 +34,7 @@ bool replace(const Copy& c, int* rows) {
     if (rows) *rows = total;
 
     const Verdict v = c.judge ? c.judge(counts) : Verdict::Copy;
+    if (v == Verdict::Refuse) return false;
     sg_ClearSQL(1);
     for (const QString& d : c.deletes) sg_AddSQL(d);
     if (v == Verdict::DeleteAndFail) {

@@ -36,6 +36,7 @@ enum class Verdict {
     Copy,           // the deletes, then the inserts of every row read, in one batch
     DeleteOnly,     // the deletes alone; the batch's result
     DeleteAndFail,  // head office lacks what the handler needs: the deletes alone, then false
+    Refuse,         // head office lacks what the handler needs: nothing changes, false
 };
 
 struct Copy {

@@ -233,8 +233,10 @@ bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
 QString insertOf(const Insert& ins, const db::DbQuery& row) {
     QStringList v;
     v.reserve(ins.list.cols.size());
+    const Overrides perRow = ins.rowOverrides ? ins.rowOverrides(row) : Overrides{};
     for (const auto& c : ins.list.cols) {
-        const QString* o = findOverride(ins.overrides, c.name);
+        const QString* o = findOverride(perRow, c.name);
+        if (!o) o = findOverride(ins.overrides, c.name);
         v << (o ? *o : rowValue(row, c, ins.table));
     }
     QString names = ins.list.text;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "data/WorkQueries.h"
 #include "platform/db/DbQuery.h"
@@ -111,6 +112,8 @@ struct Insert {
     bool stamp = false;
     QString valuesHead = QStringLiteral(" ) VALUES ( ");
     TableCopy::Overrides overrides = {};  // values given in place of the row's
+    // Values that depend on the row itself (one column from another); they win over `overrides`.
+    std::function<TableCopy::Overrides(const db::DbQuery& row)> rowOverrides = {};
 };
 // A column the row lacks, or a value that will not convert, throws naming table and column.
 QString insertOf(const Insert& ins, const db::DbQuery& row);

@@ -116,6 +116,22 @@ TEST_F(CopyKitSite, AnInsertWritesItsColumnListAsDeclaredAndTheBranchStamp) {
                 "[DTOMacID] ) VALUES ( '01','Z','2','1.5',"));
 }
 
+// A value taken from another column of the same row wins over a fixed override.
+TEST_F(CopyKitSite, ARowOverrideTakesItsValueFromTheRowItself) {
+    ASSERT_FALSE(
+        TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src ORDER BY Code"}).failed());
+    TableCopy::Insert ins = srcInsert();
+    ins.overrides = {{"Price", "'0'"}, {"Code", "'fixed'"}};
+    ins.rowOverrides = [](const db::DbQuery& row) {
+        return TableCopy::Overrides{{"Price", "'" + row.fieldByName("Qty").asString() + "'"}};
+    };
+    EXPECT_EQ(TableCopy::insertsOf(ins, site.data.rQuery1),
+              (QStringList{"INSERT INTO Src ( [CO], [Code],  [Qty], [Price] ) VALUES ( "
+                           "'01','fixed','2','2')",
+                           "INSERT INTO Src ( [CO], [Code],  [Qty], [Price] ) VALUES ( "
+                           "'01','fixed','3','3')"}));
+}
+
 TEST_F(CopyKitSite, AColumnListThatDriftsFromItsColumnTableIsRefused) {
     ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
     site.data.rQuery1.first();
@@ -141,6 +157,17 @@ TEST_F(CopyKitSite, ReplaceSwapsTheBranchRowsInOneBatch) {
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 0);
     EXPECT_FALSE(site.data.rQuery1.active());
     EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "");
+}
+
+TEST_F(CopyKitSite, ARefusedCopyChangesNothing) {
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src WHERE CO = '01'"};
+    c.sources = {{.query = &site.data.rQuery1,
+                  .lines = {"SELECT * FROM Src WHERE 0 = 1"},
+                  .insert = srcInsert()}};
+    c.judge = [](const QVector<int>&) { return CopyShapes::Verdict::Refuse; };
+    EXPECT_FALSE(CopyShapes::replace(c));
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
 }
 
 TEST_F(CopyKitSite, AFailedReadOfReplaceChangesNothing) {

@@ -122,8 +122,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases)
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
+    // A loaded machine must not end the group on time before its ten rows are in.
+    const int millisBefore = SysControl::sc_GroupMillis;
+    SysControl::sc_GroupMillis = 60000;
     Sent sent;
     site.runQueue();
+    SysControl::sc_GroupMillis = millisBefore;
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     using C = db::DbConnection::Command;

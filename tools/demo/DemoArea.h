@@ -26,12 +26,12 @@ struct DemoAreaRegistrar {
 
 // The fields of one waiting trigger row of the demo's company and branch.
 struct TriggerRow {
-    QString code;
-    QString stockCode;
-    QString account;
-    QString priceCode;
-    QString docNo;
-    QString linkCode;
+    QString code = {};
+    QString stockCode = {};
+    QString account = {};
+    QString priceCode = {};
+    QString docNo = {};
+    QString linkCode = {};
 };
 
 // The INSERT INTO SvrTrig statement of a waiting row, values quoted.

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "data/SysVoz.h"
+#include "platform/db/DbField.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+// Transfer documents at head office and at the branch, with the keys of the site's company and
+// branch filled in.
+class Transfers : public ::testing::Test {
+  protected:
+    void row(Role r, const QString& table, Values v) {
+        v.insert("CO", v.value("CO", "01"));
+        v.insert("Branch", v.value("Branch", "002"));
+        site.insertRow(r, table, v);
+    }
+    // Transfer 42 at head office: two lines (the second a virtual card), a size, two serials
+    // and a bin.
+    void transferIn() {
+        row(Role::HQ, "STKDocHdr",
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"Status", "3"},
+             {"Authuser", "BOSS"},
+             {"FromBranch", "003"},
+             {"TotalExcl", "150.5"}});
+        row(Role::HQ, "STKDocDet",
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "1"},
+             {"StockCode", "TEA"},
+             {"Quantity", "5"},
+             {"RecvQty", "4"},
+             {"RebAmnt", "1.25"},
+             {"Status", "3"}});
+        row(Role::HQ, "STKDocDet",
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Quantity", "2"},
+             {"Virtualcard", "Y"}});
+        row(Role::HQ, "STKDocSizes",
+            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "1"}, {"SizeCode", "XL"}});
+        row(Role::HQ, "STKDocSerials",
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Serialno", "S1"}});
+        row(Role::HQ, "STKDocSerials",
+            {{"TxTp", "STKIBI"},
+             {"DocNo", "42"},
+             {"LineNo", "2"},
+             {"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"Serialno", "S2"}});
+        row(Role::HQ, "STKDocBins",
+            {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"LineNo", "1"}, {"Binloc", "A-01"}});
+        site.exec(Role::HQVPN,
+                  "INSERT INTO PinMaster (CO, Branch, StockCode, LinkCode, SerialNo, SaleTxTp, "
+                  "SaleDocNo) VALUES ('01', '002', 'VC1', 'L1', 'S1', 'STKIBO', 42), ('01', "
+                  "'002', 'VC1', 'L1', 'S2', 'STKIBO', 42)");
+    }
+    QStringList rows(Role r, const QString& sql) {
+        QStringList out;
+        for (const auto& row : site.query(r, sql).rows) {
+            QStringList parts;
+            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
+            out << parts.join('|');
+        }
+        return out;
+    }
+    qint64 run(const QString& code, const QString& docNo, const Values& more = {}) {
+        Values v = more;
+        v.insert("DocNo", docNo);
+        const qint64 id = site.addTrigger(code, v);
+        site.runQueue();
+        return id;
+    }
+    TestSite site;
+};
+
+TEST_F(Transfers, ATransferInLandsWholeWithItsSerialsAndPins) {
+    transferIn();
+    site.exec(Role::Branch,
+              "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01', "
+              "'002', 'STK', '232', ' Y ')");
+    // S1 is held already, under another link code: it is updated, never recorded twice.
+    row(Role::Branch, "STKSerialMst",
+        {{"StockCode", "VC1"}, {"LinkCode", "OLD"}, {"SerialNo", "S1"}, {"Status", "0"}});
+    for (int pass = 0; pass < 2; ++pass) {  // a re-send replaces the branch copy
+        const qint64 id = run("STKIBI", "42");
+        ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    }
+    EXPECT_EQ(rows(Role::Branch, "SELECT Status, Authuser, FromBranch, TotalExcl FROM STKDocHdr"),
+              QStringList{"8||003|150.5"});
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT StockCode, Quantity, RecvQty, Status FROM STKDocDet ORDER BY LineNo"),
+              (QStringList{"TEA|5|5|3", "VC1|2|2|"}));
+    EXPECT_EQ(site.count(Role::Branch, "STKDocSizes"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "STKDocSerials"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "STKDocBins"), 1);
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT SerialNo, LinkCode, Status, DEBDocNo, DEBDocLineNo, DTOMacID FROM "
+                   "STKSerialMst ORDER BY SerialNo"),
+              (QStringList{"S1|OLD|9|42|2|" + SysVoz::sMachineName,
+                           "S2|L1|9|42|2|" + SysVoz::sMachineName}));
+    EXPECT_EQ(site.count(Role::BranchVPN, "PinMaster"), 2);
+}
+
+TEST_F(Transfers, ReceivedQuantitiesStayHeadOfficesUnlessTheParameterSaysY) {
+    transferIn();
+    site.exec(Role::Branch,
+              "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01', "
+              "'002', 'STK', '232', 'y')");
+    run("STKIBI", "42");
+    EXPECT_EQ(rows(Role::Branch, "SELECT RecvQty FROM STKDocDet WHERE LineNo = 1"),
+              QStringList{"4"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Status, DTOMacID FROM STKSerialMst WHERE SerialNo = 'S2'"),
+              QStringList{"0|" + SysVoz::sMacAddress});
+}
+
+TEST_F(Transfers, ADocumentNumberThatIsNotWholeChangesNothing) {
+    transferIn();
+    const qint64 id = run("STKIBI", "42A");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "[STKIBI] - Document Number is not a whole number: 42A");
+    EXPECT_EQ(site.count(Role::Branch, "STKDocHdr"), 0);
+}
+
+TEST_F(Transfers, AnUnreachablePinDatabaseFailsTheRowAndKeepsTheDocument) {
+    transferIn();
+    const QString host = SysVoz::sRemVPNHost;
+    SysVoz::sRemVPNHost = "no/such/folder";
+    qint64 id = run("STKIBI", "42");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(
+        "Error Connecting to HQ VPN Database : [no/such/folder]"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKDocDet"), 2);
+    EXPECT_EQ(site.count(Role::BranchVPN, "PinMaster"), 0);
+    SysVoz::sRemVPNHost = host;
+    id = run("STKIBI", "42");
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::BranchVPN, "PinMaster"), 2);
+}
+
+// The document and its serial numbers are one batch: a refused serial keeps the branch as it was.
+TEST_F(Transfers, ARefusedSerialKeepsTheBranchsEarlierDocument) {
+    transferIn();
+    row(Role::Branch, "STKDocHdr", {{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"Reference", "old"}});
+    site.exec(Role::Branch,
+              "CREATE TRIGGER refuse BEFORE INSERT ON STKSerialMst BEGIN SELECT RAISE(ABORT, "
+              "'refused'); END");
+    const qint64 id = run("STKIBI", "42");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(rows(Role::Branch, "SELECT Reference FROM STKDocHdr"), QStringList{"old"});
+    EXPECT_EQ(site.count(Role::Branch, "STKDocDet"), 0);
+}
+
+TEST_F(Transfers, RebateFixOnlyRefreshesTheLinesRebates) {
+    transferIn();
+    row(Role::Branch, "STKDocDet",
+        {{"TxTp", "STKIBI"},
+         {"DocNo", "42"},
+         {"StockCode", "TEA"},
+         {"RebAmnt", "0"},
+         {"Quantity", "9"}});
+    const qint64 id = run("STKIBI", "42", {{"Text1", "REBATEFIX"}});
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode, RebAmnt, Quantity FROM STKDocDet"),
+              QStringList{"TEA|1.25|9"});
+    EXPECT_EQ(site.count(Role::Branch, "STKDocHdr"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "STKSerialMst"), 0);
+}
+
+TEST_F(Transfers, AnAcknowledgementTakesTheSummedQuantitiesOffInTransit) {
+    row(Role::Branch, "STKDocHdr", {{"TxTp", "STKIBO"}, {"DocNo", "7"}, {"FromWH", "W1"}});
+    for (const char* qty : {"2", "3"})
+        row(Role::Branch, "STKDocDet",
+            {{"TxTp", "STKIBO"}, {"DocNo", "7"}, {"StockCode", "TEA"}, {"LinkQty", qty}});
+    row(Role::Branch, "STKBalance", {{"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}});
+    row(Role::Branch, "STKBalance",
+        {{"Branch", "003"}, {"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}});
+    const qint64 id = run("STKIBA", "7");
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT Branch, Intransit FROM STKBalance ORDER BY Branch"),
+              (QStringList{"002|5", "003|10"}));
+}
+
+TEST_F(Transfers, AReceivedTransferDocumentIsMarkedDone) {
+    row(Role::Branch, "STKDocHdr", {{"TxTp", "STKIBC"}, {"DocNo", "8"}, {"Status", "2"}});
+    row(Role::Branch, "STKDocDet", {{"TxTp", "STKIBC"}, {"DocNo", "8"}, {"Status", "2"}});
+    qint64 id = run("STKIBB", "8");
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT Status FROM STKDocHdr UNION ALL SELECT Status FROM "
+                   "STKDocDet"),
+              (QStringList{"9", "9"}));
+    id = run("STKIBA", "8");  // the number exists only as a transfer document
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "[STKIBA] - Document Header NOT FOUND: 8");
+}
+
+TEST_F(Transfers, ATransferDocumentIsReplacedWholeUnderTheTrimmedCode) {
+    row(Role::HQ, "STKDocHdr", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"Status", "9"}});
+    for (const char* code : {"TEA", "COFFEE"})
+        row(Role::HQ, "STKDocDet",
+            {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", code}, {"Status", "9"}});
+    row(Role::Branch, "STKDocHdr", {{"TxTp", "STKIBC"}, {"DocNo", "9"}});
+    for (const char* code : {"A", "B", "C"})
+        row(Role::Branch, "STKDocDet", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", code}});
+    row(Role::Branch, "STKDocSizes", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", "TEA"}});
+    row(Role::Branch, "STKDocSizes", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", "B"}});
+    const qint64 id = run(" STKIBC ", "9", {{"StockCode", "TEA"}});
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT TxTp, Status FROM STKDocHdr"), QStringList{"STKIBC|2"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode, Status FROM STKDocDet ORDER BY RecID"),
+              (QStringList{"TEA|2", "COFFEE|2"}));
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKDocSizes"), QStringList{"B"});
+}
+
+TEST_F(Transfers, ARequestIsReplacedWholeAndAHeaderWithoutLinesChangesNothing) {
+    row(Role::HQ, "STKIBTReqHdr",
+        {{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"Status", "O"}, {"DTOUser", "HQUSER"}});
+    row(Role::HQ, "STKIBTReqDetl", {{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "TEA"}});
+    row(Role::Branch, "STKIBTReqHdr", {{"TxTp", "STKIRI"}, {"IBRReqno", "5"}});
+    row(Role::Branch, "STKIBTReqDetl", {{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "X"}});
+    qint64 id = run("STKIRI", "5");
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT Status, DTOUser FROM STKIBTReqHdr"),
+              QStringList{"O|HQUSER"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKIBTReqDetl"), QStringList{"TEA"});
+    site.exec(Role::HQ, "DELETE FROM STKIBTReqDetl");
+    id = run("STKIRI", "5");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "[STKIRI] - NO Document Details FOUND: 5");
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKIBTReqDetl"), QStringList{"TEA"});
+}
+
+}  // namespace
