@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <ostream>
 
@@ -149,19 +149,18 @@ TEST_P(OdbcPostgresFailure, LeavesNothingOfTheBatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, OdbcPostgresFailure,
-    ::testing::Values(
-        FailingStatement{"First",
-                         "insert into Stock values ('K0', 1) ;\r\n"
-                         "insert into Stock values ('A', 2) ;\r\n"
-                         "insert into Stock values ('B', 3) ;\r\n"},
-        FailingStatement{"Middle",
-                         "insert into Stock values ('A', 1) ;\r\n"
-                         "insert into Stock values ('K0', 2) ;\r\n"
-                         "insert into Stock values ('B', 3) ;\r\n"},
-        FailingStatement{"Last",
-                         "insert into Stock values ('A', 1) ;\r\n"
-                         "update Stock set Qty = 5 where Code = 'K0' ;\r\n"
-                         "insert into Stock values ('K0', 3) ;\r\n"}),
+    ::testing::Values(FailingStatement{"First",
+                                       "insert into Stock values ('K0', 1) ;\r\n"
+                                       "insert into Stock values ('A', 2) ;\r\n"
+                                       "insert into Stock values ('B', 3) ;\r\n"},
+                      FailingStatement{"Middle",
+                                       "insert into Stock values ('A', 1) ;\r\n"
+                                       "insert into Stock values ('K0', 2) ;\r\n"
+                                       "insert into Stock values ('B', 3) ;\r\n"},
+                      FailingStatement{"Last",
+                                       "insert into Stock values ('A', 1) ;\r\n"
+                                       "update Stock set Qty = 5 where Code = 'K0' ;\r\n"
+                                       "insert into Stock values ('K0', 3) ;\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A socket that takes connections (the kernel completes them) and never says a word.
@@ -207,7 +206,8 @@ TEST(OdbcPostgresLogin, FailsWithinTheLoginTimeoutAsAConnectionFault) {
             engine->connect(s);
             ADD_FAILURE() << c.name << ": connected";
         } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.sqlState().startsWith("08")) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.sqlState().startsWith("08"))
+                << c.name << ": " << e.message().toStdString();
             EXPECT_TRUE(e.isConnectionFault()) << c.name;
         }
         EXPECT_LT(timer.elapsed(), 5000) << c.name;
@@ -234,8 +234,9 @@ TEST_F(OdbcPostgres, StatementPastItsTimeoutIsTheTimeoutFault) {
     EXPECT_EQ(engine->select("select 7", {}).rows.at(0).at(0).integer, 7);
 
     // Without a setting of its own a connection waits a minute.
-    EXPECT_EQ(connection()->select("select current_setting('statement_timeout')").rows.at(0).at(0).text,
-              "1min");
+    EXPECT_EQ(
+        connection()->select("select current_setting('statement_timeout')").rows.at(0).at(0).text,
+        "1min");
 }
 
 TEST_F(OdbcPostgres, UpdateBlockedByALockFailsAfterTheTimeout) {
@@ -308,7 +309,8 @@ TEST_F(OdbcPostgres, QuotedValuesLeaveTheMessages) {
          "String or binary data would be truncated in table ''VOR.dbo.SysUser'', column "
          "''UserPswd''. Truncated value: ''se''''cret''.",
          "cret", "column 'UserPswd'"},
-        {"Conversion", "Conversion failed when converting the varchar value ''pw4242'' to data type int.",
+        {"Conversion",
+         "Conversion failed when converting the varchar value ''pw4242'' to data type int.",
          "pw4242", "varchar value to data type int"},
     };
     for (const auto& c : cases) {
@@ -318,8 +320,10 @@ TEST_F(OdbcPostgres, QuotedValuesLeaveTheMessages) {
                               {});
             ADD_FAILURE() << c.name << ": no error";
         } catch (const EDatabaseError& e) {
-            EXPECT_FALSE(e.message().contains(c.secret)) << c.name << ": " << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(c.kept)) << c.name << ": " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(c.secret))
+                << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.kept))
+                << c.name << ": " << e.message().toStdString();
         }
     }
 

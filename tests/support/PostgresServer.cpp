@@ -70,8 +70,8 @@ pid_t spawn(const Account& acc, const QStringList& args, const QString& log) {
         ::dup2(fd, STDERR_FILENO);
         ::close(fd);
     }
-    if (acc.change && (::setgroups(0, nullptr) != 0 || ::setgid(acc.gid) != 0 ||
-                       ::setuid(acc.uid) != 0))
+    if (acc.change &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(acc.gid) != 0 || ::setuid(acc.uid) != 0))
         ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
     if (::getppid() != parent) ::_exit(125);
@@ -114,27 +114,26 @@ bool PostgresServer::start() {
     if (!m_dir.isValid()) return fail(QStringLiteral("no temporary folder"));
     const QString bin = binFolder();
     if (bin.isEmpty())
-        return fail(QStringLiteral("PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/"
-                                   "postgres); scripts/setup installs it"));
+        return fail(
+            QStringLiteral("PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/"
+                           "postgres); scripts/setup installs it"));
     if (!QFile::exists(driverLibrary()))
         return fail(QStringLiteral("the PostgreSQL ODBC driver %1 is not installed; "
                                    "scripts/setup installs it")
                         .arg(driverLibrary()));
     const Account acc = account();
     const QDir dir(m_dir.path());
-    if (acc.change &&
-        ::chown(QFile::encodeName(dir.path()).constData(), acc.uid, acc.gid) != 0)
+    if (acc.change && ::chown(QFile::encodeName(dir.path()).constData(), acc.uid, acc.gid) != 0)
         return fail(QStringLiteral("cannot hand %1 to the server's account").arg(dir.path()));
     const QString data = dir.filePath(QStringLiteral("data"));
     const QString log = dir.filePath(QStringLiteral("server.log"));
 
-    const pid_t init = spawn(acc,
-                             {bin + QLatin1String("/initdb"), QStringLiteral("-D"), data,
-                              QStringLiteral("-U"), QStringLiteral("branch"),
-                              QStringLiteral("--auth=trust"), QStringLiteral("--no-sync"),
-                              QStringLiteral("--no-locale"), QStringLiteral("-E"),
-                              QStringLiteral("UTF8")},
-                             log);
+    const pid_t init = spawn(
+        acc,
+        {bin + QLatin1String("/initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
+         QStringLiteral("branch"), QStringLiteral("--auth=trust"), QStringLiteral("--no-sync"),
+         QStringLiteral("--no-locale"), QStringLiteral("-E"), QStringLiteral("UTF8")},
+        log);
     int status = 0;
     if (init < 0 || ::waitpid(init, &status, 0) != init || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
@@ -147,14 +146,14 @@ bool PostgresServer::start() {
         return fail(QStringLiteral("cannot write pg_hba.conf"));
     hba.close();
 
-    m_pid = spawn(acc,
-                  {bin + QLatin1String("/postgres"), QStringLiteral("-D"), data,
-                   QStringLiteral("-k"), dir.path(), QStringLiteral("-c"),
-                   QStringLiteral("listen_addresses="), QStringLiteral("-c"),
-                   QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                   QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
-                   QStringLiteral("max_connections=30")},
-                  log);
+    m_pid =
+        spawn(acc,
+              {bin + QLatin1String("/postgres"), QStringLiteral("-D"), data, QStringLiteral("-k"),
+               dir.path(), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+               QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+               QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
+               QStringLiteral("max_connections=30")},
+              log);
     if (m_pid < 0) return fail(QStringLiteral("cannot start postgres"));
 
     // The server writes "ready" into postmaster.pid once it takes connections.
