@@ -5,6 +5,7 @@
 // Several programs (say, before and after a change) run side by side, one after the other on
 // fresh sites of the same size.
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,11 +90,23 @@ qint64 peakKiB(qint64 pid) {
     return -1;
 }
 
+// User and system CPU seconds the process has used so far.
+double cpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = f.readAll();
+    // The fields after the program name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 13) return -1;
+    return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Figures {
     double seconds = 0;     // first row taken to last row written back
     double fromLaunch = 0;  // program start to last row written back
     qint64 peakKiB = 0;
-    int done = 0;  // rows with status "9"
+    double cpu = 0;  // the program's CPU seconds, start-up included
+    int done = 0;    // rows with status "9"
     bool finished = false;
 };
 
@@ -126,6 +139,7 @@ Figures runOnce(const QString& program, int rows) {
     }
     const qint64 end = clock.elapsed();
     f.peakKiB = peakKiB(p.processId());
+    f.cpu = cpuSeconds(p.processId());
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(30000)) p.kill();
     f.fromLaunch = end / 1000.0;
@@ -150,17 +164,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: branch_e2e [--rows 1000,10000] <program> [<program> ...]\n");
         return 2;
     }
-    std::printf("%-48s %7s %9s %10s %9s %9s\n", "program", "rows", "seconds", "rows/s", "peak MB",
-                "done");
+    std::printf("%-48s %7s %9s %10s %9s %9s %9s\n", "program", "rows", "seconds", "rows/s",
+                "peak MB", "cpu s", "done");
     int status = 0;
     for (int rows : sizes) {
         for (const QString& program : args) {
             try {
                 const Figures f = runOnce(program, rows);
-                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9d%s\n", qPrintable(program.right(48)),
-                            rows, f.seconds, f.seconds > 0 ? f.done / f.seconds : 0.0,
-                            f.peakKiB / 1024.0, f.done,
-                            f.finished ? "" : "  (queue not worked off)");
+                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9.2f %9d%s\n",
+                            qPrintable(program.right(48)), rows, f.seconds,
+                            f.seconds > 0 ? f.done / f.seconds : 0.0, f.peakKiB / 1024.0, f.cpu,
+                            f.done, f.finished ? "" : "  (queue not worked off)");
                 std::fflush(stdout);
                 if (!f.finished || f.done != rows) status = 1;
             } catch (const db::EDatabaseError& e) {

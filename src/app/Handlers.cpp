@@ -1,3 +1,7 @@
+#include "creditors/SysCRDMaster.h"
+#include "creditors/SysCrdBranch.h"
+#include "creditors/SysCrdContacts.h"
+#include "creditors/SysCrdTerms.h"
 #include "debtors/SysDEBDeals.h"
 #include "debtors/SysDEBPreAuth.h"
 #include "debtors/SysDebBudgets.h"
@@ -5,6 +9,14 @@
 #include "debtors/SysDebJournals.h"
 #include "debtors/SysDebLookups.h"
 #include "debtors/SysDebMaster.h"
+#include "postings/SysDEBManualCrNote.h"
+#include "postings/SysDEBManualInvoice.h"
+#include "postings/SysDebPaymentReversal.h"
+#include "postings/SysDebRefund.h"
+#include "postings/SysPOSCSH.h"
+#include "postings/SysPayments.h"
+#include "postings/SysUpPosCheque.h"
+#include "postings/SysUpPosVoucher.h"
 #include "postings/SysUploadDoc.h"
 #include "stock/SysSTKDocPreAuth.h"
 #include "stock/SysSTKPrice.h"
@@ -22,9 +34,12 @@
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
+#include "stockdocs/SysStkDealSheets.h"
 #include "stockdocs/SysStkIBA.h"
 #include "stockdocs/SysStkIBC.h"
 #include "stockdocs/SysStkIBI.h"
+#include "stockdocs/SysStkLastCostUpd.h"
+#include "stockdocs/SysStkPriceChanges.h"
 #include "stockdocs/vcWriteGRV.h"
 #include "system/SysBranch.h"
 #include "system/SysGLGAccCategory.h"
@@ -56,6 +71,14 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("debcontacts_Process"), &SysDebContacts::debcontacts_Process);
     sc_SetHandler(QStringLiteral("debj_Process"), &SysDebJournals::debj_Process);
     sc_SetHandler(QStringLiteral("SysUploadDoc.sud_Process"), &SysUploadDoc::sud_Process);
+    sc_SetHandler(QStringLiteral("SysPOSCSH.sud_Process"), &SysPOSCSH::sud_Process);
+    sc_SetHandler(QStringLiteral("spm_Process"), &SysPayments::spm_Process);
+    sc_SetHandler(QStringLiteral("spr_Process"), &SysDebPaymentReversal::spr_Process);
+    sc_SetHandler(QStringLiteral("debr_Process"), &SysDebRefund::debr_Process);
+    sc_SetHandler(QStringLiteral("debmin_Process"), &SysDEBManualInvoice::debmin_Process);
+    sc_SetHandler(QStringLiteral("debmcr_Process"), &SysDEBManualCrNote::debmcr_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosVoucher.sud_Process"), &SysUpPosVoucher::sud_Process);
+    sc_SetHandler(QStringLiteral("SysUpPosCheque.sud_Process"), &SysUpPosCheque::sud_Process);
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
     sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);
@@ -97,6 +120,14 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("sgam_Process"), &SysGLGAccMaster::sgam_Process);
     sc_SetHandler(QStringLiteral("sgac_Process"), &SysGLGAccCategory::sgac_Process);
     sc_SetHandler(QStringLiteral("vip_Process"), &SysVIPProgressLevels::vip_Process);
+    sc_SetHandler(QStringLiteral("crdms_Process"), &SysCRDMaster::crdms_Process);
+    sc_SetHandler(QStringLiteral("crdat_Process"), &SysCrdTerms::crdat_Process);
+    sc_SetHandler(QStringLiteral("crdbr_Process"), &SysCrdBranch::crdbr_Process);
+    sc_SetHandler(QStringLiteral("crdac_Process"), &SysCrdContacts::crdac_Process);
+    sc_SetHandler(QStringLiteral("stkacu_Process"), &SysStkLastCostUpd::stkacu_Process);
+    sc_SetHandler(QStringLiteral("stklcu_Process"), &SysStkLastCostUpd::stklcu_Process);
+    sc_SetHandler(QStringLiteral("stkxc_Process"), &SysStkPriceChanges::stkxc_Process);
+    sc_SetHandler(QStringLiteral("stkxb_Process"), &SysStkDealSheets::stkxb_Process);
 }
 
 }  // namespace SysControl

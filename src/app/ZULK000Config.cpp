@@ -13,6 +13,7 @@
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Reporter.h"
+#include "triggers/SysControl.h"
 
 using namespace SysVoz;
 
@@ -117,6 +118,20 @@ int readSettingsRecID(const QString& database, int& recID, const QString& errorP
     }
 }
 
+// A whole number of the configuration file from `lo` up; blank: the default.
+int groupLimit(const TIniFile& ini, const char* key, int lo, int def) {
+    const QString name = QString::fromLatin1(key);
+    const QString v = ini.ReadString(QString::fromLatin1(kServerSection), name).trimmed();
+    if (v.isEmpty()) return def;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (ok && n >= lo) return n;
+    sg_WriteLog(QStringLiteral("'%1' is not a valid value for [%2] %3 : %4 is used")
+                    .arg(v, QString::fromLatin1(kServerSection), name)
+                    .arg(def));
+    return def;
+}
+
 }  // namespace
 
 bool sg_ReadLocalConfig() {
@@ -152,6 +167,9 @@ bool sg_ReadLocalConfig() {
     sShareCO = r("Till", "Company");
     sShareBranch = r("Till", " Branch");
     sCnfFolder = QFileInfo(folder).absoluteFilePath();
+    SysControl::sc_GroupRows = groupLimit(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault);
+    SysControl::sc_GroupMillis =
+        groupLimit(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault);
     return true;
 }
 

@@ -12,8 +12,14 @@ inline constexpr const char* kConfigSubFolder = "Common Files/Microsoft Shared/V
 inline constexpr const char* kConfigFileName = "VORero16.cnf";
 // [Common] key naming the marker of the hosted SQL service (empty: never encrypt by name).
 inline constexpr const char* kHostedServiceMarkerKey = "HostedServiceMarker";
+// [Server] keys: how many trigger rows share one branch transaction, and for how many
+// milliseconds at most (tills writing to the branch wait that long). Missing: the defaults.
+inline constexpr const char* kServerSection = "Server";
+inline constexpr const char* kGroupRowsKey = "GroupRows";
+inline constexpr const char* kGroupMillisKey = "GroupMillis";
 
-// Finds and reads VORero16.cnf; false (nothing read) when a folder or the file is missing.
+// Finds and reads VORero16.cnf; false (nothing read) when a folder or the file is missing. A
+// group limit that is not a whole number in its range keeps its default, and the log says so.
 bool sg_ReadLocalConfig();
 
 // The program's version text "major.MM.release"; "0.0.0" (after an error box) without one.

@@ -95,6 +95,51 @@ bool keyedRow(const KeyedRow& k) {
     return sg_ExecSQL(1);
 }
 
+bool keyedRecord(const KeyedRecord& k) {
+    WorkQueries::Hold hold(QStringLiteral("keyed record of ") + k.insert.table,
+                           {&vData->rQuery1, &vData->vQuery1});
+    db::DbQuery& hq = vData->rQuery1;
+    const TableCopy::ReadResult source = TableCopy::readRows(hq, k.hqLines);
+    if (source.failed()) {
+        if (k.hqReadFailed) k.hqReadFailed(source.message);
+        return false;
+    }
+    if (source.state == TableCopy::Read::None) {
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") +
+                    sTrigStockCode);
+        return true;
+    }
+    db::DbQuery& target = vData->vQuery1;
+    const TableCopy::ReadResult branch = TableCopy::readRows(target, k.branchLines);
+    if (branch.failed()) {
+        if (k.branchReadFailed) k.branchReadFailed(branch.message);
+        return false;
+    }
+    qint64 recId = 0;
+    if (branch.state == TableCopy::Read::Rows) {
+        target.first();
+        recId = TableCopy::integer(target, k.insert.table, k.recIdColumn);
+    }
+    hq.first();
+    const QString where = k.whereRecId + SqlValues::quote(QString::number(recId));
+    QString statement;
+    if (sTrigTxTp == k.removalCode) {
+        if (recId <= 0) return true;  // nothing of it at the branch
+        statement = k.deleteHead + where;
+    } else if (recId > 0) {
+        QStringList sets;
+        for (const TableCopy::Column& c : k.insert.list.cols) {
+            if (k.keyColumns.contains(c.name, Qt::CaseInsensitive)) continue;
+            sets << c.name.leftJustified(k.namePad) + QStringLiteral("= ") +
+                        TableCopy::rowValue(hq, c, k.insert.table);
+        }
+        statement = k.updateHead + sets.join(u',') + where;
+    } else {
+        statement = TableCopy::insertOf(k.insert, hq);
+    }
+    return runBatch({statement});
+}
+
 bool copyCompanyTable(const CompanyTable& copy) {
     WorkQueries::Hold hold(QStringLiteral("copy of ") + copy.insert.table, {&vData->rQuery1});
     db::DbQuery& src = vData->rQuery1;

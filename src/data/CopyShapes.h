@@ -67,6 +67,27 @@ struct KeyedRow {
 };
 bool keyedRow(const KeyedRow& k);
 
+// One keyed row kept at the branch under its record number: inserted when the branch lacks it,
+// updated in place when it has it, deleted for the removal code. Head office is read first, for
+// the removal code too: a key head office does not hold changes nothing (logged, true). A read
+// that fails fails the row and changes nothing. Each change is a batch of its own.
+struct KeyedRecord {
+    QString removalCode = {};  // the trigger code that deletes the row, compared exactly
+    QStringList hqLines = {};  // head-office read of the row (rQuery1)
+    // Logs the failed read and sets sErrorMsg; given the database's message.
+    std::function<void(const QString& dbMessage)> hqReadFailed = {};
+    QStringList branchLines = {};  // branch read of the row (vQuery1)
+    std::function<void(const QString& dbMessage)> branchReadFailed = {};
+    QString recIdColumn = {};     // "RECID"
+    Insert insert = {};           // the row as a new one; its columns give the update too
+    QString updateHead = {};      // "UPDATE CRDTERMS SET "
+    QStringList keyColumns = {};  // the insert's columns an update leaves as they are
+    int namePad = 0;              // the update's column names padded to this width before "= "
+    QString whereRecId = {};      // " WHERE RECID = "
+    QString deleteHead = {};      // "DELETE FROM CRDTERMS "
+};
+bool keyedRecord(const KeyedRecord& k);
+
 // A company's whole table replaced with head office's rows (read on rQuery1); head office having
 // none keeps the branch's rows. The reactions carry each handler's own log lines and messages.
 struct CompanyTable {

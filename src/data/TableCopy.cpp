@@ -201,6 +201,14 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
 }
 
+QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table) {
+    QStringList sets;
+    sets.reserve(cols.size());
+    for (const auto& c : cols)
+        sets << u'[' + c.name + QStringLiteral("] = ") + rowValue(row, c, table);
+    return sets.join(u',');
+}
+
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides) {
     QStringList out;

@@ -79,6 +79,9 @@ QString insertFromRow(const QString& table, const Columns& cols, const db::DbQue
 QString updateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const QString& where, const QStringList& skip = {},
                       const Overrides& overrides = {});
+// "[a] = v,[b] = w" of the current row's values: the SET list of an update that a key clause
+// follows. A column the row lacks, or a value that will not convert, throws naming the column.
+QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table);
 // The same from values already quoted, in the order of `cols`.
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values);
 

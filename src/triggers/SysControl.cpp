@@ -778,8 +778,8 @@ bool writeGroup(const std::vector<Pending>& done) {
 
 }  // namespace
 
-int sc_GroupRows = 50;
-int sc_GroupMillis = 250;
+int sc_GroupRows = kGroupRowsDefault;
+int sc_GroupMillis = kGroupMillisDefault;
 
 void sc_ProcessTriggers() {
     ensureRegistered();

@@ -63,7 +63,9 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
 void sc_ReadTriggers();
 // The rows of a tick share branch transactions of up to this many rows or milliseconds (tills
 // writing to the branch wait at most that long); their outcomes go to head office together,
-// after the branch commit. 1 row: every row on its own.
+// after the branch commit. 1 row: every row on its own. The configuration file may set them.
+inline constexpr int kGroupRowsDefault = 50;
+inline constexpr int kGroupMillisDefault = 250;
 extern int sc_GroupRows;
 extern int sc_GroupMillis;
 // True once after a queue read that came back full (200 rows) and whose rows got outcomes

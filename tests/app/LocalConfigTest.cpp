@@ -6,6 +6,7 @@
 
 #include "app/ZULK000Config.h"
 #include "data/SysVoz.h"
+#include "triggers/SysControl.h"
 
 using namespace SysVoz;
 
@@ -19,6 +20,8 @@ class LocalConfig : public ::testing::Test {
         resetGlobals();
     }
     void TearDown() override {
+        SysControl::sc_GroupRows = SysControl::kGroupRowsDefault;
+        SysControl::sc_GroupMillis = SysControl::kGroupMillisDefault;
         if (m_old.isNull())
             qunsetenv("PROGRAMFILES");
         else
@@ -95,5 +98,43 @@ TEST_F(LocalConfig, AnyMissingStepReadsNothing) {
     EXPECT_TRUE(ZULK000Config::sg_ReadLocalConfig());
     EXPECT_EQ(sCmnHost, "found");
 }
+
+struct GroupCase {
+    const char* name;
+    const char* server;  // the [Server] section's lines
+    int rows, millis;
+    int warnings;  // log lines about an unusable value
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+class GroupLimits : public LocalConfig, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(GroupLimits, ComeFromTheServerSectionOrKeepTheirDefaults) {
+    const GroupCase& c = GetParam();
+    write(programFiles(), QByteArray("[Common]\nHost=h\n") + c.server);
+    SysControl::sc_GroupRows = 7;  // left over from an earlier read
+    SysControl::sc_GroupMillis = 7;
+    const qsizetype before = logLines().size();
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(SysControl::sc_GroupRows, c.rows);
+    EXPECT_EQ(SysControl::sc_GroupMillis, c.millis);
+    const QStringList lines = logLines().mid(before).filter("[Server] Group");
+    EXPECT_EQ(lines.size(), c.warnings) << lines.join("\n").toStdString();
+}
+
+const GroupCase kGroupCases[] = {
+    {"NoSection", "", 50, 250, 0},
+    {"Set", "[Server]\nGroupRows=20\nGroupMillis=1000\n", 20, 1000, 0},
+    {"EveryRowOnItsOwn", "[Server]\nGroupRows=1\nGroupMillis=0\n", 1, 0, 0},
+    {"Blank", "[Server]\nGroupRows=  \nGroupMillis=\n", 50, 250, 0},
+    {"NotNumbers", "[Server]\nGroupRows=many\nGroupMillis=2.5\n", 50, 250, 2},
+    {"BelowTheirRange", "[Server]\nGroupRows=0\nGroupMillis=-1\n", 50, 250, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupLimits, ::testing::ValuesIn(kGroupCases),
+                         [](const ::testing::TestParamInfo<GroupCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -37,6 +37,12 @@ TEST_F(TableCopySite, InsertAndUpdateFromTheHeadOfficeRow) {
         "UPDATE Dst SET Qty = '0', Price = '12.5', Active = -1, Note = 'longe' WHERE Code = 'x'");
 }
 
+TEST_F(TableCopySite, TheSetListOfAnUpdateBracketsEachColumn) {
+    const Columns cols = {{"Code"}, {"Qty", Kind::Integer}, {"Price", Kind::Real}};
+    EXPECT_EQ(setsOf(cols, site.data.rQuery1, "Src"),
+              "[Code] = 'it''s',[Qty] = '0',[Price] = '12.5'");
+}
+
 TEST_F(TableCopySite, MissingColumnsAndBadValuesNameTableAndColumnButNoSecret) {
     try {
         rowValue(site.data.rQuery1, {"Missing"}, "Src");

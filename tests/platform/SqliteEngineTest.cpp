@@ -490,6 +490,40 @@ TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict")), Rows{"AB"});
 }
 
+// A read kept prepared on the connection follows its table when the table changes shape: the
+// new columns, and each column read by its new kind.
+TEST_F(SqliteEngineTest, AKeptReadFollowsItsAlteredTable) {
+    m_conn->execute(
+        QStringLiteral("CREATE TABLE Shaped (Code VARCHAR(5), Made VARCHAR(20)) ;\r\n"
+                       "INSERT INTO Shaped (Code, Made) VALUES ('A', '2026-12-15 00:00:00') ;"));
+    const QString read = QStringLiteral("SELECT * FROM Shaped WHERE Code = 'A'");
+    EXPECT_EQ(rows(read), Rows{"A|2026-12-15 00:00:00"});
+    struct Change {
+        const char* name;
+        const char* alter;
+        Rows expect;
+        QStringList columns;
+    } changes[] = {
+        {"a column more",
+         "ALTER TABLE Shaped ADD COLUMN Qty INTEGER ;",
+         {"A|2026-12-15 00:00:00|<null>"},
+         {"Code", "Made", "Qty"}},
+        {"as many columns, one of another kind",
+         "ALTER TABLE Shaped DROP COLUMN Made ; ALTER TABLE Shaped ADD COLUMN Made DATETIME ; "
+         "UPDATE Shaped SET Made = '2026-12-15 00:00:00' ;",
+         {"A|<null>|2026/12/15"},
+         {"Code", "Qty", "Made"}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        m_conn->execute(QString::fromUtf8(c.alter));
+        EXPECT_EQ(rows(read), c.expect);
+        QStringList names;
+        for (const DbColumn& col : m_conn->select(read).columns) names << col.name;
+        EXPECT_EQ(names, c.columns);
+    }
+}
+
 // ---- text passes unchanged ----------------------------------------------------------------------
 
 namespace {

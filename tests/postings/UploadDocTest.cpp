@@ -79,9 +79,14 @@ bool logged(const QString& piece) {
     return false;
 }
 
-// The dispatcher with every handler of this build, for the time of a test.
+// The dispatcher with every handler of this build, for the time of a test; the postings that
+// follow the upload are left out (they have tests of their own), so a copied document ends "9".
 struct Registered {
-    Registered() { reset(); }
+    Registered() {
+        reset();
+        for (const char* posting : {"SysPOSCSH.sud_Process", "spm_Process", "spr_Process"})
+            SysControl::sc_SetHandler(QString::fromLatin1(posting), [] { return true; });
+    }
     ~Registered() { reset(); }
     static void reset() {
         SysControl::sc_ClearHandlers();

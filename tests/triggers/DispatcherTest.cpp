@@ -525,29 +525,15 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     QStringList missing;
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
+    // One entry a line, so that each handler landing removes its own line.
+    // clang-format off
     const QStringList notYetBuilt = {
-        "SysPOSCSH.sud_Process",
-        "SysUpPosVoucher.sud_Process",
-        "SysUpPosCheque.sud_Process",
-        "stkacu_Process",
-        "stklcu_Process",
-        "stkxb_Process",
-        "stkxc_Process",
-        "spm_Process",
-        "spr_Process",
-        "debr_Process",
-        "debmin_Process",
-        "debmcr_Process",
         "puro_Process",
         "purc_Process",
         "puroc_Process",
         "purdls_Process",
-        "crdms_Process",
         "shb_Process",
         "scb_Process",
-        "crdat_Process",
-        "crdbr_Process",
-        "crdac_Process",
         "crdca_Process",
         "crdgrp_Process",
         "crdct_Process",
@@ -559,6 +545,7 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
         "sysbrdsp_Process",
         "sysbddspr_Process",
     };
+    // clang-format on
     EXPECT_EQ(missing, notYetBuilt);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QMap>
 
+#include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
@@ -118,16 +119,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases)
 
 }  // namespace
 
+namespace {
+
+// Group limits for one test, restored after it.
+struct GroupLimitsFor {
+    GroupLimitsFor(int rows, int millis)
+        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
+        SysControl::sc_GroupRows = rows;
+        SysControl::sc_GroupMillis = millis;
+    }
+    ~GroupLimitsFor() {
+        SysControl::sc_GroupRows = m_rows;
+        SysControl::sc_GroupMillis = m_millis;
+    }
+    int m_rows, m_millis;
+};
+
+}  // namespace
+
 // The rows of a tick share one branch commit and one head-office write-back.
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
     // A loaded machine must not end the group on time before its ten rows are in.
-    const int millisBefore = SysControl::sc_GroupMillis;
-    SysControl::sc_GroupMillis = 60000;
+    const GroupLimitsFor limits(50, 60000);
     Sent sent;
     site.runQueue();
-    SysControl::sc_GroupMillis = millisBefore;
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     using C = db::DbConnection::Command;
@@ -141,12 +158,88 @@ TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
 TEST(Throughput, GroupsEndAtTheirRowLimit) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 5);
-    const int rowsBefore = SysControl::sc_GroupRows;
-    SysControl::sc_GroupRows = 2;
+    const GroupLimitsFor limits(2, 60000);
     Sent sent;
     site.runQueue();
-    SysControl::sc_GroupRows = rowsBefore;
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
+}
+
+namespace {
+
+// A tick as TestSite::runQueue makes it, with the server's branch connection enforcing foreign
+// keys, so a change can pass its statements and still be refused at the commit.
+void runQueueCheckingForeignKeys(TestSite& site) {
+    site.insertRow(Role::Branch, "SysBRShare",
+                   {{"CO", "01"},
+                    {"BRANCH", "002"},
+                    {"SHSTK", "002"},
+                    {"SHCRD", "002"},
+                    {"SHDEB", "002"},
+                    {"SHGLG", "002"},
+                    {"SHPUR", "002"},
+                    {"SHVIP", "002"}});
+    site.data.Connect_Branch_Vorelan();
+    site.data.Connect_HQ_Vorelan();
+    site.data.Vorelan.select("PRAGMA foreign_keys = ON");
+    SysControl::sc_ReadTriggers();
+    site.data.CloseALLDatabases("N");
+}
+
+}  // namespace
+
+// The branch refuses the group's commit for one row's change: nothing of the group stays, no
+// outcome reaches head office for it, and its rows are handled again one at a time, so only
+// the row at fault fails.
+TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, 3);
+    const GroupLimitsFor limits(50, 60000);
+    site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
+    site.exec(Role::Branch,
+              "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
+              "INITIALLY DEFERRED)");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER ProbeA2 AFTER INSERT ON STKMaster WHEN NEW.StockCode = 'A2' BEGIN "
+              "INSERT INTO ProbeChild (Parent) VALUES ('none'); END");
+    QStringList headOffice;  // write-back commands, in order
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
+            if (c.name() == QLatin1String("RemoteDB") && sql.startsWith("UPDATE SvrTrig"))
+                headOffice << sql;
+            (void)cmd;
+        });
+    runQueueCheckingForeignKeys(site);
+    db::DbConnection::setCommandObserver({});
+    EXPECT_TRUE(SysVoz::logLines().join("\n").contains("Branch commit of 3 rows failed"));
+    EXPECT_EQ(site.triggerStatus(ids[0]), "9") << site.triggerMessage(ids[0]).toStdString();
+    EXPECT_EQ(site.triggerStatus(ids[1]), "2");
+    EXPECT_TRUE(site.triggerMessage(ids[1]).contains("FOREIGN KEY"))
+        << site.triggerMessage(ids[1]).toStdString();
+    EXPECT_EQ(site.triggerStatus(ids[2]), "9") << site.triggerMessage(ids[2]).toStdString();
+    // One outcome a row, each after the row ran on its own: none for the failed group.
+    EXPECT_EQ(headOffice.size(), 3) << headOffice.join("\n").toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode = 'A2'"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode IN ('A1', 'A3')"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "ProbeChild"), 0);
+}
+
+// Head office refuses the outcome of one row of a group: the others are written one at a time,
+// and only that row stays waiting.
+TEST(Throughput, ARefusedGroupWriteBackFallsBackToOneRowAtATime) {
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, 3);
+    site.exec(Role::HQ, QStringLiteral("CREATE TRIGGER RefuseA2 BEFORE UPDATE ON SvrTrig WHEN "
+                                       "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                            .arg(ids[1]));
+    const GroupLimitsFor limits(50, 60000);
+    Sent sent;
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(ids[0]), "9");
+    EXPECT_EQ(site.triggerStatus(ids[1]), "0");
+    EXPECT_EQ(site.triggerStatus(ids[2]), "9");
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 3);  // the branch change stays committed
+    using C = db::DbConnection::Command;
+    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 2);  // the two rows written on their own
 }

@@ -402,6 +402,7 @@ class SqliteEngine final : public DbEngine {
     void clearPrepared() {
         for (sqlite3_stmt* s : std::as_const(m_prepared)) sqlite3_finalize(s);
         m_prepared.clear();
+        m_columns.clear();
     }
 
     // A rollback may have undone the checks put on a table: they are looked for again, and
@@ -473,24 +474,57 @@ class SqliteEngine final : public DbEngine {
             }
             if (rc != SQLITE_OK) fail(st);
         }
-        stepAll(stmt, st, out);
+        stepAll(stmt, st, out, true);
         return true;
     }
 
-    // Steps through the statement; with `out`, a statement that returns rows replaces it.
-    void stepAll(sqlite3_stmt* raw, const tsql::Statement& st, DbResult* out) {
-        const int cols = sqlite3_column_count(raw);
+    // The columns of a statement's rows, as the results carry them and as its values read.
+    struct Columns {
+        QVector<DbColumn> columns;
+        std::vector<ColumnInfo> info;
+        int reprepared = 0;  // the statement's count of new preparations when these were read
+    };
+    // By prepared form: a wide read row after row would read its 200 column names and kinds
+    // each time.
+    QHash<sqlite3_stmt*, Columns> m_columns;
+
+    static Columns readColumns(sqlite3_stmt* raw, int cols) {
+        Columns c;
+        c.info.resize(size_t(cols));
+        c.columns.resize(cols);
+        for (int i = 0; i < cols; ++i) {
+            c.info[size_t(i)] = columnInfo(sqlite3_column_decltype(raw, i));
+            c.columns[i].name = QString::fromUtf8(sqlite3_column_name(raw, i));
+            c.columns[i].plainText = c.info[size_t(i)].plainText;
+        }
+        c.reprepared = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+        return c;
+    }
+
+    // Steps through the statement; with `out`, a statement that returns rows replaces it. A
+    // kept prepared form (`kept`) reuses its columns while its table shape stands.
+    void stepAll(sqlite3_stmt* raw, const tsql::Statement& st, DbResult* out, bool kept = false) {
         int rc;
-        if (cols > 0 && out) {
+        if (out && sqlite3_column_count(raw) > 0) {
             DbResult r;
-            std::vector<ColumnInfo> info(static_cast<size_t>(cols));
-            r.columns.resize(cols);
-            for (int c = 0; c < cols; ++c) {
-                info[size_t(c)] = columnInfo(sqlite3_column_decltype(raw, c));
-                r.columns[c].name = QString::fromUtf8(sqlite3_column_name(raw, c));
-                r.columns[c].plainText = info[size_t(c)].plainText;
+            // The first step prepares the statement again if the schema changed meanwhile.
+            rc = sqlite3_step(raw);
+            const int cols = sqlite3_column_count(raw);
+            Columns fresh;
+            const Columns* c = nullptr;
+            if (kept) {
+                const auto it = m_columns.constFind(raw);
+                if (it != m_columns.constEnd() && int(it->info.size()) == cols &&
+                    it->reprepared == sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0))
+                    c = &*it;
+                else
+                    c = &*m_columns.insert(raw, readColumns(raw, cols));
+            } else {
+                fresh = readColumns(raw, cols);
+                c = &fresh;
             }
-            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) r.rows.append(readRow(raw, info));
+            r.columns = c->columns;
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) r.rows.append(readRow(raw, c->info));
             if (rc == SQLITE_DONE) *out = std::move(r);
         } else {
             while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "platform/db/DbQuery.h"
+
+// What the postings of a document into the debtor ledger share: the header values they post,
+// the reads of the branch copy, the look for an earlier posting, the indicator check, and the
+// aged-balance recalculation after the posting's batch.
+namespace DebPostings {
+
+// The branch copy's header, read once before anything is written.
+struct Header {
+    QString co, account, sourceBranch, tranDate, docNo, reference, txTp, details, drCr;
+    QString totalVATText, totalInclText;  // as the database gives them, for messages
+    QString dtoDate, dtoTime, dtoUser, dtoMacID;
+    qint64 ap = 0;
+    double totalIncl = 0, totalVAT = 0, balance = 0;
+    std::array<double, 8> aged{};  // DCurr, D030, D060, D090, D120, D150, D180, DOver
+};
+Header readHeader(const db::DbQuery& row, const QString& table);
+
+// " WHERE [CO] = 'co' AND [Branch] = ..." of the named columns and values, each value quoted.
+QString where(const QStringList& columns, const QStringList& values);
+
+// Reads one table of the branch copy. A failure logs logText, a carriage return and the
+// database's message, leaves messageText with the same ending as the row's message, sets
+// status "5" and gives false. *found tells whether rows came back.
+bool readCopy(db::DbQuery& q, const QStringList& lines, const QString& logText,
+              const QString& messageText, bool* found = nullptr);
+
+enum class Earlier { None, Found, Failed };
+// Looks for the document's ledger rows. Found: status "9" with foundText. Failed: status "5";
+// logText and messageText, each with a carriage return and the database's message, are logged
+// and left as the message.
+Earlier findEarlier(db::DbQuery& q, const QStringList& lines, const QString& foundText,
+                    const QString& logText, const QString& messageText);
+
+// The ledger knows a debit "D" and a credit "C". A blank indicator is left to the ledger
+// record's own check; any other value fails the posting with status "5" and a message.
+bool checkDrCr(const QString& drCr);
+
+// Rebuilds the account's aged balances after the posting's batch. The posting's outcome stands
+// whatever the recalculation gives; a recalculation that fails adds its message to the row's.
+// A posting that succeeded without a status of its own ends "9" with successText then.
+void recalcAfterPosting(const QString& account, qint64 ap, const QString& successText);
+
+}  // namespace DebPostings

@@ -1,0 +1,157 @@
+#include "postings/ReceiptPosting.h"
+
+#include "data/DataUMod.h"
+#include "data/SysVoz.h"
+#include "data/WorkQueries.h"
+#include "debtors/vtDebTxan.h"
+#include "postings/DebPostings.h"
+
+using namespace SysVoz;
+
+namespace ReceiptPosting {
+
+namespace {
+
+QString fourKeys() {
+    return DebPostings::where({QStringLiteral("CO"), QStringLiteral("Branch"),
+                               QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+                              {sShareCO, sShareDEB, sTrigTxTp, sTrigDocNo});
+}
+
+void fail(const QString& message) {
+    sErrorMsg = message;
+    sTrigStatus = QStringLiteral("5");
+}
+
+bool accountExists(const Kind& k) {
+    db::DbQuery& q = vData->vLoadQuery1;
+    WorkQueries::Hold hold(k.holder, {&q});
+    const QString error = QStringLiteral("SQL Error on Table: DEBMaster");
+    bool found = false;
+    if (!DebPostings::readCopy(
+            q,
+            {QStringLiteral("SELECT [AccountType] FROM DEBMaster WITH (NOLOCK)") +
+             DebPostings::where(
+                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account")},
+                 {sShareCO, sShareDEB, sTrigAccount})},
+            error, error, &found))
+        return false;
+    if (!found)
+        fail(k.readErrorHead + QStringLiteral("Account Not Found on DEBMASTER : ") + sTrigAccount);
+    return found;
+}
+
+bool readDoc(const Kind& k, DebPostings::Header* header) {
+    if (k.checksAccount && !accountExists(k)) return false;
+    const QString headerError = QStringLiteral("SQL Error on Table: DOCHeader");
+    bool found = false;
+    if (!DebPostings::readCopy(
+            vData->vQuery1,
+            {QStringLiteral("SELECT * FROM DOCHeader WITH (NOLOCK) ") +
+             DebPostings::where(
+                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+                  QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+                 {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo})},
+            headerError, headerError, &found))
+        return false;
+    if (!found) {
+        sg_WriteLog(QStringLiteral("DOCUMENT NUMBER NOT FOUND ON LOCAL DATABASE") + k.readRoutine);
+        fail(k.readTag + QStringLiteral("DOCUMENT NUMBER NOT FOUND ON LOCAL DATABASE"));
+        return false;
+    }
+    *header = DebPostings::readHeader(vData->vQuery1, QStringLiteral("DOCHeader"));
+    const QString linesError = QStringLiteral("SQL Error on Table: ") + k.linesTable;
+    const QString paymentsError = QStringLiteral("SQL Error on Table: ") + k.paymentsTable;
+    return DebPostings::readCopy(vData->vQuery2,
+                                 {QStringLiteral("SELECT * FROM ") + k.linesTable +
+                                  QStringLiteral(" WITH (NOLOCK) ") + fourKeys()},
+                                 linesError, k.readErrorHead + linesError) &&
+           DebPostings::readCopy(vData->vQuery3,
+                                 {QStringLiteral("SELECT * FROM ") + k.paymentsTable +
+                                  QStringLiteral(" WITH (NOLOCK) ") + fourKeys()},
+                                 paymentsError, paymentsError);
+}
+
+// The already-posted check looks under the company the ledger rows are written with.
+bool mayPost(const Kind& k, const DebPostings::Header& h) {
+    QStringList columns = {QStringLiteral("CO"), QStringLiteral("Branch"),
+                           QStringLiteral("Account"), QStringLiteral("TxTp"),
+                           QStringLiteral("DocNo")};
+    QStringList values = {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo};
+    if (k.checksTranDate) {
+        columns << QStringLiteral("TranDate");
+        values << h.tranDate;
+    }
+    const DebPostings::Earlier e = DebPostings::findEarlier(
+        vData->vQuery4,
+        {QStringLiteral("SELECT ") + k.checkColumns +
+         QStringLiteral(" FROM DEBTxan WITH (NOLOCK) ") + DebPostings::where(columns, values)},
+        k.alreadyPosted, k.checkLogText, k.checkMessage);
+    return e == DebPostings::Earlier::None;
+}
+
+bool writeDebTxan(const Kind& k, const DebPostings::Header& h) {
+    vtDebTxan::TDebTxan t;
+    t.Prepare();
+    t.zCO = sShareCO;
+    t.zBranch = sShareDEB;
+    t.zDebtorType = QStringLiteral("D");
+    t.zAccount = h.account;
+    if (k.subAccount) t.zSubAccount = h.account;
+    t.zSourceBranch = h.sourceBranch;
+    t.zTranDate = h.tranDate;
+    t.zAP = h.ap;
+    t.zDocType = QStringLiteral("R");
+    t.zDocNo = h.docNo;
+    t.zReference = h.reference;
+    t.zTxTp = h.txTp;
+    t.zDetails = h.details;
+    t.zAmount = h.totalIncl;
+    t.zDrCr = h.drCr;
+    t.zVATAmount = h.totalVAT;
+    t.zVATCode = k.vatCode;
+    t.zVATRate = k.vatRate;
+    t.zBalance = h.balance;
+    double* aged[] = {&t.zDCurr, &t.zD030, &t.zD060, &t.zD090,
+                      &t.zD120,  &t.zD150, &t.zD180, &t.zDOver};
+    for (size_t i = 0; i < 8; ++i) *aged[i] = h.aged[i];
+    if (k.headerStamps) {
+        t.zDTODate = h.dtoDate;
+        t.zDTOTime = h.dtoTime;
+        t.zDTOUser = h.dtoUser;
+        t.zDTOMacID = h.dtoMacID;
+    }
+    const QString result = t.GenerateSQL();
+    if (result != QLatin1String("0")) {
+        fail(result);
+        sg_WriteLog(result);
+        return false;
+    }
+    sg_AddSQL(t.zReturnSQL);
+    return true;
+}
+
+}  // namespace
+
+bool post(const Kind& k) {
+    sg_ClearSQL(1);
+    DebPostings::Header h;
+    bool ok = false;
+    {
+        // The header, lines and payment lines stay open from the read to the end of the posting.
+        WorkQueries::Hold hold(
+            k.holder, {&vData->vQuery1, &vData->vQuery2, &vData->vQuery3, &vData->vQuery4});
+        if (!readDoc(k, &h)) return false;
+        if (!mayPost(k, h)) return false;
+        if (!DebPostings::checkDrCr(h.drCr) || !writeDebTxan(k, h)) {
+            sg_ClearSQL(1);
+            return false;
+        }
+        ok = sg_ExecSQL(1);
+        if (!ok) sTrigStatus = QStringLiteral("5");
+        DebPostings::recalcAfterPosting(h.account, h.ap, QStringLiteral("Transaction Successful"));
+    }
+    return ok;
+}
+
+}  // namespace ReceiptPosting

@@ -1,0 +1,11 @@
+#pragma once
+
+// The posting of a debtor payment (a receipt) into the branch's debtor ledger, after the
+// document's upload: one ledger row, then the account's aged balances rebuilt.
+namespace SysPayments {
+
+// The handler entry: true when the ledger row was committed; false with status "9" for a
+// document posted before, or "5" and the reason.
+bool spm_Process();
+
+}  // namespace SysPayments

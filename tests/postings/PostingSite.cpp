@@ -1,0 +1,124 @@
+#include "postings/PostingSite.h"
+
+#include "data/SysVoz.h"
+#include "triggers/SysControl.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace postingsite {
+
+Row with(Row base, const Row& more) {
+    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
+    return base;
+}
+
+Registered::Registered() {
+    SysControl::sc_ClearHandlers();
+    SysControl::sc_RegisterHandlers();
+}
+Registered::~Registered() {
+    SysControl::sc_ClearHandlers();
+    SysControl::sc_RegisterHandlers();
+}
+
+void prepare(TestSite& site) {
+    SysVoz::sCurAP = 12;
+    const char* const periods[][3] = {{"10", "2026/10/01", "2026/10/31"},
+                                      {"11", "2026/11/01", "2026/11/30"},
+                                      {"12", "2026/12/01", "2026/12/31"}};
+    for (const auto& p : periods)
+        site.insertRow(Role::Branch, "SysAP",
+                       {{"CO", "01"}, {"AP", p[0]}, {"FromDate", p[1]}, {"ToDate", p[2]}});
+    site.insertRow(Role::Branch, "DEBMaster",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"Account", "ACC1"},
+                    {"DebtorType", "D"},
+                    {"AccountType", "OP"},
+                    {"Name", "Acme Traders"}});
+}
+
+Row header(const QString& txTp, const QString& docNo, const Row& more) {
+    return with({{"CO", "01"},
+                 {"Branch", "002"},
+                 {"SourceBranch", "003"},
+                 {"Account", "ACC1"},
+                 {"TxTp", txTp},
+                 {"DocNo", docNo},
+                 {"TillNo", "T1"},
+                 {"TranDate", "2026/12/10"},
+                 {"AP", "12"},
+                 {"Reference", "REF-" + docNo},
+                 {"Details", "Sale " + docNo},
+                 {"TotalIncl", "100"},
+                 {"TotalVAT", "13.04"},
+                 {"Balance", "100"},
+                 {"DrCr", "D"},
+                 {"DCurr", "100"},
+                 {"D030", "5"},
+                 {"DTODate", "2026/12/10"},
+                 {"DTOTime", "10:15:00"},
+                 {"DTOUser", "TILL1"},
+                 {"DTOMacID", "TILL-PC"}},
+                more);
+}
+
+Row line(const QString& txTp, const QString& docNo, const QString& no, const Row& more) {
+    return with({{"CO", "01"},
+                 {"Branch", "002"},
+                 {"Account", "ACC1"},
+                 {"TxTp", txTp},
+                 {"DocNo", docNo},
+                 {"TillNo", "T1"},
+                 {"TranDate", "2026/12/10"},
+                 {"LineNo", no},
+                 {"StockCode", "S" + no},
+                 {"Quantity", "1"}},
+                more);
+}
+
+void document(TestSite& site, const QString& txTp, const QString& docNo, const Row& more) {
+    site.insertRow(Role::HQ, "DocHeader", header(txTp, docNo, more));
+    site.insertRow(Role::HQ, "DocDetails",
+                   line(txTp, docNo, "1", {{"LineTotalIncl", "60"}, {"LineVAT", "7.83"}}));
+    site.insertRow(Role::HQ, "DocDetails",
+                   line(txTp, docNo, "2", {{"LineTotalIncl", "40"}, {"LineVAT", "5.21"}}));
+}
+
+qint64 dispatch(TestSite& site, const QString& txTp, const QString& docNo,
+                const QString& createDate) {
+    const qint64 id =
+        site.addTrigger(txTp, {{"Account", "ACC1"}, {"DocNo", docNo}, {"CreateDate", createDate}});
+    site.runQueue();
+    return id;
+}
+
+void dispatchAgain(TestSite& site, qint64 recId) {
+    site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0', ReturnMsg = '' WHERE "
+                                       "RecID = %1")
+                            .arg(recId));
+    site.runQueue();
+}
+
+QString ledger(TestSite& site, const QString& columns) {
+    QStringList each;
+    for (const QString& c : columns.split(u',')) each << "ifnull(" + c + ", '')";
+    const QString cols = each.join(QStringLiteral(" || '|' || "));
+    return site.scalar(Role::Branch,
+                       "SELECT group_concat(r, '/') FROM (SELECT " + cols +
+                           " AS r FROM DEBTxan WHERE Account = 'ACC1' ORDER BY RecID)");
+}
+
+QString balance(TestSite& site, int ap) {
+    return site.scalar(Role::Branch,
+                       QStringLiteral("SELECT DCurr || '|' || D030 || '|' || D060 || '|' || D090 "
+                                      "|| '|' || D120 || '|' || D150 || '|' || D180 || '|' || "
+                                      "Dover || '|' || BCurr || '|' || B030 || '|' || B060 || "
+                                      "'|' || B090 || '|' || B120 || '|' || B150 || '|' || B180 "
+                                      "|| '|' || BOver FROM DEBBalance WHERE Account = 'ACC1' "
+                                      "AND AP = %1")
+                           .arg(ap));
+}
+
+}  // namespace postingsite

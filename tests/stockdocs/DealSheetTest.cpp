@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "data/SysVoz.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+constexpr const char* kFailText = "ERROR - Deal Sheet updates NOT processed : 17";
+
+class DealSheet : public ::testing::Test {
+  protected:
+    static Values key(Values v, const QString& dealNo = "17") {
+        v.insert("CO", "01");
+        v.insert("BRANCH", "002");
+        v.insert("DEALNO", dealNo);
+        v.insert("ACCOUNT", "SUP1");
+        return v;
+    }
+    void header(Role r, const QString& description, const QString& dealNo = "17") {
+        site.insertRow(r, "PURDEALHDR",
+                       key({{"NAME", "Bakers"},
+                            {"DESCRIPTION", description},
+                            {"FROMDATE", "2026/12/01"},
+                            {"PRCHGNO", "PC1"},
+                            {"DTOUSER", "BUYER"}},
+                           dealNo));
+    }
+    void line(Role r, const QString& stockCode, const QString& cost, const QString& dealNo = "17") {
+        site.insertRow(r, "PURDEALDET",
+                       key({{"STOCKCODE", stockCode},
+                            {"LINKCODE", "EA"},
+                            {"DESCRIPTION1", "Tin o' " + stockCode},
+                            {"UNITS", "6"},
+                            {"COSTEXCL", cost},
+                            {"SELLEXCL", "15.5"},
+                            {"DTOUSER", "BUYER"}},
+                           dealNo));
+    }
+    void discount(Role r, const QString& stockCode, const QString& sequence) {
+        site.insertRow(r, "PURDEALDIS",
+                       key({{"STOCKCODE", stockCode},
+                            {"LINKCODE", "EA"},
+                            {"SEQUENCE", sequence},
+                            {"DISCOUNT", "2.5"}}));
+    }
+    // Head office's deal sheet 17: two items, one discount step.
+    void headOfficeDeal() {
+        header(Role::HQ, "Summer deal");
+        line(Role::HQ, "A1", "10");
+        line(Role::HQ, "B2", "20");
+        discount(Role::HQ, "A1", "1");
+    }
+    // The branch's older copy: another description, a line head office has dropped.
+    void branchDeal() {
+        header(Role::Branch, "Old deal");
+        line(Role::Branch, "A1", "9");
+        line(Role::Branch, "OLD", "1");
+        discount(Role::Branch, "OLD", "1");
+    }
+    qint64 run(const QString& code, const Values& fields = {}) {
+        Values f = fields;
+        f.insert("DocNo", "17");
+        const qint64 id = site.addTrigger(code, f);
+        site.runQueue();
+        return id;
+    }
+    QString branch(const QString& sql) { return site.scalar(Role::Branch, sql); }
+    QString lines() {
+        return branch(
+            "SELECT group_concat(STOCKCODE || ':' || COSTEXCL, ',') FROM (SELECT * FROM "
+            "PURDEALDET ORDER BY STOCKCODE)");
+    }
+    QString log() { return SysVoz::logLines().join(u'\n'); }
+
+    TestSite site;
+};
+
+TEST_F(DealSheet, WholeSheetReplacesTheBranchCopy) {
+    headOfficeDeal();
+    branchDeal();
+    header(Role::Branch, "Other deal", "18");
+    const qint64 id = run("STKXBA");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR", "DEALNO = 17"), 1);
+    EXPECT_EQ(branch("SELECT DESCRIPTION || '|' || NAME || '|' || PRCHGNO || '|' || FROMDATE || "
+                     "'|' || DTOUSER FROM PURDEALHDR WHERE DEALNO = 17"),
+              "Summer deal|Bakers|PC1|2026/12/01|BUYER");
+    EXPECT_EQ(lines(), "A1:10.0,B2:20.0");
+    EXPECT_EQ(branch("SELECT DESCRIPTION1 || '|' || UNITS || '|' || SELLEXCL FROM PURDEALDET "
+                     "WHERE STOCKCODE = 'A1'"),
+              "Tin o' A1|6|15.5");
+    EXPECT_EQ(branch("SELECT group_concat(STOCKCODE || ':' || SEQUENCE) FROM PURDEALDIS"), "A1:1");
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR", "DEALNO = 18"), 1);
+}
+
+TEST_F(DealSheet, WholeSheetWithoutDiscountsReachesABranchThatLacksIt) {
+    header(Role::HQ, "Summer deal");
+    line(Role::HQ, "A1", "10");
+    const qint64 id = run("STKXBA");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR"), 1);
+    EXPECT_EQ(lines(), "A1:10.0");
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALDIS"), 0);
+}
+
+TEST_F(DealSheet, RefusedCopyKeepsTheBranchCopyAndFailsTheRow) {
+    headOfficeDeal();
+    branchDeal();
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseB2 BEFORE INSERT ON PURDEALDET WHEN NEW.STOCKCODE = 'B2' "
+              "BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+    const qint64 id = run("STKXBA");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), kFailText);
+    EXPECT_EQ(branch("SELECT DESCRIPTION FROM PURDEALHDR"), "Old deal");
+    EXPECT_EQ(lines(), "A1:9.0,OLD:1.0");
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALDIS"), 1);
+}
+
+TEST_F(DealSheet, HeaderCodeReplacesTheHeaderAndLeavesTheLines) {
+    headOfficeDeal();
+    branchDeal();
+    const qint64 id = run("STKXBH");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR"), 1);
+    EXPECT_EQ(branch("SELECT DESCRIPTION FROM PURDEALHDR"), "Summer deal");
+    EXPECT_EQ(lines(), "A1:9.0,OLD:1.0");
+}
+
+// The line codes replace one line: the trigger's stock code, or head office's first line's when
+// the trigger names none, with the trigger's link code.
+struct LineCase {
+    const char* name;
+    const char* code;
+    const char* stockCode;
+    const char* lines;  // the branch's lines afterwards
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class DealSheetLine : public DealSheet, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DealSheetLine, ReplacesThatLineAlone) {
+    const LineCase& c = GetParam();
+    headOfficeDeal();
+    branchDeal();
+    line(Role::Branch, "B2", "19");
+    const qint64 id = run(c.code, {{"StockCode", c.stockCode}, {"LinkCode", "EA"}});
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(lines(), c.lines);
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALDIS"), 1);  // discounts are not touched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DealSheetLine,
+    ::testing::Values(LineCase{"TriggerStockCode", "STKXB2", "B2", "A1:9.0,B2:20.0,OLD:1.0"},
+                      LineCase{"FirstHeadOfficeLine", "STKXB1", "", "A1:10.0,B2:19.0,OLD:1.0"},
+                      LineCase{"ThirdCode", "STKXB3", "A1", "A1:10.0,B2:19.0,OLD:1.0"},
+                      LineCase{"LineGoneAtHeadOffice", "STKXB1", "OLD", "A1:9.0,B2:19.0,OLD:1.0"},
+                      LineCase{"OtherCodeReadsOnly", "STKXBZ", "A1", "A1:9.0,B2:19.0,OLD:1.0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DealSheet, LineGoneAtHeadOfficeIsLogged) {
+    headOfficeDeal();
+    branchDeal();
+    EXPECT_EQ(site.triggerStatus(run("STKXB1", {{"StockCode", "OLD"}, {"LinkCode", "EA"}})), "9");
+    EXPECT_TRUE(log().contains("[STKXB1] No Source Detail lines found for DealSheet 17"));
+    EXPECT_TRUE(log().contains("[STKXB1] Source Item NOT Found : OLD")) << log().toStdString();
+}
+
+TEST_F(DealSheet, RefusedLineKeepsTheBranchLineAndFailsTheRow) {
+    headOfficeDeal();
+    branchDeal();
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseA1 BEFORE INSERT ON PURDEALDET WHEN NEW.STOCKCODE = 'A1' "
+              "BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+    const qint64 id = run("STKXB1", {{"StockCode", "A1"}, {"LinkCode", "EA"}});
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), kFailText);
+    EXPECT_EQ(lines(), "A1:9.0,OLD:1.0");
+}
+
+TEST_F(DealSheet, RemovalDeletesTheBranchCopyEvenWhenHeadOfficeHasNone) {
+    branchDeal();
+    header(Role::Branch, "Other deal", "18");
+    const qint64 id = run("STKXBD");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR", "DEALNO = 18"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALDET"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "PURDEALDIS"), 0);
+}
+
+// What head office or the branch gives, and the row's status: nothing there is done without a
+// change; a read that fails fails the row. The branch copy stays either way.
+struct ReadCase {
+    const char* name;
+    void (*arrange)(TestSite&);
+    const char* status;
+    const char* logLine;
+    const char* code = "STKXBA";
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class DealSheetRead : public DealSheet, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(DealSheetRead, LeavesTheBranchCopy) {
+    const ReadCase& c = GetParam();
+    headOfficeDeal();
+    branchDeal();
+    c.arrange(site);
+    const qint64 id = run(c.code, {{"StockCode", "A1"}, {"LinkCode", "EA"}});
+    EXPECT_EQ(site.triggerStatus(id), c.status);
+    if (std::string(c.status) == "2") {
+        EXPECT_EQ(site.triggerMessage(id), kFailText);
+    }
+    EXPECT_TRUE(log().contains(QString::fromLatin1(c.logLine))) << log().toStdString();
+    EXPECT_EQ(lines(), "A1:9.0,OLD:1.0");
+}
+
+void noHeader(TestSite& s) { s.exec(Role::HQ, "DELETE FROM PURDEALHDR"); }
+void headerUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALHDR"); }
+void noLines(TestSite& s) { s.exec(Role::HQ, "DELETE FROM PURDEALDET"); }
+void linesUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALDET"); }
+void discountsUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE PURDEALDIS"); }
+void branchUnreadable(TestSite& s) {
+    s.exec(Role::Branch, "ALTER TABLE PURDEALHDR RENAME TO Gone");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, DealSheetRead,
+    ::testing::Values(ReadCase{"NoHeadOfficeHeader", &noHeader, "9",
+                               "[STKXBA] - Source Deal Sheet Header NOT Found : 17"},
+                      ReadCase{"HeadOfficeHeaderUnreadable", &headerUnreadable, "2",
+                               "SQL Error Reading Source Table : PURDEALHDR : "},
+                      ReadCase{"NoHeadOfficeLines", &noLines, "9",
+                               "[STKXBA] - Source Deal Sheet Details NOT Found : 17"},
+                      ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable, "2",
+                               "VEZO ERROR - Reading PURDEALDET : 17"},
+                      ReadCase{"HeadOfficeDiscountsUnreadable", &discountsUnreadable, "2",
+                               "VEZO ERROR - Reading PURDEALDIS : 17"},
+                      // A line code, which would otherwise go on to replace the line.
+                      ReadCase{"BranchHeaderUnreadable", &branchUnreadable, "2",
+                               "SQL Error Reading Target : PURDEALHDR\r", "STKXB1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include "data/SysVoz.h"
+#include "support/TestSite.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+constexpr const char* kToday = "2026/12/15";
+constexpr const char* kTomorrow = "2026/12/16";
+
+class PriceChange : public ::testing::Test {
+  protected:
+    void header(Role r, const QString& costDate, const QString& sellDate, Values extra = {}) {
+        Values v{{"CO", "01"},        {"BRANCH", "002"},
+                 {"PRCHGNO", "PC1"},  {"DESCRIPTION", "Summer"},
+                 {"ACCOUNT", "SUP1"}, {"NAME", "Supplier"},
+                 {"COSTSTATUS", "O"}, {"SELLSTATUS", "O"},
+                 {"DTOUSER", "HQ"},   {"DEBCOMPANY", "01"}};
+        if (!costDate.isEmpty()) v.insert("DATECOSTUPD", costDate);
+        if (!sellDate.isEmpty()) v.insert("DATESELLUPD", sellDate);
+        v.insert(extra);
+        site.insertRow(r, "STKPrChgHdr", v);
+    }
+    // One line of the price change: cost 10 (11.5 incl) in packs of 6, a default price of 15 and
+    // a deal price of 12; no express price.
+    void line(Role r, const QString& stockCode, const QString& linkCode, Values extra = {}) {
+        Values v{{"CO", "01"},
+                 {"Branch", "002"},
+                 {"PRChgNo", "PC1"},
+                 {"StockCode", stockCode},
+                 {"LinkCode", linkCode},
+                 {"Description1", "Beans " + stockCode},
+                 {"OldCostExcl", "8"},
+                 {"NewCostExcl", "10"},
+                 {"NewCostIncl", "11.5"},
+                 {"PRCode", "P1"},
+                 {"OldSellExcl", "14"},
+                 {"NewSellExcl", "15"},
+                 {"NewsellIncl", "17.25"},
+                 {"DealprCode", "D1"},
+                 {"NewdealExcl", "12"},
+                 {"NewdealIncl", "13.8"},
+                 {"Units", "6"},
+                 {"Purchaseitem", "Y"},
+                 {"DTOUser", "HQBUYER"}};
+        v.insert(extra);
+        site.insertRow(r, "STKPrChgDet", v);
+    }
+    void item(const QString& stockCode, const QString& linkCode, const QString& units) {
+        site.insertRow(Role::Branch, "STKMaster",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", stockCode},
+                        {"LinkCode", linkCode},
+                        {"Units", units},
+                        {"BuyCostExcl", "1"},
+                        {"BuyCostIncl", "1"}});
+    }
+    // The head office and branch copy of one price change of one line, with its item at the
+    // branch.
+    void oneLine(const QString& costDate = kToday, const QString& sellDate = kToday) {
+        for (Role r : {Role::HQ, Role::Branch}) {
+            header(r, costDate, sellDate);
+            line(r, "A1", "L6");
+        }
+        item("A1", "L6", "6");
+    }
+    qint64 run(const QString& code) {
+        const qint64 id = site.addTrigger(code, {{"DocNo", "PC1"}});
+        site.runQueue();
+        return id;
+    }
+    QString cost(const QString& linkCode, const char* column = "BuyCostExcl") {
+        return site.scalar(Role::Branch,
+                           QStringLiteral("SELECT %1 FROM STKMaster WHERE LinkCode = '%2'")
+                               .arg(QString::fromLatin1(column), linkCode));
+    }
+    QString price(const QString& code, const char* column = "Excl") {
+        return site.scalar(Role::Branch,
+                           QStringLiteral("SELECT %1 FROM STKPrice WHERE PriceCode = '%2'")
+                               .arg(QString::fromLatin1(column), code));
+    }
+    QString statuses() {
+        return site.scalar(Role::Branch,
+                           "SELECT COSTSTATUS || '/' || SELLSTATUS FROM STKPrChgHdr WHERE "
+                           "PRCHGNO = 'PC1'");
+    }
+    QString log() { return SysVoz::logLines().join(u'\n'); }
+
+    TestSite site;
+};
+
+// When each step is due: a date not after today, or a blank date.
+struct DueCase {
+    const char* name;
+    const char* costDate;
+    const char* sellDate;
+    bool costs, prices;
+};
+void PrintTo(const DueCase& c, std::ostream* os) { *os << c.name; }
+
+class PriceChangeDue : public PriceChange, public ::testing::WithParamInterface<DueCase> {};
+
+TEST_P(PriceChangeDue, EachStepRunsWhenItsDateIsDue) {
+    const DueCase& d = GetParam();
+    oneLine(d.costDate, d.sellDate);
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), d.costs ? "10" : "1");
+    EXPECT_EQ(cost("L6", "BuyCostIncl"), d.costs ? "11.5" : "1");
+    EXPECT_EQ(price("P1"), d.prices ? "15" : "");
+    EXPECT_EQ(statuses(), QString(d.costs ? "C" : "O") + "/" + (d.prices ? "C" : "O"));
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), (d.costs ? 1 : 0) + (d.prices ? 3 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, PriceChangeDue,
+    ::testing::Values(DueCase{"BothToday", kToday, kToday, true, true},
+                      DueCase{"BothBlank", "", "", true, true},
+                      DueCase{"CostsTomorrow", kTomorrow, kToday, false, true},
+                      DueCase{"PricesTomorrow", kToday, kTomorrow, true, false},
+                      DueCase{"BothTomorrow", kTomorrow, kTomorrow, false, false},
+                      DueCase{"BothLastMonth", "2026/11/15", "2026/11/15", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PriceChange, ReplaceCopiesTheDocumentAndAppliesCostsPackSizesAndPrices) {
+    // The branch's earlier copy: another description and a line head office has dropped.
+    header(Role::Branch, kTomorrow, kTomorrow, {{"DESCRIPTION", "Old"}});
+    line(Role::Branch, "OLD", "");
+    header(Role::HQ, kToday, "");
+    line(Role::HQ, "A1", "L6", {{"NewexpExcl", "0"}, {"ExpprCode", ""}});
+    item("A1", "L6", "6");
+    item("A1", "L12", "12");
+    item("A1", "L1", "1");
+    site.insertRow(Role::Branch, "STKPrice",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", "L6"},
+                    {"PriceCode", "P1"},
+                    {"FromDate", "2026/01/01"},
+                    {"Excl", "14"}});
+    for (const char* branch : {"002", "009"})
+        site.insertRow(Role::Branch, "DEBDeals",
+                       {{"CO", "01"}, {"Branch", branch}, {"Account", "D1"}, {"StockCode", "A1"}});
+    site.insertRow(Role::Branch, "DEBDeals",
+                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "D1"}, {"StockCode", "B2"}});
+
+    const qint64 id = run("STKXCA");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgHdr"), 1);
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DESCRIPTION FROM STKPrChgHdr"), "Summer");
+    EXPECT_EQ(statuses(), "C/C");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM STKPrChgDet"), "A1");
+
+    // The item takes the line's cost; its other pack sizes the rounded cost per unit times
+    // their units, rounded again.
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(cost("L12"), "20.004");
+    EXPECT_EQ(cost("L1"), "1.667");
+    EXPECT_EQ(cost("L12", "BuyCostIncl"), "23.004");
+    EXPECT_EQ(cost("L1", "BuyCostIncl"), "1.917");
+
+    // The default price updates the branch's row; the deal and the blank express code are new.
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 3);
+    EXPECT_EQ(price("P1"), "15");
+    EXPECT_EQ(price("P1", "Incl"), "17.25");
+    EXPECT_EQ(price("P1", "FromDate"), "2026/01/01");
+    EXPECT_EQ(price("P1", "MUP"), "50");
+    EXPECT_EQ(price("P1", "GP"), "33.33");
+    EXPECT_EQ(price("P1", "DTOUser"), "HQBUYER");
+    EXPECT_EQ(price("D1"), "12");
+    EXPECT_EQ(price("D1", "MUP"), "20");
+    EXPECT_EQ(price("D1", "GP"), "16.67");
+    EXPECT_EQ(price("D1", "Description"), "Deal SellExcl : PrChg : PC1[D1]");
+    EXPECT_EQ(price("D1", "FromDate"), kToday);
+    // No express price: markup -100 on a cost that is not 0, gross profit 0.
+    EXPECT_EQ(price("", "Excl"), "0");
+    EXPECT_EQ(price("", "MUP"), "-100");
+    EXPECT_EQ(price("", "GP"), "0");
+
+    // Every debtor deal of the stock code goes, whatever its branch; other codes stay.
+    EXPECT_EQ(site.count(Role::Branch, "DEBDeals"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "DEBDeals", "StockCode = 'B2'"), 1);
+
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT group_concat(FormCode || '|' || Account || '|' || FieldName || "
+                          "'|' || Fielddesc || '|' || OldValue || '|' || NewValue || '|' || "
+                          "DTOUser || '|' || DTOMacID, ';') FROM (SELECT * FROM SYSAUDIT ORDER "
+                          "BY RecID)"),
+              "STKMSU|P1|BUYCOSTEXCL|Buying Cost Excl : PrChg : PC1|8|10|VORBRSVR|SYSTEM;"
+              ".|P1|SELLEXCL|Default SellExcl : PrChg : PC1[P1]|14|15|VORBRSVR|SYSTEM;"
+              ".|D1|SELLEXCL|Deal SellExcl : PrChg : PC1[D1]|0|12|VORBRSVR|SYSTEM;"
+              ".||SELLEXCL|Express Sell.Excl : PrChg : PC1[]|0|0|VORBRSVR|SYSTEM");
+}
+
+TEST_F(PriceChange, LinesAreAppliedByTheirItemPurchaseFlagAndLinkCode) {
+    for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, kToday);
+    line(Role::HQ, "GONE", "L6");                           // not on the branch
+    line(Role::HQ, "SOLD", "L6", {{"Purchaseitem", "N"}});  // prices only
+    line(Role::HQ, "PLAIN", "", {{"NewCostExcl", "30"}});   // no other pack size re-costed
+    item("SOLD", "L6", "6");
+    item("SOLD", "L12", "12");
+    item("PLAIN", "", "1");
+    item("PLAIN", "L12", "12");
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice", "StockCode = 'GONE'"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode = 'SOLD' AND BuyCostExcl = 1"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice", "StockCode = 'SOLD'"), 3);
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT BuyCostExcl FROM STKMaster WHERE StockCode = 'PLAIN' AND "
+                          "LinkCode = ''"),
+              "30");
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT BuyCostExcl FROM STKMaster WHERE StockCode = 'PLAIN' AND "
+                          "LinkCode = 'L12'"),
+              "1");
+    // A cost of 30 over a price of 15 is a loss.
+    for (const char* col : {"MUP", "GP"})
+        EXPECT_EQ(site.scalar(Role::Branch, QStringLiteral("SELECT %1 FROM STKPrice WHERE "
+                                                           "StockCode = 'PLAIN' AND PriceCode = "
+                                                           "'P1'")
+                                                .arg(col)),
+                  std::string(col) == "MUP" ? "-50" : "-100");
+}
+
+TEST_F(PriceChange, EveryTriggerAppliesTheDueStepsAgainWithNewAuditRows) {
+    oneLine();
+    site.insertRow(Role::Branch, "DEBDeals",
+                   {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
+    EXPECT_EQ(site.triggerStatus(run("STKXCU")), "9");
+    site.exec(Role::Branch, "UPDATE STKMaster SET BuyCostExcl = 3");
+    site.insertRow(Role::Branch, "DEBDeals",
+                   {{"CO", "01"}, {"Account", "D1"}, {"StockCode", "A1"}});
+    EXPECT_EQ(site.triggerStatus(run("STKXCU")), "9");
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 8);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 3);
+    EXPECT_EQ(site.count(Role::Branch, "DEBDeals"), 0);
+}
+
+TEST_F(PriceChange, HeaderCodeRefreshesTheHeaderAndKeepsTheBranchLines) {
+    header(Role::HQ, kToday, kTomorrow, {{"DESCRIPTION", "Winter"}, {"NAME", "New name"}});
+    line(Role::HQ, "A1", "L6", {{"NewCostExcl", "20"}});
+    header(Role::Branch, kTomorrow, kTomorrow, {{"COSTSTATUS", "C"}, {"SELLSTATUS", "C"}});
+    line(Role::Branch, "A1", "L6");
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCH");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT DESCRIPTION || '|' || NAME || '|' || DATECOSTUPD || '|' || "
+                          "DATESELLUPD FROM STKPrChgHdr"),
+              "Winter|Supplier|2026/12/15|2026/12/16");
+    EXPECT_EQ(statuses(), "C/O");
+    // The steps work from head office's lines; the branch copy of the lines stays as it was.
+    EXPECT_EQ(cost("L6"), "20");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT NewCostExcl FROM STKPrChgDet"), "10");
+}
+
+TEST_F(PriceChange, HeaderCodeForAPriceChangeTheBranchLacksStillAppliesTheDueSteps) {
+    header(Role::HQ, kToday, kToday);
+    line(Role::HQ, "A1", "L6");
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCH");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgHdr"), 0);
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(price("P1"), "15");
+}
+
+TEST_F(PriceChange, HeadOfficeLineWithoutAColumnFailsTheRowBeforeAnythingChanges) {
+    oneLine();
+    site.exec(Role::HQ, "ALTER TABLE STKPrChgDet DROP COLUMN Units");
+    const qint64 id = run("STKXCA");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("Units")) << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "1");
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 1);
+}
+
+TEST_F(PriceChange, FailedSellBatchKeepsTheAppliedCostsAndFailsTheRow) {
+    oneLine();
+    site.exec(Role::Branch, "DROP TABLE STKPrice");
+    const qint64 id = run("STKXCU");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith("[SysVoz.sg_ExecSQL] Error Executing SQL."))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(statuses(), "C/O");
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 1);
+}
+
+TEST_F(PriceChange, FailedCostBatchAppliesNoPricesAndFailsTheRow) {
+    oneLine();
+    site.exec(Role::Branch, "DROP TABLE DEBDeals");
+    const qint64 id = run("STKXCU");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(cost("L6"), "1");
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 0);
+    EXPECT_EQ(statuses(), "O/O");
+}
+
+TEST_F(PriceChange, RefusedCopyKeepsTheBranchCopyAndFailsTheRow) {
+    header(Role::Branch, kToday, kToday, {{"DESCRIPTION", "Old"}});
+    line(Role::Branch, "OLD", "");
+    header(Role::HQ, kToday, kToday);
+    line(Role::HQ, "A1", "L6");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefuseLine BEFORE INSERT ON STKPrChgDet WHEN NEW.StockCode = 'A1' "
+              "BEGIN SELECT RAISE(ABORT, 'line refused'); END");
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCA");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("line refused"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DESCRIPTION FROM STKPrChgHdr"), "Old");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT group_concat(StockCode) FROM STKPrChgDet"), "OLD");
+    EXPECT_EQ(cost("L6"), "1");
+}
+
+TEST_F(PriceChange, RemovalDeletesTheBranchCopyEvenWhenHeadOfficeHasNone) {
+    header(Role::Branch, kToday, kToday);
+    line(Role::Branch, "A1", "L6");
+    header(Role::Branch, kToday, kToday, {{"PRCHGNO", "PC2"}});
+    line(Role::Branch, "A1", "L6", {{"PRChgNo", "PC2"}});
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCD");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgHdr"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet", "PRChgNo = 'PC2'"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 1);
+    // Nothing is applied.
+    EXPECT_EQ(cost("L6"), "1");
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}
+
+TEST_F(PriceChange, RefusedRemovalKeepsTheWholeBranchCopyAndFailsTheRow) {
+    header(Role::Branch, kToday, kToday);
+    line(Role::Branch, "A1", "L6");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER KeepLines BEFORE DELETE ON STKPrChgDet "
+              "BEGIN SELECT RAISE(ABORT, 'lines kept'); END");
+    const qint64 id = run("STKXCD");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("lines kept"));
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgHdr"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 1);
+}
+
+TEST_F(PriceChange, RefusedHeaderUpdateFailsTheRowBeforeAnythingIsApplied) {
+    header(Role::HQ, kToday, kToday, {{"DESCRIPTION", "Winter"}});
+    line(Role::HQ, "A1", "L6");
+    header(Role::Branch, kToday, kToday);
+    item("A1", "L6", "6");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER KeepHeader BEFORE UPDATE ON STKPrChgHdr WHEN NEW.DESCRIPTION = "
+              "'Winter' BEGIN SELECT RAISE(ABORT, 'header kept'); END");
+    const qint64 id = run("STKXCH");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("header kept"));
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DESCRIPTION FROM STKPrChgHdr"), "Summer");
+    EXPECT_EQ(cost("L6"), "1");
+}
+
+TEST_F(PriceChange, LineOfNoUnitsCostsTheItemAndLeavesItsPackSizes) {
+    for (Role r : {Role::HQ, Role::Branch}) {
+        header(r, kToday, "");
+        line(r, "A1", "L6", {{"Units", "0"}});
+    }
+    item("A1", "L6", "6");
+    item("A1", "L12", "12");
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(cost("L12"), "1");
+    EXPECT_TRUE(log().contains("[STKXCU] Units is 0, pack sizes not re-costed : PC1 - A1/L6"))
+        << log().toStdString();
+}
+
+TEST_F(PriceChange, AuditTextsAreCutToTheAuditRowsWidths) {
+    const QString longName = QString(60, u'd');
+    const QString longNumber = QStringLiteral("PC1-") + QString(26, u'9');
+    for (Role r : {Role::HQ, Role::Branch}) {
+        header(r, kToday, kToday, {{"PRCHGNO", longNumber}});
+        line(r, "A1", "L6",
+             {{"PRChgNo", longNumber}, {"Description1", longName}, {"PRCode", "PRICECODE-12"}});
+    }
+    item("A1", "L6", "6");
+    const qint64 id = site.addTrigger("STKXCU", {{"DocNo", longNumber}});
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 4);
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT Description1 || '|' || Account || '|' || Fielddesc FROM "
+                          "SYSAUDIT WHERE FieldName = 'SELLEXCL' AND Account LIKE 'PRICE%'"),
+              QString(50, u'd') + "|PRICECODE-|" +
+                  ("Default SellExcl : PrChg : " + longNumber + "[PRICECODE-12]").left(50));
+}
+
+// A read that fails, or finds nothing, fails the row and changes nothing at the branch.
+struct ReadCase {
+    const char* name;
+    void (*arrange)(TestSite&);
+    const char* message;  // the start of the row's message
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class PriceChangeRead : public PriceChange, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(PriceChangeRead, FailsTheRowAndLeavesTheBranch) {
+    const ReadCase& rc = GetParam();
+    oneLine();
+    rc.arrange(site);
+    const qint64 id = run("STKXCU");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(QString::fromLatin1(rc.message)))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 0);
+    if (std::string(rc.name) != "BranchHeaderUnreadable") {
+        EXPECT_EQ(statuses(), "O/O");
+    }
+}
+
+void noHeader(TestSite& s) { s.exec(Role::HQ, "DELETE FROM STKPrChgHdr"); }
+void headerUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE STKPrChgHdr"); }
+void noLines(TestSite& s) { s.exec(Role::HQ, "DELETE FROM STKPrChgDet"); }
+void linesUnreadable(TestSite& s) { s.exec(Role::HQ, "DROP TABLE STKPrChgDet"); }
+void branchHeaderUnreadable(TestSite& s) {
+    s.exec(Role::Branch, "ALTER TABLE STKPrChgHdr RENAME TO Gone");
+}
+void itemUnreadable(TestSite& s) { s.exec(Role::Branch, "ALTER TABLE STKMaster RENAME TO Gone"); }
+// The item can be found, but its pack sizes cannot be read.
+void packSizesUnreadable(TestSite& s) {
+    s.exec(Role::Branch, "DROP TABLE STKMaster");
+    s.exec(Role::Branch,
+           "CREATE TABLE STKMaster (RecID INTEGER PRIMARY KEY, CO TEXT, Branch TEXT, StockCode "
+           "TEXT, LinkCode TEXT, BuyCostExcl FLOAT, BuyCostIncl FLOAT)");
+    s.exec(Role::Branch, "INSERT INTO STKMaster VALUES (1, '01', '002', 'A1', 'L6', 1, 1)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PriceChangeRead,
+    ::testing::Values(
+        ReadCase{"NoHeadOfficeHeader", &noHeader, "Source Price Change Header NOT Found : PC1"},
+        ReadCase{"HeadOfficeHeaderUnreadable", &headerUnreadable,
+                 "SQL Error Reading STKPrChgHdr : "},
+        ReadCase{"NoHeadOfficeLines", &noLines, "No Detail Lines found for Price Change : PC1"},
+        ReadCase{"HeadOfficeLinesUnreadable", &linesUnreadable, "SQL Error Reading STKPrChgDet : "},
+        ReadCase{"BranchHeaderUnreadable", &branchHeaderUnreadable,
+                 "SQL Error Reading : STKPrChgHdr : "},
+        ReadCase{"ItemUnreadable", &itemUnreadable, "SQL Error Reading STKMASTER : "},
+        ReadCase{"PackSizesUnreadable", &packSizesUnreadable, "SQL Error Reading STKMaster : "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
