@@ -76,6 +76,9 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
         {secure, "FreeTDS",
          "DRIVER={FreeTDS};SERVER={hq.example};PORT={1433};DATABASE={VOR};UID={sa};PWD={a;b}}c=d};"
          "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"},
+        {branch, "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so",
+         "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so};SERVER=HQ\\SQL;PORT=1433;"
+         "DATABASE=VOR;UID=sa;PWD={a;b}}c=d};"},
         {embedded, kSqliteDriver,
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so};Database=/srv/branch/data/"
          "VOR.db;"
@@ -88,6 +91,9 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
     ConnectSettings unsafe = embedded;
     unsafe.database = "a;Journal=off";
     EXPECT_THROW(odbcConnectString(unsafe, kSqliteDriver), EDatabaseError);
+    ConnectSettings unsafeServer = branch;
+    unsafeServer.database = "VOR;Port=1";
+    EXPECT_THROW(odbcConnectString(unsafeServer, "PostgreSQL Unicode"), EDatabaseError);
 }
 
 // The system's own connect string, plain and for the hosted service, as each SQL Server driver

@@ -108,6 +108,7 @@ void DbConnection::connect() {
     ConnectSettings s = parseConnectString(m_connectString);
     s.baseFolder = m_baseFolder;
     s.loginTimeoutSeconds = m_loginTimeout;
+    s.statementTimeoutSeconds = m_statementTimeout;
     s.busyTimeoutMs = m_busyTimeout;
     std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
     e->connect(s);

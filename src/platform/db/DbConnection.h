@@ -26,6 +26,8 @@ class DbConnection {
     const QString& connectString() const { return m_connectString; }
     void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+    // Server engines: a command still running after this long fails with the timeout fault.
+    void setStatementTimeout(int seconds) { m_statementTimeout = seconds; }
     void setBusyTimeout(int ms) { m_busyTimeout = ms; }  // embedded engine: wait for a locked file
 
     void connect();  // throws EDatabaseError with the driver's text
@@ -83,6 +85,7 @@ class DbConnection {
     QString m_connectString;
     QString m_baseFolder;
     int m_loginTimeout = 15;
+    int m_statementTimeout = 60;
     int m_busyTimeout = 10000;
     bool m_inTransaction = false;
     bool m_group = false;

@@ -18,6 +18,8 @@ struct ConnectSettings {
     QString authentication;  // Authentication=...
     QString baseFolder;      // embedded engine: where a relative server folder lies
     int loginTimeoutSeconds = 15;
+    // Server engines: how long one command may run (a lock wait included) before it fails.
+    int statementTimeoutSeconds = 60;
     int busyTimeoutMs = 10000;  // embedded engine: wait for a locked database
 };
 

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,11 @@ struct Diagnostics {
 bool isConnectionState(const QString& state, int native) {
     return state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00") ||
            state == QLatin1String("HYT01") || state == QLatin1String("40001") || native == 1205;
+}
+
+// HYT00/HYT01: the driver gave up waiting (a lock held elsewhere, a server that is slow).
+bool isTimeoutState(const QString& state) {
+    return state == QLatin1String("HYT00") || state == QLatin1String("HYT01");
 }
 
 [[noreturn]] void raise(const Diagnostics& d, const QString& text) {
@@ -246,6 +252,9 @@ class OdbcEngine final : public DbEngine {
         SQLSetConnectAttrW(dbc->get(), SQL_ATTR_LOGIN_TIMEOUT, seconds, SQL_IS_UINTEGER);
         SQLSetConnectAttrW(dbc->get(), SQL_ATTR_CONNECTION_TIMEOUT, seconds, SQL_IS_UINTEGER);
 
+        m_statementTimeout =
+            settings.statementTimeoutSeconds > 0 ? settings.statementTimeoutSeconds : 60;
+
         const QString driver = odbcChooseDriver(registeredDrivers(env->get()));
         const QString cs = odbcConnectString(settings, driver);
         SQLWCHAR out[1024];
@@ -451,12 +460,21 @@ class OdbcEngine final : public DbEngine {
         }
         Handle stmt(SQL_HANDLE_STMT, dbc());
         const SQLHSTMT st = stmt.get();
+        // A command blocked at the server (a lock held elsewhere) fails after the timeout
+        // instead of holding the branch up for good.
+        check(SQLSetStmtAttrW(
+                  st, SQL_ATTR_QUERY_TIMEOUT,
+                  reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
+                  SQL_IS_UINTEGER),
+              SQL_HANDLE_STMT, st, "SQLSetStmtAttr");
         bind(st, buffers);
 
         QStringList errors;
         QString lastError;
         Diagnostics first;  // the codes of the first failure
         bool fault = false;
+        QElapsedTimer clock;
+        clock.start();
         SQLRETURN rc =
             SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
         for (;;) {
@@ -501,15 +519,40 @@ class OdbcEngine final : public DbEngine {
         }
         if (!errors.isEmpty()) {
             SQLFreeStmt(st, SQL_CLOSE);
-            throw EDatabaseError(withoutQuotedValues(errors.join(u'\n')), first.firstState,
-                                 first.firstNative, fault);
+            QString state = first.firstState;
+            QString text = errors.join(u'\n');
+            if (isTimeoutState(state) ||
+                (state == QLatin1String("57014") && clock.elapsed() >= m_statementTimeout * 1000)) {
+                // The driver gave up, or the server cancelled the statement itself (57014) once
+                // the timeout had passed: one timeout fault whatever the driver, and the row
+                // waits for a later tick.
+                state = QStringLiteral("HYT00");
+                fault = true;
+                text = QStringLiteral(
+                           "Statement timeout: the database did not finish within %1 "
+                           "seconds\n")
+                           .arg(m_statementTimeout) +
+                       text;
+            }
+            // A link that broke under the statement may come back as the server's last words
+            // (a session ended by an administrator) rather than as a link failure.
+            if (!fault && linkDead()) fault = true;
+            throw EDatabaseError(withoutQuotedValues(text), state, first.firstNative, fault);
         }
+    }
+
+    bool linkDead() {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        const SQLRETURN rc =
+            SQLGetConnectAttrW(m_dbc->get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        return ok(rc) && dead == SQL_CD_TRUE;
     }
 
     std::unique_ptr<Handle> m_env;
     std::unique_ptr<Handle> m_dbc;
     bool m_connected = false;
     bool m_inTransaction = false;
+    int m_statementTimeout = 60;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/OdbcSupport.h"
 
 #include <QDir>
+#include <QPair>
 
 #include "platform/db/DbError.h"
 
@@ -9,6 +10,8 @@ namespace db {
 OdbcDriverKind odbcDriverKind(const QString& driver) {
     const QString d = driver.toLower();
     if (d.contains(QLatin1String("sqlite"))) return OdbcDriverKind::Sqlite;
+    if (d.contains(QLatin1String("psqlodbc")) || d.contains(QLatin1String("postgresql")))
+        return OdbcDriverKind::Postgres;
     if (d.contains(QLatin1String("freetds")) || d.contains(QLatin1String("tdsodbc")))
         return OdbcDriverKind::FreeTds;
     if (d.contains(QLatin1String("sql server")) || d.contains(QLatin1String("msodbcsql")))
@@ -42,6 +45,23 @@ void addIfSet(QString& cs, const char* key, const QString& value) {
     if (!value.isEmpty()) add(cs, key, value);
 }
 
+// For a driver that takes a value up to the next ";" as it stands, braces included.
+void addPlain(QString& cs, const char* key, const QString& value) {
+    if (value.contains(u';') || value.startsWith(u'{'))
+        throw EDatabaseError(QStringLiteral("The ODBC driver cannot take the %1 setting as it is")
+                                 .arg(QLatin1String(key)));
+    cs += QLatin1String(key) + u'=' + value + u';';
+}
+
+// "host,port" (with an optional "tcp:") as host and port apart.
+QPair<QString, QString> hostAndPort(const QString& server) {
+    QString host = server.trimmed();
+    if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
+    const qsizetype comma = host.lastIndexOf(u',');
+    if (comma < 0) return {host, {}};
+    return {host.left(comma).trimmed(), host.mid(comma + 1).trimmed()};
+}
+
 }  // namespace
 
 QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
@@ -64,21 +84,24 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
         }
         case OdbcDriverKind::FreeTds: {
             // FreeTDS wants the port apart; "tcp:" is a Microsoft driver prefix.
-            QString host = s.server.trimmed();
-            if (host.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) host = host.mid(4);
-            const qsizetype comma = host.lastIndexOf(u',');
-            if (comma >= 0) {
-                add(cs, "SERVER", host.left(comma).trimmed());
-                add(cs, "PORT", host.mid(comma + 1).trimmed());
-            } else {
-                add(cs, "SERVER", host);
-            }
+            const auto [host, port] = hostAndPort(s.server);
+            add(cs, "SERVER", host);
+            addIfSet(cs, "PORT", port);
             addIfSet(cs, "DATABASE", s.database);
             addIfSet(cs, "UID", s.user);
             addIfSet(cs, "PWD", s.password);
             cs += QLatin1String("TDS_Version=7.4;ClientCharset=UTF-8;");
             // FreeTDS has no keywords for certificate trust, subnet failover or Azure sign-in.
             if (s.encrypt) cs += QLatin1String("Encryption=require;");
+            break;
+        }
+        case OdbcDriverKind::Postgres: {
+            const auto [host, port] = hostAndPort(s.server);
+            addPlain(cs, "SERVER", host);
+            if (!port.isEmpty()) addPlain(cs, "PORT", port);
+            if (!s.database.isEmpty()) addPlain(cs, "DATABASE", s.database);
+            if (!s.user.isEmpty()) addPlain(cs, "UID", s.user);
+            addIfSet(cs, "PWD", s.password);
             break;
         }
         case OdbcDriverKind::Microsoft:

@@ -8,7 +8,7 @@
 namespace db {
 
 // The ODBC driver in use decides which connect-string keywords it understands.
-enum class OdbcDriverKind { FreeTds, Microsoft, Sqlite, Other };
+enum class OdbcDriverKind { FreeTds, Microsoft, Sqlite, Postgres, Other };
 
 // The environment variable that names another ODBC driver (a registered name or a library
 // path) instead of the SQL Server one. Tests point it at the SQLite ODBC driver.
@@ -30,6 +30,10 @@ QString odbcBraced(const QString& value);
 // SQLite driver: Database=<server>/<database>.db, the server folder relative to the base
 // folder when not absolute, as the embedded engine places it. That driver takes no braces, so
 // a path holding ";" throws EDatabaseError.
+// PostgreSQL driver (the tests' multi-statement server): Server (a host or a socket folder,
+// "host,port" as for FreeTDS), Database and UID as they are, since that driver keeps braces in
+// them; only the password is braced. A value it cannot carry (";", a leading "{") throws
+// EDatabaseError.
 QString odbcConnectString(const ConnectSettings& s, const QString& driver);
 
 // Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left

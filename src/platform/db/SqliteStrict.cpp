@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 #include <climits>
@@ -82,6 +83,34 @@ bool blank(const QString& s) {
     for (const QChar c : s)
         if (c != u' ') return false;
     return true;
+}
+
+// A number as a NUMERIC(p,s) column keeps it: rounded to the column's scale, half away from
+// zero, from the shortest decimal text that reads back as the value (the number the statement
+// gave, not its nearest binary fraction: 2.675 rounds to 2.68).
+double roundedToScale(double d, int scale) {
+    if (!std::isfinite(d)) return d;
+    const QString t = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot < 0 || t.size() - dot - 1 <= scale) return d;
+    QString digits = t.left(dot) + t.mid(dot + 1, scale);
+    if (t.at(dot + 1 + scale) >= u'5') {
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == u'9') digits[i--] = u'0';
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    if (scale > 0) digits.insert(digits.size() - scale, u'.');
+    const double r = digits.toDouble();
+    return d < 0 ? -r : r;
+}
+
+bool roundsAtScale(const ColumnRule& r, sqlite3_value* v) {
+    if (r.precision <= 0 || sqlite3_value_type(v) != SQLITE_FLOAT) return false;
+    const double d = sqlite3_value_double(v);
+    return roundedToScale(d, r.scale) != d;
 }
 
 // SQL Server reads dates as y/m/d (also with "-" or "."), yyyymmdd, m/d/y, or a time alone.
@@ -214,7 +243,7 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
                                      where(table, r)};
             if (r.precision <= 0) return {};
             const double limit = std::pow(10.0, r.precision - r.scale);
-            if (std::fabs(sqlite3_value_double(v)) < limit) return {};
+            if (std::fabs(roundedToScale(sqlite3_value_double(v), r.scale)) < limit) return {};
             return {"22003",
                     QStringLiteral("Arithmetic overflow error converting numeric to data type "
                                    "numeric.") +
@@ -252,6 +281,8 @@ bool needsFix(const ColumnRule& r, sqlite3_value* v) {
             return type == SQLITE_TEXT;
         case Kind::Date:
             return type == SQLITE_TEXT && blank(valueText(v));
+        case Kind::Numeric:
+            return roundsAtScale(r, v);
         default:
             return false;
     }
@@ -443,6 +474,8 @@ void Guard::fnFix(sqlite3_context* c, int, sqlite3_value** argv) {
             return sqlite3_result_double(c, 0);
         case Kind::Date:
             return sqlite3_result_text(c, "1900/01/01", -1, SQLITE_STATIC);
+        case Kind::Numeric:
+            return sqlite3_result_double(c, roundedToScale(sqlite3_value_double(v), r.scale));
         default:
             return sqlite3_result_value(c, v);
     }
