@@ -6,6 +6,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/SysVozParams.h"
 #include "platform/db/DbError.h"
 
 namespace SysOTLTriggers {
@@ -18,6 +19,15 @@ QString otltrig_StockCode, otltrig_LinkCode, otltrig_Description1, otltrig_Price
 QString otltrig_Account, otltrig_SubAccount, otltrig_DocNo, otltrig_Text1, otltrig_Text2;
 int otltrig_RetryCnt = 0;
 QString otltrig_ErrorMsg;
+
+bool otltrig_TillsWanted() {
+    try {
+        return GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) ==
+               QLatin1String("Y");
+    } catch (const db::EDatabaseError&) {
+        return false;
+    }
+}
 
 void otltrig_Init() {
     for (QString* s :

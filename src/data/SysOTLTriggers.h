@@ -22,6 +22,11 @@ extern QString otltrig_ErrorMsg;  // the last validation, read or batch message
 
 void otltrig_Init();
 
+// True when the service's branch keeps its offline tills told (blank-module parameter "134" is
+// "Y"). An unreadable parameter table counts as no: the read is logged, and the tills hear of
+// the change with the next one.
+bool otltrig_TillsWanted();
+
 // False with the message in sReturnMsg when the parameters are refused; false also when a
 // read or a branch's batch failed (logged; the message stays in otltrig_ErrorMsg). True when
 // every branch's rows were written, or there were no offline tills to write for.

@@ -5,7 +5,6 @@
 #include "data/SqlValues.h"
 #include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
-#include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "stockdocs/SysSTKCalcComboPerc.h"
@@ -75,14 +74,8 @@ CopyShapes::Source source(db::DbQuery* q, const char* table, const QString& orde
 }
 
 void writeOfflineTillTriggers() {
-    try {
-        if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
-            QLatin1String("Y"))
-            return;
-    } catch (const db::EDatabaseError&) {
-        return;  // logged by the parameter read; the tills hear of it with the next change
-    }
     using namespace SysOTLTriggers;
+    if (!otltrig_TillsWanted()) return;
     otltrig_Init();
     otltrig_CO = sCO;
     otltrig_Branch = sBranch;

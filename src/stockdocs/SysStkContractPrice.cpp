@@ -6,7 +6,6 @@
 #include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "data/vtOnlineSvrTrig.h"
 #include "platform/db/DbError.h"
@@ -124,14 +123,8 @@ TableCopy::Insert insertOf(const ContractTable& t) {
 
 // Offline tills hear of a copied contract through the share company and branch.
 void writeOfflineTillTriggers() {
-    try {
-        if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
-            QLatin1String("Y"))
-            return;
-    } catch (const db::EDatabaseError&) {
-        return;  // logged by the parameter read; the tills hear of it with the next change
-    }
     using namespace SysOTLTriggers;
+    if (!otltrig_TillsWanted()) return;
     otltrig_Init();
     otltrig_CO = sShareCO;
     otltrig_Branch = sShareBranch;
