@@ -40,6 +40,7 @@
 #include "stock/SysStkSizeItem.h"
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
+#include "stockdocs/SysBRDispatch.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
 #include "stockdocs/SysStkDealSheets.h"
@@ -90,6 +91,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("stkms_Process"), &SysStkMaster::stkms_Process);
     sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
     sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);
+    sc_SetHandler(QStringLiteral("sysbrdsp_Process"), &SysBRDispatch::sysbrdsp_Process);
     sc_SetHandler(QStringLiteral("stkibb_Process"), &SysStkIBB::stkibb_Process);
     sc_SetHandler(QStringLiteral("stkibc_Process"), &SysStkIBC::stkibc_Process);
     sc_SetHandler(QStringLiteral("stkiri_Process"), &SysStkIRI::stkiri_Process);
