@@ -41,6 +41,7 @@
 #include "stock/SysStkVariant.h"
 #include "stock/SysStkVariantPromo.h"
 #include "stockdocs/SysBRDispatch.h"
+#include "stockdocs/SysBRDispatchReject.h"
 #include "stockdocs/SysStkComboPromo.h"
 #include "stockdocs/SysStkContractPrice.h"
 #include "stockdocs/SysStkDealSheets.h"
@@ -92,6 +93,7 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("stkibi_Process"), &SysStkIBI::stkibi_Process);
     sc_SetHandler(QStringLiteral("stkiba_Process"), &SysStkIBA::stkiba_Process);
     sc_SetHandler(QStringLiteral("sysbrdsp_Process"), &SysBRDispatch::sysbrdsp_Process);
+    sc_SetHandler(QStringLiteral("sysbddspr_Process"), &SysBRDispatchReject::sysbddspr_Process);
     sc_SetHandler(QStringLiteral("stkibb_Process"), &SysStkIBB::stkibb_Process);
     sc_SetHandler(QStringLiteral("stkibc_Process"), &SysStkIBC::stkibc_Process);
     sc_SetHandler(QStringLiteral("stkiri_Process"), &SysStkIRI::stkiri_Process);

@@ -563,7 +563,6 @@ TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
     // One entry a line, so that each handler landing removes its own line.
     // clang-format off
     const QStringList notYetBuilt = {
-        "sysbddspr_Process",
     };
     // clang-format on
     EXPECT_EQ(missing, notYetBuilt);

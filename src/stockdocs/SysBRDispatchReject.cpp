@@ -1,0 +1,355 @@
+#include "stockdocs/SysBRDispatchReject.h"
+
+#include <QStringList>
+
+#include "data/CopyShapes.h"
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "data/TableCopy.h"
+#include "data/WorkQueries.h"
+#include "platform/db/DbError.h"
+
+using namespace SysVoz;
+using SqlValues::quote;
+
+namespace {
+
+// The working values of one rejection.
+qint64 iDispatchNo = 0;
+double dQuantity = 0;
+struct StockValues {
+    double price = 0, priceExcl = 0, priceIncl = 0, vatRate = 0;
+    QString vatIndicator, stockType;
+    qint64 lineNo = 0, units = 0;
+    double lastCostExcl = 0, lastCostIncl = 0, avgCostExcl = 0, avgCostIncl = 0, rebateAvgExcl = 0;
+} stock;
+
+const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
+
+QString dispatchNo() { return SqlValues::integer(iDispatchNo); }
+QString real(double v) { return quote(SqlValues::real(v)); }
+
+QString where(const QString& column, const QString& value) {
+    return QStringLiteral(" WHERE [") + column + QStringLiteral("] = ") + quote(value);
+}
+QString andIs(const QString& column, const QString& value) {
+    return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
+}
+
+// One read that must find a row; a failure is logged with its text and the database's message.
+bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+    if (r.failed()) sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);
+    return r.state == TableCopy::Read::Rows;
+}
+
+bool failWith(const QString& message) {
+    sTrigStatus = QStringLiteral("5");
+    sErrorMsg = message;
+    return false;
+}
+
+bool sysbrdsp_ReadSourceDoc() {
+    return readRow(vData->rQuery1,
+                   {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
+                    where(QStringLiteral("CO"), sTrigCO),
+                    andIs(QStringLiteral("Branch"), sTrigDescription1),
+                    andIs(QStringLiteral("DocNo"), sTrigDocNo)},
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") &&
+           readRow(vData->rQuery2,
+                   {QStringLiteral("SELECT * FROM DEBBRDispDet") + kNoLock,
+                    where(QStringLiteral("CO"), sTrigCO),
+                    andIs(QStringLiteral("Branch"), sTrigDescription1),
+                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
+                    andIs(QStringLiteral("StockCode"), sTrigStockCode),
+                    andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
+                    andIs(QStringLiteral("DispatchNo"), dispatchNo())},
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispDet") &&
+           readRow(vData->rQuery4,
+                   {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
+                    where(QStringLiteral("CO"), sTrigCO),
+                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
+                    andIs(QStringLiteral("DocNo"), sTrigDocNo)},
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") &&
+           readRow(vData->rQuery5,
+                   {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
+                    where(QStringLiteral("CO"), sTrigCO),
+                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
+                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
+                    andIs(QStringLiteral("StockCode"), sTrigStockCode)},
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
+}
+
+bool sysbrdsp_ReadLocalDoc() {
+    const auto own = [](const char* table) {
+        return QStringList{QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) + kNoLock,
+                           where(QStringLiteral("CO"), sTrigCO),
+                           andIs(QStringLiteral("Branch"), sTrigSubAccount),
+                           andIs(QStringLiteral("DocNo"), sTrigDocNo)};
+    };
+    if (!readRow(vData->vQuery1,
+                 own("DEBBRDispDet") << andIs(QStringLiteral("DispatchNo"), dispatchNo())
+                                     << andIs(QStringLiteral("StockCode"), sTrigStockCode),
+                 "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispDet"))
+        return false;
+    dQuantity =
+        TableCopy::real(vData->vQuery1, QStringLiteral("DEBBRDispDet"), QStringLiteral("Quantity"));
+    return readRow(vData->vQuery2, own("DEBBRDispHdr"),
+                   "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispHdr") &&
+           readRow(vData->vQuery3, own("DEBDispDet"),
+                   "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDispDet") &&
+           readRow(vData->vQuery4, own("DEBDispHdr"),
+                   "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDispHdr") &&
+           readRow(vData->vQuery5,
+                   {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
+                    where(QStringLiteral("CO"), sTrigCO),
+                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
+                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
+                    andIs(QStringLiteral("StockCode"), sTrigStockCode)},
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
+}
+
+// The line and item values, from the invoice's own line: another invoice of the same item may
+// carry other prices.
+bool Get_Stock_Info() {
+    db::DbQuery& q = vData->vQuery6;
+    if (!readRow(q,
+                 {QStringLiteral("SELECT T0.[Price], T0.[PriceExcl], T0.[PriceIncl], "
+                                 "T1.[LastCostExcl], T1.[LastCostIncl], "),
+                  QStringLiteral(" T1.[AvgCostExcl], T1.[AvgCostIncl], T0.[LineNo], "
+                                 "T1.[RebateAvgExcl], T1.[StockType], "),
+                  QStringLiteral(" T0.[Units], T0.[VATRate], T0.[VATIndicator] "),
+                  QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
+                  QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
+                  QStringLiteral(" ON T0.[CO] = T1.[CO] "),
+                  QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
+                  QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] "),
+                  QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO),
+                  QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sTrigBranch),
+                  QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode),
+                  QStringLiteral(" AND T0.[DocNo] = ") + quote(sTrigDocNo)},
+                 "SysBRDispatch - [Get_Stock_Info] Error Reading STKMaster - DocDetails "))
+        return false;
+    const QString t = QStringLiteral("DocDetails");
+    const auto r = [&](const char* c) { return TableCopy::real(q, t, QString::fromLatin1(c)); };
+    stock.price = r("Price");
+    stock.priceExcl = r("PriceExcl");
+    stock.priceIncl = r("PriceIncl");
+    stock.vatRate = r("VATRate");
+    stock.vatIndicator = TableCopy::text(q, t, QStringLiteral("VATIndicator"));
+    stock.stockType = TableCopy::text(q, t, QStringLiteral("StockType"));
+    stock.lineNo = TableCopy::integer(q, t, QStringLiteral("LineNo"));
+    stock.units = TableCopy::integer(q, t, QStringLiteral("Units"));
+    stock.lastCostExcl = r("LastCostExcl");
+    stock.lastCostIncl = r("LastCostIncl");
+    stock.avgCostExcl = r("AvgCostExcl");
+    stock.avgCostIncl = r("AvgCostIncl");
+    stock.rebateAvgExcl = r("RebateAvgExcl");
+    return true;
+}
+
+// The item's dispatch warehouse; false when it cannot be read (the row must not succeed on an
+// empty warehouse the stock would be moved in). No stock master row leaves "5" and goes on.
+bool sysbddspr_Get_DispWH(QString* wh) {
+    wh->clear();
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery5,
+        {QStringLiteral("SELECT [DispatchWH] FROM STKMaster") + kNoLock,
+         where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+         andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
+         andIs(QStringLiteral("StockCode"), sTrigStockCode)});
+    if (r.failed()) {
+        const QString log =
+            QStringLiteral("SysBRDispatch - [sysbddspr_Get_DispWH] Error Reading STKMaster");
+        sg_WriteLog(log + u'\r' + r.message);
+        return failWith(log);
+    }
+    if (r.state == TableCopy::Read::None) {
+        sTrigStatus = QStringLiteral("5");
+        sErrorMsg = QStringLiteral("NO STKMaster Record Found");
+        return true;
+    }
+    *wh =
+        TableCopy::text(vData->vQuery5, QStringLiteral("STKMaster"), QStringLiteral("DispatchWH"));
+    if (wh->isEmpty()) *wh = sTrigText3;
+    return true;
+}
+
+double Get_Stock_Onhand(const QString& wh) {
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery5, {QStringLiteral("SELECT [Onhand] FROM STKBalance") + kNoLock,
+                         QStringLiteral(" WHERE [CO] = ") + quote(sTrigCO),
+                         QStringLiteral(" AND [Branch] = ") + quote(sTrigBranch),
+                         QStringLiteral(" AND [Stockcode] = ") + quote(sTrigStockCode),
+                         QStringLiteral(" AND [WH] = ") + quote(wh)});
+    if (r.failed()) {
+        sg_WriteLog(QStringLiteral("SysBRDispatch - [Get_Stock_Onhand] Error Reading STKBalance") +
+                    u'\r' + r.message);
+        return 0;
+    }
+    return r.state == TableCopy::Read::Rows
+               ? TableCopy::real(vData->vQuery5, QStringLiteral("STKBalance"),
+                                 QStringLiteral("Onhand"))
+               : 0;
+}
+
+// A rejection handled before (its outcome not written back) holds its stock-ledger row.
+bool alreadyMoved(bool* moved) {
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery5,
+        {QStringLiteral("SELECT COUNT(*) AS Moves FROM STKTxan") + kNoLock,
+         where(QStringLiteral("CO"), sShareCO), andIs(QStringLiteral("Branch"), sShareBranch),
+         andIs(QStringLiteral("TxTp"), QStringLiteral("STKDRR")),
+         andIs(QStringLiteral("DocNo"), sTrigDocNo), andIs(QStringLiteral("RefNo"), dispatchNo()),
+         andIs(QStringLiteral("StockCode"), sTrigStockCode)});
+    if (r.failed()) {
+        sg_WriteLog(QStringLiteral("SysBRDispatch - Error Reading STKTxan") + u'\r' + r.message);
+        return false;
+    }
+    *moved =
+        r.state == TableCopy::Read::Rows &&
+        TableCopy::integer(vData->vQuery5, QStringLiteral("STKTxan"), QStringLiteral("Moves")) > 0;
+    return true;
+}
+
+QString stamps() {
+    return QStringLiteral(" [DTODate] = ") + quote(sg_GetDate(0)) + u',' +
+           QStringLiteral(" [DTOTime] = ") + quote(sg_GetTime()) + u',' +
+           QStringLiteral(" [DTOUser] = ") + quote(sSvrName) + u',' +
+           QStringLiteral(" [DTOMacID] = ") + quote(sMachineName);
+}
+
+QStringList statements(const QString& wh, double onhand) {
+    const QString hq = QStringLiteral("DEBBRDispDet");
+    const db::DbQuery& line = vData->rQuery2;
+    const QString co = where(QStringLiteral("CO"), sTrigCO);
+    const QString sub = andIs(QStringLiteral("Branch"), sTrigSubAccount);
+    const QString item = andIs(QStringLiteral("StockCode"), sTrigStockCode) +
+                         andIs(QStringLiteral("LinkCode"), sTrigLinkCode);
+    const QString doc = andIs(QStringLiteral("DocNo"), sTrigDocNo);
+    const QString disp = andIs(QStringLiteral("DispatchNo"), dispatchNo());
+    const QString qty = real(dQuantity);
+    QStringList b;
+    b << QStringLiteral("UPDATE [DEBDispDet] SET [Quantity] = ") + quote(QStringLiteral("0")) +
+             QStringLiteral(",[DispatchQty] = ") + quote(QStringLiteral("0")) +
+             QStringLiteral(",[DispatchBalance] = ") + qty + co + sub + item + doc + disp;
+    b << QStringLiteral("UPDATE [DEBBRDispHdr] SET ") + stamps() +
+             QStringLiteral(",[BRDispStatus] = ") +
+             quote(TableCopy::text(vData->rQuery1, QStringLiteral("DEBBRDispHdr"),
+                                   QStringLiteral("BRDispStatus"))) +
+             co + sub + doc + disp;
+    b << QStringLiteral("UPDATE [DEBBRDispDet] SET [DispatchQty] =  ") +
+             quote(QStringLiteral("0")) +
+             QStringLiteral(",[DispatchBalance] = [DispatchBalance] + ") + qty +
+             QStringLiteral(",[BROnhand] = ") +
+             real(TableCopy::real(line, hq, QStringLiteral("BROnhand"))) +
+             QStringLiteral(",[BRDispatchNo] = ") +
+             quote(
+                 SqlValues::integer(TableCopy::integer(line, hq, QStringLiteral("BRDispatchNo")))) +
+             QStringLiteral(",[BRDispDate] = ") +
+             quote(TableCopy::text(line, hq, QStringLiteral("BRDispDate"))) +
+             QStringLiteral(",[BRDispStatus] = ") +
+             quote(TableCopy::text(line, hq, QStringLiteral("BRDispStatus"))) +
+             QStringLiteral(",[BRDispNotes] = ") +
+             quote(TableCopy::text(line, hq, QStringLiteral("BRDispNotes"))) + co + sub + item +
+             disp;
+    b << QStringLiteral("UPDATE [DOCDetails] SET [DispatchQty] = [DispatchQty] - ") + qty +
+             QStringLiteral(",[DispatchBalance] = [DispatchBalance] + ") + qty + co + sub + doc +
+             item;
+    b << QStringLiteral("UPDATE [DEBDispInv] SET  [Status] = ") + quote(QStringLiteral("P")) +
+             u',' + stamps() + QStringLiteral(", [Comment] = ") +
+             quote(QStringLiteral("Partial status auto-refresh: Some items on the invoice were "
+                                  "returned or dispatched.")) +
+             co + sub + doc;
+    const QStringList values = {
+        quote(sShareCO),
+        quote(sShareBranch),
+        quote(sTrigStockCode),
+        quote(QString()),
+        quote(QStringLiteral("STKDRR")),
+        quote(sToday),
+        quote(SqlValues::integer(sCurAP)),
+        quote(sTrigDocNo),
+        quote(dispatchNo()),
+        qty,
+        qty,
+        real(stock.price),
+        real(dQuantity * stock.price),
+        quote(QStringLiteral("C")),
+        real(stock.priceIncl - stock.priceExcl),
+        real(stock.vatRate),
+        quote(stock.vatIndicator),
+        real(stock.lastCostExcl),
+        real(stock.lastCostIncl),
+        real(stock.avgCostExcl),
+        real(stock.avgCostIncl),
+        quote(QString()),
+        quote(QStringLiteral("Dispatch request rejected by Branch: ") + sTrigDescription1),
+        real(onhand),
+        quote(wh),
+        quote(QStringLiteral("0")),
+        quote(QString()),
+        quote(QString()),
+        real(stock.stockType == QLatin1String("K") ? dQuantity : 0),
+        quote(sProgramVersion),
+        quote(SqlValues::integer(stock.units)),
+        real(stock.rebateAvgExcl),
+        quote(SqlValues::integer(stock.lineNo)),
+        quote(QStringLiteral("0"))};
+    b << QStringLiteral(
+             "INSERT INTO [STKTxan] ( [CO], [Branch], [StockCode], [LinkCode], [TxTp], "
+             "[TranDate], [AP], [DocNo], [RefNo], [Qty], [LinkQty], [Price], [Amount], [DrCr], "
+             "[TaxAmount], [TaxRate], [TaxIndicator], [LastCostExcl], [LastCostIncl], "
+             "[AvgCostExcl], [AvgCostIncl], [Adjustment], [Details], [Onhand], [WH], "
+             "[RebateAmnt], [Supervisor], [BatchNo], [KitQty], [Version], [Units], "
+             "[RebateAvgExcl], [LineNo], [Cases], [DTODate], [DTOTime], [DTOUser], [DTOMacID] "
+             ") VALUES ( ") +
+             values.join(u',') + u',' + sg_DTOValues();
+    b << QStringLiteral("UPDATE STKBalance SET  [Onhand] = [Onhand] - ") + qty +
+             QStringLiteral(", [Dispatch] = [Dispatch] + ") + qty +
+             QStringLiteral(", [LastInvoiceNo] = ") + quote(sTrigDocNo) +
+             QStringLiteral(", [LastQuantity] = ") + qty + u',' + stamps() + co +
+             andIs(QStringLiteral("Branch"), sTrigBranch) + item + andIs(QStringLiteral("WH"), wh);
+    return b;
+}
+
+}  // namespace
+
+namespace SysBRDispatchReject {
+
+bool sysbddspr_Process() {
+    bool ok = false;
+    iDispatchNo = sg_Trim(sTrigText1).toLongLong(&ok);
+    if (!ok) return failWith(QStringLiteral("Invalid dispatch number : ") + sTrigText1);
+    sg_ClearSQL(1);
+    try {
+        TableCopy::Closer hold(
+            QStringLiteral("sysbddspr_Process"),
+            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
+             &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});
+        if (!sysbrdsp_ReadSourceDoc())
+            return failWith(QStringLiteral("Failed to read sourcedocuments"));
+        if (!sysbrdsp_ReadLocalDoc()) return failWith(QStringLiteral("NO local Record Found"));
+        if (!Get_Stock_Info()) return failWith(QStringLiteral("NO Stock Record Found"));
+        bool moved = false;
+        if (!alreadyMoved(&moved)) return failWith(QStringLiteral("NO local Record Found"));
+        if (moved) {
+            sg_WriteLog(QStringLiteral("SysBRDispatch - rejection already applied: ") + sTrigDocNo +
+                        QStringLiteral(" / ") + sTrigStockCode);
+            return true;
+        }
+        QString wh;
+        if (!sysbddspr_Get_DispWH(&wh)) return false;
+        const double onhand = Get_Stock_Onhand(wh);
+        if (!CopyShapes::runBatch(statements(wh, onhand)))
+            return failWith(QStringLiteral("Failed to save sql local"));
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("SysBRDispatch - ") + e.message());
+        return failWith(QStringLiteral("Failed to save sql local"));
+    }
+}
+
+}  // namespace SysBRDispatchReject
