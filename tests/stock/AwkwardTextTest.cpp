@@ -65,11 +65,11 @@ TEST_P(AwkwardText, ArrivesThroughACopyAndComesBackInAWrittenBackMessage) {
     EXPECT_EQ(site.triggerStatus(copied), "9");
     EXPECT_EQ(branchNotes(), text);
     EXPECT_EQ(site.triggerStatus(missing), "2");
-    EXPECT_EQ(returnMessage(missing),
-              SqlValues::cut(
-                  "[stkms_GetSourceData] \"STKMS\" - Stock item data not found for code \"" +
-                      code + "\"",
-                  200));
+    EXPECT_EQ(
+        returnMessage(missing),
+        SqlValues::cut(
+            "[stkms_GetSourceData] \"STKMS\" - Stock item data not found for code \"" + code + "\"",
+            200));
 }
 
 QString longText() {
@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Awkward{"ByteOrderMark", QString::fromUtf8("\xEF\xBB\xBFTea")},
                       Awkward{"Emoji", QString::fromUtf8("Tea \xF0\x9F\x8D\xB5 time")},
                       Awkward{"CombiningMark", QString::fromUtf8("Cafe\xCC\x81")},
-                      Awkward{"ControlCharacters", QString("a\tb\x01" "c\r\nd")},
+                      Awkward{"ControlCharacters", QString("a\tb\x01"
+                                                           "c\r\nd")},
                       Awkward{"Quotes", QString("O'Brien \"x\" ''")},
                       Awkward{"CommentDashes", QString("a -- b /* c")},
                       Awkward{"Semicolon", QString("a'; DROP TABLE STKMaster; --")},
