@@ -38,6 +38,14 @@ QString date(const QDate& d) { return d.toString(QStringLiteral("yyyy/MM/dd")); 
 
 QString time(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
+QString whereIs(const QString& column, const QString& value) {
+    return QStringLiteral(" WHERE [") + column + QStringLiteral("] = ") + quote(value);
+}
+
+QString andIs(const QString& column, const QString& value) {
+    return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
+}
+
 bool isBlank(const QString& s) { return SysVoz::sg_Trim(s).isEmpty(); }
 
 }  // namespace SqlValues

@@ -28,6 +28,10 @@ QString real(double v);
 QString date(const QDate& d);
 QString time(const QTime& t);
 
+// " WHERE [column] = 'value'" and " AND [column] = 'value'": the conditions of a keyed statement.
+QString whereIs(const QString& column, const QString& value);
+QString andIs(const QString& column, const QString& value);
+
 // True when nothing is left after removing blanks and control characters at both ends.
 bool isBlank(const QString& s);
 

@@ -245,6 +245,12 @@ bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
     return !r.failed();
 }
 
+Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
+    const ReadResult r = readRows(q, lines);
+    if (r.failed()) SysVoz::sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);
+    return r.state;
+}
+
 QString insertOf(const Insert& ins, const db::DbQuery& row) {
     // A column list written beside its column table must name the columns the values come from,
     // in their order: a drift would put values into the wrong columns.

@@ -104,6 +104,8 @@ struct ReadResult {
 };
 // Closes the query, gives it the lines and opens it; a failure leaves the query closed.
 ReadResult readRows(db::DbQuery& q, const QStringList& lines);
+// The same; a failure is also logged: the text, a carriage return and the database's message.
+Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);
 
 // Holds the work queries a routine reads and closes them on every way out (see WorkQueries).
 using Closer = WorkQueries::Hold;

@@ -25,19 +25,10 @@ QString sInvTxTp, sInvName, sInvTelephone, sInvTranDate;
 
 const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
 
-QString where(const QString& column, const QString& value) {
-    return QStringLiteral(" WHERE [") + column + QStringLiteral("] = ") + quote(value);
-}
-QString andIs(const QString& column, const QString& value) {
-    return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
-}
+using SqlValues::andIs;
+using SqlValues::whereIs;
 
-// One read; a failure is logged with its text and the database's message.
-TableCopy::Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
-    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    if (r.failed()) sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);
-    return r.state;
-}
+using TableCopy::readLogged;
 
 bool hasRows(db::DbQuery& q) { return !q.eof(); }
 
@@ -97,7 +88,7 @@ QString sysbrdsp_UpdateDispatchBalance() {
                                            QStringLiteral("DispatchBalance")) +
                            dQuantity;
     return QStringLiteral("UPDATE DocDetails SET ") + QStringLiteral(" [DispatchBalance] = ") +
-           quote(SqlValues::real(balance)) + where(QStringLiteral("CO"), sTrigCO) +
+           quote(SqlValues::real(balance)) + whereIs(QStringLiteral("CO"), sTrigCO) +
            andIs(QStringLiteral("SourceBranch"), sTrigDescription1) +
            andIs(QStringLiteral("StockCode"), sTrigStockCode) +
            andIs(QStringLiteral("DocNo"), sTrigDocNo);
@@ -142,7 +133,8 @@ QString sysbrdsp_UpdateDispInv() {
            QStringLiteral(" [DTOTime] = ") + quote(sg_GetTime()) + u',' +
            QStringLiteral(" [DTOUser] = ") + quote(sSvrName) + u',' +
            QStringLiteral(" [DTOMacID] = ") + quote(sMachineName) +
-           where(QStringLiteral("CO"), sTrigCO) + andIs(QStringLiteral("Branch"), sTrigSubAccount) +
+           whereIs(QStringLiteral("CO"), sTrigCO) +
+           andIs(QStringLiteral("Branch"), sTrigSubAccount) +
            andIs(QStringLiteral("DocNo"), sTrigDocNo) +
            andIs(QStringLiteral("Account"), sTrigAccount);
 }
@@ -167,7 +159,7 @@ bool alreadyHeld(bool* held) {
     const TableCopy::Read r = readLogged(
         vData->vQuery5,
         {QStringLiteral("SELECT COUNT(*) AS Lines FROM DEBBRDispDet") + kNoLock,
-         where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+         whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
          andIs(QStringLiteral("DocNo"), sTrigDocNo),
          andIs(QStringLiteral("DispatchNo"), sTrigText1),
          andIs(QStringLiteral("StockCode"), sTrigStockCode),
@@ -194,7 +186,7 @@ bool sysbrdsp_ReadSourceDoc() {
     if (readLogged(
             vData->rQuery1,
             {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-             where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+             whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
              andIs(QStringLiteral("DocNo"), sTrigDocNo)},
             "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") !=
         TableCopy::Read::Rows)
@@ -202,7 +194,7 @@ bool sysbrdsp_ReadSourceDoc() {
     if (readLogged(
             vData->rQuery2,
             {QStringLiteral("SELECT * FROM DEBBRDispDet") + kNoLock,
-             where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+             whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
              andIs(QStringLiteral("DocNo"), sTrigDocNo),
              andIs(QStringLiteral("StockCode"), sTrigStockCode),
              andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
@@ -212,7 +204,7 @@ bool sysbrdsp_ReadSourceDoc() {
         return false;
     if (readLogged(vData->rQuery4,
                    {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo)},
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") !=
@@ -225,7 +217,7 @@ bool sysbrdsp_ReadSourceDoc() {
     sInvTranDate = TableCopy::text(vData->rQuery4, hdr, QStringLiteral("TranDate"));
     return readLogged(vData->rQuery5,
                       {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                       where(QStringLiteral("CO"), sTrigCO),
+                       whereIs(QStringLiteral("CO"), sTrigCO),
                        andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
                        andIs(QStringLiteral("DocNo"), sTrigDocNo),
                        andIs(QStringLiteral("StockCode"), sTrigStockCode)},
@@ -239,25 +231,25 @@ bool sysbrdsp_ReadLocalDoc() {
     };
     return ok(vData->vQuery1,
               {QStringLiteral("SELECT * FROM DEBDISPINV") + kNoLock,
-               where(QStringLiteral("CO"), sTrigCO),
+               whereIs(QStringLiteral("CO"), sTrigCO),
                andIs(QStringLiteral("Branch"), sTrigSubAccount),
                andIs(QStringLiteral("DocNo"), sTrigDocNo),
                andIs(QStringLiteral("Account"), sTrigAccount)},
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDISPINV") &&
            ok(vData->vQuery2,
               {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-               where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+               whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
                andIs(QStringLiteral("DocNo"), sTrigDocNo)},
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispHdr") &&
            ok(vData->vQuery3,
               {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-               where(QStringLiteral("CO"), sTrigCO),
+               whereIs(QStringLiteral("CO"), sTrigCO),
                andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
                andIs(QStringLiteral("DocNo"), sTrigDocNo)},
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DocHeader") &&
            ok(vData->vQuery4,
               {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-               where(QStringLiteral("CO"), sTrigCO),
+               whereIs(QStringLiteral("CO"), sTrigCO),
                andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
                andIs(QStringLiteral("DocNo"), sTrigDocNo),
                andIs(QStringLiteral("StockCode"), sTrigStockCode)},

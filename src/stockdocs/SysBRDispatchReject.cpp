@@ -31,18 +31,12 @@ const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
 QString dispatchNo() { return SqlValues::integer(iDispatchNo); }
 QString real(double v) { return quote(SqlValues::real(v)); }
 
-QString where(const QString& column, const QString& value) {
-    return QStringLiteral(" WHERE [") + column + QStringLiteral("] = ") + quote(value);
-}
-QString andIs(const QString& column, const QString& value) {
-    return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
-}
+using SqlValues::andIs;
+using SqlValues::whereIs;
 
 // One read that must find a row; a failure is logged with its text and the database's message.
 bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
-    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    if (r.failed()) sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);
-    return r.state == TableCopy::Read::Rows;
+    return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
 }
 
 bool failWith(const QString& message) {
@@ -54,13 +48,13 @@ bool failWith(const QString& message) {
 bool sysbrdsp_ReadSourceDoc() {
     return readRow(vData->rQuery1,
                    {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("Branch"), sTrigDescription1),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo)},
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") &&
            readRow(vData->rQuery2,
                    {QStringLiteral("SELECT * FROM DEBBRDispDet") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("Branch"), sTrigDescription1),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo),
                     andIs(QStringLiteral("StockCode"), sTrigStockCode),
@@ -69,13 +63,13 @@ bool sysbrdsp_ReadSourceDoc() {
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispDet") &&
            readRow(vData->rQuery4,
                    {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("SourceBranch"), sTrigBranch),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo)},
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") &&
            readRow(vData->rQuery5,
                    {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("SourceBranch"), sTrigBranch),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo),
                     andIs(QStringLiteral("StockCode"), sTrigStockCode)},
@@ -85,7 +79,7 @@ bool sysbrdsp_ReadSourceDoc() {
 bool sysbrdsp_ReadLocalDoc() {
     const auto own = [](const char* table) {
         return QStringList{QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) + kNoLock,
-                           where(QStringLiteral("CO"), sTrigCO),
+                           whereIs(QStringLiteral("CO"), sTrigCO),
                            andIs(QStringLiteral("Branch"), sTrigSubAccount),
                            andIs(QStringLiteral("DocNo"), sTrigDocNo)};
     };
@@ -104,7 +98,7 @@ bool sysbrdsp_ReadLocalDoc() {
                    "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDispHdr") &&
            readRow(vData->vQuery5,
                    {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                    where(QStringLiteral("CO"), sTrigCO),
+                    whereIs(QStringLiteral("CO"), sTrigCO),
                     andIs(QStringLiteral("SourceBranch"), sTrigBranch),
                     andIs(QStringLiteral("DocNo"), sTrigDocNo),
                     andIs(QStringLiteral("StockCode"), sTrigStockCode)},
@@ -157,7 +151,7 @@ bool sysbddspr_Get_DispWH(QString* wh) {
     const TableCopy::ReadResult r = TableCopy::readRows(
         vData->vQuery5,
         {QStringLiteral("SELECT [DispatchWH] FROM STKMaster") + kNoLock,
-         where(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
+         whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
          andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
          andIs(QStringLiteral("StockCode"), sTrigStockCode)});
     if (r.failed()) {
@@ -200,7 +194,7 @@ bool alreadyMoved(bool* moved) {
     const TableCopy::ReadResult r = TableCopy::readRows(
         vData->vQuery5,
         {QStringLiteral("SELECT COUNT(*) AS Moves FROM STKTxan") + kNoLock,
-         where(QStringLiteral("CO"), sShareCO), andIs(QStringLiteral("Branch"), sShareBranch),
+         whereIs(QStringLiteral("CO"), sShareCO), andIs(QStringLiteral("Branch"), sShareBranch),
          andIs(QStringLiteral("TxTp"), QStringLiteral("STKDRR")),
          andIs(QStringLiteral("DocNo"), sTrigDocNo), andIs(QStringLiteral("RefNo"), dispatchNo()),
          andIs(QStringLiteral("StockCode"), sTrigStockCode)});
@@ -224,7 +218,7 @@ QString stamps() {
 QStringList statements(const QString& wh, double onhand) {
     const QString hq = QStringLiteral("DEBBRDispDet");
     const db::DbQuery& line = vData->rQuery2;
-    const QString co = where(QStringLiteral("CO"), sTrigCO);
+    const QString co = whereIs(QStringLiteral("CO"), sTrigCO);
     const QString sub = andIs(QStringLiteral("Branch"), sTrigSubAccount);
     const QString item = andIs(QStringLiteral("StockCode"), sTrigStockCode) +
                          andIs(QStringLiteral("LinkCode"), sTrigLinkCode);

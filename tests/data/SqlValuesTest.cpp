@@ -33,3 +33,8 @@ TEST(SqlValues, TextHoldingNulsIsJoinedFromPieces) {
     EXPECT_EQ(SqlValues::quote(QString(nul) + "x" + nul), "CONCAT(CHAR(0), 'x', CHAR(0))");
     EXPECT_EQ(SqlValues::quote(QString(nul)), "CONCAT(CHAR(0), '')");
 }
+
+TEST(SqlValues, KeyConditionsQuoteTheirValues) {
+    EXPECT_EQ(SqlValues::whereIs("CO", "01") + SqlValues::andIs("Name", "O'Brien"),
+              " WHERE [CO] = '01' AND [Name] = 'O''Brien'");
+}
