@@ -157,16 +157,6 @@ GrvWriter& grvWriter() {
     static GrvWriter w;
     return w;
 }
-bool& registered() {
-    static bool r = false;
-    return r;
-}
-void ensureRegistered() {
-    if (!registered()) {
-        registered() = true;
-        sc_RegisterHandlers();
-    }
-}
 
 }  // namespace
 
@@ -216,31 +206,19 @@ QStringList sc_HandlerNames() {
 void sc_SetHandler(const QString& name, Handler h, std::function<QString()> failure) {
     if (!sc_HandlerNames().contains(name))
         throw std::invalid_argument("no dispatch entry runs the handler " + name.toStdString());
-    ensureRegistered();
     handlers().insert(name, std::move(h));
     if (failure)
         handlerFailures().insert(name, std::move(failure));
     else
         handlerFailures().remove(name);
 }
-void sc_SetGrvWriter(GrvWriter w) {
-    ensureRegistered();
-    grvWriter() = std::move(w);
-}
+void sc_SetGrvWriter(GrvWriter w) { grvWriter() = std::move(w); }
 void sc_ClearHandlers() {
-    registered() = true;  // a test that clears wants only its own handlers
     handlers().clear();
     handlerFailures().clear();
     grvWriter() = nullptr;
-}
-void sc_ResetHandlers() {
-    handlers().clear();
-    handlerFailures().clear();
-    grvWriter() = nullptr;
-    registered() = false;
 }
 bool sc_HasHandler(const QString& name) {
-    ensureRegistered();
     if (name == QLatin1String("TWriteGRV")) return bool(grvWriter());
     return handlers().contains(name);
 }
@@ -355,7 +333,6 @@ QString fieldText(const char* name) {
     return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString();
 }
 
-bool g_endOfTick = false;
 constexpr int kQueueRead = 200;  // rows of one queue read
 int g_written = 0;               // outcomes written back since the last queue read
 bool g_backlog = false;
@@ -376,10 +353,6 @@ void connectionFault(const QString& what) {
 QString g_writeBackError;
 
 }  // namespace
-
-void sc_RequestEndOfTick() { g_endOfTick = true; }
-bool sc_EndOfTickRequested() { return g_endOfTick; }
-void sc_ClearEndOfTick() { g_endOfTick = false; }
 
 namespace {
 
@@ -513,7 +486,6 @@ int sc_GroupRows = kGroupRowsDefault;
 int sc_GroupMillis = kGroupMillisDefault;
 
 void sc_ProcessTriggers() {
-    ensureRegistered();
     const ParameterTickScope parameters;
     db::DbQuery& rows = vData->rQryTrig;
     db::DbConnection& branch = vData->Vorelan;
