@@ -91,19 +91,26 @@ TEST(RoundTo, AtAndBesideEveryTie) {
         double tie;
         const char* edge;
     } cases[] = {
-        {2, 0.125, "half, even below"},       {2, 0.375, "half, odd below"},
-        {0, 0.5, "half of a unit"},           {0, 2.5, "half, even below"},
-        {0, 3.5, "half, odd below"},          {1, 0.25, "half at one place"},
-        {3, 1.0625, "half at three places"},  {2, 1024.125, "larger half"},
+        {2, 0.125, "half, even below"},
+        {2, 0.375, "half, odd below"},
+        {0, 0.5, "half of a unit"},
+        {0, 2.5, "half, even below"},
+        {0, 3.5, "half, odd below"},
+        {1, 0.25, "half at one place"},
+        {3, 1.0625, "half at three places"},
+        {2, 1024.125, "larger half"},
         {2, 1e12 + 0.125, "near the end of the quick path"},
         {0, 4503599627370495.5, "the last half a double holds"},
-        {2, 2.675, "decimal half stored below"}, {2, 1.235, "decimal half stored above"},
-        {2, 99.995, "decimal half with carry"},   {4, 1.00005, "decimal half at four places"},
-        {20, 0.1, "twenty places"},               {2, 5e-324, "smallest double"},
+        {2, 2.675, "decimal half stored below"},
+        {2, 1.235, "decimal half stored above"},
+        {2, 99.995, "decimal half with carry"},
+        {4, 1.00005, "decimal half at four places"},
+        {20, 0.1, "twenty places"},
+        {2, 5e-324, "smallest double"},
     };
     for (const auto& c : cases) {
-        for (double v : {c.tie, std::nextafter(c.tie, 0.0), std::nextafter(c.tie, 1e300),
-                         -c.tie, -std::nextafter(c.tie, 0.0)})
+        for (double v : {c.tie, std::nextafter(c.tie, 0.0), std::nextafter(c.tie, 1e300), -c.tie,
+                         -std::nextafter(c.tie, 0.0)})
             EXPECT_EQ(sg_RoundTo(c.places, v), roundedByItsDigits(c.places, v))
                 << c.edge << ": sg_RoundTo(" << c.places << ", " << std::setprecision(17) << v
                 << ")";
