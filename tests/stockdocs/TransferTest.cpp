@@ -69,15 +69,7 @@ class Transfers : public ::testing::Test {
                   "SaleDocNo) VALUES ('01', '002', 'VC1', 'L1', 'S1', 'STKIBO', 42), ('01', "
                   "'002', 'VC1', 'L1', 'S2', 'STKIBO', 42)");
     }
-    QStringList rows(Role r, const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(r, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(Role r, const QString& sql) { return site.rows(r, sql); }
     qint64 run(const QString& code, const QString& docNo, const Values& more = {}) {
         Values v = more;
         v.insert("DocNo", docNo);
