@@ -529,6 +529,9 @@ bool callHandler(const QString& name, bool* ran, bool* escaped) {
         sErrorMsg = QStringLiteral("[") + name + QStringLiteral("] ") + QString::fromUtf8(e.what());
     }
     *escaped = true;
+    // Statements the handler queued before it failed must never reach a later row's batch.
+    sg_ClearSQL(1);
+    sg_ClearSQL(2);
     sg_WriteLog(sErrorMsg);
     sg_CollectError(sErrorMsg);
     return false;
