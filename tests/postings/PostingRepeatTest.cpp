@@ -13,15 +13,16 @@ namespace {
 
 // A payment or a reversal: a header and its payment line, no stock lines.
 void receipt(TestSite& site, const QString& txTp, const QString& docNo, const Row& more = {}) {
-    site.insertRow(Role::HQ, "DocHeader",
-                   header(txTp, docNo,
-                          with({{"DrCr", txTp.startsWith("DEBPM") && !txTp.endsWith("R") ? "C" : "D"},
-                                {"TotalIncl", "40"},
-                                {"TotalVAT", "0"},
-                                {"Balance", "40"},
-                                {"DCurr", "40"},
-                                {"D030", "0"}},
-                               more)));
+    site.insertRow(
+        Role::HQ, "DocHeader",
+        header(txTp, docNo,
+               with({{"DrCr", txTp.startsWith("DEBPM") && !txTp.endsWith("R") ? "C" : "D"},
+                     {"TotalIncl", "40"},
+                     {"TotalVAT", "0"},
+                     {"Balance", "40"},
+                     {"DCurr", "40"},
+                     {"D030", "0"}},
+                    more)));
     site.insertRow(Role::HQ, "DocPayments",
                    {{"CO", "01"},
                     {"Branch", "002"},
@@ -95,8 +96,8 @@ TEST_P(RecalculatedAgain, TheBalanceRowAfterARepeatIsTheRecalculatedOne) {
     TestSite site;
     prepare(site);
     headOfficeDocument(site, c.txTp);
-    Row hqBalance{{"CO", "01"}, {"Branch", "002"}, {"DebtorType", "D"}, {"Account", "ACC1"},
-                  {"AP", "12"}};
+    Row hqBalance{
+        {"CO", "01"}, {"Branch", "002"}, {"DebtorType", "D"}, {"Account", "ACC1"}, {"AP", "12"}};
     for (const char* col : {"DCurr", "D030", "D060", "D090", "D120", "D150", "D180", "Dover",
                             "BCurr", "B030", "B060", "B090", "B120", "B150", "B180", "BOver"})
         hqBalance.insert(col, "999");
@@ -153,14 +154,13 @@ const QString k87Wide = QString(87, 'd') + QString::fromUtf8("\xF0\x9F\x98\x80")
 
 INSTANTIATE_TEST_SUITE_P(
     Postings, LedgerTexts,
-    ::testing::Values(
-        TextCase{"SaleDetailsAndReference", "POSCSH", k60, k95,
-                 k50 + "|" + k95 + "/" + k50 + "|PAYMENT FOR " + QString(88, 'd')},
-        TextCase{"SaleDetailsEndingInAWideCharacter", "POSCSH", "R1", k87Wide,
-                 "R1|" + k87Wide + "/R1|PAYMENT FOR " + QString(87, 'd')},
-        TextCase{"AccountSaleReference", "POSASL", k60, "Sale", k50 + "|Sale"},
-        TextCase{"PaymentReference", "DEBPMT", k60, "Paid", k50 + "|Paid"},
-        TextCase{"ReversalReference", "DEBPMR", k60, "Back", k50 + "|Back"}),
+    ::testing::Values(TextCase{"SaleDetailsAndReference", "POSCSH", k60, k95,
+                               k50 + "|" + k95 + "/" + k50 + "|PAYMENT FOR " + QString(88, 'd')},
+                      TextCase{"SaleDetailsEndingInAWideCharacter", "POSCSH", "R1", k87Wide,
+                               "R1|" + k87Wide + "/R1|PAYMENT FOR " + QString(87, 'd')},
+                      TextCase{"AccountSaleReference", "POSASL", k60, "Sale", k50 + "|Sale"},
+                      TextCase{"PaymentReference", "DEBPMT", k60, "Paid", k50 + "|Paid"},
+                      TextCase{"ReversalReference", "DEBPMR", k60, "Back", k50 + "|Back"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool logHas(const QString& text) { return SysVoz::logLines().join(u'\n').contains(text); }

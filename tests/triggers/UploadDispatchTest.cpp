@@ -66,28 +66,28 @@ TEST_P(UploadThenPost, ThePostingFollowsOnlyACompletedUpload) {
     EXPECT_EQ(postings, c.postings);
 }
 
-const char* const kEscaped = "[SysUploadDoc.sud_Process] Table DEBBalance, column DCurr: not a number";
+const char* const kEscaped =
+    "[SysUploadDoc.sud_Process] Table DEBBalance, column DCurr: not a number";
 const char* const kRefused = "[SysUploadDoc-sud_ReadSourceDoc]: Source DocHeader NOT FOUND : [01]";
 
 INSTANTIATE_TEST_SUITE_P(
     Dispatch, UploadThenPost,
-    ::testing::Values(
-        UploadCase{"SaleUploadEscapes", "POSCSH", "SysPOSCSH.sud_Process", Upload::Escapes, "2",
-                   kEscaped, 0},
-        UploadCase{"PaymentUploadEscapes", "DEBPMT", "spm_Process", Upload::Escapes, "2", kEscaped,
-                   0},
-        UploadCase{"ReversalUploadEscapes", "DEBPMR", "spr_Process", Upload::Escapes, "2",
-                   kEscaped, 0},
-        UploadCase{"SaleUploadRefused", "POSCSH", "SysPOSCSH.sud_Process", Upload::Refuses, "5",
-                   kRefused, 0},
-        UploadCase{"PaymentUploadRefused", "DEBPMX", "spm_Process", Upload::Refuses, "5", kRefused,
-                   0},
-        UploadCase{"ReversalUploadRefused", "DEBPXR", "spr_Process", Upload::Refuses, "5",
-                   kRefused, 0},
-        UploadCase{"SaleUploaded", "POSASL", "SysPOSCSH.sud_Process", Upload::Copies, "9",
-                   "Transaction Successful", 1},
-        UploadCase{"ReversalUploaded", "DEBPMR", "spr_Process", Upload::Copies, "9",
-                   "Transaction Successful", 1}),
+    ::testing::Values(UploadCase{"SaleUploadEscapes", "POSCSH", "SysPOSCSH.sud_Process",
+                                 Upload::Escapes, "2", kEscaped, 0},
+                      UploadCase{"PaymentUploadEscapes", "DEBPMT", "spm_Process", Upload::Escapes,
+                                 "2", kEscaped, 0},
+                      UploadCase{"ReversalUploadEscapes", "DEBPMR", "spr_Process", Upload::Escapes,
+                                 "2", kEscaped, 0},
+                      UploadCase{"SaleUploadRefused", "POSCSH", "SysPOSCSH.sud_Process",
+                                 Upload::Refuses, "5", kRefused, 0},
+                      UploadCase{"PaymentUploadRefused", "DEBPMX", "spm_Process", Upload::Refuses,
+                                 "5", kRefused, 0},
+                      UploadCase{"ReversalUploadRefused", "DEBPXR", "spr_Process", Upload::Refuses,
+                                 "5", kRefused, 0},
+                      UploadCase{"SaleUploaded", "POSASL", "SysPOSCSH.sud_Process", Upload::Copies,
+                                 "9", "Transaction Successful", 1},
+                      UploadCase{"ReversalUploaded", "DEBPMR", "spr_Process", Upload::Copies, "9",
+                                 "Transaction Successful", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A handler that queued statements and then failed with an escaped error leaves nothing behind
