@@ -543,7 +543,11 @@ void sc_ProcessTriggers() {
             flush();
             break;
         }
-        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis) && !flush())
+        // A group whose transaction the branch server ended by itself is handled again one
+        // row at a time, as a group whose commit failed.
+        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis ||
+             branch.groupLost()) &&
+            !flush())
             break;
         if (sc_EndOfTickRequested()) {
             if (!flush()) break;
