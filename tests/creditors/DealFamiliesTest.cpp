@@ -9,9 +9,8 @@ using namespace purtest;
 // supplier deal 501 of SUP002 on one branch, at head office and at the branch.
 namespace {
 
-const QStringList kAllTables = {"PURDealHdr",  "PURDealDet",     "PURDealDis",
-                                "PURDealProd", "PURDealDept",    "PURDealVariant",
-                                "PURDealCategory"};
+const QStringList kAllTables = {"PURDealHdr",  "PURDealDet",     "PURDealDis",     "PURDealProd",
+                                "PURDealDept", "PURDealVariant", "PURDealCategory"};
 
 Row key(const QString& account) {
     return {{"CO", "01"}, {"Branch", "002"}, {"Account", account}, {"Dealno", "501"}};
@@ -146,8 +145,8 @@ void PrintTo(const NoAccountCase& c, std::ostream* os) { *os << c.name; }
 class NoAccount : public DealFamilies, public ::testing::WithParamInterface<NoAccountCase> {};
 
 TEST_P(NoAccount, ChangesNothingAndFailsTheRow) {
-    const QStringList before = rowsOfAccount(Role::Branch, "SUP001") +
-                               rowsOfAccount(Role::Branch, "SUP002");
+    const QStringList before =
+        rowsOfAccount(Role::Branch, "SUP001") + rowsOfAccount(Role::Branch, "SUP002");
     const qint64 id = run(GetParam().code, "", {{"StockCode", "A1"}, {"LinkCode", "EA"}});
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), "ERROR - Deal Sheet updates NOT processed : 501");
@@ -210,7 +209,10 @@ TEST_P(OneDeal, EachCopyKeepsTheOtherFamilysColumns) {
                   "UPDATE PURDealHdr SET Status = 'O', DealType = 'R', Notes = 'both' WHERE "
                   "Account = 'SUP001'");
         add(r, "PURDealDet", "SUP001",
-            {{"SeqNo", "1"}, {"Rebateperc", "2.5"}, {"RebateCode", "RB"}, {"FromDate", "2026/12/01"}});
+            {{"SeqNo", "1"},
+             {"Rebateperc", "2.5"},
+             {"RebateCode", "RB"},
+             {"FromDate", "2026/12/01"}});
     }
     site.exec(Role::HQ, "UPDATE PURDealDet SET Rebateperc = 3.5 WHERE SeqNo = 1");
     const qint64 id = run(GetParam(), "SUP001");
