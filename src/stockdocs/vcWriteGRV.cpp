@@ -172,12 +172,16 @@ bool TWriteGRV::CreateNow() {
     sReturnMsg.clear();
     try {
         myTranObject = std::make_unique<UpdClass::TUpdater>(grv_db);
-        if (copyNote() && myTranObject->upd_CompleteTransaction()) {
-            sReturnMsg = QStringLiteral("Create GRV Record");
-            return true;
-        }
-        if (sReturnMsg.isEmpty())
+        if (copyNote()) {
+            if (myTranObject->upd_CompleteTransaction()) {
+                sReturnMsg = QStringLiteral("Create GRV Record");
+                return true;
+            }
+            // The commit's own reason, not what an empty optional table left behind.
             sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
+        } else if (sReturnMsg.isEmpty()) {
+            sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
+        }
     } catch (const std::exception& e) {
         sReturnMsg = QStringLiteral("Error creating the GRV : ") + messageOf(e);
     }
