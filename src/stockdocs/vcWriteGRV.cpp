@@ -228,9 +228,15 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
         sReturnMsg = QStringLiteral("No Records Found to Process");
         return !t.required;
     }
-    const TableCopy::Insert ins{t.name,
-                                QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
-                                t.list, false, QStringLiteral(") VALUES ( ")};
+    TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
+                          t.list, false, QStringLiteral(") VALUES ( ")};
+    try {
+        TableCopy::checkList(ins);  // once for the table, not for each of its rows
+    } catch (const std::exception& e) {
+        sReturnMsg = readError + messageOf(e);
+        return false;
+    }
+    ins.listChecked = true;
     for (q.first(); !q.eof(); q.next()) {
         QString sql;
         try {
