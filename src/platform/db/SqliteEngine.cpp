@@ -597,14 +597,14 @@ class SqliteEngine final : public DbEngine {
     void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out,
                 std::vector<DbValue>& values) {
         if (st.shaped) {
-            if (!runPrepared(st.sql, values, st, out)) {
-                // Not one statement SQLite takes: its own message says why.
-                const QByteArray sql = st.sql.toUtf8();
-                sqlite3_stmt* raw = nullptr;
-                sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr);
-                sqlite3_finalize(raw);
-                fail(st);
-            }
+            if (runPrepared(st.sql, values, st, out)) return;
+            // Not one statement SQLite takes as a shape: run with its values written in, so
+            // that it fails (or runs) as its text does.
+            tsql::Statement literal = st;
+            literal.shaped = false;
+            literal.sql = withValues(st.sql, values);
+            std::vector<DbValue> none;
+            runSql(literal, params, out, none);
             return;
         }
         if (params.empty() && runShared(st, out)) return;
@@ -634,6 +634,41 @@ class SqliteEngine final : public DbEngine {
         }
         // A table changed its columns: what the kept forms know of it is out of date.
         if (altered) clearPrepared();
+    }
+
+    // A shape with its values written in as literals.
+    static QString withValues(const QString& shapeSql, const std::vector<DbValue>& values) {
+        QString out;
+        qsizetype copied = 0;
+        const std::vector<tsql::SqlToken> t = tsql::tokenize(shapeSql);
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (t[i].kind != tsql::SqlToken::Kind::Punct || shapeSql.at(t[i].start) != u'?' ||
+                t[i + 1].kind != tsql::SqlToken::Kind::Number || t[i + 1].start != t[i].start + 1)
+                continue;
+            const int n = QStringView(shapeSql).mid(t[i + 1].start, t[i + 1].len).toInt();
+            if (n < 1 || size_t(n) > values.size()) continue;
+            const DbValue& v = values[size_t(n) - 1];
+            out += QStringView(shapeSql).mid(copied, t[i].start - copied);
+            switch (v.kind) {
+                case DbValue::Kind::Integer:
+                    out += QString::number(v.integer);
+                    break;
+                case DbValue::Kind::Real:
+                    out += QString::number(v.real, 'g', 17);
+                    break;
+                case DbValue::Kind::Null:
+                    out += QStringLiteral("NULL");
+                    break;
+                default: {
+                    QString q = v.text;
+                    q.replace(u'\'', QLatin1String("''"));
+                    out += u'\'' + q + u'\'';
+                }
+            }
+            copied = t[i + 1].start + t[i + 1].len;
+        }
+        out += QStringView(shapeSql).mid(copied);
+        return out;
     }
 
     static QVector<DbValue> readRow(sqlite3_stmt* s, const std::vector<ColumnInfo>& info) {

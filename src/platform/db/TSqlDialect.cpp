@@ -672,7 +672,9 @@ Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
         }
         bool isParam = false;
         if (t.kind == Tok::String || t.kind == Tok::NString) {
-            isParam = !(i > 0 && word(i - 1, "AS"));
+            // Not an alias, nor a literal with a prefix (X'0102').
+            isParam = !(i > 0 && word(i - 1, "AS")) &&
+                      !(i > 0 && !t.space && toks[i - 1].kind == Tok::Word);
         } else if (t.kind == Tok::Number) {
             const bool glued = i + 1 < toks.size() && !toks[i + 1].space &&
                                (toks[i + 1].kind == Tok::Word || toks[i + 1].kind == Tok::Number);
