@@ -109,8 +109,7 @@ void sc_MainTick() {
             sLastSTKBDT = host::now().toString(kStampFormat);
         }
     }
-    if (sc_BacklogWaiting() && !sc_EndOfTickRequested() &&
-        db::connectionFaultsRaised() == faults) {
+    if (sc_BacklogWaiting() && !sc_EndOfTickRequested() && db::connectionFaultsRaised() == faults) {
         // The next tick follows at once on the same two connections; the others close.
         for (db::DbConnection* c :
              {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})

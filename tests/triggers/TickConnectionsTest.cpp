@@ -35,8 +35,9 @@ class TickConnections : public ::testing::Test {
     void queue(int rows) {
         QStringList batch;
         for (int i = 0; i < rows; ++i)
-            batch << QString("INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES "
-                             "('0','01','002','STKMS','%1')")
+            batch << QString(
+                         "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES "
+                         "('0','01','002','STKMS','%1')")
                          .arg(i);
         site.exec(Role::HQ, batch.join(" ;\r\n"));
     }

@@ -236,6 +236,8 @@ class SqliteEngine final : public DbEngine {
 
     void disconnect() override {
         clearPrepared();
+        for (sqlite3_stmt* c : std::as_const(m_control)) sqlite3_finalize(c);
+        m_control.clear();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -321,8 +323,22 @@ class SqliteEngine final : public DbEngine {
                              primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
+    // Transaction and savepoint statements, prepared once for the connection: a tick sends
+    // several for every row.
+    QHash<const char*, sqlite3_stmt*> m_control;
+
     void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raise(lastError());
+        sqlite3_stmt*& s = m_control[sql];
+        if (!s && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                      SQLITE_OK) {
+            s = nullptr;
+            raise(lastError());
+        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) raise(lastError());
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
@@ -404,6 +420,7 @@ class SqliteEngine final : public DbEngine {
         sqlite3_stmt* stmt = nullptr;
         strict::WritePlan plan;  // checked: its values are checked here before it runs
         std::shared_ptr<const strict::TableRules> rules;
+        std::vector<int> columns;  // the rule of each assigned column
     };
     static constexpr int kPreparedMax = 256;
     QHash<QString, Prepared> m_prepared;
@@ -457,6 +474,7 @@ class SqliteEngine final : public DbEngine {
         p.plan = strict::planFor(shapeSql);
         if (p.plan.checked && m_guard->writesOnly(p.plan.table)) {
             p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
+            p.columns = strict::columnsOf(p.plan, *p.rules);
             if (!p.rules->found) p.plan.checked = false;
         } else {
             p.plan.checked = false;
@@ -493,9 +511,11 @@ class SqliteEngine final : public DbEngine {
         if (p->plan.checked) {
             // Another connection may have changed the table's columns since.
             const int version = schemaVersion();
-            if (version != p->rules->version)
+            if (version != p->rules->version) {
                 p->rules = m_rules->table(m_db, p->plan.table, version);
-            const strict::Failure f = strict::precheck(p->plan, *p->rules, values);
+                p->columns = strict::columnsOf(p->plan, *p->rules);
+            }
+            const strict::Failure f = strict::precheck(p->plan, *p->rules, p->columns, values);
             if (f.state)
                 throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);

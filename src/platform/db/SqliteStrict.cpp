@@ -798,13 +798,24 @@ WritePlan planFor(const QString& sql) {
     return plan;
 }
 
-Failure precheck(const WritePlan& plan, const TableRules& rules, std::vector<DbValue>& values) {
+std::vector<int> columnsOf(const WritePlan& plan, const TableRules& rules) {
+    std::vector<int> out;
+    out.reserve(plan.assigns.size());
     for (const auto& a : plan.assigns) {
-        if (a.param <= 0 || size_t(a.param) > values.size()) continue;
         const auto it = rules.byName.constFind(a.column.toCaseFolded());
-        if (it == rules.byName.constEnd()) continue;
-        const ColumnRule& r = rules.cols[size_t(*it)];
-        if (r.kind == Kind::Free) continue;
+        out.push_back(
+            it == rules.byName.constEnd() || rules.cols[size_t(*it)].kind == Kind::Free ? -1 : *it);
+    }
+    return out;
+}
+
+Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vector<int>& columns,
+                 std::vector<DbValue>& values) {
+    for (size_t k = 0; k < plan.assigns.size() && k < columns.size(); ++k) {
+        const auto& a = plan.assigns[k];
+        const int col = columns[k];
+        if (col < 0 || a.param <= 0 || size_t(a.param) > values.size()) continue;
+        const ColumnRule& r = rules.cols[size_t(col)];
         DbValue& bound = values[size_t(a.param) - 1];
         DbValue v = bound;
         if (a.negate) {
@@ -819,7 +830,7 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, std::vector<DbV
             else if (v.kind == DbValue::Kind::Real)
                 v.real = -v.real;
         }
-        const Cell cell = storedAs(v, rules.affinity[size_t(*it)]);
+        const Cell cell = storedAs(v, rules.affinity[size_t(col)]);
         Failure f = check(rules.name, r, cell);
         if (f.state) return f;
         if (needsFix(r, cell)) {

@@ -106,7 +106,10 @@ WritePlan planFor(const QString& shapedSql);
 
 // Checks the values a planned statement writes, only the columns it assigns, before it runs;
 // values SQL Server would store otherwise (blanks beyond a width, a scale) are changed in place.
-Failure precheck(const WritePlan& plan, const TableRules& rules, std::vector<DbValue>& values);
+// `columns`: the rule of each assigned column in `rules` (columnsOf), -1 for none.
+std::vector<int> columnsOf(const WritePlan& plan, const TableRules& rules);
+Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vector<int>& columns,
+                 std::vector<DbValue>& values);
 
 class Guard {
   public:

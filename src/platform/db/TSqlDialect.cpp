@@ -652,7 +652,10 @@ Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
         return toks[i].kind == Tok::Word && same(text(i), w);
     };
     sh.params.assign(toks.size(), 0);
-    sh.key.reserve(src.size() / 4);
+    // The key: the statement's text with each parameter marked, copied between parameters.
+    const qsizetype from = toks.empty() ? 0 : toks.front().start;
+    qsizetype copied = from;
+    sh.key.reserve(toks.empty() ? 0 : toks.back().start + toks.back().len - from);
     std::vector<int> open;             // token of each open parenthesis
     std::vector<bool> grammar{false};  // per depth: numbers here are grammar (type sizes, TOP)
     int positionsAt = -1;              // ORDER BY / GROUP BY at this depth: numbers are columns
@@ -661,10 +664,14 @@ Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
         const QStringView w = text(i);
         if (t.kind == Tok::Param) return {};  // parameters of its own
         if (t.kind == Tok::Word) {
-            if (w.startsWith(u'@') || oneOf(w, {"CREATE", "DROP", "ALTER", "PRAGMA", "REINDEX",
-                                                "ANALYZE", "EXEC", "EXECUTE", "DECLARE"}))
+            if (w.startsWith(u'@')) return {};
+            // Statements whose literals are grammar (widths, defaults) keep them all.
+            if (w.size() >= 4 && w.size() <= 7 &&
+                oneOf(w, {"CREATE", "DROP", "ALTER", "PRAGMA", "REINDEX", "ANALYZE", "EXEC",
+                          "EXECUTE", "DECLARE"}))
                 return {};
-            if (same(w, "BY") && i > 0 && (word(i - 1, "ORDER") || word(i - 1, "GROUP")))
+            if (w.size() == 2 && same(w, "BY") && i > 0 &&
+                (word(i - 1, "ORDER") || word(i - 1, "GROUP")))
                 positionsAt = int(open.size());
             else if (positionsAt == int(open.size()) &&
                      oneOf(w, {"LIMIT", "UNION", "EXCEPT", "INTERSECT", "HAVING"}))
@@ -694,18 +701,19 @@ Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
                 grammar.pop_back();
             }
         }
-        if (t.space && !sh.key.isEmpty()) sh.key += u' ';
         if (isParam) {
             sh.values.push_back(
                 t.kind == Tok::Number
                     ? numberValue(w)
                     : DbValue::fromText(unquoted(t.kind == Tok::NString ? w.mid(1) : w)));
             sh.params[i] = int(sh.values.size());
+            sh.key += QStringView(src).mid(copied, t.start - copied);
             sh.key += QChar(1);
-        } else {
-            sh.key += w;
+            copied = t.start + t.len;
         }
     }
+    if (!toks.empty())
+        sh.key += QStringView(src).mid(copied, toks.back().start + toks.back().len - copied);
     sh.ok = true;
     return sh;
 }
