@@ -67,7 +67,8 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
     auto* buttons = new QHBoxLayout(AdvPanel1);
     buttons->setContentsMargins(6, 4, 6, 4);
     btnStart = new QPushButton(QStringLiteral(" &Start"), AdvPanel1);
-    btnStop = new QPushButton(QStringLiteral(" &Stop"), AdvPanel1);
+    // Alt+T: Start has Alt+S.
+    btnStop = new QPushButton(QStringLiteral(" S&top"), AdvPanel1);
     btnClose = new QPushButton(QStringLiteral("  &Close "), AdvPanel1);
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);

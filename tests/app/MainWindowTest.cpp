@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,8 +57,15 @@ TEST_F(MainWindow, ShowsItsTextsAndSizes) {
     EXPECT_EQ(w.lblBranch->text(), "Processing Branch");
     EXPECT_TRUE(w.lblBranch->font().bold());
     EXPECT_EQ(w.btnStart->text(), " &Start");
-    EXPECT_EQ(w.btnStop->text(), " &Stop");
+    EXPECT_EQ(w.btnStop->text(), " S&top");
     EXPECT_EQ(w.btnClose->text(), "  &Close ");
+    // Each button has a shortcut of its own.
+    const QKeySequence start = QKeySequence::mnemonic(w.btnStart->text());
+    const QKeySequence stop = QKeySequence::mnemonic(w.btnStop->text());
+    const QKeySequence close = QKeySequence::mnemonic(w.btnClose->text());
+    EXPECT_EQ(start, QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(stop, QKeySequence(Qt::ALT | Qt::Key_T));
+    EXPECT_EQ(close, QKeySequence(Qt::ALT | Qt::Key_C));
     EXPECT_EQ(w.StatusPanel[0]->text(), "ZULK000");
     EXPECT_EQ(w.StatusPanel[1]->text(), "Version : 99.99.99");
     EXPECT_EQ(w.StatusPanel[2]->text(), "Run Interval : 999 seconds");
