@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
 
     data.CloseALLDatabases(QStringLiteral("N"));
+    SysVoz::setLogToStdout(false);  // the last lines are written
     vData = nullptr;
     ui::setReporter(nullptr);
     return AppControl::ExitCode() != 0 ? AppControl::ExitCode() : rc;

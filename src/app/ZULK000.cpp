@@ -110,10 +110,12 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
         move(r.topLeft());
     }
 
-    setLogSink([this](const QString& line, bool cleared) {
-        if (cleared) memNotes->clear();
-        memNotes->appendPlainText(line);
-    });
+    // Unattended there is no one to read the window: its log stays empty.
+    if (!AppControl::Unattended())
+        setLogSink([this](const QString& lines, bool cleared) {
+            if (cleared) memNotes->clear();
+            memNotes->appendPlainText(lines);
+        });
 }
 
 TfrmZULK000::~TfrmZULK000() { setLogSink({}); }
