@@ -554,7 +554,7 @@ void setBatchObserver(std::function<void(const QString&)> observer) {
     g_batchObserver = std::move(observer);
 }
 void setLogSink(LogSink sink) {
-    flushSink();
+    // Lines not shown yet are dropped: the view they were for may be gone.
     g_sinkLines.clear();
     g_sinkCleared = false;
     g_sink = std::move(sink);

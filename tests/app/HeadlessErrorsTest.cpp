@@ -38,8 +38,8 @@ TEST(HeadlessReporter, ARepeatedErrorPrintsOnceThenOnceWithItsCount) {
     const Case cases[] = {
         {"once", {"lost link", ""}, {"Error: lost link\n"}},
         {"ten times, then settled",
-         {"lost link", "lost link", "lost link", "lost link", "lost link", "lost link",
-          "lost link", "lost link", "lost link", "lost link", ""},
+         {"lost link", "lost link", "lost link", "lost link", "lost link", "lost link", "lost link",
+          "lost link", "lost link", "lost link", ""},
          {"Error: lost link\n", "Error: lost link (repeated 10 times)\n"}},
         {"another error comes",
          {"lost link", "lost link", "locked", "locked", "locked", ""},
@@ -48,7 +48,8 @@ TEST(HeadlessReporter, ARepeatedErrorPrintsOnceThenOnceWithItsCount) {
         {"again after it settled",
          {"lost link", "lost link", "", "lost link", ""},
          {"Error: lost link\n", "Error: lost link (repeated 2 times)\n", "Error: lost link\n"}},
-        {"several parts", {"lost link\rat head office", "lost link\rat head office", ""},
+        {"several parts",
+         {"lost link\rat head office", "lost link\rat head office", ""},
          {"Error: lost link\n       at head office\n",
           "Error: lost link\n       at head office (repeated 2 times)\n"}},
     };
@@ -116,8 +117,8 @@ TEST(HeadlessTicks, TenFailedTicksPrintTheErrorOnceThenItsCount) {
     EXPECT_EQ(logLines().filter("(repeated 10 times)").size(), 1);
     // The collected errors count every repeat.
     EXPECT_EQ(ErrorList.filter("Connect_HQ_Vorelan - Failed").size(), 1);
-    EXPECT_TRUE(ErrorList.filter("Connect_HQ_Vorelan - Failed").first().endsWith(
-        " (repeated 10 times)"));
+    EXPECT_TRUE(
+        ErrorList.filter("Connect_HQ_Vorelan - Failed").first().endsWith(" (repeated 10 times)"));
     AppControl::Reset();
 }
 

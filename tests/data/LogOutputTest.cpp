@@ -33,12 +33,13 @@ TEST(LogOutput, LinesGoOutInBatchesAtTheLatestAfterTheInterval) {
     FILE* f = countedStream(c);
     ASSERT_NE(f, nullptr);
     LogOutput::setStream(f);
-    for (int i = 0; i < 500; ++i) LogOutput::append(QStringLiteral("[12/16-10:00:00] line %1\n").arg(i));
+    for (int i = 0; i < 500; ++i)
+        LogOutput::append(QStringLiteral("[12/16-10:00:00] line %1\n").arg(i));
     QElapsedTimer t;
     t.start();
     while (c.written.count('\n') < 500 && t.elapsed() < 5000) QThread::msleep(10);
     EXPECT_EQ(c.written.count('\n'), 500);  // written without a flush of the caller's
-    EXPECT_LE(c.writes, 5);                  // not one write a line
+    EXPECT_LE(c.writes, 5);                 // not one write a line
     EXPECT_TRUE(c.written.endsWith("] line 499\n"));
 
     // A flush writes at once (the end of a tick); stopping writes what is left.

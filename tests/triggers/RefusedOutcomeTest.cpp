@@ -26,7 +26,10 @@ class RefusedOutcome : public ::testing::Test {
             return true;
         });
     }
-    void TearDown() override { SysControl::sc_ResetHandlers(); }
+    void TearDown() override {
+        setLogSink({});
+        SysControl::sc_ResetHandlers();
+    }
 
     QList<qint64> queue(int rows) {
         QList<qint64> ids;
@@ -47,8 +50,8 @@ class RefusedOutcome : public ::testing::Test {
         return n;
     }
     QString retries(qint64 id) {
-        return site.scalar(Role::HQ, QStringLiteral("SELECT RetryCnt FROM SvrTrig WHERE RecID = %1")
-                                         .arg(id));
+        return site.scalar(Role::HQ,
+                           QStringLiteral("SELECT RetryCnt FROM SvrTrig WHERE RecID = %1").arg(id));
     }
     int logged(const QString& text) {
         sg_FlushLog();
@@ -66,8 +69,9 @@ TEST_F(RefusedOutcome, RowsThatCannotBeWrittenBackWaitAGrowingPauseAndTheRowsBeh
     const QList<qint64> ids = queue(250);
     const QList<qint64> refused = ids.mid(0, 200), behind = ids.mid(200);
     refuseUpTo(refused.last());
-    const QString parkedLine = QStringLiteral("RecID %1 [STKMS] : its outcome could not be "
-                                              "written back; the row stays waiting")
+    const QString parkedLine = QStringLiteral(
+                                   "RecID %1 [STKMS] : its outcome could not be "
+                                   "written back; the row stays waiting")
                                    .arg(refused.first());
     at(0);
     site.runQueue();  // reads the first 200: every outcome refused
