@@ -50,7 +50,7 @@ void TfrmZULK000::MainTimerTimer() {
     MainTimer->setInterval(intervalMs(sRunInterval0));
     // A tick that works again ends a run of repeated errors (shown with their count).
     if (runGuarded([] { SysControl::sc_MainTick(); })) ui::postSettled();
-    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+    if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
     SysControl::sc_ClearEndOfTick();
     sg_FlushLog();  // the tick's lines are out before the pause
