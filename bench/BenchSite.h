@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "SiteSchema.h"
+#include "app/Handlers.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 
@@ -21,6 +22,7 @@ struct BenchSite {
         QDir::setCurrent(dir.path());
         using namespace SysVoz;
         resetGlobals();
+        SysControl::sc_RegisterHandlers();
         sConnector = QStringLiteral("SQLite");
         sCnfFolder = dir.path();
         sLocDBHost = sRemDBHost = QStringLiteral("db");

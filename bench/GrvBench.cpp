@@ -1,12 +1,11 @@
 // A goods-received note of 500 lines through the note writer, beside the same statements run
-// straight on SQLite in one transaction.
+// on SQLite in one transaction, each distinct statement prepared once and its values bound.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include "BenchSite.h"
+#include "StraightSqlite.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
-#include "platform/db/SqliteCollation.h"
 #include "stockdocs/vcWriteGRV.h"
 
 namespace {
@@ -46,8 +45,11 @@ void BM_GrvWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_GrvWriter)->Unit(benchmark::kMillisecond);
 
-int collate(void*, int an, const void* a, int bn, const void* b) {
-    return db::sqlServerCompare(a, an, b, bn);
+[[gnu::noinline]] bool replayNote(straight::Connection& h,
+                                  const std::vector<straight::Bound>& bound) {
+    bool ok = h.exec("BEGIN IMMEDIATE");
+    for (const auto& st : bound) ok = ok && h.run(st);
+    return h.exec(ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
 void BM_GrvStraightSqlite(benchmark::State& state) {
@@ -66,20 +68,13 @@ void BM_GrvStraightSqlite(benchmark::State& state) {
         for (q.first(); !q.eof(); q.next())
             statements << TableCopy::insertOf(ins, q) + t.closing.mid(1);
     }
+    std::vector<straight::Bound> bound;
+    for (const QString& s : statements)
+        for (auto& b : straight::boundBatch(s)) bound.push_back(std::move(b));
     site.data.CloseALLDatabases(QStringLiteral("N"));
-    sqlite3* h = nullptr;
-    sqlite3_open((site.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8().constData(), &h);
-    sqlite3_create_collation(h, db::kSqlServerCollation, SQLITE_UTF8, nullptr, &collate);
-    QVector<QByteArray> utf8;
-    for (const QString& s : statements) utf8 << s.toUtf8();
-    for (auto _ : state) {
-        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        for (const QByteArray& s : utf8)
-            if (sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                state.SkipWithError(sqlite3_errmsg(h));
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(h);
+    straight::Connection h((site.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8());
+    for (auto _ : state)
+        if (!replayNote(h, bound)) state.SkipWithError(h.error().toStdString().c_str());
     state.SetItemsProcessed(state.iterations() * (kLines + 1));
 }
 BENCHMARK(BM_GrvStraightSqlite)->Unit(benchmark::kMillisecond);

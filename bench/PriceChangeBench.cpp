@@ -1,13 +1,12 @@
 // A price change of 2,000 lines applied in one tick (copy, costs with a pack size per item,
-// three selling prices per item, audit rows), beside the same batches run straight on SQLite.
+// three selling prices per item, audit rows), beside the same batches run on SQLite
+// with each distinct statement prepared once and its values bound.
 // The tick is also run with 20,000 other items on the branch: the look-ups of a line use
 // STKMaster's keys, so the time per line must not grow with the table.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include "BenchSite.h"
-#include "platform/db/SqliteCollation.h"
-#include "platform/db/TSqlDialect.h"
+#include "StraightSqlite.h"
 #include "triggers/MainLoop.h"
 
 namespace {
@@ -93,50 +92,31 @@ void BM_PriceChangeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_PriceChangeTick)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int collate(void*, int an, const void* a, int bn, const void* b) {
-    return db::sqlServerCompare(a, an, b, bn);
-}
-
-bool runStatement(sqlite3* h, const db::tsql::Statement& st) {
-    using Kind = db::tsql::Statement::Kind;
-    if (st.kind == Kind::NoOp) return true;
-    const QByteArray sql = st.sql.toUtf8();
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK)
-        return false;
-    bool holds = false;
-    int rc;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) holds = sqlite3_column_int(q, 0) != 0;
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) return false;
-    if (st.kind == Kind::Sql) return true;
-    const size_t branch = holds ? 0 : 1;
-    return branch >= st.branches.size() || runStatement(h, st.branches[branch]);
+// Each batch in a transaction of its own, as the tick runs them.
+[[gnu::noinline]] bool replayChange(straight::Connection& h,
+                                    const std::vector<std::vector<straight::Bound>>& batches) {
+    for (const auto& batch : batches) {
+        bool ok = h.exec("BEGIN IMMEDIATE");
+        for (const auto& st : batch) ok = ok && h.run(st);
+        if (!h.exec(ok ? "COMMIT" : "ROLLBACK") || !ok) return false;
+    }
+    return true;
 }
 
 void BM_PriceChangeStraightSqlite(benchmark::State& state) {
     BenchSite s;
     fillSite(s, 0);
     // The batches one tick runs on the branch (copy, cost step, sell step), translated once.
-    std::vector<std::vector<db::tsql::Statement>> batches;
+    std::vector<std::vector<straight::Bound>> batches;
     SysVoz::setBatchObserver(
-        [&](const QString& batch) { batches.push_back(db::tsql::translateBatch(batch)); });
+        [&](const QString& batch) { batches.push_back(straight::boundBatch(batch)); });
     s.data.CloseALLDatabases(QStringLiteral("N"));
     tick();
     SysVoz::setBatchObserver({});
     s.data.CloseALLDatabases(QStringLiteral("N"));
-    sqlite3* h = nullptr;
-    sqlite3_open((s.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8().constData(), &h);
-    sqlite3_create_collation(h, db::kSqlServerCollation, SQLITE_UTF8, nullptr, &collate);
-    for (auto _ : state) {
-        for (const auto& batch : batches) {
-            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-            for (const auto& st : batch)
-                if (!runStatement(h, st)) state.SkipWithError(sqlite3_errmsg(h));
-            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        }
-    }
-    sqlite3_close(h);
+    straight::Connection h((s.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8());
+    for (auto _ : state)
+        if (!replayChange(h, batches)) state.SkipWithError(h.error().toStdString().c_str());
     state.counters["batches"] = double(batches.size());
     state.SetItemsProcessed(state.iterations() * kLines);
 }

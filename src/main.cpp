@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppControl.h"
+#include "app/Handlers.h"
 #include "app/ShutdownSignals.h"
 #include "app/ZULK000.h"
 #include "data/DataUMod.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     SysVoz::setLogToStdout(headless);
     AppControl::SetUnattended(headless);
     SysVoz::resetGlobals();
+    SysControl::sc_RegisterHandlers();
 
     TfrmZULK000 frmZULK000(QCoreApplication::arguments().mid(1));
     TvData data;

@@ -164,17 +164,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: branch_e2e [--rows 1000,10000] <program> [<program> ...]\n");
         return 2;
     }
-    std::printf("%-48s %7s %9s %10s %9s %9s %9s\n", "program", "rows", "seconds", "rows/s",
-                "peak MB", "cpu s", "done");
+    // "rows/s": from the first row taken to the last written back (the steady rate);
+    // "launch r/s": from the program's start, its start-up and first tick included.
+    std::printf("%-40s %6s %8s %8s %10s %8s %8s %7s\n", "program", "rows", "seconds", "rows/s",
+                "launch r/s", "peak MB", "cpu s", "done");
     int status = 0;
     for (int rows : sizes) {
         for (const QString& program : args) {
             try {
                 const Figures f = runOnce(program, rows);
-                std::printf("%-48s %7d %9.2f %10.1f %9.1f %9.2f %9d%s\n",
-                            qPrintable(program.right(48)), rows, f.seconds,
-                            f.seconds > 0 ? f.done / f.seconds : 0.0, f.peakKiB / 1024.0, f.cpu,
-                            f.done, f.finished ? "" : "  (queue not worked off)");
+                std::printf("%-40s %6d %8.2f %8.1f %10.1f %8.1f %8.2f %7d%s\n",
+                            qPrintable(program.right(40)), rows, f.seconds,
+                            f.seconds > 0 ? f.done / f.seconds : 0.0,
+                            f.fromLaunch > 0 ? f.done / f.fromLaunch : 0.0, f.peakKiB / 1024.0,
+                            f.cpu, f.done, f.finished ? "" : "  (queue not worked off)");
                 std::fflush(stdout);
                 if (!f.finished || f.done != rows) status = 1;
             } catch (const db::EDatabaseError& e) {

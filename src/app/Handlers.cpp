@@ -1,3 +1,5 @@
+#include "app/Handlers.h"
+
 #include "creditors/SysCRDMaster.h"
 #include "creditors/SysCrdBranch.h"
 #include "creditors/SysCrdBudgets.h"
@@ -63,7 +65,6 @@
 
 namespace SysControl {
 
-// The handlers this build has, under the names the dispatch table gives their entries.
 void sc_RegisterHandlers() {
     sc_SetGrvWriter(&vcWriteGRV::grv_Write);
     sc_SetHandler(QStringLiteral("debcg_Process"), &SysDebGroup::debcg_Process);
@@ -155,6 +156,11 @@ void sc_RegisterHandlers() {
     sc_SetHandler(QStringLiteral("purc_Process"), &SysPURCompetitors::purc_Process);
     sc_SetHandler(QStringLiteral("puroc_Process"), &SysPurOCFormula::puroc_Process);
     sc_SetHandler(QStringLiteral("purdls_Process"), &SysPurDeals::purdls_Process);
+}
+
+void sc_ResetHandlers() {
+    sc_ClearHandlers();
+    sc_RegisterHandlers();
 }
 
 }  // namespace SysControl

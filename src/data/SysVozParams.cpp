@@ -168,12 +168,11 @@ double sg_RoundPrice(const QString& rule, double price) {
     return next / 100;
 }
 
-double sg_RoundTo(int decimals, double value) {
-    const int places = decimals < 0 ? -decimals : decimals;
-    if (places > 20) throw std::out_of_range("sg_RoundTo: more than 20 decimals");
-    if (!std::isfinite(value) || value == 0) return value;
+namespace {
 
-    // The exact decimal expansion of the double: a binary fraction has at most 1074 decimals.
+// Rounds |value| from its exact decimal expansion (a binary fraction has at most 1074 decimals),
+// an exact half going to the even digit.
+double roundFromExpansion(int places, double value) {
     std::vector<char> buf(1500);
     const int n = std::snprintf(buf.data(), buf.size(), "%.1080f", std::fabs(value));
     if (n <= 0 || size_t(n) >= buf.size()) throw std::runtime_error("sg_RoundTo: no expansion");
@@ -200,7 +199,31 @@ double sg_RoundTo(int decimals, double value) {
     }
     std::string out = kept;
     if (places > 0) out.insert(out.size() - size_t(places), ".");
-    double r = QByteArray::fromStdString(out).toDouble();
+    return QByteArray::fromStdString(out).toDouble();
+}
+
+}  // namespace
+
+double sg_RoundTo(int decimals, double value) {
+    const int places = decimals < 0 ? -decimals : decimals;
+    if (places > 20) throw std::out_of_range("sg_RoundTo: more than 20 decimals");
+    if (!std::isfinite(value) || value == 0) return value;
+
+    // Scaled to whole units the value carries one rounding error, far smaller than its distance
+    // from a half unless it lies at or next to a tie: only there is the exact expansion needed.
+    // Powers of ten up to 1e22 and whole numbers below 2^53 are exact, so the quotient is the
+    // double nearest the rounded decimal.
+    static constexpr double kTens[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                         1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                         1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+    const double scaled = std::fabs(value) * kTens[places];
+    double r;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (scaled < 0x1p52 && std::fabs(fraction - 0.5) > scaled * 0x1p-50)
+        r = (fraction > 0.5 ? whole + 1 : whole) / kTens[places];
+    else
+        r = roundFromExpansion(places, value);
     if (r == 0) return 0.0;  // no negative zero
     return value < 0 ? -r : r;
 }

@@ -18,7 +18,12 @@ namespace {
 QString q(const QString& v) { return SqlValues::quote(v); }
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 QString g_badInterval;  // the self-trigger interval last found not a number, logged once
+bool g_endOfTick = false;
 }  // namespace
+
+void sc_RequestEndOfTick() { g_endOfTick = true; }
+bool sc_EndOfTickRequested() { return g_endOfTick; }
+void sc_ClearEndOfTick() { g_endOfTick = false; }
 
 QString sc_STKBDTStatement() {
     const QString date = sg_GetDate(0);

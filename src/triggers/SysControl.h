@@ -46,6 +46,7 @@ using Handler = std::function<bool()>;
 using GrvWriter = std::function<bool(const QString&, const QString&, const QString&, const QString&,
                                      db::DbConnection&)>;
 
+// The program registers its handlers at start-up; the dispatcher never reaches up for them.
 // Entries whose handler is not registered do nothing, so their rows end "9". A name that no
 // entry of the table runs is refused (std::invalid_argument): it would never be called. A
 // handler that words its own failure gives `failure`, which then stands for its entry's text.
@@ -53,9 +54,7 @@ void sc_SetHandler(const QString& name, Handler h, std::function<QString()> fail
 // Every handler name the table runs, in table order, each once.
 QStringList sc_HandlerNames();
 void sc_SetGrvWriter(GrvWriter w);
-void sc_ClearHandlers();     // drops every registered handler (tests)
-void sc_ResetHandlers();     // back to the handlers this build has (tests)
-void sc_RegisterHandlers();  // registers the handlers this build has
+void sc_ClearHandlers();  // drops every registered handler (tests)
 bool sc_HasHandler(const QString& name);
 
 void sc_ProcessTriggers();

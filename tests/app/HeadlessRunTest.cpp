@@ -66,6 +66,20 @@ class HeadlessRun : public ::testing::Test {
         out += QString::fromLocal8Bit(proc.readAllStandardOutput());
         err += QString::fromLocal8Bit(proc.readAllStandardError());
     }
+    // Waits until the site's queue is worked off, then closes the program.
+    void workOff() {
+        QElapsedTimer t;
+        t.start();
+        while (site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'") > 0 &&
+               t.elapsed() < 30000) {
+            proc.waitForReadyRead(200);
+            out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        }
+        ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'"), 0)
+            << out.toStdString();
+        proc.terminate();
+        finish();
+    }
     QStringList logFiles() const {
         return QDir(site->folder() + QStringLiteral("/LOGS"))
             .entryList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files);
@@ -257,17 +271,7 @@ TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
     const qint64 noEntry = site->addTrigger("STKACU ");
     const qint64 otherBranch = site->addTrigger("ZZZZZZ", {{"Branch", "003"}});
     run({QStringLiteral("01"), QStringLiteral("002")});
-    QElapsedTimer t;
-    t.start();
-    while (site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'") > 0 &&
-           t.elapsed() < 30000) {
-        proc.waitForReadyRead(200);
-        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
-    }
-    ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0' AND Branch = '002'"), 0)
-        << out.toStdString();
-    proc.terminate();
-    finish();
+    workOff();
     EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
     EXPECT_EQ(site->triggerStatus(blank), "1");
     EXPECT_EQ(site->triggerMessage(blank), "ERROR - TxTp is Blank");
@@ -278,4 +282,18 @@ TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
     EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "ProcessUser = 'SYSTEM'"), 3);
     EXPECT_TRUE(out.contains("Records Found to Process : 3")) << out.toStdString();
     EXPECT_EQ(logFiles().size(), 1);
+}
+
+TEST_F(HeadlessRun, RunsTheHandlersOfThisBuild) {
+    site->exec(Role::Common,
+               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
+    site->insertRow(Role::HQ, "STKCategory0", {{"CO", "01"}, {"Category0", "NEW"}});
+    site->insertRow(Role::Branch, "STKCategory0", {{"CO", "01"}, {"Category0", "OLD"}});
+    const qint64 id = site->addTrigger("STKC0", {{"StockCode", "X"}});
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    workOff();
+    EXPECT_EQ(site->triggerStatus(id), "9") << site->triggerMessage(id).toStdString();
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT group_concat(Category0) FROM STKCategory0"),
+              "NEW");
 }

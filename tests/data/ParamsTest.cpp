@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
 #include <stdexcept>
+#include <string>
 
 #include "data/SysVoz.h"
 #include "data/SysVozParams.h"
@@ -49,6 +54,82 @@ TEST(RoundTo, HalvesGoToEvenOnTheStoredValue) {
     for (const auto& c : cases)
         EXPECT_EQ(sg_RoundTo(c.decimals, c.value), c.expected)
             << c.edge << ": sg_RoundTo(" << c.decimals << ", " << c.value << ")";
+}
+
+namespace {
+
+// The rounding a reader of the stored value's every digit would do: the value's exact decimal
+// expansion, cut at the places, an exact half to the even digit.
+double roundedByItsDigits(int places, double value) {
+    char buf[1500];
+    std::snprintf(buf, sizeof buf, "%.1080f", std::fabs(value));
+    std::string s(buf);
+    const size_t dot = s.find('.');
+    std::string kept = s.substr(0, dot) + s.substr(dot + 1, size_t(places));
+    const std::string tail = s.substr(dot + 1 + size_t(places));
+    const bool half = tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos;
+    if (tail[0] > '5' || (tail[0] == '5' && (!half || (kept.back() - '0') % 2 == 1))) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    if (places > 0) kept.insert(kept.size() - size_t(places), ".");
+    const double r = std::strtod(kept.c_str(), nullptr);
+    return r == 0 ? 0.0 : (value < 0 ? -r : r);
+}
+
+}  // namespace
+
+TEST(RoundTo, AtAndBesideEveryTie) {
+    // Exact halves and the doubles just either side of them, for several places and sizes: the
+    // quick path must never decide a case that only the exact digits can.
+    struct Case {
+        int places;
+        double tie;
+        const char* edge;
+    } cases[] = {
+        {2, 0.125, "half, even below"},
+        {2, 0.375, "half, odd below"},
+        {0, 0.5, "half of a unit"},
+        {0, 2.5, "half, even below"},
+        {0, 3.5, "half, odd below"},
+        {1, 0.25, "half at one place"},
+        {3, 1.0625, "half at three places"},
+        {2, 1024.125, "larger half"},
+        {2, 1e12 + 0.125, "near the end of the quick path"},
+        {0, 4503599627370495.5, "the last half a double holds"},
+        {2, 2.675, "decimal half stored below"},
+        {2, 1.235, "decimal half stored above"},
+        {2, 99.995, "decimal half with carry"},
+        {4, 1.00005, "decimal half at four places"},
+        {20, 0.1, "twenty places"},
+        {2, 5e-324, "smallest double"},
+    };
+    for (const auto& c : cases) {
+        for (double v : {c.tie, std::nextafter(c.tie, 0.0), std::nextafter(c.tie, 1e300), -c.tie,
+                         -std::nextafter(c.tie, 0.0)})
+            EXPECT_EQ(sg_RoundTo(c.places, v), roundedByItsDigits(c.places, v))
+                << c.edge << ": sg_RoundTo(" << c.places << ", " << std::setprecision(17) << v
+                << ")";
+    }
+}
+
+TEST(RoundTo, AmountsOfEveryCentAndMill) {
+    // Every amount of three decimals up to 5 (a tenth of them ties at two places) and its
+    // neighbours, as a price change computes them.
+    int wrong = 0;
+    for (int mills = 0; mills <= 5000; ++mills) {
+        const double a = mills / 1000.0;
+        for (double v : {a, std::nextafter(a, 0.0), std::nextafter(a, 1e9), a * 1.15, a / 12})
+            for (int places : {0, 2, 3})
+                if (sg_RoundTo(places, v) != roundedByItsDigits(places, v) && ++wrong < 5)
+                    ADD_FAILURE() << "sg_RoundTo(" << places << ", " << std::setprecision(17) << v
+                                  << ")";
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(RoundTo, MoreThanTwentyDecimalsIsAnError) {

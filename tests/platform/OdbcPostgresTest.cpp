@@ -312,6 +312,16 @@ TEST_F(OdbcPostgres, QuotedValuesLeaveTheMessages) {
         {"Conversion",
          "Conversion failed when converting the varchar value ''pw4242'' to data type int.",
          "pw4242", "varchar value to data type int"},
+        // SQL Server's truncation message quotes its value without doubling the quotes in it.
+        {"TruncationWithABareQuote",
+         "String or binary data would be truncated in table ''VOR.dbo.CRDMaster'', column "
+         "''Name''. Truncated value: ''O''Brien Coffee''.",
+         "Brien", "column 'Name'"},
+        // A driver cuts the message at a NUL in the value: no closing quote.
+        {"TruncationCutAtANul",
+         "String or binary data would be truncated in table ''VOR.dbo.SysUser'', column "
+         "''UserPswd''. Truncated value: ''ZQ",
+         "ZQ", "column 'UserPswd'"},
     };
     for (const auto& c : cases) {
         try {

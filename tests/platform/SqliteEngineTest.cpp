@@ -470,6 +470,56 @@ INSTANTIATE_TEST_SUITE_P(
                    "out-of-range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A refused value may be a secret: its message names the table and the column, and no part of
+// the value, whatever quotes or NULs the value holds and whether it came as a literal or bound.
+TEST_F(SqliteEngineTest, ARefusedValueIsNeverInItsMessage) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    struct Case {
+        const char* name;
+        QString statement;
+        DbParams params;
+        const char* column;
+    } cases[] = {
+        {"text with a quote",
+         QStringLiteral("INSERT INTO Strict (Code) VALUES ('ZQ''Brien XXX')"),
+         {},
+         "Code"},
+        {"text with a NUL",
+         QStringLiteral("INSERT INTO Strict (Code) VALUES ('ZQ") + QChar(0) +
+             QStringLiteral("Brien XXX')"),
+         {},
+         "Code"},
+        {"bound text with a quote and a NUL",
+         QStringLiteral("INSERT INTO Strict (Code) VALUES (:v)"),
+         {{QStringLiteral("v"),
+           DbValue::fromText(QStringLiteral("ZQ'") + QChar(0) + QStringLiteral("Brien XXX"))}},
+         "Code"},
+        {"integer from a word with a quote",
+         QStringLiteral("INSERT INTO Strict (Qty) VALUES ('ZQ''Brien')"),
+         {},
+         "Qty"},
+        {"integer from a fraction",
+         QStringLiteral("INSERT INTO Strict (Qty) VALUES (4242.5)"),
+         {},
+         "Qty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            m_conn->execute(c.statement, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            for (const char* part : {"ZQ", "Brien", "XXX", "value '"})
+                EXPECT_FALSE(e.message().contains(QLatin1String(part)))
+                    << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(
+                QStringLiteral("table 'Strict', column '%1'").arg(QLatin1String(c.column)),
+                Qt::CaseInsensitive))
+                << e.message().toStdString();
+        }
+    }
+}
+
 // An update is checked as an insert is; a refused statement fails its batch, and a table that
 // changes its columns is checked by its new columns.
 TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {

@@ -1,5 +1,7 @@
 #include "support/TestSite.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -11,6 +13,16 @@
 #include "triggers/SysControl.h"
 
 namespace testsupport {
+
+namespace {
+// The test program starts as the server does: with the handlers of this build registered.
+class BuildHandlers : public ::testing::Environment {
+  public:
+    void SetUp() override { SysControl::sc_RegisterHandlers(); }
+};
+[[maybe_unused]] ::testing::Environment* const kBuildHandlers =
+    ::testing::AddGlobalTestEnvironment(new BuildHandlers);
+}  // namespace
 
 QString schemaFolder() { return sitetools::schemaFolder(); }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/Handlers.h"
 #include "data/DataUMod.h"
 #include "platform/db/DbConnection.h"
 #include "platform/ui/Reporter.h"

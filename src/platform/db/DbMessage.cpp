@@ -9,19 +9,37 @@ QString withoutQuotedValues(const QString& message) {
         QRegularExpression re;
         QString with;
     };
-    // A quoted value runs to its closing quote; a doubled quote inside it stands for itself.
-    static const QString q = QStringLiteral(R"('(?:[^']|'')*')");
+    // Where a record of a message ends: before the native code or the statement that the engines
+    // append, at a line break (records are joined by one), or at the end.
+    static const QString marks = QStringLiteral(R"([ \t]*\(SQLSTATE |[ \t]*\[statement )");
+    static const QString recordEnd = marks + QStringLiteral(R"(|[ \t]*\r?\n|[ \t]*$)");
+    // Any text up to the first `end`, never past the marks of a record's end.
+    static const QString upTo = QStringLiteral("(?:(?!") + marks + QStringLiteral(").)*?");
+    // A quoted value, followed by `after`. SQL Server does not double a quote inside the value
+    // of its truncation message, and a driver cuts its message at a NUL in the value, which
+    // leaves no closing quote: the value then runs to the end of its record.
+    auto quoted = [](const QString& after) {
+        return QStringLiteral("'(?:") + upTo + QStringLiteral("'(?=") + after +
+               QStringLiteral(")|[^\\n]*?(?=") + recordEnd + QStringLiteral("))");
+    };
     static const QString dq = QStringLiteral(R"("(?:[^"]|"")*")");
+    static const QString q = QStringLiteral(R"('(?:[^']|'')*')");
+    const auto dotAll = QRegularExpression::DotMatchesEverythingOption;
     static const Rule rules[] = {
-        {QRegularExpression(QStringLiteral(R"(\s*Truncated value: )") + q +
-                            QStringLiteral(R"(\.?)")),
+        {QRegularExpression(QStringLiteral(R"(\s*Truncated value: )") +
+                                quoted(QStringLiteral(R"(\.?(?:)") + recordEnd + u')') +
+                                QStringLiteral(R"(\.?)"),
+                            dotAll),
+         {}},
+        {QRegularExpression(QStringLiteral(R"(\s*The duplicate key value is \((?:)") + upTo +
+                                QStringLiteral(R"(\)(?=\.(?:\s|$)|$)\.?|[^\n]*?(?=)") + recordEnd +
+                                QStringLiteral("))"),
+                            dotAll),
          {}},
         {QRegularExpression(
-             QStringLiteral(R"(\s*The duplicate key value is \(.*?\)(?=\.(?:\s|$)|$)\.?)"),
-             QRegularExpression::DotMatchesEverythingOption),
-         {}},
-        {QRegularExpression(
-             QStringLiteral(R"(\b((?:n?varchar|n?char|nvarchar|numeric|int) value) )") + q),
+             QStringLiteral(R"(\b((?:n?varchar|n?char|nvarchar|numeric|int) value) )") +
+                 quoted(QStringLiteral(" to data type | overflowed ")),
+             dotAll),
          QStringLiteral("\\1")},
         {QRegularExpression(QStringLiteral(R"(\bnear )") + dq + QStringLiteral(": ")), {}},
         {QRegularExpression(QStringLiteral(R"(\bunrecognized token: )") + dq),

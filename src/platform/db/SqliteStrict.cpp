@@ -203,25 +203,24 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
             if (s.unitsWithoutTrailingBlanks <= r.width) return {};
             return {"22001",
                     QStringLiteral("String or binary data would be truncated in table '%1', column "
-                                   "'%2'. Truncated value: '%3'.")
-                        .arg(table, r.name, valueText(v).left(r.width))};
+                                   "'%2'.")
+                        .arg(table, r.name)};
         }
         case Kind::Integer: {
             if (type == SQLITE_TEXT) {
                 const QString t = valueText(v);
                 if (blank(t)) return {};
-                return {"22018",
-                        QStringLiteral("Conversion failed when converting the varchar value "
-                                       "'%1' to data type %2.")
-                                .arg(t, QLatin1String(r.typeName)) +
-                            where(table, r)};
+                return {"22018", QStringLiteral("Conversion failed when converting the varchar "
+                                                "value to data type %1.")
+                                         .arg(QLatin1String(r.typeName)) +
+                                     where(table, r)};
             }
             if (type == SQLITE_FLOAT) {
                 const double d = sqlite3_value_double(v);
                 if (d != std::trunc(d))
                     return {"22018", QStringLiteral("Conversion failed when converting the varchar "
-                                                    "value '%1' to data type %2.")
-                                             .arg(generalNumber(d), QLatin1String(r.typeName)) +
+                                                    "value to data type %1.")
+                                             .arg(QLatin1String(r.typeName)) +
                                          where(table, r)};
                 if (d >= double(r.min) && d <= double(r.max)) return {};
             } else {

@@ -1,0 +1,168 @@
+#pragma once
+
+// What a program written for SQLite would do with the server's statements: each distinct
+// statement prepared once on its connection, its values bound, stepped, reset. The statements
+// come already translated and cut into their shape and values (outside the timed part), so what
+// is timed is SQLite's own work and the least a caller must add to it.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <vector>
+
+#include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteShapes.h"
+#include "platform/db/TSqlDialect.h"
+
+namespace straight {
+
+struct Value {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray text;
+};
+
+// One statement: its prepared text and the values of its parameters.
+struct Bound {
+    db::tsql::Statement::Kind kind = db::tsql::Statement::Kind::Sql;
+    QByteArray sql;
+    std::vector<Value> values;
+    std::vector<Bound> branches;
+};
+
+inline Bound boundOf(const db::tsql::Statement& st) {
+    Bound b;
+    b.kind = st.kind;
+    if (st.kind != db::tsql::Statement::Kind::NoOp) {
+        const db::sqlite::Shape shape = db::sqlite::shapeOf(st.sql);
+        b.sql = shape.sql.toUtf8();
+        for (const db::DbValue& v : shape.values) {
+            Value x;
+            switch (v.kind) {
+                case db::DbValue::Kind::Integer:
+                    x.type = SQLITE_INTEGER;
+                    x.integer = v.integer;
+                    break;
+                case db::DbValue::Kind::Real:
+                    x.type = SQLITE_FLOAT;
+                    x.real = v.real;
+                    break;
+                default:
+                    x.type = SQLITE_TEXT;
+                    x.text = v.text.toUtf8();
+                    break;
+            }
+            b.values.push_back(std::move(x));
+        }
+    }
+    for (const auto& branch : st.branches) b.branches.push_back(boundOf(branch));
+    return b;
+}
+
+inline std::vector<Bound> boundBatch(const QString& batch) {
+    std::vector<Bound> out;
+    for (const auto& st : db::tsql::translateBatch(batch)) out.push_back(boundOf(st));
+    return out;
+}
+
+namespace detail {
+inline int collate(void*, int a, const void* pa, int b, const void* pb) {
+    return db::sqlServerCompare(pa, a, pb, b);
+}
+inline void resultText(sqlite3_context* c, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+inline void fnNow(sqlite3_context* c, int, sqlite3_value**) {
+    resultText(c, QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss.zzz")));
+}
+inline void fnPart(sqlite3_context* c, sqlite3_value** v, bool date) {
+    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v[0])));
+    const qsizetype blank = t.indexOf(u' ');
+    resultText(c, date ? t.left(blank < 0 ? t.size() : blank)
+                       : (blank < 0 ? t : t.mid(blank + 1).left(8)));
+}
+inline void fnDate(sqlite3_context* c, int, sqlite3_value** v) { fnPart(c, v, true); }
+inline void fnTime(sqlite3_context* c, int, sqlite3_value** v) { fnPart(c, v, false); }
+inline void fnSame(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }
+inline void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
+    sqlite3_result_int(c, sqlite3_value_bytes(v[0]));
+}
+}  // namespace detail
+
+// A connection to one database file as such a program would open it: the collation and the
+// functions that the translated statements call, the journal the file keeps.
+class Connection {
+  public:
+    explicit Connection(const QByteArray& path) {
+        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_create_collation(m_db, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
+                                 detail::collate);
+        using namespace detail;
+        sqlite3_create_function(m_db, "getdate", 0, SQLITE_UTF8, nullptr, fnNow, nullptr, nullptr);
+        sqlite3_create_function(m_db, "sysdatetime", 0, SQLITE_UTF8, nullptr, fnNow, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "tsql_date", 1, SQLITE_UTF8, nullptr, fnDate, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "tsql_time", 1, SQLITE_UTF8, nullptr, fnTime, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "tsql_datetime", 1, SQLITE_UTF8, nullptr, fnSame, nullptr,
+                                nullptr);
+        sqlite3_create_function(m_db, "len", 1, SQLITE_UTF8, nullptr, fnLen, nullptr, nullptr);
+        exec("PRAGMA journal_mode");
+    }
+    ~Connection() {
+        for (sqlite3_stmt* s : std::as_const(m_prepared)) sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool exec(const char* sql) {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    // Runs one statement; a read's rows are stepped through and every text taken.
+    bool run(const Bound& st) {
+        using Kind = db::tsql::Statement::Kind;
+        if (st.kind == Kind::NoOp) return true;
+        sqlite3_stmt*& s = m_prepared[st.sql];
+        if (!s && sqlite3_prepare_v3(m_db, st.sql.constData(), int(st.sql.size()),
+                                     SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            return false;
+        for (size_t k = 0; k < st.values.size(); ++k) {
+            const Value& v = st.values[k];
+            const int i = int(k) + 1;
+            if (v.type == SQLITE_INTEGER)
+                sqlite3_bind_int64(s, i, v.integer);
+            else if (v.type == SQLITE_FLOAT)
+                sqlite3_bind_double(s, i, v.real);
+            else
+                sqlite3_bind_text(s, i, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+        }
+        int rc;
+        bool holds = false;
+        const int cols = sqlite3_column_count(s);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            holds = sqlite3_column_int(s, 0) != 0;
+            for (int c = 0; c < cols; ++c)
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return false;
+        if (st.kind == Kind::Sql) return true;
+        const size_t branch = holds ? 0 : 1;
+        return branch >= st.branches.size() || run(st.branches[branch]);
+    }
+
+  private:
+    sqlite3* m_db = nullptr;
+    QHash<QByteArray, sqlite3_stmt*> m_prepared;
+};
+
+}  // namespace straight
