@@ -60,18 +60,17 @@ QString sta_CreateBatch(bool embedded) {
             .arg(width)
             .arg(text);
     };
-    return QStringLiteral("CREATE TABLE SvrTrigApplied (\r\n  RecID INTEGER NOT NULL PRIMARY KEY,"
-                          "\r\n") +
-           QStringList{col("TxTp", kTxTpWidth),
-                       col("CreateDate", kCreateDateWidth),
-                       col("CreateTime", kTimeWidth),
-                       col("Status", 1),
-                       col("ReturnMsg", kMessageWidth),
-                       col("AppliedDate", 10),
+    return QStringLiteral(
+               "CREATE TABLE SvrTrigApplied (\r\n  RecID INTEGER NOT NULL PRIMARY KEY,"
+               "\r\n") +
+           QStringList{col("TxTp", kTxTpWidth),         col("CreateDate", kCreateDateWidth),
+                       col("CreateTime", kTimeWidth),   col("Status", 1),
+                       col("ReturnMsg", kMessageWidth), col("AppliedDate", 10),
                        col("AppliedTime", kTimeWidth)}
                .join(QStringLiteral(",\r\n")) +
-           QStringLiteral("\r\n) ;\r\nCREATE INDEX SvrTrigApplied_Date ON SvrTrigApplied "
-                          "(AppliedDate) ;");
+           QStringLiteral(
+               "\r\n) ;\r\nCREATE INDEX SvrTrigApplied_Date ON SvrTrigApplied "
+               "(AppliedDate) ;");
 }
 
 void sta_EnsureTable(db::DbConnection& branch) {
@@ -124,8 +123,9 @@ Applied sta_Row(const QString& status, const QString& message) {
 QString sta_InsertStatement(const Applied& a, bool replace) {
     const QString id = SqlValues::integer(a.recId);
     const QString insert =
-        QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, Status, "
-                       "ReturnMsg, AppliedDate, AppliedTime) VALUES (") +
+        QStringLiteral(
+            "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, Status, "
+            "ReturnMsg, AppliedDate, AppliedTime) VALUES (") +
         QStringList{id,
                     quote(a.txTp, kTxTpWidth),
                     quote(a.createDate, kCreateDateWidth),

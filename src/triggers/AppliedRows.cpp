@@ -55,7 +55,8 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
 
 bool ar_Found(QString* status, QString* message) {
     const auto it = g_found.constFind(sTrigRecID);
-    if (it == g_found.constEnd() || !SvrTrigApplied::sta_SameRow(*it, SvrTrigApplied::sta_Row({}, {})))
+    if (it == g_found.constEnd() ||
+        !SvrTrigApplied::sta_SameRow(*it, SvrTrigApplied::sta_Row({}, {})))
         return false;
     *status = it->status;
     *message = it->message;

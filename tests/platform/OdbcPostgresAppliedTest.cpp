@@ -31,9 +31,8 @@ class OdbcPostgresApplied : public ::testing::Test {
         const db::ConnectSettings s = s_server->settings();
         branch = std::make_unique<db::DbConnection>(QStringLiteral("Vorelan"));
         branch->setConnector(QStringLiteral("SQLOLEDB.1"));
-        branch->setConnectString("Provider Name=SQL Server;Server=" + s.server +
-                                 ";Database=" + s.database + ";User ID=" + s.user +
-                                 ";Login Prompt=False;");
+        branch->setConnectString("Provider Name=SQL Server;Server=" + s.server + ";Database=" +
+                                 s.database + ";User ID=" + s.user + ";Login Prompt=False;");
         branch->connect();
         branch->execute(QStringLiteral("DROP TABLE IF EXISTS SvrTrigApplied"));
         host::setFixedNow(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));

@@ -21,13 +21,18 @@ const char* const kRefuseWriteBack =
     "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked by "
     "audit'); END";
 
-// Group limits for one test, restored after it.
+// Group limits for one test, restored after it: a loaded machine must not end a group on time.
 struct GroupRowsFor {
-    explicit GroupRowsFor(int rows) : m_rows(SysControl::sc_GroupRows) {
+    explicit GroupRowsFor(int rows)
+        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
         SysControl::sc_GroupRows = rows;
+        SysControl::sc_GroupMillis = 60000;
     }
-    ~GroupRowsFor() { SysControl::sc_GroupRows = m_rows; }
-    int m_rows;
+    ~GroupRowsFor() {
+        SysControl::sc_GroupRows = m_rows;
+        SysControl::sc_GroupMillis = m_millis;
+    }
+    int m_rows, m_millis;
 };
 
 // Transfer 7 left warehouse W1 with 5 of TEA, 10 of it in transit: each acknowledgement that is
@@ -90,8 +95,9 @@ TEST_F(Applied, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
         EXPECT_EQ(site.triggerStatus(id), "9");
         EXPECT_EQ(site.triggerMessage(id), "Transaction Successful");
         EXPECT_EQ(inTransit(), "5");
-        EXPECT_TRUE(log().contains("[STKIBA] - already applied at the branch : Transaction "
-                                   "Successful"))
+        EXPECT_TRUE(
+            log().contains("[STKIBA] - already applied at the branch : Transaction "
+                           "Successful"))
             << log().toStdString();
     }
 }
@@ -100,9 +106,9 @@ namespace {
 
 struct FoundCase {
     const char* name;
-    const char* txTp;        // of the record
-    bool sameCreateDate;     // the record's creation date is the row's
-    bool applied;            // the record names the row: its outcome is written back
+    const char* txTp;     // of the record
+    bool sameCreateDate;  // the record's creation date is the row's
+    bool applied;         // the record names the row: its outcome is written back
 };
 void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
 
@@ -179,7 +185,8 @@ TEST_F(Applied, AnUnreadableRecordLeavesEveryRowWaiting) {
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "0");
     EXPECT_EQ(inTransit(), "10");
-    EXPECT_TRUE(ErrorList.join('\n').contains("The record of applied trigger rows cannot be read : "))
+    EXPECT_TRUE(
+        ErrorList.join('\n').contains("The record of applied trigger rows cannot be read : "))
         << ErrorList.join('\n').toStdString();
 }
 
@@ -224,8 +231,9 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
     site.runQueue();  // today is 2026/12/15
     EXPECT_EQ(site.triggerStatus(id), "9");
     QStringList kept;
-    for (const auto& row : site.query(Role::Branch, "SELECT AppliedDate FROM SvrTrigApplied WHERE "
-                                                    "RecID > 100000 ORDER BY AppliedDate")
+    for (const auto& row : site.query(Role::Branch,
+                                      "SELECT AppliedDate FROM SvrTrigApplied WHERE "
+                                      "RecID > 100000 ORDER BY AppliedDate")
                                .rows)
         kept << row.at(0).text;
     EXPECT_EQ(kept, c.kept);
@@ -240,16 +248,16 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppliedRetention,
-    ::testing::Values(
-        RetentionCase{"ThirtyDaysByDefault",
-                      "",
-                      30,
-                      {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}},
-        RetentionCase{"SetToAWeek", "AppliedDays=7\n", 7, {"2026/12/08", "2026/12/14"}},
-        RetentionCase{"NotANumberKeepsTheDefault",
-                      "AppliedDays=soon\n",
-                      30,
-                      {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}}),
+    ::testing::Values(RetentionCase{"ThirtyDaysByDefault",
+                                    "",
+                                    30,
+                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}},
+                      RetentionCase{
+                          "SetToAWeek", "AppliedDays=7\n", 7, {"2026/12/08", "2026/12/14"}},
+                      RetentionCase{"NotANumberKeepsTheDefault",
+                                    "AppliedDays=soon\n",
+                                    30,
+                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}}),
     [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
 
 // A connection fault in a row of a group sends the whole group back: none of its rows has its
@@ -295,8 +303,9 @@ TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
                              "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                   .arg(refused));
     site.runQueue();
-    EXPECT_TRUE(log().contains("Branch commit of 3 rows failed, handling them one at a time : a "
-                               "row's record was refused"))
+    EXPECT_TRUE(
+        log().contains("Branch commit of 3 rows failed, handling them one at a time : a "
+                       "row's record was refused"))
         << log().toStdString();
     // Each row applied once: the group's first attempt went back whole.
     EXPECT_EQ(site.triggerStatus(first), "9");
