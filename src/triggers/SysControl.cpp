@@ -616,7 +616,12 @@ void sc_ProcessTriggers() {
             dropGroup();
             break;
         }
-        if ((int(group.size()) >= limit || since.elapsed() >= sc_GroupMillis) && !flush()) break;
+        // A group whose transaction the branch server ended by itself is handled again one
+        // row at a time, as a group whose commit failed.
+        if ((int(group.size()) >= limit || since.elapsed() >= sc_GroupMillis ||
+             branch.groupLost()) &&
+            !flush())
+            break;
         if (sc_EndOfTickRequested()) {
             if (!flush()) break;
             if (n < total)

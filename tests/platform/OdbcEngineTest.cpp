@@ -78,7 +78,8 @@ TEST(OdbcConnectString, MapsSettingsToDriverKeywordsWithBracedValues) {
          "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"},
         {branch, "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so",
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so};SERVER=HQ\\SQL;PORT=1433;"
-         "DATABASE=VOR;UID=sa;PWD={a;b}}c=d};"},
+         "DATABASE=VOR;UID=sa;PWD={a;b}}c=d};IgnoreTimeout=1;ConnSettings={SET statement_timeout "
+         "= 60000};Protocol=7.4-0;"},
         {embedded, kSqliteDriver,
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so};Database=/srv/branch/data/"
          "VOR.db;"
@@ -126,6 +127,35 @@ TEST(OdbcConnectString, EncryptionOnlyWhenAskedForBothMicrosoftDrivers) {
         EXPECT_EQ(odbcConnectString(DbConnection::parseConnectString(c.cs), c.driver).toStdString(),
                   (head + c.tail).toStdString())
             << c.name;
+    }
+}
+
+// A caller's transaction inside a group is a savepoint in the words of the driver's server.
+TEST(OdbcSavepoints, WrittenInTheDialectOfTheDriversServer) {
+    struct Case {
+        OdbcDriverKind kind;
+        const char* save;
+        const char* rollbackTo;
+        const char* release;
+        bool alone;
+    } cases[] = {
+        {OdbcDriverKind::Microsoft,
+         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx",
+         "ROLLBACK TRANSACTION caller_tx", "", false},
+        {OdbcDriverKind::FreeTds,
+         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx",
+         "ROLLBACK TRANSACTION caller_tx", "", false},
+        {OdbcDriverKind::Postgres, "SAVEPOINT caller_tx", "ROLLBACK TO SAVEPOINT caller_tx",
+         "RELEASE SAVEPOINT caller_tx", false},
+        {OdbcDriverKind::Sqlite, "SAVEPOINT caller_tx", "ROLLBACK TO SAVEPOINT caller_tx",
+         "RELEASE SAVEPOINT caller_tx", true},
+    };
+    for (const auto& c : cases) {
+        const OdbcSavepointSql sp = odbcSavepointSql(c.kind);
+        EXPECT_EQ(sp.save.toStdString(), c.save) << int(c.kind);
+        EXPECT_EQ(sp.rollbackTo.toStdString(), c.rollbackTo) << int(c.kind);
+        EXPECT_EQ(sp.release.toStdString(), c.release) << int(c.kind);
+        EXPECT_EQ(sp.alone, c.alone) << int(c.kind);
     }
 }
 
@@ -290,6 +320,33 @@ TEST_F(OdbcSqlite, TransactionThroughConnectionLeavesNothingOnFailure) {
     con.execute("insert into Stock (Code) values ('B1')");
     con.commit();
     con.execute("insert into Stock (Code) values ('B2')");  // a batch of its own commits too
+    m_engine->connect(
+        DbConnection::parseConnectString("Server=" + m_dir.path() + "/data;Database=branch"));
+    EXPECT_EQ(count(*m_engine), 2);
+}
+
+// A driver that runs one statement per command gets its savepoints as commands of their own.
+TEST_F(OdbcSqlite, GroupKeepsAllButTheFailedTransaction) {
+    m_engine->disconnect();
+    DbConnection con("Vorelan");
+    con.setConnector("ODBC");
+    con.setBaseFolder(m_dir.path());
+    con.setConnectString(
+        "Provider Name=SQL Server;Server=data;Database=branch;Login Prompt=False;");
+    con.connect();
+    ASSERT_TRUE(con.groupable());
+    con.beginGroup();
+    for (const char* code : {"A", "B", "C"}) {
+        DbTransaction t(con);
+        con.execute(QStringLiteral("insert into Stock (Code) values ('%1')").arg(code));
+        if (QLatin1String(code) == QLatin1String("B"))
+            EXPECT_THROW(con.execute("insert into NoSuchTable values (1)"), EDatabaseError);
+        else
+            t.commit();
+    }
+    EXPECT_FALSE(con.groupLost());
+    con.commitGroup();
+    con.disconnect();
     m_engine->connect(
         DbConnection::parseConnectString("Server=" + m_dir.path() + "/data;Database=branch"));
     EXPECT_EQ(count(*m_engine), 2);

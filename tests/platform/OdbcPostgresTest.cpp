@@ -10,13 +10,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <iostream>
 #include <ostream>
 
+#include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/OdbcEngine.h"
 #include "platform/db/OdbcSupport.h"
 #include "support/PostgresServer.h"
+#include "support/PostgresSite.h"
+#include "triggers/SysControl.h"
 
 using namespace db;
 using testsupport::PostgresServer;
@@ -356,3 +360,312 @@ TEST_F(OdbcPostgres, QuotedValuesLeaveTheMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `n` caller transactions of one insert each inside a group; the one numbered `failing`
+// also sends a statement the server refuses and rolls back.
+void groupOfInserts(DbConnection& c, int n, int failing) {
+    c.beginGroup();
+    for (int i = 1; i <= n; ++i) {
+        c.startTransaction();
+        try {
+            c.execute(QStringLiteral("insert into Stock values ('G%1', %1)").arg(i));
+            if (i == failing) c.execute("insert into Stock values (null, 0)");
+            c.commit();
+        } catch (const EDatabaseError&) {
+            try {
+                c.rollback();
+            } catch (const EDatabaseError&) {
+                // the server ended the transaction itself
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// A group is one transaction of the server: each caller's transaction a savepoint sent with its
+// first command, a failed one rolled back to its savepoint alone, one commit for all.
+TEST_F(OdbcPostgres, GroupKeepsAllButTheFailedTransactionInOneCommit) {
+    auto c = connection();
+    const qint64 mark = gServer->logMark();
+    const qint64 before = c->serverCalls();
+    groupOfInserts(*c, 5, 3);
+    EXPECT_FALSE(c->groupLost());
+    c->commitGroup();
+    const QStringList sent = gServer->statementsSince(mark, "branch");
+    EXPECT_EQ(codes(*m_engine), QStringList({"G1", "G2", "G4", "G5"}));
+    // Five inserts, the refused one, its rollback to the savepoint, the commit.
+    EXPECT_EQ(c->serverCalls() - before, 8);
+    EXPECT_EQ(sent.size(), 8) << sent.join("\n").toStdString();
+    EXPECT_TRUE(sent.value(2).contains("SAVEPOINT caller_tx")) << sent.join("\n").toStdString();
+    EXPECT_EQ(sent.value(4), "ROLLBACK TO SAVEPOINT caller_tx") << sent.join("\n").toStdString();
+    EXPECT_EQ(sent.value(7), "COMMIT") << sent.join("\n").toStdString();
+}
+
+// A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:
+// the stand-in is made to roll back just before the statement that fails.
+struct EndsTheTransactionAt {
+    explicit EndsTheTransactionAt(QString marker) {
+        setOdbcCommandRewriter([marker = std::move(marker)](const QString& sql) {
+            const QString pg = testsupport::postgresFromTransactSql(sql);
+            return sql.contains(marker) ? QStringLiteral("ROLLBACK ;\n") + pg : pg;
+        });
+    }
+    ~EndsTheTransactionAt() { setOdbcCommandRewriter(testsupport::postgresFromTransactSql); }
+};
+
+// The group is lost: nothing more runs in it and nothing of it is committed.
+TEST_F(OdbcPostgres, GroupEndedByTheServerIsLostWhole) {
+    auto c = connection();
+    {
+        const EndsTheTransactionAt server("(null, 0)");
+        groupOfInserts(*c, 2, 2);
+    }
+    setOdbcCommandRewriter({});
+    EXPECT_TRUE(c->groupLost());
+    EXPECT_THROW(c->execute("insert into Stock values ('L1', 1)"), EDatabaseError);
+    EXPECT_THROW(c->select("select 1"), EDatabaseError);
+    EXPECT_THROW(c->commitGroup(), EDatabaseError);
+    EXPECT_FALSE(c->inGroup());
+    EXPECT_EQ(codes(*m_engine), QStringList());
+    c->execute("insert into Stock values ('A', 1)");  // the connection goes on working
+    EXPECT_EQ(codes(*m_engine), QStringList({"A"}));
+}
+
+// Manual-commit mode: a batch on its own is the command and the commit; a read is the read.
+// The driver adds nothing of its own around them once it has seen the table.
+TEST_F(OdbcPostgres, ABatchIsTwoCallsAndAReadOne) {
+    auto c = connection();
+    c->select("select Code, Qty from Stock");  // the driver looks the table up once
+    const qint64 before = c->serverCalls();
+    const qint64 mark = gServer->logMark();
+    c->execute("insert into Stock values ('A', 1)");
+    c->select("select Code, Qty from Stock");
+    c->select("select Code, Qty from Stock where Qty > :q", {{"q", DbValue::fromInt(0)}});
+    EXPECT_EQ(c->serverCalls() - before, 4);
+    const QStringList sent = gServer->statementsSince(mark, "branch");
+    EXPECT_EQ(sent.size(), 4) << sent.join("\n").toStdString();
+}
+
+// The dispatcher on the stand-in: a branch and a head office reached through the ODBC engine as
+// a SQL Server site is, the system's Transact-SQL put into PostgreSQL's words on the way.
+namespace {
+
+using testsupport::PostgresSite;
+using testsupport::Role;
+
+// Group limits for one test, restored after it.
+struct GroupLimits {
+    GroupLimits(int rows, int millis)
+        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
+        SysControl::sc_GroupRows = rows;
+        SysControl::sc_GroupMillis = millis;
+    }
+    ~GroupLimits() {
+        SysControl::sc_GroupRows = m_rows;
+        SysControl::sc_GroupMillis = m_millis;
+    }
+    int m_rows, m_millis;
+};
+
+// Head office's items A1..An with a waiting "STKMS" row each; the branch holds A1 already.
+QList<qint64> stockQueue(PostgresSite& site, int n) {
+    QList<qint64> ids;
+    site.insertRow(Role::Branch, "STKMaster",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "A1"},
+                    {"LinkCode", ""},
+                    {"Description1", "Old tea"},
+                    {"Units", "1"},
+                    {"Status", "A"}});
+    for (int i = 1; i <= n; ++i) {
+        const QString code = QStringLiteral("A%1").arg(i);
+        site.insertRow(Role::HQ, "STKMaster",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", code},
+                        {"LinkCode", ""},
+                        {"Description1", "Tea " + code},
+                        {"Units", "1"},
+                        {"Status", "A"}});
+        ids << site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
+    }
+    return ids;
+}
+
+// What the server's connections sent while the queue ran: the commands the system gave each
+// connection, and the calls its engine made.
+struct Traffic {
+    QMap<QString, QMap<int, int>> commands;  // by connection, then command
+    Traffic() {
+        DbConnection::setCommandObserver(
+            [this](const DbConnection& c, DbConnection::Command cmd, const QString&) {
+                ++commands[c.name()][int(cmd)];
+            });
+    }
+    ~Traffic() { DbConnection::setCommandObserver({}); }
+    int of(const char* connection, DbConnection::Command cmd) const {
+        return commands.value(QString::fromLatin1(connection)).value(int(cmd));
+    }
+};
+
+class OdbcPostgresQueue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(gServer && gServer->running()) << "the test server is not running";
+        m_site = std::make_unique<PostgresSite>(*gServer);
+    }
+    void TearDown() override { m_site.reset(); }
+    PostgresSite& site() { return *m_site; }
+    std::unique_ptr<PostgresSite> m_site;
+};
+
+QString logText() { return SysVoz::logLines().join("\n"); }
+
+}  // namespace
+
+// The calls that reach each server for a "STKMS" row, counted by the engine and checked against
+// the statements the stand-in logged: head office its two reads, the outcomes of a group in one
+// batch and one commit; the branch its own reads and batches (each batch carrying its savepoint)
+// and one commit per group.
+TEST_F(OdbcPostgresQueue, RoundTripsOfAStockRow) {
+    constexpr int kRows = 20;
+    const QList<qint64> ids = stockQueue(site(), kRows);
+    const GroupLimits limits(50, 60000);
+    site().connect();
+    TvData& data = site().site.data;
+    const qint64 branchBefore = data.Vorelan.serverCalls();
+    const qint64 hqBefore = data.RemoteDB.serverCalls();
+    const qint64 mark = gServer->logMark();
+    Traffic traffic;
+    site().dispatch();
+    const qint64 branchCalls = data.Vorelan.serverCalls() - branchBefore;
+    const qint64 hqCalls = data.RemoteDB.serverCalls() - hqBefore;
+    const QStringList branchLog = gServer->statementsSince(mark, PostgresSite::kBranchRole);
+    const QStringList hqLog = gServer->statementsSince(mark, PostgresSite::kHQRole);
+    site().close();
+    for (qint64 id : ids)
+        EXPECT_EQ(site().triggerStatus(id), "9") << site().triggerMessage(id).toStdString();
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), kRows);
+
+    using C = DbConnection::Command;
+    const int groups = traffic.of("Vorelan", C::Commit);
+    EXPECT_EQ(groups, 1);
+    // Head office: the queue read, two reads a row, the group's outcomes and their commit.
+    const int hqReads = traffic.of("RemoteDB", C::Select);
+    EXPECT_EQ(hqReads, 1 + 2 * kRows);
+    EXPECT_EQ(hqCalls, hqReads + 2);
+    EXPECT_LE(hqCalls - 1 - 2 * groups, 2 * kRows) << hqCalls;
+    // The branch: what the rows sent, and one commit a group; no savepoint of its own.
+    const int branchSent = traffic.of("Vorelan", C::Select) + traffic.of("Vorelan", C::Execute);
+    EXPECT_LE(branchCalls, branchSent + groups) << branchCalls;
+
+    // The stand-in saw each call, and of its own only a catalog query once per table read.
+    auto driversOwn = [](const QStringList& log) {
+        int n = 0;
+        for (const QString& s : log)
+            if (s.startsWith("select n.nspname, c.relname, a.attname")) ++n;
+        return n;
+    };
+    EXPECT_EQ(hqLog.size() - driversOwn(hqLog), hqCalls) << hqLog.join("\n").toStdString();
+    EXPECT_EQ(branchLog.size() - driversOwn(branchLog), branchCalls)
+        << branchLog.join("\n").toStdString();
+    EXPECT_LE(driversOwn(hqLog), 3);  // SvrTrig, STKMaster, STKMstImages
+    for (const QStringList* log : {&hqLog, &branchLog})
+        for (const QString& s : *log)
+            EXPECT_FALSE(s.contains("statement_timeout")) << s.toStdString();
+    std::cout << "[ stand-in ] " << kRows << " STKMS rows: head office " << hqCalls
+              << " calls, branch " << branchCalls << " calls (" << branchSent
+              << " commands of the rows, " << groups << " group)\n";
+}
+
+namespace {
+
+// The branch refuses item A7 (a value SQL Server would refuse too: the batch fails at the
+// server, not in the system).
+void branchRefuses(PostgresSite& site, const char* code) {
+    site.exec(Role::Branch, QStringLiteral("ALTER TABLE STKMaster ADD CONSTRAINT refused_%1 "
+                                           "CHECK (StockCode <> '%1')")
+                                .arg(QLatin1String(code)));
+}
+
+}  // namespace
+
+// One failing row of a group of twenty is rolled back to its savepoint alone: it ends "2" and
+// leaves nothing at the branch, the others end "9", all in one branch commit.
+TEST_F(OdbcPostgresQueue, GroupOfTwentyWithOneFailingRow) {
+    const QList<qint64> ids = stockQueue(site(), 20);
+    branchRefuses(site(), "A7");
+    const GroupLimits limits(50, 60000);
+    Traffic traffic;
+    site().runQueue();
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString expected = i == 6 ? "2" : "9";
+        EXPECT_EQ(site().triggerStatus(ids[i]), expected)
+            << i << ": " << site().triggerMessage(ids[i]).toStdString();
+    }
+    EXPECT_TRUE(site().triggerMessage(ids[6]).contains("refused_a7"))
+        << site().triggerMessage(ids[6]).toStdString();
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A7'"), 0);
+    EXPECT_EQ(site().count(Role::Branch, "STKBalance", "StockCode = 'A7'"), 0);
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 19);
+    EXPECT_EQ(traffic.of("Vorelan", DbConnection::Command::Commit), 1);
+    EXPECT_FALSE(logText().contains("one at a time")) << logText().toStdString();
+}
+
+// With the branch server ending the transaction at any error, as SQL Server does under
+// XACT_ABORT, a failing row takes the group's work with it: the group is handled again one row at a
+// time, no outcome of the lost group reaches head office, and only the failing row ends "2".
+TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
+    const QList<qint64> ids = stockQueue(site(), 5);
+    branchRefuses(site(), "A3");
+    const GroupLimits limits(50, 60000);
+    QStringList outcomes;
+    DbConnection::setCommandObserver(
+        [&](const DbConnection& c, DbConnection::Command, const QString& sql) {
+            if (c.name() == QLatin1String("RemoteDB") && sql.startsWith("UPDATE SvrTrig"))
+                outcomes << sql;
+        });
+    {
+        const EndsTheTransactionAt server("'Tea A3'");
+        site().runQueue();
+    }
+    DbConnection::setCommandObserver({});
+    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
+        << logText().toStdString();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(site().triggerStatus(ids[i]), i == 2 ? "2" : "9")
+            << i << ": " << site().triggerMessage(ids[i]).toStdString();
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 4);
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A3'"), 0);
+    // The rows of the lost group are written one at a time after they ran again on their
+    // own; the rows after them make a group of their own again.
+    ASSERT_EQ(outcomes.size(), 4) << outcomes.join("\n").toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(outcomes[i].endsWith(QStringLiteral("WHERE RecID = '%1'").arg(ids[i])))
+            << outcomes[i].toStdString();
+    EXPECT_EQ(outcomes[3].count("UPDATE SvrTrig"), 2) << outcomes[3].toStdString();
+}
+
+// The branch's session ends in the middle of a group: nothing of the group stays at the branch
+// and every row of the queue keeps waiting for a later tick.
+TEST_F(OdbcPostgresQueue, LostConnectionMidGroupLeavesTheRowsWaiting) {
+    const QList<qint64> ids = stockQueue(site(), 5);
+    site().exec(Role::Branch,
+                "CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $f$");
+    site().exec(Role::Branch,
+                "CREATE TRIGGER end_session_at_A3 BEFORE INSERT ON STKMaster FOR EACH ROW WHEN "
+                "(NEW.StockCode = 'A3') EXECUTE FUNCTION end_session()");
+    const GroupLimits limits(50, 60000);
+    site().runQueue();
+    EXPECT_TRUE(logText().contains("Connection fault")) << logText().toStdString();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(site().triggerStatus(ids[i]), "0")
+            << i << ": " << site().triggerMessage(ids[i]).toStdString();
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 1);  // A1, which it held before
+    EXPECT_EQ(site().count(Role::Branch, "STKBalance"), 0);
+}

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QVersionNumber>
 #include <vector>
@@ -94,6 +96,36 @@ db::ConnectSettings PostgresServer::settings() const {
     return s;
 }
 
+qint64 PostgresServer::logMark() const {
+    return QFileInfo(QDir(m_dir.path()).filePath(QStringLiteral("server.log"))).size();
+}
+
+QStringList PostgresServer::statementsSince(qint64 mark, const QString& user) const {
+    QFile f(QDir(m_dir.path()).filePath(QStringLiteral("server.log")));
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(mark)) return {};
+    // "user|pid|LOG:  statement: text"; a text with line breaks goes on in lines of its own.
+    static const QRegularExpression head(QStringLiteral("^([^|\\n]*)\\|(\\d+)\\|(.*)$"));
+    static const QRegularExpression ran(
+        QStringLiteral("^LOG:  (?:statement|execute [^:]*): (.*)$"));
+    QStringList out;
+    bool inStatement = false;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const auto h = head.match(line);
+        if (!h.hasMatch()) {
+            // The server indents the further lines of a statement with a tab.
+            if (inStatement && line.startsWith(u'\t')) out.last() += u'\n' + line.mid(1);
+            continue;
+        }
+        inStatement = false;
+        if (h.captured(1) != user) continue;
+        const auto r = ran.match(h.captured(3));
+        if (!r.hasMatch()) continue;
+        out << r.captured(1);
+        inStatement = true;
+    }
+    return out;
+}
+
 bool PostgresServer::fail(const QString& why) {
     m_error = why;
     const QString tail = logTail();
@@ -152,7 +184,9 @@ bool PostgresServer::start() {
                dir.path(), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
                QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
                QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
-               QStringLiteral("max_connections=30")},
+               QStringLiteral("max_connections=30"), QStringLiteral("-c"),
+               QStringLiteral("log_statement=all"), QStringLiteral("-c"),
+               QStringLiteral("log_line_prefix=%u|%p|")},
               log);
     if (m_pid < 0) return fail(QStringLiteral("cannot start postgres"));
 

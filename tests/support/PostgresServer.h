@@ -34,6 +34,12 @@ class PostgresServer {
     // A role "clerk" with this password exists; the server asks it for the password.
     static QString clerkPassword() { return QStringLiteral("right-one"); }
 
+    // The server logs every statement it receives. A mark is a point in that log; the
+    // statements are those that reached the server from the user since the mark, in order,
+    // each command (which may hold several statements) as one entry.
+    qint64 logMark() const;
+    QStringList statementsSince(qint64 mark, const QString& user) const;
+
   private:
     bool fail(const QString& why);
     QString logTail() const;

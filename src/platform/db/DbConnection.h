@@ -47,6 +47,10 @@ class DbConnection {
     void commitGroup();  // a caller's transaction still open is rolled back first
     void rollbackGroup();
     bool inGroup() const { return m_group; }
+    // The server ended the group's transaction by itself (an error where the engine cannot
+    // return to a savepoint): nothing of the group is kept, it cannot be committed, and its
+    // rows must run again one at a time.
+    bool groupLost() const { return m_group && m_engine && m_engine->transactionLost(); }
 
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
@@ -55,6 +59,9 @@ class DbConnection {
     // Commands sent to the engine since connect(): each begin, commit, rollback, batch and read
     // is one exchange with a server.
     int roundTrips() const { return m_roundTrips; }
+    // The engine's own count of calls that reached the server since connect(); -1 where the
+    // engine has no server.
+    qint64 serverCalls() const { return m_engine ? m_engine->serverCalls() : -1; }
 
     // Sees every command that any connection sends (benchmarks replay them); empty: none.
     enum class Command {

@@ -40,6 +40,12 @@ class DbEngine {
     virtual void savepoint() {}
     virtual void releaseSavepoint() {}
     virtual void rollbackToSavepoint() {}
+    // True once the server has undone the open transaction by itself (after an error with no
+    // savepoint to go back to): nothing more runs in it, and it cannot be committed.
+    virtual bool transactionLost() const { return false; }
+    // Calls that reach the server since connect (commands, commits and rollbacks, connection
+    // attribute changes), as the engine counts them; -1 where the engine has no server.
+    virtual qint64 serverCalls() const { return -1; }
     // Runs a read (possibly a batch whose last result is the rows) and returns every row.
     virtual DbResult select(const QString& sql, const DbParams& params) = 0;
     // Runs a batch of statements as one command; any failing statement fails the batch.

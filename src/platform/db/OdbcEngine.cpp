@@ -18,6 +18,11 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
 namespace db {
 namespace {
 
+OdbcCommandRewriter& commandRewriter() {
+    static OdbcCommandRewriter r;
+    return r;
+}
+
 bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
@@ -267,12 +272,26 @@ class OdbcEngine final : public DbEngine {
         m_env = std::move(env);
         m_dbc = std::move(dbc);
         m_connected = true;
+        m_calls = 0;
+        m_savepoint = odbcSavepointSql(odbcDriverKind(driver));
         try {
+            // Manual-commit mode for the whole connection: a transaction opens with its first
+            // statement and a commit is one call, with no mode switch around each statement.
+            setAutocommit(false);
+            // One statement handle serves every command; its timeout is set once. A command
+            // blocked at the server (a lock held elsewhere) fails after the timeout instead of
+            // holding the branch up for good.
+            m_stmt = std::make_unique<Handle>(SQL_HANDLE_STMT, m_dbc->get());
+            check(SQLSetStmtAttrW(
+                      m_stmt->get(), SQL_ATTR_QUERY_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
+                      SQL_IS_UINTEGER),
+                  SQL_HANDLE_STMT, m_stmt->get(), "SQLSetStmtAttr");
             if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) ==
                 0) {
                 // A failing statement ends the whole transaction, and row counts do not
                 // come back as results of their own.
-                execute(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {});
+                run(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {}, nullptr);
             }
         } catch (...) {
             disconnect();
@@ -281,13 +300,13 @@ class OdbcEngine final : public DbEngine {
     }
 
     void disconnect() override {
+        m_stmt.reset();
         if (m_dbc && m_connected) {
-            if (m_inTransaction) {
-                SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
-                m_inTransaction = false;
-            }
+            // Whatever is open (a transaction, reads of manual-commit mode) ends unkept.
+            SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
             SQLDisconnect(m_dbc->get());
         }
+        endOfTransaction();
         m_connected = false;
         m_dbc.reset();
         m_env.reset();
@@ -295,13 +314,76 @@ class OdbcEngine final : public DbEngine {
 
     bool connected() const override { return m_connected; }
 
+    // The transaction opens at the server with its first statement.
     void begin() override {
-        setAutocommit(false);
+        endOfTransaction();
         m_inTransaction = true;
     }
 
-    void commit() override { endTransaction(SQL_COMMIT); }
+    void commit() override {
+        if (m_lost || m_failed) {
+            // The server has already undone the transaction, or part of it: committing what
+            // is left would keep half of it.
+            endTransaction(SQL_ROLLBACK);
+            throw EDatabaseError(QStringLiteral(
+                "The transaction was not committed: a statement of it had failed and the "
+                "server rolled it back"));
+        }
+        endTransaction(SQL_COMMIT);
+    }
     void rollback() override { endTransaction(SQL_ROLLBACK); }
+
+    // A savepoint travels with the next command instead of costing an exchange of its own; the
+    // release of the previous one goes with it too.
+    bool savepoints() const override { return true; }
+    void savepoint() override {
+        m_inSavepoint = true;
+        m_saveSent = false;
+        m_failed = false;
+        if (m_savepoint.alone) {
+            run(m_savepoint.save, {}, nullptr);
+            m_saveSent = true;
+            return;
+        }
+        m_pending += m_savepoint.save + QStringLiteral(" ;\r\n");
+    }
+    void releaseSavepoint() override {
+        m_inSavepoint = false;
+        if (m_failed) {
+            // A failed statement is undone with its savepoint or not at all.
+            m_lost = true;
+            throw EDatabaseError(QStringLiteral(
+                "A statement of the transaction had failed: it cannot be kept in part"));
+        }
+        if (!m_saveSent) {
+            m_pending.clear();  // nothing of it reached the server
+            return;
+        }
+        if (m_savepoint.release.isEmpty()) return;
+        if (m_savepoint.alone)
+            run(m_savepoint.release, {}, nullptr);
+        else
+            m_pending += m_savepoint.release + QStringLiteral(" ;\r\n");
+    }
+    void rollbackToSavepoint() override {
+        m_inSavepoint = false;
+        m_failed = false;
+        if (!m_saveSent) {
+            m_pending.clear();
+            return;
+        }
+        m_pending.clear();
+        try {
+            run(m_savepoint.rollbackTo, {}, nullptr);
+        } catch (...) {
+            // The server ended the transaction itself (SQL Server under XACT_ABORT): nothing
+            // of the group is left to keep.
+            m_lost = true;
+            throw;
+        }
+    }
+    bool transactionLost() const override { return m_lost; }
+    qint64 serverCalls() const override { return m_calls; }
 
     DbResult select(const QString& sql, const DbParams& params) override {
         DbResult result;
@@ -311,6 +393,8 @@ class OdbcEngine final : public DbEngine {
 
     void execute(const QString& batch, const DbParams& params) override {
         run(batch, params, nullptr);
+        // Outside a transaction a batch commits itself.
+        if (!m_inTransaction) endTransaction(SQL_COMMIT);
     }
 
   private:
@@ -344,24 +428,35 @@ class OdbcEngine final : public DbEngine {
     void setAutocommit(bool on) {
         const auto v = reinterpret_cast<SQLPOINTER>(
             static_cast<std::uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
+        ++m_calls;
         check(SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, v, SQL_IS_UINTEGER), SQL_HANDLE_DBC,
               dbc(), "SQLSetConnectAttr");
     }
 
+    void endOfTransaction() {
+        m_inTransaction = false;
+        m_inSavepoint = false;
+        m_saveSent = false;
+        m_failed = false;
+        m_lost = false;
+        m_pending.clear();
+    }
+
     void endTransaction(SQLSMALLINT how) {
         const SQLHDBC h = dbc();
-        m_inTransaction = false;
+        endOfTransaction();
+        ++m_calls;
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h, how);
         if (!ok(rc)) {
             const Diagnostics d = diagnostics(SQL_HANDLE_DBC, h);
             const QString text = d.text;
             // A commit that failed must not leave the work pending for the next batch.
-            if (how == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
-            SQLSetConnectAttrW(h, SQL_ATTR_AUTOCOMMIT,
-                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+            if (how == SQL_COMMIT) {
+                ++m_calls;
+                SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
+            }
             raise(d, text.isEmpty() ? QStringLiteral("ODBC call SQLEndTran failed") : text);
         }
-        setAutocommit(true);
     }
 
     static void bind(SQLHSTMT st, std::vector<ParamBuffer>& buffers) {
@@ -443,11 +538,15 @@ class OdbcEngine final : public DbEngine {
     // Runs one command and works through every result it gives; the rows of the last result
     // that has columns go to `rows` when asked for. Any error in any result fails the command.
     void run(const QString& sql, const DbParams& params, DbResult* rows) {
-        QString text = sql;
+        if (m_lost)
+            throw EDatabaseError(QStringLiteral(
+                "The server rolled the transaction back after an error: nothing more of it "
+                "runs"));
+        QString text = commandRewriter() ? commandRewriter()(sql) : sql;
         std::vector<ParamBuffer> buffers;
         if (!params.isEmpty()) {
             QStringList names;
-            text = odbcPositionalSql(sql, &names);
+            text = odbcPositionalSql(text, &names);
             buffers.reserve(size_t(names.size()));
             for (const QString& name : names) {
                 const auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) {
@@ -458,15 +557,23 @@ class OdbcEngine final : public DbEngine {
                 buffers.push_back(ParamBuffer{it->second});
             }
         }
-        Handle stmt(SQL_HANDLE_STMT, dbc());
-        const SQLHSTMT st = stmt.get();
-        // A command blocked at the server (a lock held elsewhere) fails after the timeout
-        // instead of holding the branch up for good.
-        check(SQLSetStmtAttrW(
-                  st, SQL_ATTR_QUERY_TIMEOUT,
-                  reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
-                  SQL_IS_UINTEGER),
-              SQL_HANDLE_STMT, st, "SQLSetStmtAttr");
+        if (!m_pending.isEmpty()) {
+            // The savepoint statements go first in the same command. Parameter markers lie only
+            // in the caller's text, so they keep their order.
+            text = m_pending + text;
+            m_pending.clear();
+            if (m_inSavepoint) m_saveSent = true;
+        }
+        dbc();
+        const SQLHSTMT st = m_stmt->get();
+        // The handle is ready for the next command whatever happens to this one.
+        struct Reset {
+            SQLHSTMT st;
+            ~Reset() {
+                SQLFreeStmt(st, SQL_CLOSE);
+                SQLFreeStmt(st, SQL_RESET_PARAMS);
+            }
+        } reset{st};
         bind(st, buffers);
 
         QStringList errors;
@@ -475,6 +582,7 @@ class OdbcEngine final : public DbEngine {
         bool fault = false;
         QElapsedTimer clock;
         clock.start();
+        ++m_calls;
         SQLRETURN rc =
             SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
         for (;;) {
@@ -537,7 +645,23 @@ class OdbcEngine final : public DbEngine {
             // A link that broke under the statement may come back as the server's last words
             // (a session ended by an administrator) rather than as a link failure.
             if (!fault && linkDead()) fault = true;
+            afterFailure();
             throw EDatabaseError(withoutQuotedValues(text), state, first.firstNative, fault);
+        }
+    }
+
+    // After a failed command the servers behind this engine have undone the transaction or
+    // hold it failed (SQL Server under XACT_ABORT, PostgreSQL): inside a savepoint the caller
+    // rolls back to it; inside a transaction without one nothing of it can be kept; outside a
+    // transaction, what manual-commit mode opened for the command is ended here.
+    void afterFailure() {
+        if (m_inSavepoint)
+            m_failed = true;
+        else if (m_inTransaction)
+            m_lost = true;
+        else {
+            ++m_calls;
+            SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
         }
     }
 
@@ -550,13 +674,25 @@ class OdbcEngine final : public DbEngine {
 
     std::unique_ptr<Handle> m_env;
     std::unique_ptr<Handle> m_dbc;
+    std::unique_ptr<Handle> m_stmt;
     bool m_connected = false;
     bool m_inTransaction = false;
     int m_statementTimeout = 60;
+    OdbcSavepointSql m_savepoint;
+    QString m_pending;           // savepoint statements that go with the next command
+    bool m_inSavepoint = false;  // a caller's savepoint is open
+    bool m_saveSent = false;     // ... and has reached the server
+    bool m_failed = false;       // a command failed inside the open savepoint
+    bool m_lost = false;         // the transaction cannot be kept any more
+    qint64 m_calls = 0;          // calls that reach the server since connect
 };
 
 }  // namespace
 
 std::unique_ptr<DbEngine> makeOdbcEngine() { return std::make_unique<OdbcEngine>(); }
+
+void setOdbcCommandRewriter(OdbcCommandRewriter rewriter) {
+    commandRewriter() = std::move(rewriter);
+}
 
 }  // namespace db

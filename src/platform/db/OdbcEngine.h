@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/db/DbEngine.h"
@@ -8,5 +10,12 @@ namespace db {
 
 // SQL Server (or any ODBC data source) through unixODBC.
 std::unique_ptr<DbEngine> makeOdbcEngine();
+
+// Rewrites the text of each command the system sends, just before it goes to the driver: for a
+// test server that speaks another dialect than SQL Server's (the PostgreSQL stand-in). The
+// engine's own savepoint statements are written in the driver's dialect already and are not
+// rewritten. Empty: the text goes as it is.
+using OdbcCommandRewriter = std::function<QString(const QString&)>;
+void setOdbcCommandRewriter(OdbcCommandRewriter rewriter);
 
 }  // namespace db

@@ -102,6 +102,10 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
             if (!s.database.isEmpty()) addPlain(cs, "DATABASE", s.database);
             if (!s.user.isEmpty()) addPlain(cs, "UID", s.user);
             addIfSet(cs, "PWD", s.password);
+            const int timeout = s.statementTimeoutSeconds > 0 ? s.statementTimeoutSeconds : 60;
+            cs += QStringLiteral("IgnoreTimeout=1;ConnSettings={SET statement_timeout = %1};")
+                      .arg(qint64(timeout) * 1000);
+            cs += QLatin1String("Protocol=7.4-0;");
             break;
         }
         case OdbcDriverKind::Microsoft:
@@ -124,6 +128,26 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
             break;
     }
     return cs;
+}
+
+OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind) {
+    switch (kind) {
+        case OdbcDriverKind::Postgres:
+        case OdbcDriverKind::Sqlite:
+            return {QStringLiteral("SAVEPOINT caller_tx"),
+                    QStringLiteral("ROLLBACK TO SAVEPOINT caller_tx"),
+                    QStringLiteral("RELEASE SAVEPOINT caller_tx"), kind == OdbcDriverKind::Sqlite};
+        case OdbcDriverKind::FreeTds:
+        case OdbcDriverKind::Microsoft:
+        case OdbcDriverKind::Other:
+            break;
+    }
+    // SAVE TRANSACTION needs an open transaction, and with implicit transactions only a
+    // statement that touches a table opens one (BEGIN TRANSACTION would open two, and the
+    // driver's commit would end only one of them).
+    return {QStringLiteral("IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\n"
+                           "SAVE TRANSACTION caller_tx"),
+            QStringLiteral("ROLLBACK TRANSACTION caller_tx"), QString(), false};
 }
 
 QString odbcPositionalSql(const QString& sql, QStringList* names) {

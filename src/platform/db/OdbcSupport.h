@@ -33,8 +33,22 @@ QString odbcBraced(const QString& value);
 // PostgreSQL driver (the tests' multi-statement server): Server (a host or a socket folder,
 // "host,port" as for FreeTDS), Database and UID as they are, since that driver keeps braces in
 // them; only the password is braced. A value it cannot carry (";", a leading "{") throws
-// EDatabaseError.
+// EDatabaseError. The statement timeout is the session's, set once as the driver connects, and
+// errors are left to the engine: otherwise that driver sends statements of its own around
+// every command (a timeout set and reset, a savepoint and its release).
 QString odbcConnectString(const ConnectSettings& s, const QString& driver);
+
+// A caller's transaction inside a group is a savepoint, written as the engine's dialect wants
+// it: Transact-SQL for SQL Server's drivers, the standard statements for the others. An empty
+// release: the engine keeps the savepoint until the end of the transaction. The statements go
+// in front of the next command, except for a driver that runs one statement per command.
+struct OdbcSavepointSql {
+    QString save;
+    QString rollbackTo;
+    QString release;
+    bool alone = false;
+};
+OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind);
 
 // Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left
 // as it is. The names are returned in order of appearance (a name may come more than once).
