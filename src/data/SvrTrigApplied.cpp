@@ -83,13 +83,17 @@ void sta_EnsureTable(db::DbConnection& branch) {
     branch.execute(sta_CreateBatch(embedded));
 }
 
-QHash<qint64, Applied> sta_Find(db::DbConnection& branch, qint64 fromRecID, qint64 toRecID) {
+QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& recIDs) {
     QHash<qint64, Applied> found;
+    if (recIDs.isEmpty()) return found;
+    // Each value quoted, as every value the server writes: the engines convert it to the
+    // column's kind.
+    QStringList ids;
+    for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
     db::DbQuery q(&branch, QStringLiteral("applied"));
     openRead(q, QStringLiteral("SELECT RecID, TxTp, CreateDate, CreateTime, Status, ReturnMsg FROM "
-                               "SvrTrigApplied WHERE RecID BETWEEN ") +
-                    SqlValues::integer(fromRecID) + QStringLiteral(" AND ") +
-                    SqlValues::integer(toRecID));
+                               "SvrTrigApplied WHERE RecID IN (") +
+                    ids.join(u',') + u')');
     for (q.first(); !q.eof(); q.next()) {
         Applied a;
         a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
@@ -121,7 +125,7 @@ Applied sta_Row(const QString& status, const QString& message) {
 }
 
 QString sta_InsertStatement(const Applied& a, bool replace) {
-    const QString id = SqlValues::integer(a.recId);
+    const QString id = quote(SqlValues::integer(a.recId));
     const QString insert =
         QStringLiteral(
             "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, Status, "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace db {
@@ -33,8 +34,8 @@ QString sta_CreateBatch(bool embedded);
 // Creates the table when the branch database lacks it. Throws EDatabaseError.
 void sta_EnsureTable(db::DbConnection& branch);
 
-// The records of the queue's RecIDs from..to, by RecID. Throws EDatabaseError.
-QHash<qint64, Applied> sta_Find(db::DbConnection& branch, qint64 fromRecID, qint64 toRecID);
+// The records of these RecIDs (the rows of one queue read), by RecID. Throws EDatabaseError.
+QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& recIDs);
 
 // The same head-office row: a RecID that head office gave again to another row (a queue
 // rebuilt from scratch) is new work.

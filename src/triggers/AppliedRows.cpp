@@ -28,12 +28,10 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
     g_found.clear();
     const int total = rows.recordCount();
     if (total == 0) return true;
-    qint64 from = 0, to = 0;
+    QList<qint64> ids;
     for (int i = 0; i < total; ++i) {
         rows.moveTo(i);
-        const qint64 id = rows.fieldByName(QStringLiteral("RecID")).asInteger();
-        if (i == 0 || id < from) from = id;
-        if (i == 0 || id > to) to = id;
+        ids << rows.fieldByName(QStringLiteral("RecID")).asInteger();
     }
     rows.moveTo(0);
     try {
@@ -44,7 +42,7 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
         return false;
     }
     try {
-        g_found = SvrTrigApplied::sta_Find(branch, from, to);
+        g_found = SvrTrigApplied::sta_Find(branch, ids);
     } catch (const db::EDatabaseError& e) {
         report(QStringLiteral("The record of applied trigger rows cannot be read : ") +
                e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));

@@ -575,7 +575,9 @@ void sc_ProcessTriggers() {
             return false;
         }
         if (!commitGroup(1)) return handleAlone(i, true);
-        return writeGroup({p});
+        sTrigRecID = p.recId;
+        sTrigTxTp = p.txTp;
+        return writeBack(p.status, p.message);
     };
     // Commits the group, then writes its outcomes: no "9" reaches head office before the change
     // it reports is durable. A group that lost its changes has its rows handled again one at a

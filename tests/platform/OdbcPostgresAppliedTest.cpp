@@ -70,7 +70,8 @@ TEST_F(OdbcPostgresApplied, TheRecordIsCreatedOnceWrittenReadAndRemovedWithTheSe
     a.txTp = QStringLiteral("STKMS");  // the RecID given to another row: its record is replaced
     branch->execute(SvrTrigApplied::sta_InsertStatement(a, true));
 
-    const QHash<qint64, SvrTrigApplied::Applied> found = SvrTrigApplied::sta_Find(*branch, 40, 42);
+    const QHash<qint64, SvrTrigApplied::Applied> found =
+        SvrTrigApplied::sta_Find(*branch, {40, 41, 42});
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found.value(41).message, "it's done ; really");
     EXPECT_EQ(found.value(41).createDate, "2026/12/14");
