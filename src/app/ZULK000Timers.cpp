@@ -49,7 +49,7 @@ void TfrmZULK000::MainTimerTimer() {
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
     runGuarded([] { SysControl::sc_MainTick(); });
-    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+    if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
     SysControl::sc_ClearEndOfTick();
     // A backlog is worked off without pauses; the run interval is the pause of an idle server.

@@ -642,6 +642,8 @@ bool sc_TakeBacklog() {
     return b;
 }
 
+bool sc_BacklogWaiting() { return g_backlog; }
+
 namespace {
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
     return QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +

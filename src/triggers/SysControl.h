@@ -70,6 +70,8 @@ extern int sc_GroupMillis;
 // True once after a queue read that came back full (200 rows) and whose rows got outcomes
 // written: more are waiting, so the next tick starts at once.
 bool sc_TakeBacklog();
+// The same, without taking it.
+bool sc_BacklogWaiting();
 bool sc_GetSharedBranches();
 
 }  // namespace SysControl

@@ -434,6 +434,20 @@ TEST_F(OdbcPostgres, GroupEndedByTheServerIsLostWhole) {
     EXPECT_EQ(codes(*m_engine), QStringList({"A"}));
 }
 
+// A read that fails inside a group, outside any caller's transaction, has no savepoint to go
+// back to: the server holds the transaction failed, so the group is lost, not committed.
+TEST_F(OdbcPostgres, FailedReadInAGroupLosesIt) {
+    auto c = connection();
+    c->beginGroup();
+    c->startTransaction();
+    c->execute("insert into Stock values ('G1', 1)");
+    c->commit();
+    EXPECT_THROW(c->select("select * from NoSuchTable"), EDatabaseError);
+    EXPECT_TRUE(c->groupLost());
+    EXPECT_THROW(c->commitGroup(), EDatabaseError);
+    EXPECT_EQ(codes(*m_engine), QStringList());
+}
+
 // Manual-commit mode: a batch on its own is the command and the commit; a read is the read.
 // The driver adds nothing of its own around them once it has seen the table.
 TEST_F(OdbcPostgres, ABatchIsTwoCallsAndAReadOne) {
