@@ -1,7 +1,10 @@
 #include "triggers/SysControl.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/DataUMod.h"
@@ -12,6 +15,7 @@
 #include "data/SysVozParams.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
 #include "triggers/AppliedRows.h"
 #include "triggers/MainLoop.h"
 
@@ -358,6 +362,77 @@ QString g_writeBackError;
 
 namespace {
 
+// Rows whose outcome head office refused, the plain fallback too (a permission refusal, say):
+// kept out of the queue reads for a pause that doubles with each refusal, up to 10 minutes, so
+// that the rows behind them move. They stay waiting at head office and are handled again when
+// their pause is over, as any row whose outcome was not written. In memory only: after a restart
+// they are read at once.
+struct Parked {
+    int refusals = 0;
+    QDateTime until;
+};
+QMap<qint64, Parked> g_parked;  // by RecID
+int g_parkedNow = 0;            // rows parked since the last queue read
+constexpr int kLongestPauseMinutes = 10;
+
+// The head-office counter of the row's tries; where head office refuses that too, the pause in
+// memory still holds.
+void countRetry(qint64 recId) {
+    try {
+        vData->RemoteDB.execute(QStringLiteral("UPDATE SvrTrig SET RetryCnt = RetryCnt + 1 "
+                                               "WHERE RecID = ") +
+                                q(QString::number(recId)));
+    } catch (const db::EDatabaseError&) {
+    }
+}
+
+void park(qint64 recId, const QString& txTp) {
+    Parked& p = g_parked[recId];
+    ++p.refusals;
+    const int minutes = std::min(kLongestPauseMinutes, 1 << std::min(p.refusals - 1, 4));
+    p.until = host::now().addSecs(minutes * 60);
+    ++g_parkedNow;
+    if (p.refusals == 1) {
+        sg_WriteLog(QStringLiteral("RecID ") + QString::number(recId) + QStringLiteral(" [") +
+                    txTp +
+                    QStringLiteral("] : its outcome could not be written back; the row stays "
+                                   "waiting and is read again after a pause of 1, 2, 4 ... up to "
+                                   "10 minutes"));
+        sg_CollectError(QStringLiteral(
+            "Outcomes refused at head office : their rows stay waiting and are read again after "
+            "a growing pause"));
+    }
+    countRetry(recId);
+}
+
+// The queue read's condition that leaves out the rows still in their pause: one line per run of
+// consecutive RecIDs. Rows whose pause ended long ago are forgotten.
+QStringList parkedCondition() {
+    const QDateTime now = host::now();
+    for (auto it = g_parked.begin(); it != g_parked.end();)
+        it = it.value().until.addSecs(3600) < now ? g_parked.erase(it) : std::next(it);
+    QStringList lines;
+    qint64 from = 0, to = -1;
+    auto close = [&] {
+        if (to < from) return;
+        lines << (from == to
+                      ? QStringLiteral("    AND [RecID] <> ") + q(QString::number(from))
+                      : QStringLiteral("    AND [RecID] NOT BETWEEN ") + q(QString::number(from)) +
+                            QStringLiteral(" AND ") + q(QString::number(to)));
+    };
+    for (auto it = g_parked.cbegin(); it != g_parked.cend(); ++it) {
+        if (it.value().until <= now) continue;
+        if (to >= from && it.key() == to + 1) {
+            to = it.key();
+            continue;
+        }
+        close();
+        from = to = it.key();
+    }
+    close();
+    return lines;
+}
+
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message) {
     const quint64 faults = db::connectionFaultsRaised();
@@ -365,9 +440,12 @@ bool writeBack(const QString& status, const QString& message) {
     if (db::connectionFaultsRaised() == faults) {
         const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
                                  QString(g_writeBackError).remove(QChar(0));
-        sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID);
-        // Refused again, for the data: the row waits, as any row whose outcome is not written.
-        if (db::connectionFaultsRaised() == faults) return true;
+        if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) return true;
+        // Refused again, for the data: the row waits out a pause, and the queue moves.
+        if (db::connectionFaultsRaised() == faults) {
+            park(sTrigRecID, sTrigTxTp);
+            return true;
+        }
     }
     connectionFault(QStringLiteral("writing the outcome of"));
     return false;
@@ -636,6 +714,11 @@ void sc_ProcessTriggers() {
     AppliedRows::ar_EndQueue();
 }
 
+void sc_ForgetParkedRows() {
+    g_parked.clear();
+    g_parkedNow = 0;
+}
+
 bool sc_TakeBacklog() {
     const bool b = g_backlog;
     g_backlog = false;
@@ -684,6 +767,7 @@ void sc_ReadTriggers() {
                 sRemDBDBase + QStringLiteral("..."));
     g_backlog = false;
     g_written = 0;
+    g_parkedNow = 0;
     try {
         db::DbQuery& t = vData->rQryTrig;
         t.close();
@@ -691,15 +775,17 @@ void sc_ReadTriggers() {
             QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
             QStringLiteral(" WHERE [CO] = ") + q(sCO),
             QStringLiteral("    AND [Branch] = ") + q(sBranch),
-            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
-            QStringLiteral(" ORDER BY [RecID] ")};
+            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0"))};
+        t.SQL << parkedCondition() << QStringLiteral(" ORDER BY [RecID] ");
         t.open();
         if (t.recordCount() > 0) {
             const int count = t.recordCount();
             sg_WriteLog(QStringLiteral("Records Found to Process : ") + QString::number(count));
             if (sc_GetSharedBranches()) {
                 sc_ProcessTriggers();
-                sg_WriteLog(QString::number(count) + QStringLiteral(" Records Processed..."));
+                // What the dispatch handled: a tick that ended early left the rest waiting.
+                sg_WriteLog(QString::number(g_written + g_parkedNow) +
+                            QStringLiteral(" Records Processed..."));
                 // A queue that moved and has more waiting is worked off without a pause; one
                 // whose outcomes cannot be written waits the run interval.
                 g_backlog = count >= kQueueRead && g_written > 0;

@@ -229,6 +229,8 @@ TEST_F(QueueSite, FailedWriteBackLeavesTheRowWaiting) {
     EXPECT_EQ(status(id), "0");
     EXPECT_TRUE(logLines().join("\n").contains("SQL Error Writing to REMOTE SVRTRIG TABLE"));
     site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    // Refused, the fallback too: the row waits out a pause of a minute before it is read again.
+    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 31, 1)));
     tick();
     EXPECT_EQ(runs, 1) << "the branch holds the change: only its outcome goes again";
     EXPECT_EQ(status(id), "9");
