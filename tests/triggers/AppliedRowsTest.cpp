@@ -91,6 +91,7 @@ TEST_F(Applied, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
         EXPECT_EQ(inTransit(), "5");
         EXPECT_EQ(record(id), "9|Transaction Successful");
         site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+        SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
         site.runQueue();
         EXPECT_EQ(site.triggerStatus(id), "9");
         EXPECT_EQ(site.triggerMessage(id), "Transaction Successful");
@@ -340,6 +341,7 @@ TEST_F(Applied, AGoodsReceivedNoteRecordsItselfInItsOwnCommit) {
     ASSERT_EQ(record(id), "9|Create GRV Record") << log().toStdString();
     site.exec(Role::Branch, "UPDATE STKGRVHEAD SET DOCNO = 'changed at the branch'");
     site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
