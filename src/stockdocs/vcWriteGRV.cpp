@@ -2,6 +2,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -172,7 +173,7 @@ bool TWriteGRV::CreateNow() {
     sReturnMsg.clear();
     try {
         myTranObject = std::make_unique<UpdClass::TUpdater>(grv_db);
-        if (copyNote()) {
+        if (copyNote() && recordNote()) {
             if (myTranObject->upd_CompleteTransaction()) {
                 sReturnMsg = QStringLiteral("Create GRV Record");
                 return true;
@@ -186,6 +187,16 @@ bool TWriteGRV::CreateNow() {
         sReturnMsg = QStringLiteral("Error creating the GRV : ") + messageOf(e);
     }
     if (myTranObject) myTranObject->upd_CancelTransaction();
+    return false;
+}
+
+// The dispatcher's record of the trigger row commits with the note: a note whose outcome is lost
+// on the way to head office is not written again.
+bool TWriteGRV::recordNote() {
+    const QString sql =
+        SvrTrigApplied::sta_NoteStatement(QStringLiteral("9"), QStringLiteral("Create GRV Record"));
+    if (sql.isEmpty() || myTranObject->upd_BatchSql(sql)) return true;
+    refused(QString::fromLatin1(SvrTrigApplied::kTable));
     return false;
 }
 

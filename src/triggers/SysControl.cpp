@@ -9,12 +9,14 @@
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
+#include "triggers/AppliedRows.h"
 #include "triggers/MainLoop.h"
 
 using namespace SysVoz;
@@ -467,6 +469,16 @@ struct Pending {
 
 enum class RowEnd { Written, Deferred, Stop };
 
+// A row of the open group whose record the branch refused: the group must not commit.
+bool g_unrecorded = false;
+
+// A goods-received note writes its outcome to head office itself: it runs outside a group.
+bool writesItsOwnOutcome(const QString& txTp) {
+    for (const auto& e : dispatchTable())
+        if (e.outcome == Outcome::GoodsReceived && sc_Matches(e, txTp)) return true;
+    return false;
+}
+
 // Handles the row in hand of the queue read. With `deferred`, the outcome is kept there for the
 // group's write-back instead of written now. Stop: the tick must end (a connection failed).
 RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
@@ -511,9 +523,19 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     };
     if (sg_Trim(sTrigTxTp).isEmpty())
         return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+    // Applied before, its outcome lost on the way to head office: only the outcome goes again.
+    QString applied, appliedMessage;
+    if (AppliedRows::ar_Found(&applied, &appliedMessage)) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - already applied at the branch : ") + appliedMessage);
+        return outcome(applied, appliedMessage);
+    }
+    const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
+    SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
     const quint64 faults = db::connectionFaultsRaised();
     for (const auto& e : dispatchTable())
         if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+    SvrTrigApplied::sta_SetNoteRecording(false);
     if (db::connectionFaultsRaised() != faults) {
         connectionFault(QStringLiteral("while processing"));
         return RowEnd::Stop;
@@ -523,14 +545,23 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         rowMessage = QStringLiteral("Transaction Successful");
     }
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+    if (!ownOutcome) {
+        // The record joins the row's change: in a group, its transaction; alone, the row's own
+        // (a group of one where the engine groups).
+        switch (AppliedRows::ar_Record(vData->Vorelan, sTrigStatus, rowMessage)) {
+            case AppliedRows::Recorded::Yes:
+                break;
+            case AppliedRows::Recorded::ConnectionLost:
+                connectionFault(QStringLiteral("recording"));
+                return RowEnd::Stop;
+            case AppliedRows::Recorded::Refused:
+                // Unrecorded, the change must not stay: the group goes back and its rows are
+                // handled again on their own. A row on its own keeps what it committed.
+                if (vData->Vorelan.inGroup()) g_unrecorded = true;
+                break;
+        }
+    }
     return outcome(sTrigStatus, rowMessage);
-}
-
-// A goods-received note writes its outcome to head office itself: it runs outside a group.
-bool writesItsOwnOutcome(const QString& txTp) {
-    for (const auto& e : dispatchTable())
-        if (e.outcome == Outcome::GoodsReceived && sc_Matches(e, txTp)) return true;
-    return false;
 }
 
 // The outcomes of a committed group, in one head-office transaction. When head office refuses
@@ -571,44 +602,89 @@ void sc_ProcessTriggers() {
     db::DbQuery& rows = vData->rQryTrig;
     db::DbConnection& branch = vData->Vorelan;
     const int total = rows.recordCount();
+    if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
     std::vector<Pending> group;
     QElapsedTimer since;
-    // Commits the group at the branch, then writes its outcomes: no "9" reaches head office
-    // before the change it reports is durable. A group whose commit fails lost its changes: its
-    // rows are handled again one at a time. False: the tick must end.
+    auto dropGroup = [&] {
+        group.clear();
+        try {
+            branch.rollbackGroup();
+        } catch (...) {
+        }
+    };
+    // Commits the group at the branch; false: it lost its changes (its commit failed, or a row
+    // of it could not be recorded).
+    auto commitGroup = [&](std::size_t size) -> bool {
+        QString why;
+        if (g_unrecorded) {
+            why = QStringLiteral("a row's record was refused");
+        } else {
+            try {
+                branch.commitGroup();
+                return true;
+            } catch (const db::EDatabaseError& e) {
+                why = e.message();
+            }
+        }
+        try {
+            branch.rollbackGroup();
+        } catch (...) {
+        }
+        g_unrecorded = false;
+        sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
+                    QStringLiteral(" rows failed, handling them one at a time : ") + why);
+        return false;
+    };
+    // A row on its own: in a group of its own where the engine groups, so that its change and
+    // its record commit together; without one (`plain`) when that group failed too. False: the
+    // tick must end.
+    std::function<bool(int, bool)> handleAlone = [&](int i, bool plain) -> bool {
+        rows.moveTo(i);
+        bool grouped = !plain && branch.groupable();
+        if (grouped) {
+            try {
+                branch.beginGroup();
+                g_unrecorded = false;
+            } catch (const db::EDatabaseError&) {
+                grouped = false;  // the row runs on its own; its own batches report the fault
+            }
+        }
+        if (!grouped) return handleRow(rows, i + 1, total, nullptr) != RowEnd::Stop;
+        Pending p;
+        if (handleRow(rows, i + 1, total, &p) == RowEnd::Stop) {
+            dropGroup();
+            return false;
+        }
+        if (!commitGroup(1)) return handleAlone(i, true);
+        sTrigRecID = p.recId;
+        sTrigTxTp = p.txTp;
+        return writeBack(p.status, p.message);
+    };
+    // Commits the group, then writes its outcomes: no "9" reaches head office before the change
+    // it reports is durable. A group that lost its changes has its rows handled again one at a
+    // time. False: the tick must end.
     auto flush = [&]() -> bool {
         if (!branch.inGroup()) return true;
         std::vector<Pending> done;
         done.swap(group);
-        try {
-            branch.commitGroup();
-        } catch (const db::EDatabaseError& e) {
-            try {
-                branch.rollbackGroup();
-            } catch (...) {
-            }
-            sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(done.size()) +
-                        QStringLiteral(" rows failed, handling them one at a time : ") +
-                        e.message());
-            for (const Pending& p : done) {
-                rows.moveTo(p.row);
-                if (handleRow(rows, p.row + 1, total, nullptr) == RowEnd::Stop) return false;
-            }
-            return true;
-        }
-        return writeGroup(done);
+        if (commitGroup(done.size())) return writeGroup(done);
+        for (const Pending& p : done)
+            if (!handleAlone(p.row, done.size() == 1)) return false;
+        return true;
     };
+    const int limit = qMax(1, sc_GroupRows);
     int n = 0;
     for (int i = 0; i < total; ++i) {
         rows.moveTo(i);
         n = i + 1;
-        bool grouped = sc_GroupRows > 1 && branch.groupable() &&
+        bool grouped = branch.groupable() &&
                        !writesItsOwnOutcome(rows.fieldByName(QStringLiteral("TxTp")).asString());
         if (!grouped && !flush()) break;
         if (grouped && !branch.inGroup()) {
             try {
                 branch.beginGroup();
                 since.start();
+                g_unrecorded = false;
             } catch (const db::EDatabaseError&) {
                 grouped = false;  // the row runs on its own; its own batches report the fault
             }
@@ -618,12 +694,14 @@ void sc_ProcessTriggers() {
         const RowEnd end = handleRow(rows, n, total, grouped ? &p : nullptr);
         if (end == RowEnd::Deferred) group.push_back(std::move(p));
         if (end == RowEnd::Stop) {
-            flush();
+            // No row of the group has its outcome at head office yet: the group goes back
+            // whole, and its rows wait for a later tick with the row in hand.
+            dropGroup();
             break;
         }
         // A group whose transaction the branch server ended by itself is handled again one
         // row at a time, as a group whose commit failed.
-        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis ||
+        if ((int(group.size()) >= limit || since.elapsed() >= sc_GroupMillis ||
              branch.groupLost()) &&
             !flush())
             break;
@@ -636,6 +714,7 @@ void sc_ProcessTriggers() {
         }
     }
     flush();
+    AppliedRows::ar_EndQueue();
 }
 
 void sc_ForgetParkedRows() {

@@ -98,6 +98,10 @@ void dispatchAgain(TestSite& site, qint64 recId) {
     site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0', ReturnMsg = '' WHERE "
                                        "RecID = %1")
                             .arg(recId));
+    // Without the branch's record of the row, as for a row queued again: the postings' own keys
+    // decide.
+    site.exec(Role::Branch,
+              QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = %1").arg(recId));
     site.runQueue();
 }
 

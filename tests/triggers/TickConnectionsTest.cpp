@@ -87,13 +87,14 @@ TEST_F(TickConnections, AConnectionFaultEndsTheTickAndItsConnections) {
     });
     queue(300);
     sc_MainTick();
-    EXPECT_EQ(waiting(), 296);  // four done; the fifth waits for a later tick
+    // The group goes back whole with the row in hand: its rows wait for a later tick.
+    EXPECT_EQ(waiting(), 300);
     EXPECT_FALSE(sc_ConnectionsKept());
     EXPECT_FALSE(site.data.Vorelan.connected());
     EXPECT_FALSE(site.data.RemoteDB.connected());
     sc_MainTick();  // a fresh connection
     EXPECT_EQ(connects(), 2);
-    EXPECT_EQ(waiting(), 96);
+    EXPECT_EQ(waiting(), 100);
 }
 
 TEST_F(TickConnections, AStopDuringABacklogClosesTheConnections) {
