@@ -89,8 +89,9 @@ class RecalculatedAgain : public ::testing::TestWithParam<Requeue> {
     Registered registered;
 };
 
-// Every upload brings head office's balance row of the period; a document found posted has its
-// account recalculated again, as its posting did, so the branch keeps its own figures.
+// Every upload brings head office's balance row of the period; a document queued again and found
+// posted has its account recalculated again, as its posting did, so the branch keeps its own
+// figures.
 TEST_P(RecalculatedAgain, TheBalanceRowAfterARepeatIsTheRecalculatedOne) {
     const Requeue& c = GetParam();
     TestSite site;
@@ -107,8 +108,9 @@ TEST_P(RecalculatedAgain, TheBalanceRowAfterARepeatIsTheRecalculatedOne) {
     const QString recalculated = balance(site, 12);
     ASSERT_FALSE(recalculated.startsWith("999|")) << recalculated.toStdString();
 
-    dispatchAgain(site, id);
-    EXPECT_EQ(site.triggerStatus(id), "9");
+    // Head office queues the document again: the upload brings its balance row once more.
+    const qint64 again = dispatch(site, c.txTp, "D1");
+    EXPECT_EQ(site.triggerStatus(again), "9");
     EXPECT_EQ(site.count(Role::Branch, "DEBTxan"), c.rows);
     EXPECT_EQ(balance(site, 12), recalculated);
 }
