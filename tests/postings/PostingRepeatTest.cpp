@@ -11,35 +11,16 @@ using namespace postingsite;
 
 namespace {
 
-// A payment or a reversal: a header and its payment line, no stock lines.
-void receipt(TestSite& site, const QString& txTp, const QString& docNo, const Row& more = {}) {
-    site.insertRow(
-        Role::HQ, "DocHeader",
-        header(txTp, docNo,
-               with({{"DrCr", txTp.startsWith("DEBPM") && !txTp.endsWith("R") ? "C" : "D"},
-                     {"TotalIncl", "40"},
-                     {"TotalVAT", "0"},
-                     {"Balance", "40"},
-                     {"DCurr", "40"},
-                     {"D030", "0"}},
-                    more)));
-    site.insertRow(Role::HQ, "DocPayments",
-                   {{"CO", "01"},
-                    {"Branch", "002"},
-                    {"Account", "ACC1"},
-                    {"TxTp", txTp},
-                    {"DocNo", docNo},
-                    {"TillNo", "T1"},
-                    {"LineNo", "1"},
-                    {"PayCode", "CASH"},
-                    {"Amount", "40"}});
+// A payment is a credit, a reversal a debit.
+QString drCrOf(const QString& txTp) {
+    return txTp == "DEBPMT" || txTp == "DEBPMX" ? QStringLiteral("C") : QStringLiteral("D");
 }
 
 void headOfficeDocument(TestSite& site, const QString& txTp, const Row& more = {}) {
     if (txTp.startsWith("POS"))
         document(site, txTp, "D1", more);
     else
-        receipt(site, txTp, "D1", more);
+        receipt(site, txTp, "D1", drCrOf(txTp), more);
 }
 
 const char* const kPosted = "DEBTxan Already Exists - Document Already Processed Successfully";
@@ -172,7 +153,7 @@ TEST(ReversalWithoutPayment, IsPostedAndLogged) {
     Registered registered;
     TestSite site;
     prepare(site);
-    receipt(site, "DEBPXR", "P7");
+    receipt(site, "DEBPXR", "P7", "D");
     const qint64 id = dispatch(site, "DEBPXR", "P7");
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "DEBTxan", "TxTp = 'DEBPXR'"), 1);
@@ -183,9 +164,9 @@ TEST(ReversalWithoutPayment, AReversalOfAPostedPaymentIsNotLogged) {
     Registered registered;
     TestSite site;
     prepare(site);
-    receipt(site, "DEBPMX", "P7");
+    receipt(site, "DEBPMX", "P7", "C");
     ASSERT_EQ(site.triggerStatus(dispatch(site, "DEBPMX", "P7")), "9");
-    receipt(site, "DEBPXR", "P7");
+    receipt(site, "DEBPXR", "P7", "D");
     const qint64 id = dispatch(site, "DEBPXR", "P7");
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_FALSE(logHas("Reversal of a payment the branch never posted"));

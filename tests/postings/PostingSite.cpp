@@ -86,6 +86,30 @@ void document(TestSite& site, const QString& txTp, const QString& docNo, const R
                    line(txTp, docNo, "2", {{"LineTotalIncl", "40"}, {"LineVAT", "5.21"}}));
 }
 
+void receipt(TestSite& site, const QString& txTp, const QString& docNo, const QString& drCr,
+             const Row& more) {
+    site.insertRow(Role::HQ, "DocHeader",
+                   header(txTp, docNo,
+                          with({{"DrCr", drCr},
+                                {"TotalIncl", "40"},
+                                {"TotalVAT", "0"},
+                                {"Balance", "40"},
+                                {"DCurr", "40"},
+                                {"D030", "0"},
+                                {"Details", "Receipt " + docNo}},
+                               more)));
+    site.insertRow(Role::HQ, "DocPayments",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"Account", "ACC1"},
+                    {"TxTp", txTp},
+                    {"DocNo", docNo},
+                    {"TillNo", "T1"},
+                    {"LineNo", "1"},
+                    {"PayCode", "CASH"},
+                    {"Amount", "40"}});
+}
+
 qint64 dispatch(TestSite& site, const QString& txTp, const QString& docNo,
                 const QString& createDate) {
     const qint64 id =

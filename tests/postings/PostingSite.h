@@ -31,6 +31,11 @@ Row line(const QString& txTp, const QString& docNo, const QString& no, const Row
 void document(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
               const Row& more = {});
 
+// A payment or a reversal at head office: a header of 40 and its cash payment line, no lines;
+// `more` replaces or adds header columns.
+void receipt(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
+             const QString& drCr, const Row& more = {});
+
 // Queues the document's trigger row, created on createDate, and runs the queue.
 qint64 dispatch(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
                 const QString& createDate = QStringLiteral("2026/12/10"));
