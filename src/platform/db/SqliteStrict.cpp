@@ -73,6 +73,25 @@ QString quotedName(const QString& n) {
     return u'"' + q + u'"';
 }
 
+// Each column of a table of the main database, with its declared type and whether it is the
+// key; false when the table cannot be described.
+template <typename F>
+bool forEachColumn(sqlite3* db, const QString& table, F&& f) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        f(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+          sqlite3_column_int(st, 5) > 0);
+    sqlite3_finalize(st);
+    return true;
+}
+
 QString triggerName(int idx, const QString& when, bool check) {
     return QStringLiteral("\"branch_%1_%2_%3\"").arg(idx).arg(when, check ? u"check" : u"fix");
 }
@@ -367,23 +386,13 @@ void Guard::guard(const QString& table) {
         sqlite3_finalize(st);
         st = nullptr;
         if (!isTable) return;
-        const QByteArray sql =
-            QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return;  // not a table (a view): nothing to guard
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString col =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            const QString type =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-            const bool key = sqlite3_column_int(st, 5) > 0;
-            ColumnRule r = ruleFor(col, type);
-            if (key && r.kind == Kind::Integer) continue;  // the identity key
-            if (r.kind != Kind::Free) t.cols.push_back(r);
-        }
-        sqlite3_finalize(st);
+        const bool described =
+            forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool key) {
+                ColumnRule r = ruleFor(col, type);
+                if (key && r.kind == Kind::Integer) return;  // the identity key
+                if (r.kind != Kind::Free) t.cols.push_back(r);
+            });
+        if (!described) return;  // not a table (a view): nothing to guard
         if (t.cols.empty()) return;
         idx = int(m_tables.size());
         m_tables.push_back(std::move(t));
@@ -664,25 +673,14 @@ std::shared_ptr<const TableRules> FileRules::table(sqlite3* db, const QString& n
     auto t = std::make_shared<TableRules>();
     t->name = name;
     t->version = version;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql =
-        QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(name)).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString col =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            const QString type =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-            const bool key = sqlite3_column_int(st, 5) > 0;
-            t->found = true;
-            ColumnRule r = ruleFor(col, type);
-            if (key && r.kind == Kind::Integer) r.kind = Kind::Free;  // the identity key
-            t->byName.insert(col.toCaseFolded(), int(t->cols.size()));
-            t->affinity.push_back(affinityOf(type));
-            t->cols.push_back(std::move(r));
-        }
-    }
-    sqlite3_finalize(st);
+    forEachColumn(db, name, [&](const QString& col, const QString& type, bool key) {
+        t->found = true;
+        ColumnRule r = ruleFor(col, type);
+        if (key && r.kind == Kind::Integer) r.kind = Kind::Free;  // the identity key
+        t->byName.insert(col.toCaseFolded(), int(t->cols.size()));
+        t->affinity.push_back(affinityOf(type));
+        t->cols.push_back(std::move(r));
+    });
     m_tables.insert(key, t);
     return t;
 }
