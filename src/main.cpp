@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/AppControl.h"
 #include "app/Handlers.h"
@@ -8,6 +9,7 @@
 #include "app/ZULK000.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "platform/host/Host.h"
 #include "platform/ui/QtReporter.h"
 #include "platform/ui/Reporter.h"
 
@@ -25,10 +27,38 @@ void toolkitNotice(QtMsgType type, const QMessageLogContext&, const QString& tex
     std::fflush(stderr);
 }
 
+const char* const kUsage =
+    "usage: vorDirodeDaz <company> <branch>\n"
+    "       vorDirodeDaz --help      this text\n"
+    "       vorDirodeDaz --version   the program's version\n"
+    "\n"
+    "Keeps the branch database of <company>/<branch> in step with head office: polls the\n"
+    "head-office trigger queue SvrTrig, runs the handler of each row's code and writes the row's\n"
+    "outcome back. It reads \"Common Files/Microsoft Shared/VORero16/VORero16.cnf\" under the\n"
+    "folder that PROGRAMFILES names (default /opt). Without a display it runs headless: log lines\n"
+    "on standard output, messages on standard error; SIGINT or SIGTERM closes it.\n";
+
+// Asked for its usage or version, the program answers on standard output and starts nothing.
+bool answered(int argc, char** argv) {
+    if (argc < 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        QString version;
+        if (!host::programVersion(version)) version = QStringLiteral("0.0.0");
+        std::printf("vorDirodeDaz %s\n", version.toLocal8Bit().constData());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The branch server: vorDirodeDaz <company> <branch>.
 int main(int argc, char** argv) {
+    if (answered(argc, argv)) return 0;
     // Unattended without a display: the window runs offscreen and messages never block.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -58,6 +88,7 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
 
     data.CloseALLDatabases(QStringLiteral("N"));
+    SysVoz::setLogToStdout(false);  // the last lines are written
     vData = nullptr;
     ui::setReporter(nullptr);
     return AppControl::ExitCode() != 0 ? AppControl::ExitCode() : rc;

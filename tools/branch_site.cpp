@@ -1,12 +1,15 @@
 // Demo and set-up tool: makes a site on the embedded engine, waits for its queue, reports.
 //   branch_site make <folder>            the five databases, the configuration file, a queue
 //   branch_site wait <folder> <seconds>  until head office has no waiting row of the branch
-//   branch_site report <folder>          each trigger row's outcome and the branch's rows
+//   branch_site report <folder>          each trigger row's outcome and the branch's rows, then
+//                                        the rows that did not end "9" and why (1: one was
+//                                        not meant to)
 //   branch_site --help                   the usage
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QThread>
 #include <cstdio>
 
@@ -27,6 +30,33 @@ QString text(const db::DbResult& r, int row, int col) {
 }
 
 void out(const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); }
+
+// The rows meant to end other than "9", one a line: RecID, status and why, separated by tabs.
+QString meantFile(const QString& site) { return site + QStringLiteral("/demo-meant.txt"); }
+
+// The queue went into an empty SvrTrig in its order, so its n-th row has the n-th RecID.
+bool writeMeant(const QString& site, db::DbConnection& hq, const QStringList& queue) {
+    const auto ids = hq.select(QStringLiteral("SELECT RecID FROM SvrTrig ORDER BY RecID"));
+    QFile f(meantFile(site));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    for (int i = 0; i < queue.size() && i < ids.rows.size(); ++i) {
+        const auto m = demo::meantRows().constFind(queue[i]);
+        if (m == demo::meantRows().constEnd()) continue;
+        f.write((text(ids, i, 0) + u'\t' + m->status + u'\t' + m->why + u'\n').toUtf8());
+    }
+    return f.error() == QFile::NoError;
+}
+
+QHash<QString, demo::Meant> readMeant(const QString& site) {
+    QHash<QString, demo::Meant> meant;
+    QFile f(meantFile(site));
+    if (!f.open(QIODevice::ReadOnly)) return meant;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() == 3) meant.insert(parts[0], {parts[1], parts[2]});
+    }
+    return meant;
+}
 
 int make(const QString& site) {
     if (!sitetools::makeSiteFiles(site)) return 2;
@@ -128,9 +158,11 @@ int make(const QString& site) {
         const char* account;
         const char* price;
         const char* docNo = "";
+        const char* status = "";  // not empty: meant to end so, for the reason `why`
+        const char* why = "";
     };
     const Row rows[] = {{"SYSBR", "", "", ""},
-                        {"  ", "", "", ""},
+                        {"  ", "", "", "", "", "1", "blank code: refused by design"},
                         {"ZZZZZZ", "", "", ""},
                         {"STKMS", "DEMO1", "", ""},
                         {"STKSP", "DEMO1", "", "R"},
@@ -138,20 +170,24 @@ int make(const QString& site) {
                         {"GLGMST", "", "", ""},
                         {"STKMS", "DEMO2", "", ""},
                         {"STKMSD", "DEMO3", "", ""},
-                        {"STKMS", "NOSUCH", "", ""},
+                        {"STKMS", "NOSUCH", "", "", "", "2",
+                         "stock code NOSUCH: head office has no such item, refused by design"},
                         {"POSCSH", "", "ACC001", "", "INV1001"},
                         {"DEBPMT", "", "ACC001", "", "PMT2001"}};
-    for (const Row& r : rows)
-        queue << QStringLiteral(
-                     "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, "
-                     "PriceCode, "
-                     "DocNo, CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', "
-                     "'%4', '', '%5', "
-                     "'%6', '%7', '2026/12/15', '08:00:00', 'HQ') ;")
-                     .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch),
-                          QString::fromLatin1(r.code), QString::fromLatin1(r.stock),
-                          QString::fromLatin1(r.account), QString::fromLatin1(r.price),
-                          QString::fromLatin1(r.docNo));
+    for (const Row& r : rows) {
+        const QString statement =
+            QStringLiteral(
+                "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode, LinkCode, Account, "
+                "PriceCode, "
+                "DocNo, CreateDate, CreateTime, CreateUser) VALUES ('0', '%1', '%2', '%3', "
+                "'%4', '', '%5', "
+                "'%6', '%7', '2026/12/15', '08:00:00', 'HQ') ;")
+                .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch),
+                     QString::fromLatin1(r.code), QString::fromLatin1(r.stock),
+                     QString::fromLatin1(r.account), QString::fromLatin1(r.price),
+                     QString::fromLatin1(r.docNo));
+        queue << (*r.status ? demo::meant(statement, r.status, r.why) : statement);
+    }
     // A delivery: a goods-received note of two lines, with its log of receipt.
     hq->execute(QStringLiteral(
         "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, "
@@ -177,6 +213,7 @@ int make(const QString& site) {
     // Each area's own demo rows (tools/demo/*.cpp).
     for (const demo::DemoArea& area : demo::demoAreas()) area.fill(*hq, *branch, queue);
     hq->execute(queue.join(QStringLiteral("\r\n")));
+    if (!writeMeant(site, *hq, queue)) return 2;
     out(QStringLiteral("Demo site made in %1 with %2 waiting trigger rows")
             .arg(site)
             .arg(queue.size()));
@@ -207,6 +244,43 @@ const char* const kStatusLegend =
     "A code without an entry ends \"9\" \"Transaction Successful\" too, without any change at the "
     "branch.";
 
+// The rows that did not end "9", each with why the demo meant it to; a row that ended other
+// than meant is named so. Returns how many did.
+int notNine(const db::DbResult& r, const QHash<QString, demo::Meant>& meant) {
+    int unmeant = 0, waiting = 0;
+    QStringList lines;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        const QString id = text(r, i, 0), status = text(r, i, 2);
+        const auto m = meant.constFind(id);
+        if (status == QLatin1String("0")) {
+            ++waiting;
+            continue;
+        }
+        QString why;
+        if (m == meant.constEnd()) {
+            if (status == QLatin1String("9")) continue;
+            why = QStringLiteral("NOT MEANT: see its message above");
+        } else if (m->status == status) {
+            why = m->why;
+        } else {
+            why = QStringLiteral("NOT MEANT: meant to end \"%1\" (%2)").arg(m->status, m->why);
+        }
+        if (why.startsWith(QLatin1String("NOT MEANT"))) ++unmeant;
+        lines << QStringLiteral("%1  %2  %3       %4")
+                     .arg(id, 5)
+                     .arg(u'[' + text(r, i, 1) + u']', -8)
+                     .arg(status)
+                     .arg(why);
+    }
+    out(QStringLiteral("\nRows that did not end \"9\", and why:"));
+    out(QStringLiteral("RecID  TxTp      Status  Why"));
+    for (const QString& l : lines) out(l);
+    if (waiting > 0) out(QStringLiteral("Rows still waiting: %1").arg(waiting));
+    if (unmeant > 0)
+        out(QStringLiteral("%1 rows did not end as the demo meant them to").arg(unmeant));
+    return unmeant;
+}
+
 int report(const QString& site) {
     auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
     const auto r = hq->select(
@@ -230,14 +304,16 @@ int report(const QString& site) {
     const auto t =
         branch->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                       "name NOT LIKE 'sqlite%' ORDER BY name"));
-    const auto items = branch->select(
-        QStringLiteral("SELECT StockCode, Description1, Status FROM STKMaster ORDER BY StockCode"));
-    out(QStringLiteral("\nBranch stock items:"));
+    const auto items = branch->select(QStringLiteral(
+        "SELECT StockCode, LinkCode, Description1, Status FROM STKMaster ORDER BY StockCode, "
+        "LinkCode"));
+    out(QStringLiteral("\nBranch stock items (stock code, link code, description, status):"));
     for (int i = 0; i < items.rows.size(); ++i)
-        out(QStringLiteral("  %1  %2  %3")
+        out(QStringLiteral("  %1  %2  %3  %4")
                 .arg(text(items, i, 0), -8)
-                .arg(text(items, i, 1), -24)
-                .arg(text(items, i, 2)));
+                .arg(text(items, i, 1), -8)
+                .arg(text(items, i, 2), -24)
+                .arg(text(items, i, 3)));
     out(QStringLiteral("\nBranch tables holding rows:"));
     for (int i = 0; i < t.rows.size(); ++i) {
         const QString name = text(t, i, 0);
@@ -245,7 +321,7 @@ int report(const QString& site) {
         const int n = text(c, 0, 0).toInt();
         if (n > 0) out(QStringLiteral("  %1: %2").arg(name, -24).arg(n));
     }
-    return 0;
+    return notNine(r, readMeant(site)) > 0 ? 1 : 0;
 }
 
 const char* const kUsage =

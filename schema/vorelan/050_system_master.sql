@@ -383,27 +383,3 @@ CREATE TABLE PosDailyStats (
   RetnPrft NUMERIC(18,4) DEFAULT 0
 );
 CREATE INDEX PosDailyStats_Day ON PosDailyStats (CO, Branch, TranDate);
-
--- Point-of-sale document headers: the columns the daily statistics sum. The document upload
--- owns the table's full layout; this keeps the statistics' columns available until it lands.
-CREATE TABLE IF NOT EXISTS DOCHeader (
-  RecID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CO VARCHAR(3) COLLATE SQLSERVER DEFAULT '',
-  Branch VARCHAR(3) COLLATE SQLSERVER DEFAULT '',
-  SourceBranch VARCHAR(3) COLLATE SQLSERVER DEFAULT '',
-  TxTp VARCHAR(10) COLLATE SQLSERVER DEFAULT '',
-  DocNo VARCHAR(30) COLLATE SQLSERVER DEFAULT '',
-  Account VARCHAR(20) COLLATE SQLSERVER DEFAULT '',
-  TranDate DATETIME,
-  TotalExcl NUMERIC(18,4) DEFAULT 0,
-  TotalIncl NUMERIC(18,4) DEFAULT 0,
-  TotalVAT NUMERIC(18,4) DEFAULT 0,
-  TotalExempt NUMERIC(18,4) DEFAULT 0,
-  TotalTaxable NUMERIC(18,4) DEFAULT 0,
-  TotalCostExcl NUMERIC(18,4) DEFAULT 0,
-  Profit NUMERIC(18,4) DEFAULT 0,
-  DetailLines INTEGER DEFAULT 0,
-  TotalRebAmnt NUMERIC(18,4) DEFAULT 0,
-  RoundingUp NUMERIC(18,4) DEFAULT 0,
-  RoundingDown NUMERIC(18,4) DEFAULT 0
-);

@@ -67,7 +67,8 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
     auto* buttons = new QHBoxLayout(AdvPanel1);
     buttons->setContentsMargins(6, 4, 6, 4);
     btnStart = new QPushButton(QStringLiteral(" &Start"), AdvPanel1);
-    btnStop = new QPushButton(QStringLiteral(" &Stop"), AdvPanel1);
+    // Alt+T: Start has Alt+S.
+    btnStop = new QPushButton(QStringLiteral(" S&top"), AdvPanel1);
     btnClose = new QPushButton(QStringLiteral("  &Close "), AdvPanel1);
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);
@@ -109,10 +110,12 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
         move(r.topLeft());
     }
 
-    setLogSink([this](const QString& line, bool cleared) {
-        if (cleared) memNotes->clear();
-        memNotes->appendPlainText(line);
-    });
+    // Unattended there is no one to read the window: its log stays empty.
+    if (!AppControl::Unattended())
+        setLogSink([this](const QString& lines, bool cleared) {
+            if (cleared) memNotes->clear();
+            memNotes->appendPlainText(lines);
+        });
 }
 
 TfrmZULK000::~TfrmZULK000() { setLogSink({}); }

@@ -8,6 +8,7 @@
 #include "app/AppControl.h"
 #include "app/IniFile.h"
 #include "data/DataUMod.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
@@ -170,6 +171,8 @@ bool sg_ReadLocalConfig() {
     SysControl::sc_GroupRows = groupLimit(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault);
     SysControl::sc_GroupMillis =
         groupLimit(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault);
+    SvrTrigApplied::sta_RetentionDays =
+        groupLimit(*ini, kAppliedDaysKey, 1, SvrTrigApplied::kRetentionDaysDefault);
     return true;
 }
 

@@ -16,6 +16,8 @@ inline constexpr const char* kHostedServiceMarkerKey = "HostedServiceMarker";
 // milliseconds at most (tills writing to the branch wait that long). Missing: the defaults.
 inline constexpr const char* kServerSection = "Server";
 inline constexpr const char* kGroupRowsKey = "GroupRows";
+// Days the branch keeps its record of applied trigger rows.
+inline constexpr const char* kAppliedDaysKey = "AppliedDays";
 inline constexpr const char* kGroupMillisKey = "GroupMillis";
 
 // Finds and reads VORero16.cnf; false (nothing read) when a folder or the file is missing. A

@@ -48,10 +48,12 @@ void TfrmZULK000::MainTimerTimer() {
     MainTimer->stop();
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
-    runGuarded([] { SysControl::sc_MainTick(); });
-    if (vData) vData->CloseALLDatabases(QStringLiteral("N"));
+    // A tick that works again ends a run of repeated errors (shown with their count).
+    if (runGuarded([] { SysControl::sc_MainTick(); })) ui::postSettled();
+    if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
     SysControl::sc_ClearEndOfTick();
+    sg_FlushLog();  // the tick's lines are out before the pause
     // A backlog is worked off without pauses; the run interval is the pause of an idle server.
     MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));
     if (m_closePending) {

@@ -186,7 +186,9 @@ bool crdrs_Process() {
         sg_WriteLog(notFound);
         return false;
     }
-    if (hq.state == TableCopy::Read::None) {
+    // Head office holding none of the number's rows is, for the removal code, the same as holding
+    // none of the branch's sequence numbers: every branch row of the number goes.
+    if (hq.state == TableCopy::Read::None && sTrigTxTp != QLatin1String("CRDRSD")) {
         sg_WriteLog(notFound);
         return true;
     }

@@ -31,7 +31,9 @@ bool failed(const char* logged, const char* message) {
     return false;
 }
 
-// A deal the branch holds is closed ("PURDLC") or replaced; one it lacks is copied.
+// A deal the branch holds is closed ("PURDLC"); otherwise the copy goes ahead, and every table
+// it writes loses the deal's rows first, whether or not the branch still has the header, so no
+// rows are left behind or doubled.
 std::optional<bool> atBranch(QStringList* deletes) {
     qint64 recId = 0;
     {
@@ -48,11 +50,11 @@ std::optional<bool> atBranch(QStringList* deletes) {
         }
         if (r.state == TableCopy::Read::Rows) {
             vData->vQuery1.first();
-            recId = vData->vQuery1.fieldByName(QStringLiteral("RecID")).asInteger();
+            recId = TableCopy::integer(vData->vQuery1, QStringLiteral("PURDealHdr"),
+                                       QStringLiteral("RecID"));
         }
     }
-    if (recId <= 0) return std::nullopt;
-    if (sg_Trim(sTrigTxTp) == u"PURDLC") {
+    if (recId > 0 && sg_Trim(sTrigTxTp) == u"PURDLC") {
         if (CopyShapes::runBatch({QStringLiteral("UPDATE PURDealHdr SET [Status] = ") +
                                   quote(QStringLiteral("C")) + QStringLiteral(" WHERE [RecId] = ") +
                                   quote(QString::number(recId))}))
@@ -68,7 +70,8 @@ std::optional<bool> atBranch(QStringList* deletes) {
 }  // namespace
 
 // Head office's values go over as read: texts (dates among them) as text, the listed whole
-// numbers and decimals as numbers.
+// numbers and decimals as numbers. A deal sheet of the same account and number is the same deal
+// in the header and line tables: their columns go over too, so the copy blanks none of them.
 const QVector<DealTable>& dealTables() {
     static const QVector<DealTable> tables = [] {
         const struct {
@@ -78,15 +81,22 @@ const QVector<DealTable>& dealTables() {
         } decl[] = {
             {"PURDealHdr",
              "[CO], [Branch], [Account], [Dealno], [Description], [FromDate], [ToDate], [Status], "
-             "[Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [DealType]",
+             "[Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [DealType], [Name], "
+             "[SubAccount], [PrChgNo]",
              {.integers = {"Dealno"}, .reals = {}}},
             {"PURDealDet",
              "[CO], [Branch], [Account], [Dealno], [SeqNo], [FromDate], [ToDate], [RebateCode], "
              "[Description], [Rebateperc], [RebateValue], [ApplytoCost], [Factortosell], "
              "[Product], [Department], [Variant], [Category0], [Category1], [Category2], "
              "[Category3], [Category4], [Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID], "
-             "[RebateType]",
-             {.integers = {"Dealno", "SeqNo"}, .reals = {"Rebateperc", "RebateValue"}}},
+             "[RebateType], [SubAccount], [StockCode], [LinkCode], [Description1], "
+             "[Description2], [SuppCode], [Units], [PackCase], [CostExcl], [CostIncl], "
+             "[FreeStockCode], [FreeLinkCode], [FreeQuantity], [FreePerQty], [Discount], "
+             "[DiscType], [MinBuy], [FreeDescription1], [FreeDescription2], [SellExcl], "
+             "[SellIncl], [Barcode]",
+             {.integers = {"Dealno", "SeqNo", "Units", "PackCase"},
+              .reals = {"Rebateperc", "RebateValue", "CostExcl", "CostIncl", "FreeQuantity",
+                        "FreePerQty", "Discount", "MinBuy", "SellExcl", "SellIncl"}}},
             {"PURDealProd",
              "[CO], [Branch], [Account], [Dealno], [SeqNo], [StockCode], [LinkCode], "
              "[Description1], [Description2], [VATCode], [Units], [CostExcl], [CostIncl], "

@@ -20,8 +20,9 @@ bool replace(const Copy& c, int* rows) {
                            {});
     QVector<int> counts;
     for (const Source& s : c.sources) {
-        // A source read twice in one copy stays with this copy.
-        if (WorkQueries::holderOf(*s.query).isEmpty()) hold.add(s.query);
+        // Each source has a query of its own: one held by anyone, this copy included, is refused
+        // before it is read, so no rows its holder still uses are replaced.
+        hold.add(s.query);
         const TableCopy::ReadResult r = TableCopy::readRows(*s.query, s.lines);
         if (r.failed()) {
             if (s.readFailed) s.readFailed(r.message);
@@ -85,10 +86,10 @@ bool keyedRow(const KeyedRow& k) {
         sg_WriteLog(sErrorMsg);
         return false;
     }
-    int recId = 0;
+    qint64 recId = 0;
     if (branch.state == TableCopy::Read::Rows) {
         vData->vQuery1.first();
-        recId = vData->vQuery1.fieldByName(k.recIdColumn).asInteger();
+        recId = TableCopy::integer(vData->vQuery1, k.insert.table, k.recIdColumn);
     }
     sg_ClearSQL(1);
     if (recId > 0) sg_AddSQL(k.deleteHead + SqlValues::quote(QString::number(recId)));
@@ -211,7 +212,7 @@ bool copyDocument(const Document& d) {
     };
     for (const DocumentPart& p : d.parts) {
         const Source& s = p.source;
-        if (WorkQueries::holderOf(*s.query).isEmpty()) hold.add(s.query);
+        hold.add(s.query);
         const TableCopy::ReadResult r = TableCopy::readRows(*s.query, s.lines);
         if (r.failed()) {
             if (s.readFailed) s.readFailed(r.message);

@@ -1,13 +1,16 @@
 #include "data/SysVoz.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include "data/DataUMod.h"
+#include "data/LogOutput.h"
 #include "data/SqlValues.h"
 #include "platform/db/DbError.h"
 #include "platform/db/TSqlDialect.h"
@@ -462,6 +465,24 @@ bool sg_LocalVPN_ExecSQL() {
         false);
 }
 
+namespace {
+// The window's lines not shown yet: shown together, so a busy tick repaints the log once a batch.
+QStringList g_sinkLines;
+bool g_sinkCleared = false;
+bool g_sinkFlushArmed = false;
+QElapsedTimer g_lastSinkFlush;
+
+void flushSink() {
+    g_lastSinkFlush.start();
+    if (!g_sink || (g_sinkLines.isEmpty() && !g_sinkCleared)) return;
+    const QString lines = g_sinkLines.join(u'\n');
+    const bool cleared = g_sinkCleared;
+    g_sinkLines.clear();
+    g_sinkCleared = false;
+    g_sink(lines, cleared);
+}
+}  // namespace
+
 void sg_WriteLog(const QString& text) {
     const QDateTime now = host::now();
     const QString prefix = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) +
@@ -471,12 +492,25 @@ void sg_WriteLog(const QString& text) {
     const bool cleared = g_log.size() > 2000;
     if (cleared) g_log.clear();
     g_log.append(line);
-    if (g_stdout) {
-        // A message holding carriage returns would overwrite itself on a terminal.
-        std::fputs(sg_HeadlessLines(prefix, text).toLocal8Bit().constData(), stdout);
-        std::fflush(stdout);
+    // A message holding carriage returns would overwrite itself on a terminal.
+    if (g_stdout) LogOutput::append(sg_HeadlessLines(prefix, text));
+    if (g_sink) {
+        if (cleared) {
+            g_sinkLines.clear();
+            g_sinkCleared = true;
+        }
+        g_sinkLines.append(line);
+        if (!g_lastSinkFlush.isValid() || g_lastSinkFlush.elapsed() >= LogOutput::kLatestMs) {
+            flushSink();
+        } else if (!g_sinkFlushArmed && QCoreApplication::instance()) {
+            // Lines that come just before a quiet spell still show within the interval.
+            g_sinkFlushArmed = true;
+            QTimer::singleShot(LogOutput::kLatestMs, [] {
+                g_sinkFlushArmed = false;
+                flushSink();
+            });
+        }
     }
-    if (g_sink) g_sink(line, cleared);
     // The window handles its messages (Stop, signals, a repaint) at most every 100 ms: a line
     // each time would repaint it four times a trigger row.
     if (!g_lastPump.isValid() || g_lastPump.elapsed() >= kPumpEveryMs) {
@@ -485,9 +519,15 @@ void sg_WriteLog(const QString& text) {
     }
 }
 
+void sg_FlushLog() {
+    flushSink();
+    LogOutput::flush();
+}
+
 namespace {
 // Message boxes shown without a display reach the log too.
-[[maybe_unused]] const bool g_reporterLogs = (ui::setLogSink(&sg_WriteLog), true);
+[[maybe_unused]] const bool g_reporterLogs =
+    (ui::setLogSink(&sg_WriteLog), ui::setLogFlush(&LogOutput::flush), true);
 }  // namespace
 
 const QStringList& logLines() { return g_log; }
@@ -513,8 +553,16 @@ void sg_CollectError(const QString& text) {
 void setBatchObserver(std::function<void(const QString&)> observer) {
     g_batchObserver = std::move(observer);
 }
-void setLogSink(LogSink sink) { g_sink = std::move(sink); }
-void setLogToStdout(bool on) { g_stdout = on; }
+void setLogSink(LogSink sink) {
+    // Lines not shown yet are dropped: the view they were for may be gone.
+    g_sinkLines.clear();
+    g_sinkCleared = false;
+    g_sink = std::move(sink);
+}
+void setLogToStdout(bool on) {
+    g_stdout = on;
+    LogOutput::setStream(on ? stdout : nullptr);
+}
 
 QString sg_HeadlessLines(const QString& head, const QString& text) {
     return ui::headlessLines(head, text);

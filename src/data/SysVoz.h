@@ -122,11 +122,16 @@ QString sg_Trim(const QString& s);
 void sg_WriteLog(const QString& text);
 // The lines the log holds now.
 const QStringList& logLines();
-// The window's log view: called with each new line; cleared = the log was emptied first.
-using LogSink = std::function<void(const QString& line, bool cleared)>;
+// The window's log view: called with the new lines (several joined by line feeds) at most every
+// 100 ms, the lines that came since then waiting at most that long; cleared = the log was
+// emptied before the first of them.
+using LogSink = std::function<void(const QString& lines, bool cleared)>;
 void setLogSink(LogSink sink);
-// Headless runs also write each log line to standard output, flushed at once.
+// Headless runs also write the log lines to standard output, in batches written at the latest
+// 100 ms after a line came.
 void setLogToStdout(bool on);
+// Shows and writes every log line now (the end of a tick, of the program).
+void sg_FlushLog();
 // A message as headless output prints it: the head, then each part between line breaks (CR, LF,
 // CR LF) on a line of its own, the later parts indented under the first; empty parts dropped.
 QString sg_HeadlessLines(const QString& head, const QString& text);

@@ -277,18 +277,21 @@ Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
     return r.state;
 }
 
-QString insertOf(const Insert& ins, const db::DbQuery& row) {
-    if (columnsSeen()) columnsSeen()(writtenTable(ins), ins.list.cols);
+void checkList(const Insert& ins) {
     // A column list written beside its column table must name the columns the values come from,
     // in their order: a drift would put values into the wrong columns.
-    if (!ins.list.text.isEmpty()) {
-        const bool matches = ins.stamp ? namesMatch(ins.list.text, ins.list.cols + stampColumns())
-                                       : namesMatch(ins.list.text, ins.list.cols);
-        if (!matches)
-            throw db::EDatabaseError(
-                QStringLiteral("Table %1: the column list does not match its column table")
-                    .arg(ins.table));
-    }
+    if (ins.list.text.isEmpty()) return;
+    const bool matches = ins.stamp ? namesMatch(ins.list.text, ins.list.cols + stampColumns())
+                                   : namesMatch(ins.list.text, ins.list.cols);
+    if (!matches)
+        throw db::EDatabaseError(
+            QStringLiteral("Table %1: the column list does not match its column table")
+                .arg(ins.table));
+}
+
+QString insertOf(const Insert& ins, const db::DbQuery& row) {
+    if (columnsSeen()) columnsSeen()(writtenTable(ins), ins.list.cols);
+    if (!ins.listChecked) checkList(ins);
     QStringList v;
     v.reserve(ins.list.cols.size());
     const Overrides perRow = ins.rowOverrides ? ins.rowOverrides(row) : Overrides{};

@@ -122,7 +122,12 @@ struct Insert {
     TableCopy::Overrides overrides = {};  // values given in place of the row's
     // Values that depend on the row itself (one column from another); they win over `overrides`.
     std::function<TableCopy::Overrides(const db::DbQuery& row)> rowOverrides = {};
+    // The written column list was already checked against its column table (checkList), so
+    // the rows of one table do not check it again each.
+    bool listChecked = false;
 };
+// Throws when a written column list does not name the column table's columns in their order.
+void checkList(const Insert& ins);
 // A column the row lacks, or a value that will not convert, throws naming table and column; so
 // does a written column list that does not name the column table's columns in their order.
 QString insertOf(const Insert& ins, const db::DbQuery& row);

@@ -34,7 +34,14 @@ TUpdater::TUpdater(db::DbConnection* myDB)
     : upd_db(myDB), cUpdSQL(myDB, QStringLiteral("cUpdSQL")) {}
 
 TUpdater::~TUpdater() {
+    saveLastStatement();
     if (m_inNote) rollbackQuietly();
+}
+
+void TUpdater::saveLastStatement() {
+    if (m_unsaved.isNull()) return;
+    saveStatement(m_unsaved);
+    m_unsaved = QString();
 }
 
 void TUpdater::rollbackQuietly() {
@@ -85,13 +92,16 @@ bool TUpdater::upd_Run(const QString& xSQL) {
     cUpdSQL.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
     cUpdSQL.clearParams();
     cUpdSQL.SQL = QStringList{xSQL};
-    saveStatement(xSQL);
+    // SQL.TXT gets the statement when the note ends or the statement fails: rewriting the file
+    // (and blanking its secrets) for every line of a long note cost more than the line itself.
+    m_unsaved = xSQL;
     try {
         cUpdSQL.execSQL();
         return true;
     } catch (const std::exception& e) {
         m_errorMsg = messageOf(e);
     }
+    saveLastStatement();
     // Nothing of a note with a refused statement may be kept.
     rollbackQuietly();
     m_inNote = true;
@@ -110,6 +120,7 @@ bool TUpdater::upd_ExecuteSQL(const QString& xSQL) {
 }
 
 bool TUpdater::upd_CompleteTransaction() {
+    saveLastStatement();
     if (m_inNote && m_noteFailed) {
         upd_CancelTransaction();
         return false;
@@ -133,6 +144,7 @@ bool TUpdater::upd_CompleteTransaction() {
 }
 
 void TUpdater::upd_CancelTransaction() {
+    saveLastStatement();
     m_inNote = true;  // so that rollbackQuietly ends whatever is open
     rollbackQuietly();
 }

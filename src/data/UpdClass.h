@@ -6,7 +6,8 @@
 #include "platform/db/DbQuery.h"
 
 // The statement runner of the goods-received notes: single statements on a connection it is
-// given, each first saved to "SQL.TXT" (the last statement asked for, secrets blanked).
+// given. "SQL.TXT" holds the last statement asked for, secrets blanked: written when the note
+// (or a statement on its own) ends, when a statement fails, and when the runner goes.
 //
 // A note is one transaction: upd_StartTransaction opens it (the first upd_BatchSql opens it
 // too when the writer did not), every upd_BatchSql runs inside it without committing, and
@@ -52,10 +53,12 @@ class TUpdater {
     bool upd_Prepare();
     bool upd_Run(const QString& xSQL);
     void rollbackQuietly();
+    void saveLastStatement();
 
     bool m_inNote = false;      // this updater opened the transaction that is open now
     bool m_noteFailed = false;  // a statement of the open note failed; it was rolled back
     QString m_errorMsg;
+    QString m_unsaved;  // the last statement asked for, not yet in SQL.TXT (null: none)
 };
 
 }  // namespace UpdClass

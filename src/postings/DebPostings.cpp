@@ -39,6 +39,8 @@ Header readHeader(const db::DbQuery& row, const QString& table) {
     return h;
 }
 
+QString ledgerText(const QString& text, int width) { return SqlValues::cut(text, width); }
+
 QString where(const QStringList& columns, const QStringList& values) {
     QString w;
     for (qsizetype i = 0; i < columns.size(); ++i)

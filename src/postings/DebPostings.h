@@ -22,6 +22,12 @@ struct Header {
 };
 Header readHeader(const db::DbQuery& row, const QString& table);
 
+// The ledger's text widths. A header may hold a longer Reference, and the contra row adds to
+// the header's Details: the ledger row takes what fits, whole characters, and is posted.
+constexpr int kReferenceWidth = 50;
+constexpr int kDetailsWidth = 100;
+QString ledgerText(const QString& text, int width);
+
 // " WHERE [CO] = 'co' AND [Branch] = ..." of the named columns and values, each value quoted.
 QString where(const QStringList& columns, const QStringList& values);
 

@@ -34,7 +34,7 @@ bool readSource(const Register& r) {
     if (r.oneRowOnly && q.recordCount() > 1)
         return fail(u'[' + r.unit + QStringLiteral(" - sud_ReadSourceRec] ") +
                     QString::number(q.recordCount()) + u' ' + r.table +
-                    QStringLiteral(" Records match the keys ") + r.keyClause.trimmed() +
+                    QStringLiteral(" Records match the ") + r.document +
                     QStringLiteral(" : none is copied"));
     return true;
 }

@@ -17,6 +17,7 @@ struct Register {
     TableCopy::Columns updated = {};
     TableCopy::Columns inserted = {};
     QString notFound = {};  // "NO POSVouchers Record Found"
+    QString document = {};  // "cheque of 80 taken on 2026/12/10": names the row in messages
     // The keys may match several head-office rows; more than one fails the row rather than
     // copying an arbitrary one over every branch row of those keys.
     bool oneRowOnly = false;

@@ -1,7 +1,9 @@
 #include "postings/ReceiptPosting.h"
 
 #include "data/DataUMod.h"
+#include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "debtors/vtDebTxan.h"
 #include "postings/DebPostings.h"
@@ -72,22 +74,43 @@ bool readDoc(const Kind& k, DebPostings::Header* header) {
                                  paymentsError, paymentsError);
 }
 
-// The already-posted check looks under the company the ledger rows are written with.
-bool mayPost(const Kind& k, const DebPostings::Header& h) {
-    QStringList columns = {QStringLiteral("CO"), QStringLiteral("Branch"),
-                           QStringLiteral("Account"), QStringLiteral("TxTp"),
-                           QStringLiteral("DocNo")};
-    QStringList values = {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo};
-    if (k.checksTranDate) {
-        columns << QStringLiteral("TranDate");
-        values << h.tranDate;
-    }
-    const DebPostings::Earlier e = DebPostings::findEarlier(
+// The already-posted check looks under the company the ledger rows are written with, by the
+// document's keys alone: a document queued again with another date is the same document.
+DebPostings::Earlier earlierPosting(const Kind& k) {
+    return DebPostings::findEarlier(
         vData->vQuery4,
         {QStringLiteral("SELECT ") + k.checkColumns +
-         QStringLiteral(" FROM DEBTxan WITH (NOLOCK) ") + DebPostings::where(columns, values)},
+         QStringLiteral(" FROM DEBTxan WITH (NOLOCK) ") +
+         DebPostings::where(
+             {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
+              QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+             {sShareCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo})},
         k.alreadyPosted, k.checkLogText, k.checkMessage);
-    return e == DebPostings::Earlier::None;
+}
+
+// A reversal of a payment the branch never posted is still posted (head office has reversed
+// it), but the log says so. False when the ledger cannot be read.
+bool reversedPaymentSeen(const Kind& k) {
+    if (k.undoes.isEmpty()) return true;
+    QStringList codes;
+    for (const QString& c : k.undoes) codes << SqlValues::quote(c);
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery4, {QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK) ") +
+                         DebPostings::where({QStringLiteral("CO"), QStringLiteral("Branch"),
+                                             QStringLiteral("Account"), QStringLiteral("DocNo")},
+                                            {sShareCO, sShareDEB, sTrigAccount, sTrigDocNo}) +
+                         QStringLiteral(" AND [TxTp] IN (") + codes.join(u',') + u')'});
+    vData->vQuery4.close();
+    if (r.failed()) {
+        sg_WriteLog(k.checkLogText + u'\r' + r.message);
+        fail(k.checkMessage + u'\r' + r.message);
+        return false;
+    }
+    if (r.state == TableCopy::Read::None)
+        sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] Reversal of a payment the branch never ") +
+                    QStringLiteral("posted : ") + sTrigAccount + QStringLiteral(" - ") +
+                    sTrigDocNo);
+    return true;
 }
 
 bool writeDebTxan(const Kind& k, const DebPostings::Header& h) {
@@ -103,9 +126,9 @@ bool writeDebTxan(const Kind& k, const DebPostings::Header& h) {
     t.zAP = h.ap;
     t.zDocType = QStringLiteral("R");
     t.zDocNo = h.docNo;
-    t.zReference = h.reference;
+    t.zReference = DebPostings::ledgerText(h.reference, DebPostings::kReferenceWidth);
     t.zTxTp = h.txTp;
-    t.zDetails = h.details;
+    t.zDetails = DebPostings::ledgerText(h.details, DebPostings::kDetailsWidth);
     t.zAmount = h.totalIncl;
     t.zDrCr = h.drCr;
     t.zVATAmount = h.totalVAT;
@@ -142,7 +165,18 @@ bool post(const Kind& k) {
         WorkQueries::Hold hold(
             k.holder, {&vData->vQuery1, &vData->vQuery2, &vData->vQuery3, &vData->vQuery4});
         if (!readDoc(k, &h)) return false;
-        if (!mayPost(k, h)) return false;
+        switch (earlierPosting(k)) {
+            case DebPostings::Earlier::Failed:
+                return false;
+            case DebPostings::Earlier::Found:
+                // The upload has just put head office's balance row back: recalculated again,
+                // nothing posted.
+                DebPostings::recalcAfterPosting(h.account, h.ap, sErrorMsg);
+                return false;
+            case DebPostings::Earlier::None:
+                break;
+        }
+        if (!reversedPaymentSeen(k)) return false;
         if (!DebPostings::checkDrCr(h.drCr) || !writeDebTxan(k, h)) {
             sg_ClearSQL(1);
             return false;

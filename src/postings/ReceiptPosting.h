@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The one posting of a debtor payment and of its reversal: the branch copy of the document
 // becomes one ledger row, then the account's aged balances are rebuilt. The two differ only in
@@ -15,7 +16,7 @@ struct Kind {
     QString linesTable;     // as the lines' read names it
     QString paymentsTable;  // as the payment lines' read names it
     bool checksAccount;     // the account must be in DEBMaster before anything is read
-    bool checksTranDate;    // the earlier posting is looked for on the document's date too
+    QStringList undoes;     // the payment codes a reversal undoes; none for a payment
     QString checkColumns;   // what the earlier-posting read selects
     QString alreadyPosted;  // the message of a document posted before
     QString checkLogText;   // the log text of a failed earlier-posting read
@@ -27,7 +28,8 @@ struct Kind {
 };
 
 // The posting: true when the ledger row was committed (no status of its own then); false with
-// status "9" for a document posted before, or "5" and the reason.
+// status "9" for a document posted before (its balances recalculated again), or "5" and the
+// reason.
 bool post(const Kind& kind);
 
 }  // namespace ReceiptPosting

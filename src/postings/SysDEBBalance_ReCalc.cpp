@@ -97,6 +97,16 @@ double debrecalc_GetBalance(int AP, const QString& Flag) {
     return balance;
 }
 
+namespace {
+// The signed open balance of the account's ledger rows from period `from` up to, not
+// including, period `before`; 0 when the range is empty.
+double balanceFrom(int from, int before) {
+    if (before <= from) return 0;
+    return debrecalc_GetBalance(before, QStringLiteral("Y")) -
+           debrecalc_GetBalance(from, QStringLiteral("Y"));
+}
+}  // namespace
+
 bool debrecalc_AgeBalance() {
     const int P = g_period;
     QVector<WorkRow> work;
@@ -142,8 +152,12 @@ bool debrecalc_AgeBalance() {
     sums.close();
 
     const std::array<double, 9> d = ageDebits(work);
+    // A bucket holds its period and the periods SysAP does not list between it and the next
+    // newer one, so a ledger row of an unlisted period counts in the oldest bucket it reaches
+    // instead of none.
     std::array<double, 8> b{};
-    for (int i = 0; i <= 6; ++i) b[i] = debrecalc_GetBalance(prior[i], QStringLiteral("N"));
+    b[0] = debrecalc_GetBalance(P, QStringLiteral("N"));
+    for (int i = 1; i <= 6; ++i) b[i] = balanceFrom(prior[i], prior[i - 1]);
     b[7] = debrecalc_GetBalance(prior[6], QStringLiteral("Y"));
 
     static const char* const dNames[] = {"DCurr", "D030", "D060", "D090",

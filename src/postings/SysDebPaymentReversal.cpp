@@ -13,7 +13,7 @@ bool spr_Process() {
         .linesTable = QStringLiteral("DOCDetails"),
         .paymentsTable = QStringLiteral("DocPayments"),
         .checksAccount = true,
-        .checksTranDate = true,
+        .undoes = {QStringLiteral("DEBPMT"), QStringLiteral("DEBPMX")},
         .checkColumns = QStringLiteral("*"),
         .alreadyPosted =
             QStringLiteral("DEBTxan Already Exists - Document Already Processed Successfully"),

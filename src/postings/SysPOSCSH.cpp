@@ -76,15 +76,15 @@ bool sud_ReadSourceDoc() {
 }
 
 bool sud_isProcessed() {
-    // The posted rows carry the document's own date, so a document queued on another day than
-    // its date is still found.
+    // The document's own keys, without a date: a document head office queues again after
+    // correcting its date is the same document, and is posted once.
     const DebPostings::Earlier e = DebPostings::findEarlier(
         vData->vQuery4,
         {QStringLiteral("SELECT [RecID] FROM DEBTxan WITH (NOLOCK) ") +
          DebPostings::where(
              {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account"),
-              QStringLiteral("TranDate"), QStringLiteral("TxTp"), QStringLiteral("DocNo")},
-             {sTrigCO, sShareDEB, sTrigAccount, g_header.tranDate, sTrigTxTp, sTrigDocNo})},
+              QStringLiteral("TxTp"), QStringLiteral("DocNo")},
+             {sTrigCO, sShareDEB, sTrigAccount, sTrigTxTp, sTrigDocNo})},
         QStringLiteral("DEBTxan Already Exists - Document Already Processed Successfully"),
         QStringLiteral("[SysUploadDoc - sud_isProcessed] Error Reading DEBTxan"),
         QStringLiteral("[SysUploadDoc - sud_isProcessed] Error Reading DEBTxan"));
@@ -145,9 +145,9 @@ bool sud_WriteDebTxan() {
     t.zAP = h.ap;
     t.zDocType = g_docType;
     t.zDocNo = h.docNo;
-    t.zReference = h.reference;
+    t.zReference = DebPostings::ledgerText(h.reference, DebPostings::kReferenceWidth);
     t.zTxTp = h.txTp;
-    t.zDetails = h.details;
+    t.zDetails = DebPostings::ledgerText(h.details, DebPostings::kDetailsWidth);
     t.zAmount = h.totalIncl;
     t.zDrCr = h.drCr;
     t.zVATAmount = h.totalVAT;
@@ -163,7 +163,8 @@ bool sud_WriteDebTxan() {
     const bool debit = h.drCr == QLatin1String("D");
     t.zDrCr = debit ? QStringLiteral("C") : QStringLiteral("D");
     t.zTxTp = debit ? QStringLiteral("POSPMC") : QStringLiteral("POSPCR");
-    t.zDetails = QStringLiteral("PAYMENT FOR ") + h.details;
+    t.zDetails = DebPostings::ledgerText(QStringLiteral("PAYMENT FOR ") + h.details,
+                                         DebPostings::kDetailsWidth);
     t.zDTOTime = g_stampTime;
     return append(t.GenerateSQL(), t.zReturnSQL);
 }
@@ -197,7 +198,14 @@ bool sud_Process() {
         WorkQueries::Hold hold(QStringLiteral("SysPOSCSH"), {&vData->vQuery1, &vData->vQuery2,
                                                              &vData->vQuery3, &vData->vQuery4});
         if (!sud_ReadSourceDoc()) return false;
-        if (sud_isProcessed() || g_isProcessedFailed) return false;
+        if (sud_isProcessed()) {
+            // The upload has just put head office's balance row back: the posting's own
+            // recalculation is due again, and it posts nothing.
+            if (writesDocumentRowAlone())
+                DebPostings::recalcAfterPosting(g_header.account, g_header.ap, sErrorMsg);
+            return false;
+        }
+        if (g_isProcessedFailed) return false;
         if (!sud_CheckTotals()) return false;
         if (!DebPostings::checkDrCr(g_header.drCr)) return false;
         g_stampDate = sg_GetDate(0);

@@ -15,7 +15,7 @@ bool spm_Process() {
         .linesTable = QStringLiteral("DocDetails"),
         .paymentsTable = QStringLiteral("DOCPayments"),
         .checksAccount = false,
-        .checksTranDate = false,
+        .undoes = {},
         .checkColumns = QStringLiteral("RecID"),
         .alreadyPosted =
             QStringLiteral("DEBTXan Already Exists - Document Already Processed Successfully"),

@@ -34,6 +34,8 @@ bool sud_Process() {
          .updated = updated,
          .inserted = inserted,
          .notFound = QStringLiteral("NO PosCheque Record Found"),
+         .document = QStringLiteral("cheque of ") + sTrigText1 + QStringLiteral(" taken on ") +
+                     sTrigCreateDate,
          .oneRowOnly = true});
 }
 

@@ -6,8 +6,11 @@
 // Each change at the branch is one batch: it lands whole or not at all.
 namespace SysStkDealSheets {
 
-// True when done, and when head office has no such deal sheet or line (logged); false when a
-// read or a batch fails. "STKXBD" needs nothing of head office.
+// Every change is keyed by the deal sheet's supplier account too (the trigger row's, or head
+// office's header's; "STKXBD" takes the trigger row's alone): a supplier deal of another account
+// and the same number shares the tables and is left alone. True when done, and when head office has
+// no such deal sheet or line (logged); false when a read or a batch fails, or when the account
+// cannot be known.
 bool stkxb_Process();
 
 }  // namespace SysStkDealSheets

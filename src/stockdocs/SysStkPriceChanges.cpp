@@ -1,5 +1,7 @@
 #include "stockdocs/SysStkPriceChanges.h"
 
+#include <QHash>
+#include <QSet>
 #include <QVector>
 
 #include "data/CopyShapes.h"
@@ -97,8 +99,9 @@ bool stkxc_GetSourceHeader(Call& c) {
 
 bool stkxc_GetSourceDetails(const Call& c) {
     const TableCopy::ReadResult r = TableCopy::readRows(
-        vData->rQuery2, QStringList(QStringLiteral("SELECT * FROM STKPrChgDet ") +
-                                    docCondition("Branch", "PRChgNo", c)));
+        vData->rQuery2,
+        QStringList(QStringLiteral("SELECT * FROM STKPrChgDet ") +
+                    docCondition("Branch", "PRChgNo", c) + QStringLiteral(" ORDER BY RecID")));
     if (r.failed())
         return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
                         QStringLiteral(" - ") + r.message,
@@ -240,10 +243,17 @@ QString stkxc_DeleteDebtorDeals(const QString& stockCode) {
            QStringLiteral(" AND StockCode = ") + quote(stockCode);
 }
 
+// A stock code and link code, as the change and the branch's items name them.
+QString packKey(const QString& stockCode, const QString& linkCode) {
+    return sg_Trim(stockCode) + QChar(0) + sg_Trim(linkCode);
+}
+
 // The item's other pack sizes take the new cost per unit times their own units. The per-unit
 // cost is rounded first, so the rounding compounds (6 units at 10: 1.667 a unit, 12 units
-// 20.004), as head office's own re-costing does.
-bool stkxc_UpdatePackCosts(const Call& c, QStringList& batch, const Line& l) {
+// 20.004), as head office's own re-costing does. A pack size the change lists itself keeps the
+// cost of its own line.
+bool stkxc_UpdatePackCosts(const Call& c, QStringList& batch, const Line& l,
+                           const QSet<QString>& listed) {
     if (l.units == 0) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] Units is 0, pack sizes not re-costed : ") +
                     c.number + QStringLiteral(" - ") + l.stockCode + u'/' + l.linkCode);
@@ -264,10 +274,9 @@ bool stkxc_UpdatePackCosts(const Call& c, QStringList& batch, const Line& l) {
     const double unitIncl = sg_RoundTo(3, l.newCostIncl / double(l.units));
     const QString table = QStringLiteral("STKMaster");
     for (q.first(); !q.eof(); q.next()) {
-        if (sg_Trim(TableCopy::text(q, table, QStringLiteral("StockCode"))) ==
-                sg_Trim(l.stockCode) &&
-            sg_Trim(TableCopy::text(q, table, QStringLiteral("LinkCode"))) == sg_Trim(l.linkCode))
-            continue;  // the item itself has its cost from the line
+        if (listed.contains(packKey(TableCopy::text(q, table, QStringLiteral("StockCode")),
+                                    TableCopy::text(q, table, QStringLiteral("LinkCode")))))
+            continue;  // the item itself, or a pack size with a line of its own
         const double units = double(TableCopy::integer(q, table, QStringLiteral("Units")));
         batch << QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral(" BuyCostExcl = ") +
                      num(sg_RoundTo(3, units * unitExcl)) + u',' +
@@ -290,8 +299,24 @@ QString statusUpdate(const Call& c, const QString& statusSet) {
 // The cost step: the items' buying costs, their audit rows, the pack sizes, the debtor deals of
 // the stock codes and the header's cost status, in one batch.
 bool stkxc_UpdateCosts(const Call& c, const QVector<Line>& lines) {
+    QSet<QString> listed;
+    for (const Line& l : lines) listed.insert(packKey(l.stockCode, l.linkCode));
+    // An item with several costed pack sizes in the change has its other pack sizes re-costed
+    // once, from the line of the fewest units above 0 (the first of them on a tie), whatever
+    // the order of the lines.
+    QHash<QString, qsizetype> recosting;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.purchaseItem != QLatin1String("Y") || sg_Trim(l.linkCode).isEmpty()) continue;
+        const QString item = sg_Trim(l.stockCode);
+        const auto it = recosting.constFind(item);
+        const qint64 best = it == recosting.constEnd() ? 0 : lines[*it].units;
+        if (it == recosting.constEnd() || (l.units > 0 && (best <= 0 || l.units < best)))
+            recosting.insert(item, i);
+    }
     QStringList batch;
-    for (const Line& l : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         bool present = false;
         if (!stkxc_FindItem(c, l, &present)) return false;
         if (!present || l.purchaseItem != QLatin1String("Y")) continue;
@@ -306,7 +331,9 @@ bool stkxc_UpdateCosts(const Call& c, const QVector<Line>& lines) {
                               QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
                               l.oldCostExcl, l.newCostExcl))
             return false;
-        if (!sg_Trim(l.linkCode).isEmpty() && !stkxc_UpdatePackCosts(c, batch, l)) return false;
+        if (recosting.value(sg_Trim(l.stockCode), -1) == i &&
+            !stkxc_UpdatePackCosts(c, batch, l, listed))
+            return false;
         batch << stkxc_DeleteDebtorDeals(l.stockCode);
     }
     batch << statusUpdate(c, QStringLiteral("[CostStatus] = "));

@@ -2,6 +2,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -172,16 +173,30 @@ bool TWriteGRV::CreateNow() {
     sReturnMsg.clear();
     try {
         myTranObject = std::make_unique<UpdClass::TUpdater>(grv_db);
-        if (copyNote() && myTranObject->upd_CompleteTransaction()) {
-            sReturnMsg = QStringLiteral("Create GRV Record");
-            return true;
-        }
-        if (sReturnMsg.isEmpty())
+        if (copyNote() && recordNote()) {
+            if (myTranObject->upd_CompleteTransaction()) {
+                sReturnMsg = QStringLiteral("Create GRV Record");
+                return true;
+            }
+            // The commit's own reason, not what an empty optional table left behind.
             sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
+        } else if (sReturnMsg.isEmpty()) {
+            sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
+        }
     } catch (const std::exception& e) {
         sReturnMsg = QStringLiteral("Error creating the GRV : ") + messageOf(e);
     }
     if (myTranObject) myTranObject->upd_CancelTransaction();
+    return false;
+}
+
+// The dispatcher's record of the trigger row commits with the note: a note whose outcome is lost
+// on the way to head office is not written again.
+bool TWriteGRV::recordNote() {
+    const QString sql =
+        SvrTrigApplied::sta_NoteStatement(QStringLiteral("9"), QStringLiteral("Create GRV Record"));
+    if (sql.isEmpty() || myTranObject->upd_BatchSql(sql)) return true;
+    refused(QString::fromLatin1(SvrTrigApplied::kTable));
     return false;
 }
 
@@ -224,9 +239,15 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
         sReturnMsg = QStringLiteral("No Records Found to Process");
         return !t.required;
     }
-    const TableCopy::Insert ins{t.name,
-                                QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
-                                t.list, false, QStringLiteral(") VALUES ( ")};
+    TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
+                          t.list, false, QStringLiteral(") VALUES ( ")};
+    try {
+        TableCopy::checkList(ins);  // once for the table, not for each of its rows
+    } catch (const std::exception& e) {
+        sReturnMsg = readError + messageOf(e);
+        return false;
+    }
+    ins.listChecked = true;
     for (q.first(); !q.eof(); q.next()) {
         QString sql;
         try {

@@ -42,6 +42,7 @@ class TWriteGRV {
 
   private:
     bool copyNote();
+    bool recordNote();
     bool removeBranchNote();
     bool copyTable(const GrvTable& t);
     void refused(const QString& table);

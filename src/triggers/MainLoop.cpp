@@ -1,6 +1,7 @@
 #include "triggers/MainLoop.h"
 
 #include <QDateTime>
+#include <utility>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
@@ -18,8 +19,11 @@ namespace {
 QString q(const QString& v) { return SqlValues::quote(v); }
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 QString g_badInterval;  // the self-trigger interval last found not a number, logged once
+bool g_kept = false;    // the last tick left both connections open for this one
 bool g_endOfTick = false;
 }  // namespace
+
+bool sc_ConnectionsKept() { return g_kept; }
 
 void sc_RequestEndOfTick() { g_endOfTick = true; }
 bool sc_EndOfTickRequested() { return g_endOfTick; }
@@ -50,13 +54,19 @@ void sc_WriteSTKBDTTrigger() {
 }
 
 void sc_MainTick() {
+    const bool kept =
+        std::exchange(g_kept, false) && vData->Vorelan.connected() && vData->RemoteDB.connected();
     const QString now = host::now().toString(QStringLiteral("HH:mm:ss"));
     if (now < sStartTime || now > sEndTime) {
+        if (kept) vData->CloseALLDatabases(QStringLiteral("N"));
         sg_WriteLog(QStringLiteral("Server Paused until : ") + sStartTime);
         return;
     }
-    vData->Connect_Branch_Vorelan();
-    vData->Connect_HQ_Vorelan();
+    if (!kept) {
+        vData->Connect_Branch_Vorelan();
+        vData->Connect_HQ_Vorelan();
+    }
+    const quint64 faults = db::connectionFaultsRaised();
 
     sg_WriteLog(QStringLiteral(" "));
     sToday = sg_GetDate(0);
@@ -103,6 +113,14 @@ void sc_MainTick() {
             sc_WriteSTKBDTTrigger();
             sLastSTKBDT = host::now().toString(kStampFormat);
         }
+    }
+    if (sc_BacklogWaiting() && !sc_EndOfTickRequested() && db::connectionFaultsRaised() == faults) {
+        // The next tick follows at once on the same two connections; the others close.
+        for (db::DbConnection* c :
+             {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})
+            c->disconnect();
+        g_kept = true;
+        return;
     }
     vData->CloseALLDatabases(QStringLiteral("Y"));
 }

@@ -10,6 +10,11 @@ namespace SysControl {
 // error. An STKBDT interval that is not a number is logged once and no STKBDT rows are queued.
 void sc_MainTick();
 
+// A tick that read a full queue (more rows waiting, the next tick at once) keeps the branch and
+// head-office connections for the next tick; an idle server connects afresh on every tick. A
+// connection fault, a request to end the tick, or an error out of it closes them all the same.
+bool sc_ConnectionsKept();
+
 // Stop, Close and the shutdown signals ask the running tick to end: the row in hand finishes,
 // the rest of the queue waits for a later tick. Each tick starts with no request.
 void sc_RequestEndOfTick();

@@ -1,16 +1,22 @@
 #include "triggers/SysControl.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
+#include "platform/host/Clock.h"
+#include "triggers/AppliedRows.h"
 #include "triggers/MainLoop.h"
 
 using namespace SysVoz;
@@ -239,6 +245,9 @@ bool callHandler(const QString& name, bool* ran, bool* escaped) {
         sErrorMsg = QStringLiteral("[") + name + QStringLiteral("] ") + QString::fromUtf8(e.what());
     }
     *escaped = true;
+    // Statements the handler queued before it failed must never reach a later row's batch.
+    sg_ClearSQL(1);
+    sg_ClearSQL(2);
     sg_WriteLog(sErrorMsg);
     sg_CollectError(sErrorMsg);
     return false;
@@ -356,6 +365,77 @@ QString g_writeBackError;
 
 namespace {
 
+// Rows whose outcome head office refused, the plain fallback too (a permission refusal, say):
+// kept out of the queue reads for a pause that doubles with each refusal, up to 10 minutes, so
+// that the rows behind them move. They stay waiting at head office and are handled again when
+// their pause is over, as any row whose outcome was not written. In memory only: after a restart
+// they are read at once.
+struct Parked {
+    int refusals = 0;
+    QDateTime until;
+};
+QMap<qint64, Parked> g_parked;  // by RecID
+int g_parkedNow = 0;            // rows parked since the last queue read
+constexpr int kLongestPauseMinutes = 10;
+
+// The head-office counter of the row's tries; where head office refuses that too, the pause in
+// memory still holds.
+void countRetry(qint64 recId) {
+    try {
+        vData->RemoteDB.execute(QStringLiteral("UPDATE SvrTrig SET RetryCnt = RetryCnt + 1 "
+                                               "WHERE RecID = ") +
+                                q(QString::number(recId)));
+    } catch (const db::EDatabaseError&) {
+    }
+}
+
+void park(qint64 recId, const QString& txTp) {
+    Parked& p = g_parked[recId];
+    ++p.refusals;
+    const int minutes = std::min(kLongestPauseMinutes, 1 << std::min(p.refusals - 1, 4));
+    p.until = host::now().addSecs(minutes * 60);
+    ++g_parkedNow;
+    if (p.refusals == 1) {
+        sg_WriteLog(QStringLiteral("RecID ") + QString::number(recId) + QStringLiteral(" [") +
+                    txTp +
+                    QStringLiteral("] : its outcome could not be written back; the row stays "
+                                   "waiting and is read again after a pause of 1, 2, 4 ... up to "
+                                   "10 minutes"));
+        sg_CollectError(QStringLiteral(
+            "Outcomes refused at head office : their rows stay waiting and are read again after "
+            "a growing pause"));
+    }
+    countRetry(recId);
+}
+
+// The queue read's condition that leaves out the rows still in their pause: one line per run of
+// consecutive RecIDs. Rows whose pause ended long ago are forgotten.
+QStringList parkedCondition() {
+    const QDateTime now = host::now();
+    for (auto it = g_parked.begin(); it != g_parked.end();)
+        it = it.value().until.addSecs(3600) < now ? g_parked.erase(it) : std::next(it);
+    QStringList lines;
+    qint64 from = 0, to = -1;
+    auto close = [&] {
+        if (to < from) return;
+        lines << (from == to
+                      ? QStringLiteral("    AND [RecID] <> ") + q(QString::number(from))
+                      : QStringLiteral("    AND [RecID] NOT BETWEEN ") + q(QString::number(from)) +
+                            QStringLiteral(" AND ") + q(QString::number(to)));
+    };
+    for (auto it = g_parked.cbegin(); it != g_parked.cend(); ++it) {
+        if (it.value().until <= now) continue;
+        if (to >= from && it.key() == to + 1) {
+            to = it.key();
+            continue;
+        }
+        close();
+        from = to = it.key();
+    }
+    close();
+    return lines;
+}
+
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message) {
     const quint64 faults = db::connectionFaultsRaised();
@@ -363,9 +443,12 @@ bool writeBack(const QString& status, const QString& message) {
     if (db::connectionFaultsRaised() == faults) {
         const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
                                  QString(g_writeBackError).remove(QChar(0));
-        sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID);
-        // Refused again, for the data: the row waits, as any row whose outcome is not written.
-        if (db::connectionFaultsRaised() == faults) return true;
+        if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) return true;
+        // Refused again, for the data: the row waits out a pause, and the queue moves.
+        if (db::connectionFaultsRaised() == faults) {
+            park(sTrigRecID, sTrigTxTp);
+            return true;
+        }
     }
     connectionFault(QStringLiteral("writing the outcome of"));
     return false;
@@ -385,6 +468,16 @@ struct Pending {
 };
 
 enum class RowEnd { Written, Deferred, Stop };
+
+// A row of the open group whose record the branch refused: the group must not commit.
+bool g_unrecorded = false;
+
+// A goods-received note writes its outcome to head office itself: it runs outside a group.
+bool writesItsOwnOutcome(const QString& txTp) {
+    for (const auto& e : dispatchTable())
+        if (e.outcome == Outcome::GoodsReceived && sc_Matches(e, txTp)) return true;
+    return false;
+}
 
 // Handles the row in hand of the queue read. With `deferred`, the outcome is kept there for the
 // group's write-back instead of written now. Stop: the tick must end (a connection failed).
@@ -430,9 +523,19 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     };
     if (sg_Trim(sTrigTxTp).isEmpty())
         return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+    // Applied before, its outcome lost on the way to head office: only the outcome goes again.
+    QString applied, appliedMessage;
+    if (AppliedRows::ar_Found(&applied, &appliedMessage)) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - already applied at the branch : ") + appliedMessage);
+        return outcome(applied, appliedMessage);
+    }
+    const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
+    SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
     const quint64 faults = db::connectionFaultsRaised();
     for (const auto& e : dispatchTable())
         if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+    SvrTrigApplied::sta_SetNoteRecording(false);
     if (db::connectionFaultsRaised() != faults) {
         connectionFault(QStringLiteral("while processing"));
         return RowEnd::Stop;
@@ -442,14 +545,23 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         rowMessage = QStringLiteral("Transaction Successful");
     }
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+    if (!ownOutcome) {
+        // The record joins the row's change: in a group, its transaction; alone, the row's own
+        // (a group of one where the engine groups).
+        switch (AppliedRows::ar_Record(vData->Vorelan, sTrigStatus, rowMessage)) {
+            case AppliedRows::Recorded::Yes:
+                break;
+            case AppliedRows::Recorded::ConnectionLost:
+                connectionFault(QStringLiteral("recording"));
+                return RowEnd::Stop;
+            case AppliedRows::Recorded::Refused:
+                // Unrecorded, the change must not stay: the group goes back and its rows are
+                // handled again on their own. A row on its own keeps what it committed.
+                if (vData->Vorelan.inGroup()) g_unrecorded = true;
+                break;
+        }
+    }
     return outcome(sTrigStatus, rowMessage);
-}
-
-// A goods-received note writes its outcome to head office itself: it runs outside a group.
-bool writesItsOwnOutcome(const QString& txTp) {
-    for (const auto& e : dispatchTable())
-        if (e.outcome == Outcome::GoodsReceived && sc_Matches(e, txTp)) return true;
-    return false;
 }
 
 // The outcomes of a committed group, in one head-office transaction. When head office refuses
@@ -490,44 +602,89 @@ void sc_ProcessTriggers() {
     db::DbQuery& rows = vData->rQryTrig;
     db::DbConnection& branch = vData->Vorelan;
     const int total = rows.recordCount();
+    if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
     std::vector<Pending> group;
     QElapsedTimer since;
-    // Commits the group at the branch, then writes its outcomes: no "9" reaches head office
-    // before the change it reports is durable. A group whose commit fails lost its changes: its
-    // rows are handled again one at a time. False: the tick must end.
+    auto dropGroup = [&] {
+        group.clear();
+        try {
+            branch.rollbackGroup();
+        } catch (...) {
+        }
+    };
+    // Commits the group at the branch; false: it lost its changes (its commit failed, or a row
+    // of it could not be recorded).
+    auto commitGroup = [&](std::size_t size) -> bool {
+        QString why;
+        if (g_unrecorded) {
+            why = QStringLiteral("a row's record was refused");
+        } else {
+            try {
+                branch.commitGroup();
+                return true;
+            } catch (const db::EDatabaseError& e) {
+                why = e.message();
+            }
+        }
+        try {
+            branch.rollbackGroup();
+        } catch (...) {
+        }
+        g_unrecorded = false;
+        sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
+                    QStringLiteral(" rows failed, handling them one at a time : ") + why);
+        return false;
+    };
+    // A row on its own: in a group of its own where the engine groups, so that its change and
+    // its record commit together; without one (`plain`) when that group failed too. False: the
+    // tick must end.
+    std::function<bool(int, bool)> handleAlone = [&](int i, bool plain) -> bool {
+        rows.moveTo(i);
+        bool grouped = !plain && branch.groupable();
+        if (grouped) {
+            try {
+                branch.beginGroup();
+                g_unrecorded = false;
+            } catch (const db::EDatabaseError&) {
+                grouped = false;  // the row runs on its own; its own batches report the fault
+            }
+        }
+        if (!grouped) return handleRow(rows, i + 1, total, nullptr) != RowEnd::Stop;
+        Pending p;
+        if (handleRow(rows, i + 1, total, &p) == RowEnd::Stop) {
+            dropGroup();
+            return false;
+        }
+        if (!commitGroup(1)) return handleAlone(i, true);
+        sTrigRecID = p.recId;
+        sTrigTxTp = p.txTp;
+        return writeBack(p.status, p.message);
+    };
+    // Commits the group, then writes its outcomes: no "9" reaches head office before the change
+    // it reports is durable. A group that lost its changes has its rows handled again one at a
+    // time. False: the tick must end.
     auto flush = [&]() -> bool {
         if (!branch.inGroup()) return true;
         std::vector<Pending> done;
         done.swap(group);
-        try {
-            branch.commitGroup();
-        } catch (const db::EDatabaseError& e) {
-            try {
-                branch.rollbackGroup();
-            } catch (...) {
-            }
-            sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(done.size()) +
-                        QStringLiteral(" rows failed, handling them one at a time : ") +
-                        e.message());
-            for (const Pending& p : done) {
-                rows.moveTo(p.row);
-                if (handleRow(rows, p.row + 1, total, nullptr) == RowEnd::Stop) return false;
-            }
-            return true;
-        }
-        return writeGroup(done);
+        if (commitGroup(done.size())) return writeGroup(done);
+        for (const Pending& p : done)
+            if (!handleAlone(p.row, done.size() == 1)) return false;
+        return true;
     };
+    const int limit = qMax(1, sc_GroupRows);
     int n = 0;
     for (int i = 0; i < total; ++i) {
         rows.moveTo(i);
         n = i + 1;
-        bool grouped = sc_GroupRows > 1 && branch.groupable() &&
+        bool grouped = branch.groupable() &&
                        !writesItsOwnOutcome(rows.fieldByName(QStringLiteral("TxTp")).asString());
         if (!grouped && !flush()) break;
         if (grouped && !branch.inGroup()) {
             try {
                 branch.beginGroup();
                 since.start();
+                g_unrecorded = false;
             } catch (const db::EDatabaseError&) {
                 grouped = false;  // the row runs on its own; its own batches report the fault
             }
@@ -537,12 +694,14 @@ void sc_ProcessTriggers() {
         const RowEnd end = handleRow(rows, n, total, grouped ? &p : nullptr);
         if (end == RowEnd::Deferred) group.push_back(std::move(p));
         if (end == RowEnd::Stop) {
-            flush();
+            // No row of the group has its outcome at head office yet: the group goes back
+            // whole, and its rows wait for a later tick with the row in hand.
+            dropGroup();
             break;
         }
         // A group whose transaction the branch server ended by itself is handled again one
         // row at a time, as a group whose commit failed.
-        if ((int(group.size()) >= sc_GroupRows || since.elapsed() >= sc_GroupMillis ||
+        if ((int(group.size()) >= limit || since.elapsed() >= sc_GroupMillis ||
              branch.groupLost()) &&
             !flush())
             break;
@@ -555,6 +714,12 @@ void sc_ProcessTriggers() {
         }
     }
     flush();
+    AppliedRows::ar_EndQueue();
+}
+
+void sc_ForgetParkedRows() {
+    g_parked.clear();
+    g_parkedNow = 0;
 }
 
 bool sc_TakeBacklog() {
@@ -562,6 +727,8 @@ bool sc_TakeBacklog() {
     g_backlog = false;
     return b;
 }
+
+bool sc_BacklogWaiting() { return g_backlog; }
 
 namespace {
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
@@ -603,6 +770,7 @@ void sc_ReadTriggers() {
                 sRemDBDBase + QStringLiteral("..."));
     g_backlog = false;
     g_written = 0;
+    g_parkedNow = 0;
     try {
         db::DbQuery& t = vData->rQryTrig;
         t.close();
@@ -610,15 +778,17 @@ void sc_ReadTriggers() {
             QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
             QStringLiteral(" WHERE [CO] = ") + q(sCO),
             QStringLiteral("    AND [Branch] = ") + q(sBranch),
-            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0")),
-            QStringLiteral(" ORDER BY [RecID] ")};
+            QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0"))};
+        t.SQL << parkedCondition() << QStringLiteral(" ORDER BY [RecID] ");
         t.open();
         if (t.recordCount() > 0) {
             const int count = t.recordCount();
             sg_WriteLog(QStringLiteral("Records Found to Process : ") + QString::number(count));
             if (sc_GetSharedBranches()) {
                 sc_ProcessTriggers();
-                sg_WriteLog(QString::number(count) + QStringLiteral(" Records Processed..."));
+                // What the dispatch handled: a tick that ended early left the rest waiting.
+                sg_WriteLog(QString::number(g_written + g_parkedNow) +
+                            QStringLiteral(" Records Processed..."));
                 // A queue that moved and has more waiting is worked off without a pause; one
                 // whose outcomes cannot be written waits the run interval.
                 g_backlog = count >= kQueueRead && g_written > 0;

@@ -70,6 +70,11 @@ extern int sc_GroupMillis;
 // True once after a queue read that came back full (200 rows) and whose rows got outcomes
 // written: more are waiting, so the next tick starts at once.
 bool sc_TakeBacklog();
+// The same, without taking it.
+bool sc_BacklogWaiting();
 bool sc_GetSharedBranches();
+// A row whose outcome head office refused, the fallback too, is left out of the queue reads for a
+// growing pause (1, 2, 4 ... up to 10 minutes). Forgets every such row (tests: a fresh site).
+void sc_ForgetParkedRows();
 
 }  // namespace SysControl

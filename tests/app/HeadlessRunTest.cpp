@@ -126,6 +126,34 @@ TEST_F(HeadlessRun, AutoStartPollsAtOnceAndSigintClosesToo) {
     EXPECT_EQ(logFiles().size(), 1);
 }
 
+// Asked for its usage or version, the program answers on standard output, exits 0 and starts
+// nothing: no configuration read, no collected-errors file.
+TEST_F(HeadlessRun, HelpAndVersionAnswerAndExitZero) {
+    QString version;
+    ASSERT_TRUE(host::programVersion(version));
+    struct Case {
+        const char* arg;
+        QString out;  // what standard output starts with
+    };
+    const Case cases[] = {
+        {"--help", QStringLiteral("usage: vorDirodeDaz <company> <branch>\n")},
+        {"-h", QStringLiteral("usage: vorDirodeDaz <company> <branch>\n")},
+        {"--version", QStringLiteral("vorDirodeDaz ") + version + u'\n'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        out.clear();
+        err.clear();
+        run({QString::fromLatin1(c.arg), QStringLiteral("002")});
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 0);
+        EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+        EXPECT_EQ(err.toStdString(), "");
+        EXPECT_TRUE(logFiles().isEmpty());
+    }
+}
+
 TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
     struct Case {
         QStringList args;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,8 +58,15 @@ TEST_F(MainWindow, ShowsItsTextsAndSizes) {
     EXPECT_EQ(w.lblBranch->text(), "Processing Branch");
     EXPECT_TRUE(w.lblBranch->font().bold());
     EXPECT_EQ(w.btnStart->text(), " &Start");
-    EXPECT_EQ(w.btnStop->text(), " &Stop");
+    EXPECT_EQ(w.btnStop->text(), " S&top");
     EXPECT_EQ(w.btnClose->text(), "  &Close ");
+    // Each button has a shortcut of its own.
+    const QKeySequence start = QKeySequence::mnemonic(w.btnStart->text());
+    const QKeySequence stop = QKeySequence::mnemonic(w.btnStop->text());
+    const QKeySequence close = QKeySequence::mnemonic(w.btnClose->text());
+    EXPECT_EQ(start, QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(stop, QKeySequence(Qt::ALT | Qt::Key_T));
+    EXPECT_EQ(close, QKeySequence(Qt::ALT | Qt::Key_C));
     EXPECT_EQ(w.StatusPanel[0]->text(), "ZULK000");
     EXPECT_EQ(w.StatusPanel[1]->text(), "Version : 99.99.99");
     EXPECT_EQ(w.StatusPanel[2]->text(), "Run Interval : 999 seconds");
@@ -73,7 +82,46 @@ TEST_F(MainWindow, ShowsItsTextsAndSizes) {
     EXPECT_EQ(w.StatsTimer->interval(), 10000);
 
     sg_WriteLog(QStringLiteral("hello branch"));
+    // The window shows its log lines in batches, at the latest 100 ms after they came.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(w.memNotes->toPlainText().endsWith(QStringLiteral("] hello branch")));
+}
+
+// A burst of lines reaches the window in a batch or two, not one append a line; the lines that
+// come last show within the interval all the same.
+TEST_F(MainWindow, ShowsABurstOfLogLinesInBatches) {
+    TfrmZULK000 w({}, programFile());
+    int appends = 0;
+    QStringList shown;
+    setLogSink([&](const QString& lines, bool) {
+        ++appends;
+        shown << lines.split(u'\n');
+    });
+    for (int i = 0; i < 50; ++i) sg_WriteLog(QStringLiteral("line %1").arg(i));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_LE(appends, 2);
+    ASSERT_EQ(shown.size(), 50);
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("] line 49")));
+    // The end of a tick shows what came at once.
+    sg_WriteLog(QStringLiteral("a line"));
+    sg_WriteLog(QStringLiteral("last of the tick"));
+    sg_FlushLog();
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("] last of the tick")));
+}
+
+// Unattended (no display), no one reads the window: its log stays empty.
+TEST_F(MainWindow, FeedsNoLogLinesToTheWindowWhenUnattended) {
+    AppControl::SetUnattended(true);
+    TfrmZULK000 w({}, programFile());
+    sg_WriteLog(QStringLiteral("hello branch"));
+    sg_FlushLog();
+    AppControl::Reset();
+    EXPECT_TRUE(w.memNotes->toPlainText().isEmpty()) << w.memNotes->toPlainText().toStdString();
+    EXPECT_TRUE(logLines().last().endsWith(QStringLiteral("] hello branch")));
 }
 
 TEST_F(MainWindow, StartArmsTheMainTimerAndStopDisarmsBoth) {

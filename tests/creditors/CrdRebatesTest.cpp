@@ -156,9 +156,13 @@ TEST_F(CrdRebates, ScaleRemovalDeletesTheSequencesHeadOfficeNoLongerHolds) {
     EXPECT_EQ(site.triggerStatus(run("CRDRSD", {{"Text1", "7"}})), "9");
     EXPECT_EQ(branchScale(), "1|1|1|1,3|3|3|1");
 
-    site.exec(Role::HQ, "DELETE FROM CRDRebateScale");  // head office without the number
+    // Head office without the number holds none of its sequences: the branch's rows go too,
+    // those of other numbers stay.
+    site.exec(Role::HQ, "DELETE FROM CRDRebateScale");
+    scale(Role::Branch, "8", 1, 1, 1);
     EXPECT_EQ(site.triggerStatus(run("CRDRSD", {{"Text1", "7"}})), "9");
-    EXPECT_EQ(branchScale(), "1|1|1|1,3|3|3|1");
+    EXPECT_EQ(branchScale(), "");
+    EXPECT_EQ(site.count(Role::Branch, "CRDRebateScale", "RebateNo = 8"), 1);
 }
 
 TEST_F(CrdRebates, ScaleReadErrorFailsTheRowAndKeepsTheScale) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 
 #include "data/CopyShapes.h"
+#include "data/DataUMod.h"
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
@@ -262,6 +265,109 @@ TEST_F(CopyKitSite, AQueryStillHeldIsNotTakenByAHelper) {
     EXPECT_EQ(site.data.rQuery1.recordCount(), 2);
     EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "stock balance recalculation");
     EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+}
+
+// Every shape over a query its caller still reads: refused before anything is read into it, so
+// the caller keeps its rows and the branch its own.
+struct HeldCase {
+    const char* name;
+    std::function<void(const TableCopy::Insert&)> run;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+class HeldQuery : public CopyKitSite, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldQuery, IsRefusedAndKeepsTheCallersRows) {
+    site.insertRow(Role::HQ, "Src", {{"CO", "01"}, {"Code", "C"}, {"Qty", "4"}, {"Price", "1"}});
+    WorkQueries::Hold caller("stock balance recalculation", {&site.data.rQuery1});
+    ASSERT_FALSE(TableCopy::readRows(site.data.rQuery1, {"SELECT * FROM Src"}).failed());
+    ASSERT_EQ(site.data.rQuery1.recordCount(), 3);
+    EXPECT_THROW(GetParam().run(srcInsert()), db::EDatabaseError);
+    EXPECT_EQ(site.data.rQuery1.recordCount(), 3);
+    EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "stock balance recalculation");
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+}
+
+const QStringList kOneRow{"SELECT * FROM Src WHERE Code = 'A'"};
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyKit, HeldQuery,
+    ::testing::Values(
+        HeldCase{"Replace",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::Copy c;
+                     c.deletes = {"DELETE FROM Src"};
+                     c.sources = {{.query = &vData->rQuery1, .lines = kOneRow, .insert = ins}};
+                     CopyShapes::replace(c);
+                 }},
+        HeldCase{"ReplaceOnItsSecondSource",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::Copy c;
+                     c.deletes = {"DELETE FROM Src"};
+                     c.sources = {{.query = &vData->rQuery2, .lines = kOneRow, .insert = ins},
+                                  {.query = &vData->rQuery1, .lines = kOneRow, .insert = ins}};
+                     CopyShapes::replace(c);
+                 }},
+        HeldCase{"KeyedRow",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::keyedRow({.removalCode = "SRCD",
+                                           .hqLines = kOneRow,
+                                           .branchLines = kOneRow,
+                                           .recIdColumn = "Qty",
+                                           .deleteHead = "DELETE FROM Src WHERE Qty = ",
+                                           .insert = ins});
+                 }},
+        HeldCase{"KeyedRecord",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::keyedRecord({.removalCode = "SRCD",
+                                              .hqLines = kOneRow,
+                                              .branchLines = kOneRow,
+                                              .recIdColumn = "Qty",
+                                              .insert = ins,
+                                              .updateHead = "UPDATE Src SET ",
+                                              .whereRecId = " WHERE Qty = ",
+                                              .deleteHead = "DELETE FROM Src "});
+                 }},
+        HeldCase{"CompanyTable",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::copyCompanyTable({.insert = ins,
+                                                   .read = kOneRow,
+                                                   .deleteSql = "DELETE FROM Src",
+                                                   .readFailed = [](const QString&) {},
+                                                   .notFound = [] {},
+                                                   .batchFailed = [] {}});
+                 }},
+        HeldCase{"KeyedRows",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::copyKeyedRows(
+                         {.deletes = {"DELETE FROM Src"},
+                          .head = {.read = kOneRow,
+                                   .insert = ins,
+                                   .readError = [](const QString& e) { return e; }}});
+                 }},
+        HeldCase{"Document",
+                 [](const TableCopy::Insert& ins) {
+                     CopyShapes::Document d;
+                     d.parts = {
+                         {.source = {.query = &vData->rQuery1, .lines = kOneRow, .insert = ins}}};
+                     d.atBranch = [](QStringList* deletes) -> std::optional<bool> {
+                         *deletes << "DELETE FROM Src";
+                         return std::nullopt;
+                     };
+                     CopyShapes::copyDocument(d);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two sources of one copy on one query would leave the first one's rows unread: refused.
+TEST_F(CopyKitSite, ACopyReadingOneQueryForTwoSourcesIsRefused) {
+    CopyShapes::Copy c;
+    c.deletes = {"DELETE FROM Src"};
+    c.sources = {{.query = &site.data.rQuery1, .lines = kOneRow, .insert = srcInsert()},
+                 {.query = &site.data.rQuery1,
+                  .lines = {"SELECT * FROM Src WHERE Code = 'B'"},
+                  .insert = srcInsert()}};
+    EXPECT_THROW(CopyShapes::replace(c), db::EDatabaseError);
+    EXPECT_EQ(site.count(Role::Branch, "Src", "Code = 'OLD'"), 1);
+    EXPECT_EQ(WorkQueries::holderOf(site.data.rQuery1), "");
 }
 
 TEST_F(CopyKitSite, AHoldGivesItsQueriesBackClosed) {

@@ -247,9 +247,11 @@ TEST(Log, LineFormatAndTheTwoThousandLineRule) {
         clearedSeen |= cleared;
     });
     while (logLines().size() < 2001) sg_WriteLog("x");
+    sg_FlushLog();  // the window gets its lines in batches
     EXPECT_EQ(logLines().size(), 2001);
     EXPECT_FALSE(clearedSeen);
     sg_WriteLog("after");
+    sg_FlushLog();
     EXPECT_EQ(logLines().size(), 1);
     EXPECT_TRUE(clearedSeen);
     setLogSink({});

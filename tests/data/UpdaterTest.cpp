@@ -43,13 +43,17 @@ TEST_F(UpdaterSite, NoteIsCommittedAsAWholeAtCompletion) {
         EXPECT_EQ(committedRows(), 0)
             << "statement " << i << " was committed before the note ended";
     }
-    EXPECT_EQ(sqlTxt(), noteRow(3, "G1"));
+    // SQL.TXT is written when the note ends, not for each of its statements; it then holds
+    // the last one.
+    EXPECT_EQ(sqlTxt(), "<none>");
     EXPECT_TRUE(u.upd_CompleteTransaction());
     EXPECT_EQ(committedRows(), 3);
+    EXPECT_EQ(sqlTxt(), noteRow(3, "G1"));
 
     // A statement on its own is committed at once.
     EXPECT_TRUE(u.upd_ExecuteSQL(noteRow(4, "G2")));
     EXPECT_EQ(committedRows(), 4);
+    EXPECT_EQ(sqlTxt(), noteRow(4, "G2"));
 }
 
 TEST_F(UpdaterSite, FailedStatementLeavesNothingOfTheNote) {
@@ -89,6 +93,7 @@ TEST_F(UpdaterSite, FreeingLeavesTheConnectionUsableAndDropsAnUnfinishedNote) {
     EXPECT_TRUE(site.data.Vorelan.connected());
     EXPECT_FALSE(site.data.Vorelan.inTransaction());
     EXPECT_EQ(committedRows(), 0);
+    EXPECT_EQ(sqlTxt(), noteRow(1, "G1"));  // an unfinished note too leaves its last statement
     // The next handler's batch runs on the same connection.
     SysVoz::sg_AddSQL(noteRow(2, "NEXT"), "NEW");
     EXPECT_TRUE(SysVoz::sg_ExecSQL(1));

@@ -20,6 +20,7 @@
 #include "platform/db/OdbcSupport.h"
 #include "support/PostgresServer.h"
 #include "support/PostgresSite.h"
+#include "support/StockQueue.h"
 #include "triggers/SysControl.h"
 
 using namespace db;
@@ -434,6 +435,20 @@ TEST_F(OdbcPostgres, GroupEndedByTheServerIsLostWhole) {
     EXPECT_EQ(codes(*m_engine), QStringList({"A"}));
 }
 
+// A read that fails inside a group, outside any caller's transaction, has no savepoint to go
+// back to: the server holds the transaction failed, so the group is lost, not committed.
+TEST_F(OdbcPostgres, FailedReadInAGroupLosesIt) {
+    auto c = connection();
+    c->beginGroup();
+    c->startTransaction();
+    c->execute("insert into Stock values ('G1', 1)");
+    c->commit();
+    EXPECT_THROW(c->select("select * from NoSuchTable"), EDatabaseError);
+    EXPECT_TRUE(c->groupLost());
+    EXPECT_THROW(c->commitGroup(), EDatabaseError);
+    EXPECT_EQ(codes(*m_engine), QStringList());
+}
+
 // Manual-commit mode: a batch on its own is the command and the commit; a read is the read.
 // The driver adds nothing of its own around them once it has seen the table.
 TEST_F(OdbcPostgres, ABatchIsTwoCallsAndAReadOne) {
@@ -470,31 +485,7 @@ struct GroupLimits {
     int m_rows, m_millis;
 };
 
-// Head office's items A1..An with a waiting "STKMS" row each; the branch holds A1 already.
-QList<qint64> stockQueue(PostgresSite& site, int n) {
-    QList<qint64> ids;
-    site.insertRow(Role::Branch, "STKMaster",
-                   {{"CO", "01"},
-                    {"Branch", "002"},
-                    {"StockCode", "A1"},
-                    {"LinkCode", ""},
-                    {"Description1", "Old tea"},
-                    {"Units", "1"},
-                    {"Status", "A"}});
-    for (int i = 1; i <= n; ++i) {
-        const QString code = QStringLiteral("A%1").arg(i);
-        site.insertRow(Role::HQ, "STKMaster",
-                       {{"CO", "01"},
-                        {"Branch", "002"},
-                        {"StockCode", code},
-                        {"LinkCode", ""},
-                        {"Description1", "Tea " + code},
-                        {"Units", "1"},
-                        {"Status", "A"}});
-        ids << site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
-    }
-    return ids;
-}
+using testsupport::stockQueue;
 
 // What the server's connections sent while the queue ran: the commands the system gave each
 // connection, and the calls its engine made.

@@ -520,6 +520,82 @@ TEST_F(SqliteEngineTest, ARefusedValueIsNeverInItsMessage) {
     }
 }
 
+// SQL Server checks what a statement writes: an update is checked on the columns it assigns, so
+// a row already holding a text wider than its column (from before the width was checked) still
+// takes a change of another column, by a value or by an expression; the wide column itself,
+// assigned, is refused.
+TEST_F(SqliteEngineTest, AnUpdateIsCheckedOnlyOnTheColumnsItAssigns) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->disconnect();
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_dir.filePath("data/branch.db")).constData(), &h),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "INSERT INTO Strict (Code, Qty) VALUES ('TOO WIDE', 1)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    m_conn->connect();
+    EXPECT_NO_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = 2 WHERE Qty = 1 ;")));
+    EXPECT_NO_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = Qty + 1 ;")));
+    EXPECT_NO_THROW(m_conn->execute(QStringLiteral("UPDATE Strict SET Qty = :q ;"),
+                                    {{QStringLiteral("q"), DbValue::fromInt(7)}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty FROM Strict")), Rows{"TOO WIDE|7"});
+    for (const char* assigns :
+         {"UPDATE Strict SET Code = 'STILL WIDE' ;", "UPDATE Strict SET Code = Code || 'x' ;"}) {
+        SCOPED_TRACE(assigns);
+        try {
+            m_conn->execute(QString::fromLatin1(assigns));
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState().toStdString(), "22001");
+        }
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty FROM Strict")), Rows{"TOO WIDE|7"});
+}
+
+// Statements of one shape share a translation and a prepared form; each runs with its own
+// values, wherever in the statement they stand (branches of an IF, Unicode texts, a function's
+// arguments), while numbers that are grammar (a width, TOP, ORDER BY a position) stay grammar.
+TEST_F(SqliteEngineTest, StatementsOfOneShapeEachKeepTheirValues) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    for (int i = 1; i <= 3; ++i) {
+        m_conn->execute(
+            QStringLiteral("IF EXISTS (SELECT 1 FROM Strict WHERE Code = '%1') UPDATE Strict SET "
+                           "Qty = Qty + %2 WHERE Code = '%1' ELSE INSERT INTO Strict (Code, Name, "
+                           "Qty, Price) VALUES ('%1', N'n%2', %2, -%2.5) ;")
+                .arg(i % 2 ? QStringLiteral("ODD") : QStringLiteral("EVEN"))
+                .arg(i));
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code, Name, Qty, Price FROM Strict ORDER BY RecID")),
+              (Rows{"ODD|n1|4|-1.5", "EVEN|n2|2|-2.5"}));
+    for (const auto& [c, width] : {std::pair{"ODD", 2}, {"EVEN", 3}})
+        EXPECT_EQ(
+            rows(QStringLiteral("SELECT TOP 1 CAST(Code AS VARCHAR(%2)) AS 'x', "
+                                "substr(Code, 2, 2) FROM Strict WHERE Code = '%1' ORDER BY 1")
+                     .arg(QLatin1String(c))
+                     .arg(width)),
+            Rows{std::string(c).substr(0, size_t(width)) + "|" + std::string(c).substr(1, 2)});
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOP 2 Code FROM Strict ORDER BY 1")),
+              (Rows{"EVEN", "ODD"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOP 1 Code FROM Strict ORDER BY 1")), (Rows{"EVEN"}));
+}
+
+// The checks know a table by its columns as the file holds them now, also when another
+// connection changed them.
+TEST_F(SqliteEngineTest, ChecksFollowAColumnChangedByAnotherConnection) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('ABCDE') ;"));
+    auto other = open(QStringLiteral("branch"));
+    other->execute(QStringLiteral(
+        "ALTER TABLE Strict DROP COLUMN Code ; ALTER TABLE Strict ADD COLUMN Code VARCHAR(2) ;"));
+    EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('ABC') ;")),
+                 EDatabaseError);
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('AB') ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict WHERE Code IS NOT NULL")), Rows{"AB"});
+}
+
 // An update is checked as an insert is; a refused statement fails its batch, and a table that
 // changes its columns is checked by its new columns.
 TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {

@@ -158,6 +158,15 @@ TEST_F(BalanceReCalc, ALedgerPeriodMissingFromThePeriodsCountsOnlyInTheOpenBalan
     EXPECT_EQ(row(12), "5 0 0 0 0 0 0 0 | 5 0 0 0 0 0 0 25");
 }
 
+// Period 10 is not listed and lies within the six periods back: its open balance counts in the
+// bucket of the listed period before it (period 9, two back), never in none.
+TEST_F(BalanceReCalc, AnUnlistedRecentPeriodCountsInTheOldestBucketItReaches) {
+    site.exec(Role::Branch, "DELETE FROM SysAP WHERE AP = 10");
+    ledger({{10, "D", "25"}, {12, "D", "5"}});
+    EXPECT_TRUE(SysDEBBalance_ReCalc::debrecalc_ReCalc("ACC1", 12));
+    EXPECT_EQ(row(12), "5 0 0 0 0 0 0 0 | 5 0 25 0 0 0 0 0");
+}
+
 TEST_F(BalanceReCalc, AnAccountWithoutLedgerRowsGetsZeroRowsToTheCurrentPeriod) {
     EXPECT_TRUE(SysDEBBalance_ReCalc::debrecalc_ReCalc("NONE", 11));
     EXPECT_EQ(row(11, "NONE"), "0 0 0 0 0 0 0 0 | 0 0 0 0 0 0 0 0");

@@ -178,9 +178,10 @@ TEST_F(PosRegister, TwoChequesWithTheSameKeysEndFiveAndNoneIsCopied) {
     site.insertRow(Role::Branch, "POSCheqMst", cheque({{"Status", "B"}}));
     const qint64 id = chequeTrigger();
     EXPECT_EQ(site.triggerStatus(id), "5");
-    EXPECT_TRUE(site.triggerMessage(id).startsWith(
-        "[SysUpPosCheque - sud_ReadSourceRec] 2 POSCheqMst Records match the keys"))
-        << site.triggerMessage(id).toStdString();
+    // The message names the cheque in words, without the statement's SQL.
+    EXPECT_EQ(site.triggerMessage(id),
+              "[SysUpPosCheque - sud_ReadSourceRec] 2 POSCheqMst Records match the cheque of "
+              "150.50 taken on 2026/12/10 : none is copied");
     EXPECT_EQ(column(Role::Branch, "POSCheqMst", "Status"), "B");
 }
 

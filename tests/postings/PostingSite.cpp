@@ -81,6 +81,30 @@ void document(TestSite& site, const QString& txTp, const QString& docNo, const R
                    line(txTp, docNo, "2", {{"LineTotalIncl", "40"}, {"LineVAT", "5.21"}}));
 }
 
+void receipt(TestSite& site, const QString& txTp, const QString& docNo, const QString& drCr,
+             const Row& more) {
+    site.insertRow(Role::HQ, "DocHeader",
+                   header(txTp, docNo,
+                          with({{"DrCr", drCr},
+                                {"TotalIncl", "40"},
+                                {"TotalVAT", "0"},
+                                {"Balance", "40"},
+                                {"DCurr", "40"},
+                                {"D030", "0"},
+                                {"Details", "Receipt " + docNo}},
+                               more)));
+    site.insertRow(Role::HQ, "DocPayments",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"Account", "ACC1"},
+                    {"TxTp", txTp},
+                    {"DocNo", docNo},
+                    {"TillNo", "T1"},
+                    {"LineNo", "1"},
+                    {"PayCode", "CASH"},
+                    {"Amount", "40"}});
+}
+
 qint64 dispatch(TestSite& site, const QString& txTp, const QString& docNo,
                 const QString& createDate) {
     const qint64 id =
@@ -93,6 +117,10 @@ void dispatchAgain(TestSite& site, qint64 recId) {
     site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0', ReturnMsg = '' WHERE "
                                        "RecID = %1")
                             .arg(recId));
+    // Without the branch's record of the row, as for a row queued again: the postings' own keys
+    // decide.
+    site.exec(Role::Branch,
+              QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = %1").arg(recId));
     site.runQueue();
 }
 

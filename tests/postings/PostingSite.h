@@ -32,10 +32,16 @@ Row line(const QString& txTp, const QString& docNo, const QString& no, const Row
 void document(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
               const Row& more = {});
 
+// A payment or a reversal at head office: a header of 40 and its cash payment line, no lines;
+// `more` replaces or adds header columns.
+void receipt(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
+             const QString& drCr, const Row& more = {});
+
 // Queues the document's trigger row, created on createDate, and runs the queue.
 qint64 dispatch(testsupport::TestSite& site, const QString& txTp, const QString& docNo,
                 const QString& createDate = QStringLiteral("2026/12/10"));
-// Sets a handled trigger row waiting again and runs the queue: the same row dispatched again.
+// Sets a handled trigger row waiting again, without the branch's record of it, and runs the
+// queue: the same document dispatched again, which the postings' own keys must recognise.
 void dispatchAgain(testsupport::TestSite& site, qint64 recId);
 
 // The branch ledger's rows of ACC1, the columns joined by "|", the rows by "/", in RecID order.

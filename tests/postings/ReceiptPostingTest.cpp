@@ -8,29 +8,6 @@ using namespace postingsite;
 
 namespace {
 
-// A payment and a reversal carry no lines: a header and its payment line.
-void receipt(TestSite& site, const QString& txTp, const QString& docNo, const QString& drCr) {
-    site.insertRow(Role::HQ, "DocHeader",
-                   header(txTp, docNo,
-                          {{"DrCr", drCr},
-                           {"TotalIncl", "40"},
-                           {"TotalVAT", "0"},
-                           {"Balance", "40"},
-                           {"DCurr", "40"},
-                           {"D030", "0"},
-                           {"Details", "Receipt " + docNo}}));
-    site.insertRow(Role::HQ, "DocPayments",
-                   {{"CO", "01"},
-                    {"Branch", "002"},
-                    {"Account", "ACC1"},
-                    {"TxTp", txTp},
-                    {"DocNo", docNo},
-                    {"TillNo", "T1"},
-                    {"LineNo", "1"},
-                    {"PayCode", "CASH"},
-                    {"Amount", "40"}});
-}
-
 // A sale of 100 posted last period: the debit the payment settles.
 void saleOfLastPeriod(TestSite& site) {
     site.insertRow(Role::Branch, "DEBTxan",

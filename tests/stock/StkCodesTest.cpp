@@ -362,6 +362,49 @@ TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     EXPECT_EQ(site.count(Role::Branch, "STKPack"), 0);
 }
 
+// Record numbers past 32 bits: the branch row is found by its own number, never by a cut one
+// that may name another row.
+struct WideRecIdCase {
+    const char* name;
+    const char* code;
+    const char* table;
+    const char* keyColumn;
+    const char* recIdColumn;
+    const char* recId;
+};
+void PrintTo(const WideRecIdCase& c, std::ostream* os) { *os << c.name; }
+class WideRecId : public ::testing::TestWithParam<WideRecIdCase> {};
+
+TEST_P(WideRecId, TheBranchRowIsReplacedAndNoOtherRowGoes) {
+    const WideRecIdCase& c = GetParam();
+    TestSite site;
+    site.insertRow(Role::HQ, c.table, {{"CO", "01"}, {c.keyColumn, "K1"}});
+    site.insertRow(Role::Branch, c.table,
+                   {{c.recIdColumn, "5"}, {"CO", "01"}, {c.keyColumn, "K5"}});
+    site.insertRow(Role::Branch, c.table,
+                   {{c.recIdColumn, c.recId}, {"CO", "01"}, {c.keyColumn, "K1"}});
+    const qint64 id = site.addTrigger(c.code, {{"StockCode", "K1"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    const QString key = QString("%1 = 'K1'").arg(c.keyColumn);
+    EXPECT_EQ(site.count(Role::Branch, c.table, key), 1);
+    EXPECT_EQ(site.count(Role::Branch, c.table,
+                         key + QString(" AND %1 = %2").arg(c.recIdColumn, c.recId)),
+              0);
+    EXPECT_EQ(site.count(Role::Branch, c.table, QString("%1 = 'K5'").arg(c.keyColumn)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, WideRecId,
+                         ::testing::Values(WideRecIdCase{"PackSizeAbove31Bits", "STKPS", "STKPack",
+                                                         "PackSize", "RecID", "3000000000"},
+                                           WideRecIdCase{"PackSizeAbove32Bits", "STKPS", "STKPack",
+                                                         "PackSize", "RecID", "4294967301"},
+                                           WideRecIdCase{"SeasonAbove31Bits", "STKSN", "STKSEASON",
+                                                         "SEASONCODE", "RECID", "3000000000"},
+                                           WideRecIdCase{"SeasonAbove32Bits", "STKSN", "STKSEASON",
+                                                         "SEASONCODE", "RECID", "4294967301"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StkKeyedRow, SeasonRemovalCodeIsExactAndMissingSourceLeavesTheBranch) {
     TestSite site;
     site.insertRow(Role::Branch, "STKSEASON",

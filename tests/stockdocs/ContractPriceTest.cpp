@@ -156,6 +156,9 @@ class ContractKept : public ContractPrices, public ::testing::WithParamInterface
 TEST_P(ContractKept, TheBranchKeepsItsEarlierCopy) {
     const KeepCase& c = GetParam();
     olderBranchCopy();
+    // Head office's image comes with its copy only: a refused copy leaves the branch's header
+    // without one.
+    setImage(QByteArray("\x89PNG\0new", 8));
     if (*c.hqChange) site.exec(Role::HQ, c.hqChange);
     if (*c.branchChange) site.exec(Role::Branch, c.branchChange);
     const qint64 id = site.addTrigger("STKXAA", {{"DocNo", "C100"}});
@@ -165,6 +168,7 @@ TEST_P(ContractKept, TheBranchKeepsItsEarlierCopy) {
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(column(Role::Branch, "SELECT Description FROM STKCPRHdr"), QStringList{"Old deals"});
     EXPECT_EQ(site.count(Role::Branch, "STKCPRDet"), 3);
+    EXPECT_TRUE(branchImage().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

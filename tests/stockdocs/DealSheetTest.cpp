@@ -186,7 +186,7 @@ TEST_F(DealSheet, RefusedLineKeepsTheBranchLineAndFailsTheRow) {
 TEST_F(DealSheet, RemovalDeletesTheBranchCopyEvenWhenHeadOfficeHasNone) {
     branchDeal();
     header(Role::Branch, "Other deal", "18");
-    const qint64 id = run("STKXBD");
+    const qint64 id = run("STKXBD", {{"Account", "SUP1"}});
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR"), 1);
     EXPECT_EQ(site.count(Role::Branch, "PURDEALHDR", "DEALNO = 18"), 1);

@@ -148,6 +148,31 @@ TEST(GrvWriter, ARefusedLineLeavesNothingAndSaysWhy) {
     EXPECT_TRUE(saved.contains("'ITEM5'")) << saved.toStdString();
 }
 
+// A commit the branch refuses (here a deferred key it checks only then) after an optional table
+// was empty: the note fails with the commit's own reason and leaves nothing.
+TEST(GrvWriter, ARefusedCommitSaysWhyNotThatATableWasEmpty) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 2);
+    site.exec(Role::Branch,
+              "CREATE TABLE NoteSeen (GRVNO VARCHAR(20) PRIMARY KEY) ;\r\n"
+              "CREATE TABLE NoteAudit (GRVNO VARCHAR(20) REFERENCES NoteSeen (GRVNO) "
+              "DEFERRABLE INITIALLY DEFERRED) ;\r\n"
+              "CREATE TRIGGER AuditLines AFTER INSERT ON STKGRVDETL BEGIN "
+              "INSERT INTO NoteAudit VALUES (NEW.GRVNO); END ;");
+    site.data.Connect_Branch_Vorelan();
+    site.data.Connect_HQ_Vorelan();
+    site.data.Vorelan.select("PRAGMA foreign_keys = ON");
+    vcWriteGRV::TWriteGRV w("01", "002", "STKGRV", kNote, &site.data.Vorelan);
+    EXPECT_FALSE(w.CreateNow());
+    EXPECT_TRUE(SysVoz::sReturnMsg.contains("FOREIGN KEY constraint failed"))
+        << SysVoz::sReturnMsg.toStdString();
+    EXPECT_FALSE(SysVoz::sReturnMsg.contains("No Records Found"))
+        << SysVoz::sReturnMsg.toStdString();
+    site.data.CloseALLDatabases("N");
+    EXPECT_EQ(branchRows(site), 0);
+}
+
 TEST(GrvWriter, ANoteSentAgainReplacesItsLines) {
     TestSite site;
     addHeader(site, Role::HQ);

@@ -229,6 +229,40 @@ TEST_F(PriceChange, LinesAreAppliedByTheirItemPurchaseFlagAndLinkCode) {
                   std::string(col) == "MUP" ? "-50" : "-100");
 }
 
+// Two pack sizes of one item in one change: each keeps the cost of its own line (and its audit
+// row says so), and the item's other pack sizes take the line of the fewest units, whichever
+// line comes first.
+class TwoPackSizes : public PriceChange, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoPackSizes, EachKeepsItsOwnLinesCost) {
+    for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, "");
+    const bool smallFirst = GetParam();
+    const Values twelve{
+        {"Units", "12"}, {"NewCostExcl", "19"}, {"NewCostIncl", "21.85"}, {"OldCostExcl", "18"}};
+    if (smallFirst) line(Role::HQ, "A1", "L6");
+    line(Role::HQ, "A1", "L12", twelve);
+    if (!smallFirst) line(Role::HQ, "A1", "L6");
+    item("A1", "L6", "6");
+    item("A1", "L12", "12");
+    item("A1", "L1", "1");
+    item("A1", "L24", "24");
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(cost("L12"), "19");
+    EXPECT_EQ(cost("L12", "BuyCostIncl"), "21.85");
+    EXPECT_EQ(cost("L1"), "1.667");
+    EXPECT_EQ(cost("L24"), "40.008");
+    EXPECT_EQ(site.scalar(Role::Branch,
+                          "SELECT group_concat(LinkCode || ':' || NewValue, ',') FROM (SELECT * "
+                          "FROM SYSAUDIT WHERE FieldName = 'BUYCOSTEXCL' ORDER BY LinkCode)"),
+              "L12:19,L6:10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TwoPackSizes, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SmallerPackFirst" : "LargerPackFirst");
+});
+
 TEST_F(PriceChange, EveryTriggerAppliesTheDueStepsAgainWithNewAuditRows) {
     oneLine();
     site.insertRow(Role::Branch, "DEBDeals",

@@ -79,6 +79,7 @@ TestSite::TestSite() {
 
     using namespace SysVoz;
     resetGlobals();
+    SysControl::sc_ForgetParkedRows();
     sConnector = QStringLiteral("SQLite");
     sCnfFolder = configFolder();
     sCmnHost = sLocDBHost = sRemDBHost = sLocVPNHost = sRemVPNHost = QStringLiteral("db");

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "SiteSchema.h"
+#include "platform/db/DbConnection.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -93,6 +95,71 @@ TEST(BranchSiteReport, ExplainsTheStatusesAndNamesRowsWithoutAnEntry) {
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nRows without an entry: 3 [ZZZZZZ]\n")))
         << r.out.toStdString();
+}
+
+// The lines of the report's last table, without their RecID (other areas' rows move them).
+QStringList notNineTable(const QString& out) {
+    const qsizetype at = out.indexOf(QStringLiteral("\nRows that did not end \"9\", and why:\n"));
+    if (at < 0) return {};
+    QStringList lines = out.mid(at + 1).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    for (QString& l : lines)
+        if (l.size() > 7 && l[5] == u' ') l = l.mid(7);
+    return lines;
+}
+
+// The demo run as scripts/demo runs it: the server headless on the made site until its queue is
+// worked off; the report ends with the rows that did not end "9", each with why it is meant to.
+TEST(BranchSiteReport, EndsWithTheRowsThatDidNotEndNineAndWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString site = dir.path() + QStringLiteral("/site");
+    ASSERT_EQ(runTool({QStringLiteral("make"), site}).code, 0);
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PROGRAMFILES"), site);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(env);
+    server.setWorkingDirectory(site);
+    server.setStandardOutputFile(site + QStringLiteral("/server.log"));
+    server.start(QStringLiteral(BRANCH_PROGRAM_PATH),
+                 {QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const ToolRun waited = runTool({QStringLiteral("wait"), site, QStringLiteral("50")});
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(20000));
+    ASSERT_EQ(waited.code, 0) << waited.err.toStdString();
+
+    const QStringList expected = {
+        "[  ]      1       blank code: refused by design",
+        "[STKMS]   2       stock code NOSUCH: head office has no such item, refused by design",
+        "[PURORD]  2       order 5002 of SUP001 is closed at the branch: kept, by design",
+        "[DEBMCR]  2       credit note CN404: head office has no such note, refused by design",
+        "[POSCQU]  5       two cheques of 80 taken on one day: the keys cannot tell them apart, so "
+        "neither is copied, by design",
+    };
+    const ToolRun r = runTool({QStringLiteral("report"), site});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_EQ(notNineTable(r.out), expected) << r.out.toStdString();
+    // Stock items show their link codes: one code, three pack sizes.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n  PCH1      12PK      Biscuit tin")))
+        << r.out.toStdString();
+
+    // A row that ends other than meant is named so, and the report says it failed.
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
+    hq->execute(
+        QStringLiteral("UPDATE SvrTrig SET Status = '2' WHERE TxTp = 'ZZZZZZ' ;\r\n"
+                       "UPDATE SvrTrig SET Status = '9' WHERE StockCode = 'NOSUCH' ;"));
+    const ToolRun changed = runTool({QStringLiteral("report"), site});
+    EXPECT_EQ(changed.code, 1);
+    const QStringList table = notNineTable(changed.out);
+    EXPECT_TRUE(table.contains("[ZZZZZZ]  2       NOT MEANT: see its message above"))
+        << changed.out.toStdString();
+    EXPECT_TRUE(
+        table.contains("[STKMS]   9       NOT MEANT: meant to end \"2\" (stock code NOSUCH: "
+                       "head office has no such item, refused by design)"))
+        << changed.out.toStdString();
+    EXPECT_TRUE(
+        changed.out.endsWith(QStringLiteral("2 rows did not end as the demo meant them to\n")));
 }
 
 #ifdef BRANCH_COLLATION_MODULE

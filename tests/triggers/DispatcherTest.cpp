@@ -229,8 +229,10 @@ TEST_F(QueueSite, FailedWriteBackLeavesTheRowWaiting) {
     EXPECT_EQ(status(id), "0");
     EXPECT_TRUE(logLines().join("\n").contains("SQL Error Writing to REMOTE SVRTRIG TABLE"));
     site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    // Refused, the fallback too: the row waits out a pause of a minute before it is read again.
+    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 31, 1)));
     tick();
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1) << "the branch holds the change: only its outcome goes again";
     EXPECT_EQ(status(id), "9");
 }
 
@@ -454,13 +456,15 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
     site.data.RemoteDB.setBusyTimeout(200);
     // Outcomes go to head office after their group's branch commit: the rows of the group are
     // handled before head office turns out to be locked.
+    // The next tick handles again what the branch did not commit.
     struct Case {
         const char* name;
         Role locked;
         QStringList handled;
+        QStringList again;
     } cases[] = {
-        {"branch locked while the row writes", Role::Branch, {"A"}},
-        {"head office locked at the write-back", Role::HQ, {"A", "B"}},
+        {"branch locked while the row writes", Role::Branch, {"A"}, {"A", "B"}},
+        {"head office locked at the write-back", Role::HQ, {"A", "B"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,7 +494,7 @@ TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
             << ErrorList.join("\n").toStdString();
         lock = false;
         tick();
-        EXPECT_EQ(order, c.handled + QStringList({"A", "B"}));
+        EXPECT_EQ(order, c.handled + c.again);
         EXPECT_EQ(status(a), "9");
         EXPECT_EQ(status(b), "9");
     }

@@ -5,6 +5,7 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
+#include "support/StockQueue.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -38,31 +39,7 @@ struct Sent {
     ~Sent() { db::DbConnection::setCommandObserver({}); }
 };
 
-// Head office's items A1..An with a waiting "STKMS" row each; the branch holds A1 already.
-QList<qint64> stockQueue(TestSite& site, int n) {
-    QList<qint64> ids;
-    site.insertRow(Role::Branch, "STKMaster",
-                   {{"CO", "01"},
-                    {"Branch", "002"},
-                    {"StockCode", "A1"},
-                    {"LinkCode", ""},
-                    {"Description1", "Old tea"},
-                    {"Units", "1"},
-                    {"Status", "A"}});
-    for (int i = 1; i <= n; ++i) {
-        const QString code = QStringLiteral("A%1").arg(i);
-        site.insertRow(Role::HQ, "STKMaster",
-                       {{"CO", "01"},
-                        {"Branch", "002"},
-                        {"StockCode", code},
-                        {"LinkCode", ""},
-                        {"Description1", "Tea " + code},
-                        {"Units", "1"},
-                        {"Status", "A"}});
-        ids << site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
-    }
-    return ids;
-}
+using testsupport::stockQueue;
 
 }  // namespace
 

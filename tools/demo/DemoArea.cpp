@@ -19,4 +19,18 @@ QString trigger(const TriggerRow& row) {
              quote(row.priceCode), quote(row.docNo));
 }
 
+namespace {
+QHash<QString, Meant>& marked() {
+    static QHash<QString, Meant> rows;
+    return rows;
+}
+}  // namespace
+
+QString meant(const QString& statement, const char* status, const char* why) {
+    marked().insert(statement, {QString::fromLatin1(status), QString::fromUtf8(why)});
+    return statement;
+}
+
+const QHash<QString, Meant>& meantRows() { return marked(); }
+
 }  // namespace demo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -36,5 +37,17 @@ struct TriggerRow {
 
 // The INSERT INTO SvrTrig statement of a waiting row, values quoted.
 QString trigger(const TriggerRow& row);
+
+// A demo row meant to end other than "9": the status it ends with and why, in the demo's own
+// words ("blank code: refused by design"). The report ends with a table of these rows.
+struct Meant {
+    QString status;
+    QString why;
+};
+// Marks a queued row's statement as meant to end so, and gives the statement back:
+//   queue << demo::meant(demo::trigger({...}), "2", "order 5002 is closed at the branch ...");
+QString meant(const QString& statement, const char* status, const char* why);
+// The rows marked so far, by statement.
+const QHash<QString, Meant>& meantRows();
 
 }  // namespace demo

@@ -71,7 +71,9 @@ void fill(db::DbConnection& hq, db::DbConnection& branch, QStringList& queue) {
                "CostExcl) VALUES ('01', '002', 'SUP001', 301, 1, 'DEMO1', 1, 38.5) ;\r\n" +
                deal.arg("302", "Festive rebate"));
 
-    queue << trigger("PURORD", "SUP001", "5001") << trigger("PURORD", "SUP001", "5002")
+    queue << trigger("PURORD", "SUP001", "5001")
+          << demo::meant(trigger("PURORD", "SUP001", "5002"), "2",
+                         "order 5002 of SUP001 is closed at the branch: kept, by design")
           << QStringLiteral(
                  "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, Text1, CreateDate, "
                  "CreateTime, CreateUser) VALUES ('0', '01', '002', 'PURCMP', 'C01', 'S2026', "

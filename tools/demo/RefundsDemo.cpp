@@ -68,12 +68,15 @@ void fill(db::DbConnection& hq, db::DbConnection&, QStringList& queue) {
           << demo::trigger({.code = QStringLiteral("DEBMIN"),
                             .account = QStringLiteral("ACC001"),
                             .docNo = QStringLiteral("MI4001")})
-          << demo::trigger({.code = QStringLiteral("DEBMCR"),
-                            .account = QStringLiteral("ACC001"),
-                            .docNo = QStringLiteral("CN404")})
+          << demo::meant(demo::trigger({.code = QStringLiteral("DEBMCR"),
+                                        .account = QStringLiteral("ACC001"),
+                                        .docNo = QStringLiteral("CN404")}),
+                         "2", "credit note CN404: head office has no such note, refused by design")
           << demo::trigger({.code = QStringLiteral("POSVCA"), .docNo = QStringLiteral("GV5001")})
           << chequeTrigger("POSCQA", QStringLiteral("150.50"), day)
-          << chequeTrigger("POSCQU", QStringLiteral("80"), day);
+          << demo::meant(chequeTrigger("POSCQU", QStringLiteral("80"), day), "5",
+                         "two cheques of 80 taken on one day: the keys cannot tell them apart, so "
+                         "neither is copied, by design");
 }
 
 const demo::DemoAreaRegistrar registrar{{"refunds, manual documents, vouchers and cheques", &fill}};

@@ -218,6 +218,7 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "concat", -1, pure, nullptr, fnConcat, nullptr, nullptr);
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
+        m_rules = strict::FileRules::of(path);
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
@@ -235,11 +236,14 @@ class SqliteEngine final : public DbEngine {
 
     void disconnect() override {
         clearPrepared();
+        for (sqlite3_stmt* c : std::as_const(m_control)) sqlite3_finalize(c);
+        m_control.clear();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
         m_guard.reset();
+        m_rules.reset();
     }
 
     bool connected() const override { return m_db != nullptr; }
@@ -275,9 +279,9 @@ class SqliteEngine final : public DbEngine {
     DbResult select(const QString& sql, const DbParams& params) override {
         const auto p = paramList(params);
         DbResult result;
-        tsql::BatchReader reader(sql);
+        tsql::BatchReader reader(sql, p.empty());
         tsql::Statement st;
-        while (reader.next(st)) run(st, p, &result);
+        while (reader.next(st)) run(st, p, &result, st.values);
         return result;
     }
 
@@ -287,9 +291,9 @@ class SqliteEngine final : public DbEngine {
         const bool own = sqlite3_get_autocommit(m_db) != 0;
         exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT branch_batch");
         try {
-            tsql::BatchReader reader(batch);
+            tsql::BatchReader reader(batch, p.empty());
             tsql::Statement st;
-            while (reader.next(st)) run(st, p, nullptr);
+            while (reader.next(st)) run(st, p, nullptr, st.values);
         } catch (...) {
             undone();
             if (own) {
@@ -319,8 +323,22 @@ class SqliteEngine final : public DbEngine {
                              primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
     }
 
+    // Transaction and savepoint statements, prepared once for the connection: a tick sends
+    // several for every row.
+    QHash<const char*, sqlite3_stmt*> m_control;
+
     void exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raise(lastError());
+        sqlite3_stmt*& s = m_control[sql];
+        if (!s && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                      SQLITE_OK) {
+            s = nullptr;
+            raise(lastError());
+        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) raise(lastError());
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
@@ -374,33 +392,55 @@ class SqliteEngine final : public DbEngine {
     }
 
     // Runs one translated statement. With `out`, a statement that returns rows replaces it.
-    void run(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out) {
+    // `values`: the values of a shaped statement's parameters (its branches' too).
+    void run(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out,
+             std::vector<DbValue>& values) {
         switch (st.kind) {
             case tsql::Statement::Kind::NoOp:
                 return;
             case tsql::Statement::Kind::Sql:
-                runSql(st, params, out);
+                runSql(st, params, out, values);
                 return;
             case tsql::Statement::Kind::If: {
                 DbResult cond;
-                runSql(st, params, &cond);
+                runSql(st, params, &cond, values);
                 const bool holds = !cond.rows.isEmpty() && cond.rows[0].value(0).integer != 0;
                 if (holds)
-                    run(st.branches.at(0), params, out);
+                    run(st.branches.at(0), params, out, values);
                 else if (st.branches.size() > 1)
-                    run(st.branches[1], params, out);
+                    run(st.branches[1], params, out, values);
                 return;
             }
         }
     }
 
-    // Prepared forms by statement shape. Preparing a wide insert costs far more than running
-    // it, and a tick sends the same few shapes row after row.
+    // Prepared forms by statement shape, with where their values go. Preparing a wide insert
+    // costs far more than running it, and a tick sends the same few shapes row after row.
+    struct Prepared {
+        sqlite3_stmt* stmt = nullptr;
+        strict::WritePlan plan;  // checked: its values are checked here before it runs
+        std::shared_ptr<const strict::TableRules> rules;
+        std::vector<int> columns;  // the rule of each assigned column
+    };
     static constexpr int kPreparedMax = 256;
-    QHash<QString, sqlite3_stmt*> m_prepared;
+    QHash<QString, Prepared> m_prepared;
+
+    // The file's schema version, which every change of a table's columns moves on.
+    sqlite3_stmt* m_schema = nullptr;
+    int schemaVersion() {
+        if (!m_schema &&
+            sqlite3_prepare_v3(m_db, "PRAGMA main.schema_version", -1, SQLITE_PREPARE_PERSISTENT,
+                               &m_schema, nullptr) != SQLITE_OK)
+            return -1;
+        const int v = sqlite3_step(m_schema) == SQLITE_ROW ? sqlite3_column_int(m_schema, 0) : -1;
+        sqlite3_reset(m_schema);
+        return v;
+    }
 
     void clearPrepared() {
-        for (sqlite3_stmt* s : std::as_const(m_prepared)) sqlite3_finalize(s);
+        sqlite3_finalize(m_schema);
+        m_schema = nullptr;
+        for (const Prepared& p : std::as_const(m_prepared)) sqlite3_finalize(p.stmt);
         m_prepared.clear();
         m_columns.clear();
     }
@@ -417,34 +457,68 @@ class SqliteEngine final : public DbEngine {
                                   stmt, tail) == SQLITE_OK;
     }
 
+    // The prepared form of a shape, made on first use; null when the shape is not one statement
+    // that SQLite takes.
+    Prepared* preparedFor(const QString& shapeSql) {
+        auto it = m_prepared.find(shapeSql);
+        if (it != m_prepared.end()) return &*it;
+        const QByteArray sql = shapeSql.toUtf8();
+        const char* tail = nullptr;
+        Prepared p;
+        m_guard->clearPending();
+        if (!prepareShape(sql, &p.stmt, &tail) || !p.stmt ||
+            (tail && !QByteArray(tail).trimmed().isEmpty())) {  // more than one statement
+            sqlite3_finalize(p.stmt);
+            return nullptr;
+        }
+        p.plan = strict::planFor(shapeSql);
+        if (p.plan.checked && m_guard->writesOnly(p.plan.table)) {
+            p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
+            p.columns = strict::columnsOf(p.plan, *p.rules);
+            if (!p.rules->found) p.plan.checked = false;
+        } else {
+            p.plan.checked = false;
+        }
+        if (p.plan.checked) {
+            m_guard->clearPending();
+        } else if (m_guard->pending()) {
+            // A table this statement writes gets its checks before the statement runs.
+            sqlite3_finalize(p.stmt);
+            p.stmt = nullptr;
+            m_guard->guardPending();
+            if (!prepareShape(sql, &p.stmt, &tail) || !p.stmt) {
+                sqlite3_finalize(p.stmt);
+                return nullptr;
+            }
+        }
+        if (m_prepared.size() >= kPreparedMax) clearPrepared();
+        return &*m_prepared.insert(shapeSql, p);
+    }
+
     // Runs the statement through the prepared form of its shape; false when it has none (the
     // caller runs the text as it stands, and reports its errors).
     bool runShared(const tsql::Statement& st, DbResult* out) {
-        const sqlite::Shape shape = sqlite::shapeOf(st.sql);
+        sqlite::Shape shape = sqlite::shapeOf(st.sql);
         if (!shape.shared) return false;
-        sqlite3_stmt* stmt = m_prepared.value(shape.sql);
-        if (!stmt) {
-            const QByteArray sql = shape.sql.toUtf8();
-            const char* tail = nullptr;
-            if (m_guard) m_guard->clearPending();
-            bool ok = prepareShape(sql, &stmt, &tail);
-            if (ok && m_guard && m_guard->pending()) {
-                // A table written for the first time gets its checks before the statement runs.
-                sqlite3_finalize(stmt);
-                stmt = nullptr;
-                m_guard->guardPending();
-                ok = prepareShape(sql, &stmt, &tail);
+        return runPrepared(shape.sql, shape.values, st, out);
+    }
+
+    bool runPrepared(const QString& shapeSql, std::vector<DbValue>& values,
+                     const tsql::Statement& st, DbResult* out) {
+        Prepared* p = preparedFor(shapeSql);
+        if (!p) return false;
+        sqlite3_stmt* stmt = p->stmt;
+        if (p->plan.checked) {
+            // Another connection may have changed the table's columns since.
+            const int version = schemaVersion();
+            if (version != p->rules->version) {
+                p->rules = m_rules->table(m_db, p->plan.table, version);
+                p->columns = strict::columnsOf(p->plan, *p->rules);
             }
-            if (!ok || !stmt) {
-                sqlite3_finalize(stmt);
-                return false;
-            }
-            if (tail && !QByteArray(tail).trimmed().isEmpty()) {  // more than one statement
-                sqlite3_finalize(stmt);
-                return false;
-            }
-            if (m_prepared.size() >= kPreparedMax) clearPrepared();
-            m_prepared.insert(shape.sql, stmt);
+            const strict::Failure f = strict::precheck(p->plan, *p->rules, p->columns, values);
+            if (f.state)
+                throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
+                                     QLatin1String(f.state), SQLITE_CONSTRAINT, false);
         }
         struct Reset {
             sqlite3_stmt* s;
@@ -453,18 +527,25 @@ class SqliteEngine final : public DbEngine {
                 sqlite3_clear_bindings(s);
             }
         } reset{stmt};
-        for (size_t k = 0; k < shape.values.size(); ++k) {
-            const DbValue& v = shape.values[k];
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
+            const DbValue& v = values[k];
             const int i = int(k) + 1;
             int rc = SQLITE_OK;
             switch (v.kind) {
+                case DbValue::Kind::Null:
+                    continue;
                 case DbValue::Kind::Integer:
                     rc = sqlite3_bind_int64(stmt, i, v.integer);
                     break;
                 case DbValue::Kind::Real:
                     rc = sqlite3_bind_double(stmt, i, v.real);
                     break;
-                default: {
+                case DbValue::Kind::Blob:
+                    rc = sqlite3_bind_blob(stmt, i, v.bytes.constData(), int(v.bytes.size()),
+                                           SQLITE_TRANSIENT);
+                    break;
+                case DbValue::Kind::Text: {
                     // As UTF-8, as the parameters above: a leading byte-order mark is text, not a
                     // marker.
                     const QByteArray u = v.text.toUtf8();
@@ -533,8 +614,21 @@ class SqliteEngine final : public DbEngine {
         if (rc != SQLITE_DONE) fail(st);
     }
 
-    void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out) {
+    void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out,
+                std::vector<DbValue>& values) {
+        if (st.shaped) {
+            if (runPrepared(st.sql, values, st, out)) return;
+            // Not one statement SQLite takes as a shape: run with its values written in, so
+            // that it fails (or runs) as its text does.
+            tsql::Statement literal = st;
+            literal.shaped = false;
+            literal.sql = withValues(st.sql, values);
+            std::vector<DbValue> none;
+            runSql(literal, params, out, none);
+            return;
+        }
         if (params.empty() && runShared(st, out)) return;
+        bool altered = false;
         const QByteArray sql = st.sql.toUtf8();
         const char* p = sql.constData();
         const char* end = p + sql.size();
@@ -543,6 +637,7 @@ class SqliteEngine final : public DbEngine {
             const char* tail = nullptr;
             m_guard->clearPending();
             if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
+            altered = altered || m_guard->altersTables();
             if (m_guard->pending()) {
                 // A table written for the first time gets its checks, then the statement is
                 // prepared again so that they run.
@@ -557,6 +652,43 @@ class SqliteEngine final : public DbEngine {
             bind(raw, params, st);
             stepAll(raw, st, out);
         }
+        // A table changed its columns: what the kept forms know of it is out of date.
+        if (altered) clearPrepared();
+    }
+
+    // A shape with its values written in as literals.
+    static QString withValues(const QString& shapeSql, const std::vector<DbValue>& values) {
+        QString out;
+        qsizetype copied = 0;
+        const std::vector<tsql::SqlToken> t = tsql::tokenize(shapeSql);
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (t[i].kind != tsql::SqlToken::Kind::Punct || shapeSql.at(t[i].start) != u'?' ||
+                t[i + 1].kind != tsql::SqlToken::Kind::Number || t[i + 1].start != t[i].start + 1)
+                continue;
+            const int n = QStringView(shapeSql).mid(t[i + 1].start, t[i + 1].len).toInt();
+            if (n < 1 || size_t(n) > values.size()) continue;
+            const DbValue& v = values[size_t(n) - 1];
+            out += QStringView(shapeSql).mid(copied, t[i].start - copied);
+            switch (v.kind) {
+                case DbValue::Kind::Integer:
+                    out += QString::number(v.integer);
+                    break;
+                case DbValue::Kind::Real:
+                    out += QString::number(v.real, 'g', 17);
+                    break;
+                case DbValue::Kind::Null:
+                    out += QStringLiteral("NULL");
+                    break;
+                default: {
+                    QString q = v.text;
+                    q.replace(u'\'', QLatin1String("''"));
+                    out += u'\'' + q + u'\'';
+                }
+            }
+            copied = t[i + 1].start + t[i + 1].len;
+        }
+        out += QStringView(shapeSql).mid(copied);
+        return out;
     }
 
     static QVector<DbValue> readRow(sqlite3_stmt* s, const std::vector<ColumnInfo>& info) {
@@ -591,6 +723,7 @@ class SqliteEngine final : public DbEngine {
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<strict::Guard> m_guard;
+    std::shared_ptr<strict::FileRules> m_rules;
 };
 
 }  // namespace

@@ -4,14 +4,17 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTime>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
+#include "platform/db/TSqlDialect.h"
 
 namespace db::strict {
 
@@ -70,6 +73,25 @@ QString quotedName(const QString& n) {
     return u'"' + q + u'"';
 }
 
+// Each column of a table of the main database, with its declared type and whether it is the
+// key; false when the table cannot be described.
+template <typename F>
+bool forEachColumn(sqlite3* db, const QString& table, F&& f) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        f(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+          sqlite3_column_int(st, 5) > 0);
+    sqlite3_finalize(st);
+    return true;
+}
+
 QString triggerName(int idx, const QString& when, bool check) {
     return QStringLiteral("\"branch_%1_%2_%3\"").arg(idx).arg(when, check ? u"check" : u"fix");
 }
@@ -107,10 +129,9 @@ double roundedToScale(double d, int scale) {
     return d < 0 ? -r : r;
 }
 
-bool roundsAtScale(const ColumnRule& r, sqlite3_value* v) {
-    if (r.precision <= 0 || sqlite3_value_type(v) != SQLITE_FLOAT) return false;
-    const double d = sqlite3_value_double(v);
-    return roundedToScale(d, r.scale) != d;
+bool roundsAtScale(const ColumnRule& r, const Cell& v) {
+    if (r.precision <= 0 || v.type != SQLITE_FLOAT) return false;
+    return roundedToScale(v.real, r.scale) != v.real;
 }
 
 // SQL Server reads dates as y/m/d (also with "-" or "."), yyyymmdd, m/d/y, or a time alone.
@@ -164,42 +185,34 @@ bool parseDate(const QString& text, int minYear, QString* out) {
     return true;
 }
 
-// UTF-16 units of a UTF-8 text, trailing blanks apart.
+// UTF-16 units of a text, trailing blanks apart.
 struct TextSize {
     qsizetype units = 0, unitsWithoutTrailingBlanks = 0;
 };
 
-TextSize textSize(sqlite3_value* v) {
-    const auto* p = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
-    TextSize s;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
-        if ((c & 0xC0) == 0x80) continue;
-        s.units += c >= 0xF0 ? 2 : 1;
-        if (c != ' ') s.unitsWithoutTrailingBlanks = s.units;
-    }
+TextSize textSize(const QString& t) {
+    qsizetype n = t.size();
+    TextSize s{n, n};
+    while (s.unitsWithoutTrailingBlanks > 0 && t.at(s.unitsWithoutTrailingBlanks - 1) == u' ')
+        --s.unitsWithoutTrailingBlanks;
     return s;
 }
-
-struct Failure {
-    const char* state = nullptr;
-    QString message;
-};
 
 QString where(const QString& table, const ColumnRule& r) {
     return QStringLiteral(" Table '%1', column '%2'.").arg(table, r.name);
 }
 
+}  // namespace
+
 // Null when the value goes in as it is (or as fix() makes it), else why SQL Server refuses it.
-Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
-    const int type = sqlite3_value_type(v);
+Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
+    const int type = v.type;
     if (type == SQLITE_NULL || type == SQLITE_BLOB) return {};
     switch (r.kind) {
         case Kind::Free:
             return {};
         case Kind::Text: {
-            const TextSize s = textSize(v);
+            const TextSize s = textSize(v.text);
             if (s.unitsWithoutTrailingBlanks <= r.width) return {};
             return {"22001",
                     QStringLiteral("String or binary data would be truncated in table '%1', column "
@@ -208,15 +221,14 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
         }
         case Kind::Integer: {
             if (type == SQLITE_TEXT) {
-                const QString t = valueText(v);
-                if (blank(t)) return {};
+                if (blank(v.text)) return {};
                 return {"22018", QStringLiteral("Conversion failed when converting the varchar "
                                                 "value to data type %1.")
                                          .arg(QLatin1String(r.typeName)) +
                                      where(table, r)};
             }
             if (type == SQLITE_FLOAT) {
-                const double d = sqlite3_value_double(v);
+                const double d = v.real;
                 if (d != std::trunc(d))
                     return {"22018", QStringLiteral("Conversion failed when converting the varchar "
                                                     "value to data type %1.")
@@ -224,7 +236,7 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
                                          where(table, r)};
                 if (d >= double(r.min) && d <= double(r.max)) return {};
             } else {
-                const qint64 i = sqlite3_value_int64(v);
+                const qint64 i = v.integer;
                 if (i >= r.min && i <= r.max) return {};
             }
             return {"22003", QStringLiteral("Arithmetic overflow error converting expression to "
@@ -233,7 +245,7 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
                                  where(table, r)};
         }
         case Kind::Float:
-            if (type != SQLITE_TEXT || blank(valueText(v))) return {};
+            if (type != SQLITE_TEXT || blank(v.text)) return {};
             return {"22018", QStringLiteral("Error converting data type varchar to float.") +
                                  where(table, r)};
         case Kind::Numeric: {
@@ -242,7 +254,8 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
                                      where(table, r)};
             if (r.precision <= 0) return {};
             const double limit = std::pow(10.0, r.precision - r.scale);
-            if (std::fabs(roundedToScale(sqlite3_value_double(v), r.scale)) < limit) return {};
+            const double d = type == SQLITE_INTEGER ? double(v.integer) : v.real;
+            if (std::fabs(roundedToScale(d, r.scale)) < limit) return {};
             return {"22003",
                     QStringLiteral("Arithmetic overflow error converting numeric to data type "
                                    "numeric.") +
@@ -250,10 +263,9 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
         }
         case Kind::Date: {
             if (type != SQLITE_TEXT) return {};
-            const QString t = valueText(v);
-            if (blank(t)) return {};
+            if (blank(v.text)) return {};
             QString out;
-            if (!parseDate(t, r.minYear, &out))
+            if (!parseDate(v.text, r.minYear, &out))
                 return {"22007", QStringLiteral("Conversion failed when converting date and/or "
                                                 "time from character string.") +
                                      where(table, r)};
@@ -269,22 +281,36 @@ Failure check(const QString& table, const ColumnRule& r, sqlite3_value* v) {
 }
 
 // Whether SQL Server would store the value otherwise than SQLite did (checked values only).
-bool needsFix(const ColumnRule& r, sqlite3_value* v) {
-    const int type = sqlite3_value_type(v);
+bool needsFix(const ColumnRule& r, const Cell& v) {
+    const int type = v.type;
     switch (r.kind) {
         case Kind::Text:
-            return type == SQLITE_TEXT && textSize(v).units > r.width;
+            return type == SQLITE_TEXT && v.text.size() > r.width;
         case Kind::Integer:
             return type == SQLITE_TEXT || type == SQLITE_FLOAT;
         case Kind::Float:
             return type == SQLITE_TEXT;
         case Kind::Date:
-            return type == SQLITE_TEXT && blank(valueText(v));
+            return type == SQLITE_TEXT && blank(v.text);
         case Kind::Numeric:
             return roundsAtScale(r, v);
         default:
             return false;
     }
+}
+
+namespace {
+
+Cell cellOf(sqlite3_value* v) {
+    Cell c;
+    c.type = sqlite3_value_type(v);
+    if (c.type == SQLITE_INTEGER)
+        c.integer = sqlite3_value_int64(v);
+    else if (c.type == SQLITE_FLOAT)
+        c.real = sqlite3_value_double(v);
+    else if (c.type == SQLITE_TEXT)
+        c.text = valueText(v);
+    return c;
 }
 
 }  // namespace
@@ -297,7 +323,7 @@ Guard::Guard(sqlite3* db) : m_db(db) {
 }
 
 int Guard::authorize(void* self, int action, const char* a, const char* b, const char* db,
-                     const char*) {
+                     const char* trigger) {
     auto* g = static_cast<Guard*>(self);
     // ALTER TABLE passes the database and the table; DROP TABLE the table and the database.
     const char* changed = action == SQLITE_ALTER_TABLE  ? b
@@ -305,15 +331,18 @@ int Guard::authorize(void* self, int action, const char* a, const char* b, const
                                                         : nullptr;
     if (changed) {
         const QString key = QString::fromUtf8(changed).toCaseFolded();
-        if (g->m_index.contains(key)) g->m_changed.insert(key);
+        g->m_changed.insert(key);
         return SQLITE_OK;
     }
     if (!a || (action != SQLITE_INSERT && action != SQLITE_UPDATE)) return SQLITE_OK;
     if (db && qstrcmp(db, "main") != 0) return SQLITE_OK;
+    // The checks' own triggers write only the row being written.
+    if (trigger && qstrncmp(trigger, "branch_", 7) == 0) return SQLITE_OK;
+    if (trigger) g->m_triggerWrites = true;
     const QString name = QString::fromUtf8(a);
-    if (!g->m_guarded.contains(name.toCaseFolded()) &&
-        !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-        g->m_pending.insert(name);
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return SQLITE_OK;
+    g->m_written.insert(name.toCaseFolded());
+    if (!g->m_guarded.contains(name.toCaseFolded())) g->m_pending.insert(name);
     return SQLITE_OK;
 }
 
@@ -321,8 +350,9 @@ void Guard::guardPending() {
     // A table about to change its columns loses its checks; they are made anew when it is
     // next written.
     for (const QString& key : std::exchange(m_changed, {})) {
-        const int idx = m_index.take(key);
         m_guarded.remove(key);
+        if (!m_index.contains(key)) continue;
+        const int idx = m_index.take(key);
         QString sql;
         for (const char* when : {"INSERT", "UPDATE"})
             for (bool check : {true, false})
@@ -356,49 +386,57 @@ void Guard::guard(const QString& table) {
         sqlite3_finalize(st);
         st = nullptr;
         if (!isTable) return;
-        const QByteArray sql =
-            QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return;  // not a table (a view): nothing to guard
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString col =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            const QString type =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-            const bool key = sqlite3_column_int(st, 5) > 0;
-            ColumnRule r = ruleFor(col, type);
-            if (key && r.kind == Kind::Integer) continue;  // the identity key
-            if (r.kind != Kind::Free) t.cols.push_back(r);
-        }
-        sqlite3_finalize(st);
+        const bool described =
+            forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool key) {
+                ColumnRule r = ruleFor(col, type);
+                if (key && r.kind == Kind::Integer) return;  // the identity key
+                if (r.kind != Kind::Free) t.cols.push_back(r);
+            });
+        if (!described) return;  // not a table (a view): nothing to guard
         if (t.cols.empty()) return;
         idx = int(m_tables.size());
         m_tables.push_back(std::move(t));
         m_index.insert(key, idx);
     }
     const Table& t = m_tables[size_t(idx)];
-    // A function takes at most 127 arguments: wide tables are checked in pieces.
-    constexpr size_t kPiece = 100;
-    QStringList checks, needs;
-    QString fixes;
-    for (size_t from = 0; from < t.cols.size(); from += kPiece) {
-        QString args = QStringLiteral("%1, %2").arg(idx).arg(from);
-        for (size_t k = from; k < qMin(t.cols.size(), from + kPiece); ++k)
-            args += QStringLiteral(", NEW.") + quotedName(t.cols[k].name);
-        checks << QStringLiteral("branch_check(%1)").arg(args);
-        needs << QStringLiteral("branch_needs_fix(%1)").arg(args);
-    }
-    for (size_t k = 0; k < t.cols.size(); ++k) {
-        const QString c = quotedName(t.cols[k].name);
-        if (!fixes.isEmpty()) fixes += QStringLiteral(", ");
-        fixes += QStringLiteral("%1 = branch_fix(%2, %3, %1)").arg(c).arg(idx).arg(k);
-    }
     const QString on = quotedName(table);
     QString sql;
     for (const char* when : {"INSERT", "UPDATE"}) {
         const QString w = QLatin1String(when);
+        const bool update = w == u"UPDATE";
+        // An update is checked on the columns it changes, as SQL Server checks what a statement
+        // assigns: a value the row held before is not the statement's.
+        auto newValue = [&](const QString& c) {
+            return update ? QStringLiteral(
+                                "CASE WHEN NEW.%1 IS OLD.%1 COLLATE BINARY THEN NULL "
+                                "ELSE NEW.%1 END")
+                                .arg(c)
+                          : QStringLiteral("NEW.") + c;
+        };
+        // A function takes at most 127 arguments: wide tables are checked in pieces.
+        constexpr size_t kPiece = 100;
+        QStringList checks, needs;
+        QString fixes;
+        for (size_t from = 0; from < t.cols.size(); from += kPiece) {
+            QString args = QStringLiteral("%1, %2").arg(idx).arg(from);
+            for (size_t k = from; k < qMin(t.cols.size(), from + kPiece); ++k)
+                args += QStringLiteral(", ") + newValue(quotedName(t.cols[k].name));
+            checks << QStringLiteral("branch_check(%1)").arg(args);
+            needs << QStringLiteral("branch_needs_fix(%1)").arg(args);
+        }
+        for (size_t k = 0; k < t.cols.size(); ++k) {
+            const QString c = quotedName(t.cols[k].name);
+            if (!fixes.isEmpty()) fixes += QStringLiteral(", ");
+            if (update)
+                fixes += QStringLiteral(
+                             "%1 = CASE WHEN NEW.%1 IS OLD.%1 COLLATE BINARY THEN %1 ELSE "
+                             "branch_fix(%2, %3, %1) END")
+                             .arg(c)
+                             .arg(idx)
+                             .arg(k);
+            else
+                fixes += QStringLiteral("%1 = branch_fix(%2, %3, %1)").arg(c).arg(idx).arg(k);
+        }
         sql += QStringLiteral(
                    "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE %2 ON %3 BEGIN "
                    "SELECT %4; END;")
@@ -419,6 +457,33 @@ void Guard::guard(const QString& table) {
     }
 }
 
+DbValue fixed(const ColumnRule& r, const Cell& v) {
+    switch (r.kind) {
+        case Kind::Text:  // only blanks lie beyond the width
+            return DbValue::fromText(v.text.left(r.width));
+        case Kind::Integer:
+            return DbValue::fromInt(v.type == SQLITE_FLOAT ? qint64(v.real) : 0);
+        case Kind::Float:
+            return DbValue::fromReal(0);
+        case Kind::Date:
+            return DbValue::fromText(QStringLiteral("1900/01/01"));
+        case Kind::Numeric:
+            return DbValue::fromReal(roundedToScale(v.real, r.scale));
+        default:
+            break;
+    }
+    switch (v.type) {
+        case SQLITE_INTEGER:
+            return DbValue::fromInt(v.integer);
+        case SQLITE_FLOAT:
+            return DbValue::fromReal(v.real);
+        case SQLITE_TEXT:
+            return DbValue::fromText(v.text);
+        default:
+            return {};
+    }
+}
+
 void Guard::fnCheck(sqlite3_context* c, int argc, sqlite3_value** argv) {
     auto* g = static_cast<Guard*>(sqlite3_user_data(c));
     const int idx = sqlite3_value_int(argv[0]);
@@ -427,7 +492,7 @@ void Guard::fnCheck(sqlite3_context* c, int argc, sqlite3_value** argv) {
     const int from = sqlite3_value_int(argv[1]);
     const int n = qMin(argc - 2, int(t.cols.size()) - from);
     for (int k = 0; k < n; ++k) {
-        const Failure f = check(t.name, t.cols[size_t(from + k)], argv[k + 2]);
+        const Failure f = check(t.name, t.cols[size_t(from + k)], cellOf(argv[k + 2]));
         if (f.state) {
             g->m_state = QLatin1String(f.state);
             const QByteArray m = f.message.toUtf8();
@@ -447,7 +512,8 @@ void Guard::fnNeedsFix(sqlite3_context* c, int argc, sqlite3_value** argv) {
     const int from = sqlite3_value_int(argv[1]);
     const int n = qMin(argc - 2, int(t.cols.size()) - from);
     for (int k = 0; k < n; ++k)
-        if (needsFix(t.cols[size_t(from + k)], argv[k + 2])) return sqlite3_result_int(c, 1);
+        if (needsFix(t.cols[size_t(from + k)], cellOf(argv[k + 2])))
+            return sqlite3_result_int(c, 1);
     sqlite3_result_int(c, 0);
 }
 
@@ -456,28 +522,325 @@ void Guard::fnFix(sqlite3_context* c, int, sqlite3_value** argv) {
     const int idx = sqlite3_value_int(argv[0]), k = sqlite3_value_int(argv[1]);
     sqlite3_value* v = argv[2];
     if (idx < 0 || size_t(idx) >= g->m_tables.size() || k < 0 ||
-        size_t(k) >= g->m_tables[size_t(idx)].cols.size() ||
-        !needsFix(g->m_tables[size_t(idx)].cols[size_t(k)], v))
+        size_t(k) >= g->m_tables[size_t(idx)].cols.size())
         return sqlite3_result_value(c, v);
     const ColumnRule& r = g->m_tables[size_t(idx)].cols[size_t(k)];
-    switch (r.kind) {
-        case Kind::Text: {  // only blanks lie beyond the width
-            const QByteArray u = valueText(v).left(r.width).toUtf8();
+    const Cell cell = cellOf(v);
+    if (!needsFix(r, cell)) return sqlite3_result_value(c, v);
+    const DbValue f = fixed(r, cell);
+    switch (f.kind) {
+        case DbValue::Kind::Integer:
+            return sqlite3_result_int64(c, f.integer);
+        case DbValue::Kind::Real:
+            return sqlite3_result_double(c, f.real);
+        case DbValue::Kind::Text: {
+            const QByteArray u = f.text.toUtf8();
             return sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
-        case Kind::Integer:
-            if (sqlite3_value_type(v) == SQLITE_FLOAT)
-                return sqlite3_result_int64(c, qint64(sqlite3_value_double(v)));
-            return sqlite3_result_int64(c, 0);
-        case Kind::Float:
-            return sqlite3_result_double(c, 0);
-        case Kind::Date:
-            return sqlite3_result_text(c, "1900/01/01", -1, SQLITE_STATIC);
-        case Kind::Numeric:
-            return sqlite3_result_double(c, roundedToScale(sqlite3_value_double(v), r.scale));
         default:
             return sqlite3_result_value(c, v);
     }
+}
+
+// ---- checks before a statement runs --------------------------------------------------------
+
+Affinity affinityOf(const QString& declared) {
+    // SQLite's own rules, in its order.
+    const QString t = declared.toUpper();
+    if (t.contains(u"INT")) return Affinity::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT")) return Affinity::Text;
+    if (t.contains(u"BLOB") || t.trimmed().isEmpty()) return Affinity::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+namespace {
+
+// A text SQLite takes for a number when a numeric column stores it: blanks around, a sign,
+// digits with at most one point, an exponent.
+bool readNumber(const QString& text, Cell* out) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    qsizetype digits = 0;
+    bool point = false, exponent = false;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        point = true;
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        exponent = true;
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+        qsizetype e = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++e;
+        if (e == 0) return false;
+    }
+    if (i != n) return false;
+    if (!point && !exponent) {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (ok) {
+            out->type = SQLITE_INTEGER;
+            out->integer = v;
+            return true;
+        }
+    }
+    out->type = SQLITE_FLOAT;
+    out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    return true;
+}
+
+}  // namespace
+
+Cell storedAs(const DbValue& v, Affinity a) {
+    Cell c;
+    switch (v.kind) {
+        case DbValue::Kind::Null:
+            c.type = SQLITE_NULL;
+            return c;
+        case DbValue::Kind::Blob:
+            c.type = SQLITE_BLOB;
+            return c;
+        case DbValue::Kind::Integer:
+            if (a == Affinity::Text) {
+                c.type = SQLITE_TEXT;
+                c.text = QString::number(v.integer);
+            } else if (a == Affinity::Real) {
+                c.type = SQLITE_FLOAT;
+                c.real = double(v.integer);
+            } else {
+                c.type = SQLITE_INTEGER;
+                c.integer = v.integer;
+            }
+            return c;
+        case DbValue::Kind::Real:
+            if (a == Affinity::Text) {
+                char buf[64];
+                sqlite3_snprintf(int(sizeof buf), buf, "%!.15g", v.real);
+                c.type = SQLITE_TEXT;
+                c.text = QString::fromLatin1(buf);
+            } else {
+                c.type = SQLITE_FLOAT;
+                c.real = v.real;
+            }
+            return c;
+        case DbValue::Kind::Text:
+            c.type = SQLITE_TEXT;
+            c.text = v.text;
+            if (a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Real) {
+                Cell n;
+                if (readNumber(v.text, &n)) {
+                    c = n;
+                    if (a == Affinity::Real && c.type == SQLITE_INTEGER) {
+                        c.type = SQLITE_FLOAT;
+                        c.real = double(c.integer);
+                    }
+                }
+            }
+            return c;
+    }
+    return c;
+}
+
+// ---- the rules of a database file ----------------------------------------------------------
+
+std::shared_ptr<FileRules> FileRules::of(const QString& path) {
+    static QMutex lock;
+    static QHash<QString, std::weak_ptr<FileRules>> files;
+    QMutexLocker hold(&lock);
+    std::shared_ptr<FileRules> f = files.value(path).lock();
+    if (!f) {
+        f = std::make_shared<FileRules>();
+        files.insert(path, f);
+    }
+    return f;
+}
+
+std::shared_ptr<const TableRules> FileRules::table(sqlite3* db, const QString& name, int version) {
+    QMutexLocker hold(&m_lock);
+    if (version != m_version) {
+        m_tables.clear();
+        m_version = version;
+    }
+    const QString key = name.toCaseFolded();
+    auto it = m_tables.constFind(key);
+    if (it != m_tables.constEnd()) return *it;
+    auto t = std::make_shared<TableRules>();
+    t->name = name;
+    t->version = version;
+    forEachColumn(db, name, [&](const QString& col, const QString& type, bool key) {
+        t->found = true;
+        ColumnRule r = ruleFor(col, type);
+        if (key && r.kind == Kind::Integer) r.kind = Kind::Free;  // the identity key
+        t->byName.insert(col.toCaseFolded(), int(t->cols.size()));
+        t->affinity.push_back(affinityOf(type));
+        t->cols.push_back(std::move(r));
+    });
+    m_tables.insert(key, t);
+    return t;
+}
+
+// ---- plans ---------------------------------------------------------------------------------
+
+namespace {
+
+QString nameOf(QStringView token) {
+    if (token.size() >= 2 &&
+        (token.front() == u'"' || token.front() == u'[' || token.front() == u'`')) {
+        QString n = token.mid(1, token.size() - 2).toString();
+        if (token.front() == u'"') n.replace(QLatin1String("\"\""), QLatin1String("\""));
+        if (token.front() == u'[') n.replace(QLatin1String("]]"), QLatin1String("]"));
+        return n;
+    }
+    return token.toString();
+}
+
+}  // namespace
+
+WritePlan planFor(const QString& sql) {
+    using K = tsql::SqlToken::Kind;
+    const std::vector<tsql::SqlToken> t = tsql::tokenize(sql);
+    const auto text = [&](size_t i) { return QStringView(sql).mid(t[i].start, t[i].len); };
+    const auto word = [&](size_t i, const char* w) {
+        return i < t.size() && t[i].kind == K::Word &&
+               text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    const auto punct = [&](size_t i, QChar c) {
+        return i < t.size() && t[i].kind == K::Punct && sql.at(t[i].start) == c;
+    };
+    const auto isName = [&](size_t i) {
+        return i < t.size() &&
+               (t[i].kind == K::Word || t[i].kind == K::QuotedName || t[i].kind == K::BracketName);
+    };
+    // One value: ?N, - ?N or NULL; the next token after it in *next.
+    struct Value {
+        int param = 0;  // 0: NULL
+        bool negate = false;
+    };
+    const auto value = [&](size_t i, Value* v, size_t* next) {
+        v->negate = punct(i, u'-');
+        if (v->negate) ++i;
+        if (word(i, "NULL") && !v->negate) {
+            v->param = 0;
+            *next = i + 1;
+            return true;
+        }
+        if (!punct(i, u'?') || i + 1 >= t.size() || t[i + 1].kind != K::Number ||
+            t[i + 1].start != t[i].start + 1)
+            return false;
+        bool ok = false;
+        v->param = text(i + 1).toInt(&ok);
+        *next = i + 2;
+        return ok && v->param > 0;
+    };
+    WritePlan plan;
+    if (t.empty()) return plan;
+    if (word(0, "SELECT") || word(0, "DELETE") || word(0, "WITH")) {
+        plan.reads = true;  // writes nothing that needs a check
+        return plan;
+    }
+    size_t i = 0;
+    if (word(0, "INSERT") && word(1, "INTO") && isName(2)) {
+        plan.table = nameOf(text(2));
+        i = 3;
+        if (!punct(i, u'(')) return {};
+        ++i;
+        std::vector<QString> cols;
+        while (isName(i)) {
+            cols.push_back(nameOf(text(i++)));
+            if (punct(i, u',')) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (!punct(i, u')') || !word(i + 1, "VALUES") || !punct(i + 2, u'(')) return {};
+        i += 3;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            Value v;
+            if (!value(i, &v, &i)) return {};
+            plan.assigns.push_back({cols[c], v.param, v.negate});
+            if (c + 1 < cols.size()) {
+                if (!punct(i, u',')) return {};
+                ++i;
+            }
+        }
+        if (!punct(i, u')') || i + 1 != t.size()) return {};
+        plan.checked = true;
+        return plan;
+    }
+    if (word(0, "UPDATE") && isName(1) && word(2, "SET")) {
+        plan.table = nameOf(text(1));
+        i = 3;
+        for (;;) {
+            if (!isName(i) || !punct(i + 1, u'=')) return {};
+            const QString col = nameOf(text(i));
+            Value v;
+            if (!value(i + 2, &v, &i)) return {};
+            plan.assigns.push_back({col, v.param, v.negate});
+            if (punct(i, u',')) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < t.size() && !word(i, "WHERE")) return {};
+        plan.checked = true;
+        return plan;
+    }
+    return plan;
+}
+
+std::vector<int> columnsOf(const WritePlan& plan, const TableRules& rules) {
+    std::vector<int> out;
+    out.reserve(plan.assigns.size());
+    for (const auto& a : plan.assigns) {
+        const auto it = rules.byName.constFind(a.column.toCaseFolded());
+        out.push_back(
+            it == rules.byName.constEnd() || rules.cols[size_t(*it)].kind == Kind::Free ? -1 : *it);
+    }
+    return out;
+}
+
+Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vector<int>& columns,
+                 std::vector<DbValue>& values) {
+    for (size_t k = 0; k < plan.assigns.size() && k < columns.size(); ++k) {
+        const auto& a = plan.assigns[k];
+        const int col = columns[k];
+        if (col < 0 || a.param <= 0 || size_t(a.param) > values.size()) continue;
+        const ColumnRule& r = rules.cols[size_t(col)];
+        DbValue& bound = values[size_t(a.param) - 1];
+        DbValue v = bound;
+        if (a.negate) {
+            // What SQLite makes of "- value": a number, a text read as one (0 when it is none).
+            Cell n;
+            if (v.kind == DbValue::Kind::Text)
+                v = readNumber(v.text, &n) ? (n.type == SQLITE_INTEGER ? DbValue::fromInt(n.integer)
+                                                                       : DbValue::fromReal(n.real))
+                                           : DbValue::fromInt(0);
+            if (v.kind == DbValue::Kind::Integer)
+                v.integer = -v.integer;
+            else if (v.kind == DbValue::Kind::Real)
+                v.real = -v.real;
+        }
+        const Cell cell = storedAs(v, rules.affinity[size_t(col)]);
+        Failure f = check(rules.name, r, cell);
+        if (f.state) return f;
+        if (needsFix(r, cell)) {
+            DbValue x = fixed(r, cell);
+            if (a.negate) {
+                if (x.kind == DbValue::Kind::Integer) x.integer = -x.integer;
+                if (x.kind == DbValue::Kind::Real) x.real = -x.real;
+            }
+            bound = x;
+        }
+    }
+    return {};
 }
 
 }  // namespace db::strict

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <vector>
+
+#include "platform/db/DbValue.h"
 
 struct sqlite3;
 struct sqlite3_context;
@@ -15,9 +19,12 @@ struct sqlite3_value;
 // as SQL Server does where SQL Server accepts: a blank text into an integer or float column is
 // 0, into a date column 1900/01/01; blanks beyond a text column's width are cut.
 //
-// A table is guarded the first time a statement of the connection writes it: checks run before
-// each row is written (temporary triggers calling the functions below), so tables that a
-// connection only reads cost nothing.
+// The statements the server generates (an INSERT ... VALUES or an UPDATE ... SET of values) are
+// checked in the engine before they run, on the values bound and only the columns they assign
+// (precheck). Any other statement that writes (INSERT ... SELECT, SET x = x + 1, a schema
+// trigger writing elsewhere) guards the tables it writes: checks then run before each row is
+// written (temporary triggers calling the functions below), on every column of an insert and
+// on the columns an update changes.
 namespace db::strict {
 
 // What a column holds, from its declared type; Free columns are not checked.
@@ -36,6 +43,74 @@ struct ColumnRule {
 // The rule of a declared column type ("VARCHAR(30)", "NUMERIC(18,4)", "INTEGER", ...).
 ColumnRule ruleFor(const QString& name, const QString& declaredType);
 
+// A value as its column holds it, once SQLite's column affinity has converted it.
+struct Cell {
+    int type = 5;  // SQLITE_NULL
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+
+enum class Affinity { Text, Numeric, Integer, Real, Blob };
+Affinity affinityOf(const QString& declaredType);
+Cell storedAs(const DbValue& v, Affinity a);
+
+// Why SQL Server refuses a value: its SQLSTATE and a message naming table and column (never
+// the value, which may be a secret); no state when it takes the value.
+struct Failure {
+    const char* state = nullptr;
+    QString message;
+};
+Failure check(const QString& table, const ColumnRule& r, const Cell& v);
+// Whether SQL Server would store a value it takes otherwise than SQLite does, and what it stores.
+bool needsFix(const ColumnRule& r, const Cell& v);
+DbValue fixed(const ColumnRule& r, const Cell& v);
+
+// The columns of one table of a database file, with their rules and affinities.
+struct TableRules {
+    QString name;
+    int version = -1;    // the file's schema version they were read at
+    bool found = false;  // a table (not a view, not missing)
+    std::vector<ColumnRule> cols;
+    std::vector<Affinity> affinity;
+    QHash<QString, int> byName;  // case-folded column name -> cols
+};
+
+// The rules of one database file, shared by its connections and read once while the file's
+// schema stays as it is (a change of its schema version reads them again).
+class FileRules {
+  public:
+    static std::shared_ptr<FileRules> of(const QString& path);
+    // The table's rules as of the file's schema `version` (PRAGMA schema_version).
+    std::shared_ptr<const TableRules> table(sqlite3* db, const QString& name, int version);
+
+  private:
+    QMutex m_lock;
+    int m_version = -1;
+    QHash<QString, std::shared_ptr<const TableRules>> m_tables;
+};
+
+// Where the values of a statement (as its shape: literals as ?1, ?2, ...) go.
+struct WritePlan {
+    struct Assign {
+        QString column;
+        int param = 0;  // 0: NULL
+        bool negate = false;
+    };
+    bool reads = false;    // a read or a delete: nothing written to check
+    bool checked = false;  // an INSERT ... VALUES or UPDATE ... SET of parameters alone
+    QString table;
+    std::vector<Assign> assigns;
+};
+WritePlan planFor(const QString& shapedSql);
+
+// Checks the values a planned statement writes, only the columns it assigns, before it runs;
+// values SQL Server would store otherwise (blanks beyond a width, a scale) are changed in place.
+// `columns`: the rule of each assigned column in `rules` (columnsOf), -1 for none.
+std::vector<int> columnsOf(const WritePlan& plan, const TableRules& rules);
+Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vector<int>& columns,
+                 std::vector<DbValue>& values);
+
 class Guard {
   public:
     explicit Guard(sqlite3* db);
@@ -51,7 +126,18 @@ class Guard {
     void clearPending() {
         m_pending.clear();
         m_changed.clear();
+        m_written.clear();
+        m_triggerWrites = false;
     }
+    // Whether the statement just prepared writes `table` alone, and no trigger of the schema
+    // writes besides: then checking its values before it runs is enough.
+    bool writesOnly(const QString& table) const {
+        return !m_triggerWrites && m_changed.isEmpty() &&
+               (m_written.isEmpty() ||
+                (m_written.size() == 1 && m_written.contains(table.toCaseFolded())));
+    }
+    // A table being altered or dropped by the statement just prepared.
+    bool altersTables() const { return !m_changed.isEmpty(); }
     // Takes the checks off tables about to be altered or dropped and puts them on the pending
     // tables; throws EDatabaseError when that fails.
     void guardPending();
@@ -75,7 +161,9 @@ class Guard {
     QHash<QString, int> m_index;  // case-folded table name -> m_tables
     QSet<QString> m_guarded;      // case-folded names whose checks are in place
     QSet<QString> m_pending;
-    QSet<QString> m_changed;  // guarded tables that a statement alters or drops
+    QSet<QString> m_changed;       // guarded tables that a statement alters or drops
+    QSet<QString> m_written;       // case-folded names the statement just prepared writes
+    bool m_triggerWrites = false;  // a trigger of the schema writes
     QString m_state;
 };
 

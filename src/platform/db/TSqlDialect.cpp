@@ -1,5 +1,6 @@
 #include "platform/db/TSqlDialect.h"
 
+#include <QHash>
 #include <QStringList>
 #include <initializer_list>
 
@@ -192,8 +193,14 @@ struct Out {
 
 class Translator {
   public:
-    Translator(const QString& src, std::vector<Token> toks, QString label)
-        : m_s(src), m_t(std::move(toks)), m_match(m_t.size(), -1), m_label(std::move(label)) {
+    // `params`: for each token, the number of the parameter that stands in its place (0: none).
+    Translator(const QString& src, std::vector<Token> toks, QString label,
+               std::vector<int> params = {})
+        : m_s(src),
+          m_t(std::move(toks)),
+          m_match(m_t.size(), -1),
+          m_label(std::move(label)),
+          m_params(std::move(params)) {
         std::vector<int> open;
         for (int i = 0; i < int(m_t.size()); ++i) {
             if (isPunct(i, u'(')) {
@@ -527,6 +534,8 @@ class Translator {
                 } else {
                     o.add(w, k.space);
                 }
+            } else if (param(i) > 0) {
+                o.add(QString(u'?' + QString::number(param(i))), k.space);
             } else if (k.kind == Tok::NString) {
                 o.add(text(i).mid(1), k.space);
             } else if (isOpen(i)) {
@@ -550,10 +559,13 @@ class Translator {
         if (!limit.isEmpty()) o.add(QString(QStringLiteral("LIMIT ") + limit), true);
     }
 
+    int param(int i) const { return m_params.empty() ? 0 : m_params[size_t(i)]; }
+
     const QString& m_s;
     std::vector<Token> m_t;
     std::vector<int> m_match;
     QString m_label;
+    std::vector<int> m_params;
 };
 
 }  // namespace
@@ -600,7 +612,132 @@ std::vector<SqlToken> tokenize(const QString& text) {
     return out;
 }
 
-BatchReader::BatchReader(const QString& batch) : m_batch(batch) {}
+namespace {
+
+// Where a statement's literals may become parameters: the values of a statement of one shape
+// differ, its text does not.
+struct Shaping {
+    bool ok = false;
+    std::vector<int> params;  // per token: parameter number, 0 for none
+    std::vector<DbValue> values;
+    QString key;  // the text with every parameter marked: statements of one key translate alike
+};
+
+// A number literal's value as SQLite reads it: an integer while it fits, else a real.
+DbValue numberValue(QStringView text) {
+    bool ok = false;
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
+        const qint64 i = text.toLongLong(&ok);
+        if (ok) return DbValue::fromInt(i);
+    }
+    return DbValue::fromReal(text.toDouble());
+}
+
+QString unquoted(QStringView quoted) {
+    QString v = quoted.mid(1, quoted.size() - 2).toString();
+    v.replace(QLatin1String("''"), QLatin1String("'"));
+    return v;
+}
+
+// Type names whose arguments (widths, precision) are grammar, not values.
+bool isSizedType(QStringView w) {
+    return oneOf(w, {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "DECIMAL", "NUMERIC", "VARBINARY",
+                     "BINARY", "FLOAT", "DATETIME2", "TIME", "DATETIMEOFFSET"});
+}
+
+Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
+    Shaping sh;
+    const auto text = [&](size_t i) { return QStringView(src).mid(toks[i].start, toks[i].len); };
+    const auto word = [&](size_t i, const char* w) {
+        return toks[i].kind == Tok::Word && same(text(i), w);
+    };
+    sh.params.assign(toks.size(), 0);
+    // The key: the statement's text with each parameter marked, copied between parameters.
+    const qsizetype from = toks.empty() ? 0 : toks.front().start;
+    qsizetype copied = from;
+    sh.key.reserve(toks.empty() ? 0 : toks.back().start + toks.back().len - from);
+    std::vector<int> open;             // token of each open parenthesis
+    std::vector<bool> grammar{false};  // per depth: numbers here are grammar (type sizes, TOP)
+    int positionsAt = -1;              // ORDER BY / GROUP BY at this depth: numbers are columns
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
+        const QStringView w = text(i);
+        if (t.kind == Tok::Param) return {};  // parameters of its own
+        if (t.kind == Tok::Word) {
+            if (w.startsWith(u'@')) return {};
+            // Statements whose literals are grammar (widths, defaults) keep them all.
+            if (w.size() >= 4 && w.size() <= 7 &&
+                oneOf(w, {"CREATE", "DROP", "ALTER", "PRAGMA", "REINDEX", "ANALYZE", "EXEC",
+                          "EXECUTE", "DECLARE"}))
+                return {};
+            if (w.size() == 2 && same(w, "BY") && i > 0 &&
+                (word(i - 1, "ORDER") || word(i - 1, "GROUP")))
+                positionsAt = int(open.size());
+            else if (positionsAt == int(open.size()) &&
+                     oneOf(w, {"LIMIT", "UNION", "EXCEPT", "INTERSECT", "HAVING"}))
+                positionsAt = -1;
+        }
+        bool isParam = false;
+        if (t.kind == Tok::String || t.kind == Tok::NString) {
+            // Not an alias, nor a literal with a prefix (X'0102').
+            isParam = !(i > 0 && word(i - 1, "AS")) &&
+                      !(i > 0 && !t.space && toks[i - 1].kind == Tok::Word);
+        } else if (t.kind == Tok::Number) {
+            const bool glued = i + 1 < toks.size() && !toks[i + 1].space &&
+                               (toks[i + 1].kind == Tok::Word || toks[i + 1].kind == Tok::Number);
+            const bool afterTop = i > 0 && word(i - 1, "TOP");
+            isParam = !glued && !afterTop && !grammar.back() && positionsAt < 0;
+        } else if (t.kind == Tok::Punct) {
+            const QChar c = src.at(t.start);
+            if (c == u'?' || c == u'$') return {};
+            if (c == u'(') {
+                const bool sized = i > 0 && toks[i - 1].kind == Tok::Word &&
+                                   (isSizedType(text(i - 1)) || same(text(i - 1), "TOP"));
+                open.push_back(int(i));
+                grammar.push_back(sized);
+            } else if (c == u')' && !open.empty()) {
+                if (positionsAt == int(open.size())) positionsAt = -1;
+                open.pop_back();
+                grammar.pop_back();
+            }
+        }
+        if (isParam) {
+            sh.values.push_back(
+                t.kind == Tok::Number
+                    ? numberValue(w)
+                    : DbValue::fromText(unquoted(t.kind == Tok::NString ? w.mid(1) : w)));
+            sh.params[i] = int(sh.values.size());
+            sh.key += QStringView(src).mid(copied, t.start - copied);
+            sh.key += QChar(1);
+            copied = t.start + t.len;
+        }
+    }
+    if (!toks.empty())
+        sh.key += QStringView(src).mid(copied, toks.back().start + toks.back().len - copied);
+    sh.ok = true;
+    return sh;
+}
+
+void setLabel(Statement& s, const QString& label) {
+    s.label = label;
+    for (auto& b : s.branches) setLabel(b, label);
+}
+
+void markShaped(Statement& s) {
+    s.shaped = true;
+    for (auto& b : s.branches) markShaped(b);
+}
+
+// Translations by shape, for the thread: a tick sends the same few shapes row after row.
+QHash<QString, Statement>& translations() {
+    thread_local QHash<QString, Statement> cache;
+    return cache;
+}
+constexpr qsizetype kTranslationsMax = 2048;
+
+}  // namespace
+
+BatchReader::BatchReader(const QString& batch, bool shaped) : m_batch(batch), m_shaped(shaped) {}
 
 bool BatchReader::next(Statement& out) {
     for (;;) {
@@ -646,6 +783,30 @@ bool BatchReader::next(Statement& out) {
                                   .arg(m_number)
                                   .arg(shortLabel(QStringView(m_batch).mid(
                                       from, toks.back().start + toks.back().len - from)));
+        if (m_shaped) {
+            Shaping sh = shapeTokens(m_batch, toks);
+            if (sh.ok) {
+                auto& cache = translations();
+                auto it = cache.constFind(sh.key);
+                if (it == cache.constEnd()) {
+                    Statement shape;
+                    try {
+                        shape = Translator(m_batch, toks, label, sh.params).statement();
+                    } catch (const EDatabaseError&) {
+                        // Refused: the refusal as the statement's own text gives it.
+                        out = Translator(m_batch, std::move(toks), label).statement();
+                        return true;
+                    }
+                    markShaped(shape);
+                    if (cache.size() >= kTranslationsMax) cache.clear();
+                    it = cache.insert(sh.key, std::move(shape));
+                }
+                out = *it;
+                setLabel(out, label);
+                out.values = std::move(sh.values);
+                return true;
+            }
+        }
         out = Translator(m_batch, std::move(toks), label).statement();
         return true;
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+#include "platform/db/DbValue.h"
+
 // The part of Transact-SQL that the server generates, turned into SQLite statements: the batch
 // is cut into statements by a tokenizer (quotes, brackets and comments respected), and each
 // statement is translated (table hints, TOP, IF EXISTS, TRUNCATE, dbo prefixes, the server
@@ -21,12 +23,19 @@ struct Statement {
     QString sql;
     std::vector<Statement> branches;  // If: the statement when it holds, then the ELSE statement
     QString label;                    // "statement 2: INSERT INTO [T] ( [A] ) VALUES ( ..."
+    // Shaped: the literals of the statement (and of its branches) are parameters ?1, ?2, ... of
+    // `sql`, their values in `values` of the statement the reader gave out.
+    bool shaped = false;
+    std::vector<DbValue> values;
 };
 
 // Reads a batch one statement at a time, so a long batch is never held twice in memory.
 class BatchReader {
   public:
-    explicit BatchReader(const QString& batch);
+    // Shaped: statements come out with their literals as parameters (see Statement), and the
+    // statements of one shape are translated once for the thread. Statements whose literals are
+    // part of their grammar, or that have parameters of their own, come out as text.
+    explicit BatchReader(const QString& batch, bool shaped = false);
     // Translates the next statement into `out`; false at the end of the batch. Throws
     // EDatabaseError, naming the statement, for an unterminated quote, bracket or comment,
     // unbalanced parentheses, or a statement or construct the embedded engine does not speak.
@@ -36,6 +45,7 @@ class BatchReader {
     QString m_batch;
     qsizetype m_pos = 0;
     int m_number = 0;
+    bool m_shaped = false;
 };
 
 // Every statement of a batch.

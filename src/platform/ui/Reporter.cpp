@@ -9,9 +9,11 @@ namespace {
 HeadlessReporter g_headless;
 MessageReporter* g_current = nullptr;
 LogSink g_logSink = nullptr;
+LogFlush g_logFlush = nullptr;
 }  // namespace
 
 void setLogSink(LogSink sink) { g_logSink = sink; }
+void setLogFlush(LogFlush flush) { g_logFlush = flush; }
 
 QString headlessLines(const QString& head, const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -30,6 +32,7 @@ void showMessage(const QString& text) { reporter().show(BoxKind::Information, te
 void showWarning(const QString& text) { reporter().show(BoxKind::Warning, text); }
 void showError(const QString& text) { reporter().show(BoxKind::Error, text); }
 void postError(const QString& text) { reporter().post(BoxKind::Error, text); }
+void postSettled() { reporter().settled(); }
 
 void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -39,12 +42,36 @@ void HeadlessReporter::show(BoxKind kind, const QString& text) {
     const char* tag = kind == BoxKind::Error     ? "Error"
                       : kind == BoxKind::Warning ? "Warning"
                                                  : "Information";
+    if (g_logFlush) g_logFlush();
     std::fputs(headlessLines(QString::fromLatin1(tag) + QStringLiteral(": "), text)
                    .toLocal8Bit()
                    .constData(),
-               stderr);
-    std::fflush(stderr);
+               m_out);
+    std::fflush(m_out);
     if (g_logSink) g_logSink(text);
+}
+
+void HeadlessReporter::post(BoxKind kind, const QString& text) {
+    if (m_repeats > 0 && text == m_posted && kind == m_postedKind) {
+        ++m_repeats;
+        return;
+    }
+    endRepeats();
+    show(kind, text);
+    m_posted = text;
+    m_postedKind = kind;
+    m_repeats = 1;
+}
+
+void HeadlessReporter::settled() { endRepeats(); }
+
+void HeadlessReporter::endRepeats() {
+    const int repeats = m_repeats;
+    m_repeats = 0;
+    if (repeats > 1)
+        show(m_postedKind, m_posted + QStringLiteral(" (repeated ") + QString::number(repeats) +
+                               QStringLiteral(" times)"));
+    m_posted.clear();
 }
 
 }  // namespace ui

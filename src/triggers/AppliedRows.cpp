@@ -1,0 +1,87 @@
+#include "triggers/AppliedRows.h"
+
+#include <QHash>
+
+#include "data/SvrTrigApplied.h"
+#include "data/SysVoz.h"
+#include "data/SysVozDates.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
+
+using namespace SysVoz;
+using SvrTrigApplied::Applied;
+
+namespace AppliedRows {
+namespace {
+
+QHash<qint64, Applied> g_found;  // the records of the queue read in hand, by RecID
+
+void report(const QString& m) {
+    sg_WriteLog(m);
+    sg_CollectError(m);
+}
+
+}  // namespace
+
+bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
+    g_found.clear();
+    const int total = rows.recordCount();
+    if (total == 0) return true;
+    QList<qint64> ids;
+    for (int i = 0; i < total; ++i) {
+        rows.moveTo(i);
+        ids << rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    }
+    rows.moveTo(0);
+    try {
+        SvrTrigApplied::sta_EnsureTable(branch);
+    } catch (const db::EDatabaseError& e) {
+        report(QStringLiteral("The record of applied trigger rows cannot be created : ") +
+               e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
+        return false;
+    }
+    try {
+        g_found = SvrTrigApplied::sta_Find(branch, ids);
+    } catch (const db::EDatabaseError& e) {
+        report(QStringLiteral("The record of applied trigger rows cannot be read : ") +
+               e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
+        return false;
+    }
+    return true;
+}
+
+bool ar_Found(QString* status, QString* message) {
+    const auto it = g_found.constFind(sTrigRecID);
+    if (it == g_found.constEnd() ||
+        !SvrTrigApplied::sta_SameRow(*it, SvrTrigApplied::sta_Row({}, {})))
+        return false;
+    *status = it->status;
+    *message = it->message;
+    return true;
+}
+
+Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message) {
+    // A record of the RecID that names another head-office row is replaced.
+    const bool replace = g_found.contains(sTrigRecID);
+    const quint64 faults = db::connectionFaultsRaised();
+    // Once a day the records past their retention go in the same batch.
+    const QString purge = SvrTrigApplied::sta_PurgeStatement(sg_GetDate(0));
+    const QString record =
+        SvrTrigApplied::sta_InsertStatement(SvrTrigApplied::sta_Row(status, message), replace);
+    try {
+        branch.execute(purge.isEmpty() ? record : purge + QStringLiteral(" ;\r\n") + record);
+        return Recorded::Yes;
+    } catch (const db::EDatabaseError& e) {
+        if (e.isConnectionFault() || db::connectionFaultsRaised() != faults)
+            return Recorded::ConnectionLost;
+        report(QStringLiteral("The record of applied trigger row RecID ") +
+               QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
+               QStringLiteral("] could not be written : ") + e.message());
+        return Recorded::Refused;
+    }
+}
+
+void ar_EndQueue() { g_found.clear(); }
+
+}  // namespace AppliedRows

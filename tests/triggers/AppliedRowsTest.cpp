@@ -1,0 +1,349 @@
+// The branch's record of applied trigger rows: a row whose outcome was lost after its branch
+// change committed is not applied again.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "app/ZULK000Config.h"
+#include "data/SvrTrigApplied.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbError.h"
+#include "support/TestSite.h"
+#include "triggers/SysControl.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using namespace SysVoz;
+
+namespace {
+
+const char* const kRefuseWriteBack =
+    "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked by "
+    "audit'); END";
+
+// Group limits for one test, restored after it: a loaded machine must not end a group on time.
+struct GroupRowsFor {
+    explicit GroupRowsFor(int rows)
+        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
+        SysControl::sc_GroupRows = rows;
+        SysControl::sc_GroupMillis = 60000;
+    }
+    ~GroupRowsFor() {
+        SysControl::sc_GroupRows = m_rows;
+        SysControl::sc_GroupMillis = m_millis;
+    }
+    int m_rows, m_millis;
+};
+
+// Transfer 7 left warehouse W1 with 5 of TEA, 10 of it in transit: each acknowledgement that is
+// applied takes 5 off.
+class Applied : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SvrTrigApplied::sta_ForgetPurge();
+        site.insertRow(Role::Branch, "STKDocHdr",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"TxTp", "STKIBO"},
+                        {"DocNo", "7"},
+                        {"FromWH", "W1"}});
+        site.insertRow(Role::Branch, "STKDocDet",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"TxTp", "STKIBO"},
+                        {"DocNo", "7"},
+                        {"StockCode", "TEA"},
+                        {"LinkQty", "5"}});
+        site.insertRow(Role::Branch, "STKBalance",
+                       {{"CO", "01"},
+                        {"Branch", "002"},
+                        {"StockCode", "TEA"},
+                        {"WH", "W1"},
+                        {"Intransit", "10"}});
+    }
+    void TearDown() override { SysControl::sc_ResetHandlers(); }
+    qint64 acknowledge() { return site.addTrigger("STKIBA", {{"DocNo", "7"}}); }
+    QString inTransit() { return site.scalar(Role::Branch, "SELECT Intransit FROM STKBalance"); }
+    QString record(qint64 id, const char* columns = "Status || '|' || ReturnMsg") {
+        return site.scalar(Role::Branch, QStringLiteral("SELECT %1 FROM SvrTrigApplied WHERE "
+                                                        "RecID = %2")
+                                             .arg(QString::fromLatin1(columns))
+                                             .arg(id));
+    }
+    QString log() { return logLines().join(u'\n'); }
+    TestSite site;
+};
+
+}  // namespace
+
+// Grouped or each row on its own, the record commits with the change: once head office takes
+// outcomes again, the row gets the outcome it had and the change is not made a second time.
+TEST_F(Applied, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
+    for (int groupRows : {50, 1}) {
+        SCOPED_TRACE(groupRows);
+        const GroupRowsFor limit(groupRows);
+        site.exec(Role::Branch, "UPDATE STKBalance SET Intransit = 10");
+        site.exec(Role::HQ, "DELETE FROM SvrTrig");
+        const qint64 id = acknowledge();
+        site.exec(Role::HQ, kRefuseWriteBack);
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "0");
+        EXPECT_EQ(inTransit(), "5");
+        EXPECT_EQ(record(id), "9|Transaction Successful");
+        site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+        SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(site.triggerMessage(id), "Transaction Successful");
+        EXPECT_EQ(inTransit(), "5");
+        EXPECT_TRUE(
+            log().contains("[STKIBA] - already applied at the branch : Transaction "
+                           "Successful"))
+            << log().toStdString();
+    }
+}
+
+namespace {
+
+struct FoundCase {
+    const char* name;
+    const char* txTp;     // of the record
+    bool sameCreateDate;  // the record's creation date is the row's
+    bool applied;         // the record names the row: its outcome is written back
+};
+void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
+
+class AppliedFound : public Applied, public ::testing::WithParamInterface<FoundCase> {};
+
+}  // namespace
+
+// A record names the row by RecID, code and creation date and time: a RecID that head office
+// gave to another row (a queue made again from scratch) is new work, and its record is replaced.
+TEST_P(AppliedFound, ARecordedRowGetsItsRecordedOutcomeAndOnlyTheSameRowIsRecognised) {
+    const FoundCase& c = GetParam();
+    const qint64 id = site.addTrigger("STKIBA", {{"DocNo", "7"}, {"CreateTime", "09:15:00"}});
+    const QString created = site.scalar(
+        Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
+    site.exec(Role::Branch,
+              QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
+                             "Status, ReturnMsg, AppliedDate, AppliedTime) VALUES (%1, '%2', '%3', "
+                             "'09:15:00', '2', 'refused before', '2026/12/14', '08:00:00')")
+                  .arg(id)
+                  .arg(QString::fromLatin1(c.txTp), c.sameCreateDate ? created : "2026/01/01"));
+    site.runQueue();
+    if (c.applied) {
+        EXPECT_EQ(site.triggerStatus(id), "2");
+        EXPECT_EQ(site.triggerMessage(id), "refused before");
+        EXPECT_EQ(inTransit(), "10");
+        EXPECT_EQ(record(id), "2|refused before");
+    } else {
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(inTransit(), "5");
+        EXPECT_EQ(record(id, "TxTp || '|' || Status || '|' || ReturnMsg || '|' || AppliedDate"),
+                  "STKIBA|9|Transaction Successful|2026/12/15");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppliedFound,
+                         ::testing::Values(FoundCase{"SameRow", "STKIBA", true, true},
+                                           FoundCase{"AnotherCode", "STKMS", true, false},
+                                           FoundCase{"CreatedAnotherDay", "STKIBA", false, false}),
+                         [](const ::testing::TestParamInfo<FoundCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A branch database made before the record existed gets it, laid out as schema/ has it.
+TEST_F(Applied, TheServerCreatesTheRecordWhereTheBranchLacksIt) {
+    site.exec(Role::Branch, "DROP TABLE SvrTrigApplied");
+    const qint64 id = acknowledge();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(record(id), "9|Transaction Successful");
+    EXPECT_TRUE(log().contains("Creating the record of applied trigger rows : SvrTrigApplied"));
+    auto layout = [&](Role r) {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '') "
+              "|| ' ' || pk FROM pragma_table_info('SvrTrigApplied')",
+              "SELECT name || ' ' || \"unique\" FROM pragma_index_list('SvrTrigApplied')",
+              "SELECT name || ' ' || coll FROM pragma_index_xinfo('SvrTrigApplied_Date')"}) {
+            for (const auto& row : site.query(r, QString::fromLatin1(sql)).rows)
+                out << row.at(0).text;
+        }
+        return out;
+    };
+    // Head office's database is made from schema/ as it stands.
+    EXPECT_EQ(layout(Role::Branch), layout(Role::HQ));
+    EXPECT_FALSE(layout(Role::HQ).isEmpty());
+    // Text compares as everywhere else in the schema: letter case ignored.
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "TxTp = 'stkiba'"), 1);
+}
+
+// A branch whose record cannot be read handles no row: none could be told from a repeat.
+TEST_F(Applied, AnUnreadableRecordLeavesEveryRowWaiting) {
+    site.exec(Role::Branch, "ALTER TABLE SvrTrigApplied RENAME COLUMN ReturnMsg TO Gone");
+    const qint64 id = acknowledge();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "0");
+    EXPECT_EQ(inTransit(), "10");
+    EXPECT_TRUE(
+        ErrorList.join('\n').contains("The record of applied trigger rows cannot be read : "))
+        << ErrorList.join('\n').toStdString();
+}
+
+namespace {
+
+struct RetentionCase {
+    const char* name;
+    const char* config;  // the configuration file's [Server] lines
+    int days;
+    QStringList kept;  // applied dates of the records left, oldest first
+};
+void PrintTo(const RetentionCase& c, std::ostream* os) { *os << c.name; }
+
+class AppliedRetention : public Applied, public ::testing::WithParamInterface<RetentionCase> {
+  protected:
+    void TearDown() override {
+        SvrTrigApplied::sta_RetentionDays = SvrTrigApplied::kRetentionDaysDefault;
+        Applied::TearDown();
+    }
+};
+
+}  // namespace
+
+// The day's first record takes the records past their retention with it; the day's later rows
+// remove nothing more.
+TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
+    const RetentionCase& c = GetParam();
+    QFile file(site.configFolder() + QStringLiteral("/VORero16.cnf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    site.writeConfig(QString::fromUtf8(file.readAll()) + QStringLiteral("\n[Server]\n") +
+                     QString::fromLatin1(c.config));
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(SvrTrigApplied::sta_RetentionDays, c.days);
+    int recId = 100000;
+    for (const char* day : {"2026/11/14", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"})
+        site.exec(Role::Branch,
+                  QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) "
+                                 "VALUES (%1, 'STKMS', '9', '%2')")
+                      .arg(++recId)
+                      .arg(QString::fromLatin1(day)));
+    const qint64 id = acknowledge();
+    site.runQueue();  // today is 2026/12/15
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    QStringList kept;
+    for (const auto& row : site.query(Role::Branch,
+                                      "SELECT AppliedDate FROM SvrTrigApplied WHERE "
+                                      "RecID > 100000 ORDER BY AppliedDate")
+                               .rows)
+        kept << row.at(0).text;
+    EXPECT_EQ(kept, c.kept);
+    // Later the same day nothing more goes.
+    site.exec(Role::Branch,
+              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) VALUES (200000, "
+              "'STKMS', '9', '2020/01/01')");
+    acknowledge();
+    site.runQueue();
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID = 200000"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppliedRetention,
+    ::testing::Values(RetentionCase{"ThirtyDaysByDefault",
+                                    "",
+                                    30,
+                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}},
+                      RetentionCase{
+                          "SetToAWeek", "AppliedDays=7\n", 7, {"2026/12/08", "2026/12/14"}},
+                      RetentionCase{"NotANumberKeepsTheDefault",
+                                    "AppliedDays=soon\n",
+                                    30,
+                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}}),
+    [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
+
+// A connection fault in a row of a group sends the whole group back: none of its rows has its
+// outcome at head office, and a row that committed part of its work must not keep that part
+// without its record.
+TEST_F(Applied, AConnectionFaultInAGroupLeavesNoneOfItsChanges) {
+    const GroupRowsFor limit(50);
+    bool fault = true;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                 "ParamValue) VALUES ('01', '002', 'TST', '") +
+                      sTrigStockCode + QStringLiteral("', 'x')"),
+                  QStringLiteral("NEW"));
+        if (!sg_ExecSQL(1)) return false;
+        if (sTrigStockCode == QLatin1String("B") && fault)
+            throw db::EDatabaseError(QStringLiteral("link lost"), {}, 0, true);
+        return true;
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(a), "0");
+    EXPECT_EQ(site.triggerStatus(b), "0");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 0);
+    fault = false;
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(a), "9");
+    EXPECT_EQ(site.triggerStatus(b), "9");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'A'"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'B'"), 1);
+}
+
+// A record the branch refuses sends its group back; the group's rows are handled again one at
+// a time, so only the row whose record cannot be written goes unrecorded (on its own, its
+// change stays: the outcome says it was made).
+TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
+    const GroupRowsFor limit(50);
+    const qint64 first = acknowledge();
+    const qint64 refused = acknowledge();  // head office acknowledged the transfer twice
+    const qint64 last = site.addTrigger("ZZZZZZ");
+    site.exec(Role::Branch,
+              QStringLiteral("CREATE TRIGGER NoRecord BEFORE INSERT ON SvrTrigApplied WHEN "
+                             "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                  .arg(refused));
+    site.runQueue();
+    EXPECT_TRUE(
+        log().contains("Branch commit of 3 rows failed, handling them one at a time : a "
+                       "row's record was refused"))
+        << log().toStdString();
+    // Each row applied once: the group's first attempt went back whole.
+    EXPECT_EQ(site.triggerStatus(first), "9");
+    EXPECT_EQ(site.triggerStatus(refused), "9");
+    EXPECT_EQ(site.triggerStatus(last), "9");
+    EXPECT_EQ(inTransit(), "0");
+    EXPECT_EQ(record(first), "9|Transaction Successful");
+    EXPECT_EQ(record(last), "9|Transaction Successful");
+    EXPECT_EQ(record(refused), "");
+    EXPECT_TRUE(ErrorList.join('\n').contains(
+        QStringLiteral("The record of applied trigger row RecID %1 [STKIBA] could not be written "
+                       ": refused")
+            .arg(refused)))
+        << ErrorList.join('\n').toStdString();
+}
+
+// A goods-received note writes its outcome itself, after its own commit: its record is part of
+// that commit, so a note whose outcome was lost is not copied over the branch's again.
+TEST_F(Applied, AGoodsReceivedNoteRecordsItselfInItsOwnCommit) {
+    const QMap<QString, QString> key = {
+        {"CO", "01"}, {"BRANCH", "002"}, {"GRVNO", "GRV100"}, {"ACCOUNT", "SUP01"}};
+    QMap<QString, QString> header = key;
+    header.insert({{"TXTP", "STKGRV"}, {"DOCNO", "INV-7"}, {"AP", "12"}});
+    site.insertRow(Role::HQ, "STKGRVHEAD", header);
+    QMap<QString, QString> line = key;
+    line.insert({{"TXTP", "STKGRV"}, {"LINENO", "1"}, {"STOCKCODE", "TEA"}, {"RECVQTY", "2"}});
+    site.insertRow(Role::HQ, "STKGRVDETL", line);
+    const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "GRV100"}});
+    site.exec(Role::HQ, kRefuseWriteBack);
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "0");
+    ASSERT_EQ(record(id), "9|Create GRV Record") << log().toStdString();
+    site.exec(Role::Branch, "UPDATE STKGRVHEAD SET DOCNO = 'changed at the branch'");
+    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "changed at the branch");
+}
