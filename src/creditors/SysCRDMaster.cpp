@@ -147,8 +147,7 @@ bool crdms_Delete() {
     sg_ClearSQL(1);
     if (crdms_HasTxans) {
         // Marked deleted already (a delete sent again): nothing more to mark or audit.
-        if (TableCopy::text(vData->vQuery1, kTable, QStringLiteral("Status")) ==
-            QLatin1String("D"))
+        if (TableCopy::text(vData->vQuery1, kTable, QStringLiteral("Status")) == QLatin1String("D"))
             return true;
         // An account with transactions stays, marked deleted.
         sg_AddSQL(QStringLiteral("UPDATE CRDMaster SET ") + QStringLiteral("[Status] = ") +

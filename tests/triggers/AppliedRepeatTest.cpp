@@ -103,7 +103,7 @@ Values rejection(TestSite& s) {
     s.insertRow(Role::Branch, "STKMaster", own({{"StockCode", "TEA"}, {"LinkCode", "L1"}}));
     s.insertRow(Role::Branch, "STKBalance",
                 own({{"StockCode", "TEA"}, {"LinkCode", "L1"}, {"WH", "W2"}, {"Onhand", "10"}}));
-    return {{"StockCode", "TEA"}, {"LinkCode", "L1"}, {"Description1", "003"},
+    return {{"StockCode", "TEA"},  {"LinkCode", "L1"}, {"Description1", "003"},
             {"SubAccount", "002"}, {"DocNo", "900"},   {"Text1", "7"},
             {"Text3", "W2"}};
 }
@@ -171,8 +171,9 @@ Values priceChange(TestSite& s) {
                          {"Units", "6"},
                          {"Purchaseitem", "Y"}}));
     }
-    s.insertRow(Role::Branch, "STKMaster",
-                own({{"StockCode", "B6"}, {"LinkCode", "L6"}, {"Units", "6"}, {"BuyCostExcl", "1"}}));
+    s.insertRow(
+        Role::Branch, "STKMaster",
+        own({{"StockCode", "B6"}, {"LinkCode", "L6"}, {"Units", "6"}, {"BuyCostExcl", "1"}}));
     s.insertRow(Role::Branch, "DEBDeals", own({{"Account", "D1"}, {"StockCode", "B6"}}));
     return {{"DocNo", "PC1"}};
 }
@@ -292,12 +293,14 @@ QStringList snapshot(TestSite& site) {
     QStringList out;
     for (Role r : {Role::Branch, Role::BranchVPN}) {
         const db::DbResult tables =
-            site.query(r, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                          "'sqlite%' ORDER BY name");
+            site.query(r,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite%' ORDER BY name");
         for (const auto& t : tables.rows) {
             const QString name = t.at(0).text;
             for (const auto& row :
-                 site.query(r, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(name)).rows) {
+                 site.query(r, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(name))
+                     .rows) {
                 QStringList parts;
                 for (const auto& v : row)
                     parts << (v.kind == db::DbValue::Kind::Blob
@@ -339,6 +342,7 @@ TEST_P(AppliedRepeat, ARowHandledAgainAfterItsOutcomeWasLostLeavesTheBranchAsOne
     ASSERT_NE(once, before) << "the row changed nothing at the branch";
 
     site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
     const QStringList twice = snapshot(site);
