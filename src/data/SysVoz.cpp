@@ -35,19 +35,40 @@ int sAppID = 0;
 QString sStoreURL, sOAuthConsumerKey, sOAuthConsumerSecret, sFileURL, sFileLocation;
 QString sFTPHost, sFTPUsername, sFTPPassword;
 int sFTPPort = 0;
-QString sCO, sBranch, sBrName, sOnline, sDefCO, sDefBranch, sShareCO, sShareBranch;
-QString sShareSTK, sShareDEB, sShareCRD, sShareGLG, sSharePUR, sShareVIP;
+namespace {
+BranchContext g_branch;
+TriggerRow g_row;
+TriggerOutcome g_outcome;
+}  // namespace
+BranchContext& branchContext() { return g_branch; }
+TriggerRow& triggerRow() { return g_row; }
+TriggerOutcome& triggerOutcome() { return g_outcome; }
+
+QString &sCO = g_branch.sCO, &sBranch = g_branch.sBranch, &sOnline = g_branch.sOnline;
+QString &sShareCO = g_branch.sShareCO, &sShareBranch = g_branch.sShareBranch;
+QString &sShareSTK = g_branch.sShareSTK, &sShareDEB = g_branch.sShareDEB,
+        &sShareCRD = g_branch.sShareCRD, &sShareGLG = g_branch.sShareGLG,
+        &sSharePUR = g_branch.sSharePUR, &sShareVIP = g_branch.sShareVIP;
+QString sBrName, sDefCO, sDefBranch;
 QString sToday;
 int sCurAP = 0;
 QString sCurAPFrom, sCurAPTo;
 QString sLastSTKBDT;
 int sSTKBDTSecs = 0;
-qint64 sTrigRecID = 0;
-QString sTrigStatus, sTrigCO, sTrigBranch, sTrigTxTp, sTrigStockCode, sTrigLinkCode;
-QString sTrigDescription1, sTrigPriceCode, sTrigAccount, sTrigSubAccount, sTrigDocNo;
-QString sTrigText1, sTrigText2, sTrigText3;
-QString sTrigCreateDate, sTrigCreateTime, sTrigCreateUser, sTrigCreateMacID;
-QString sStatus, sErrorMsg, sReturnMsg, sMessage;
+qint64& sTrigRecID = g_row.sTrigRecID;
+QString &sTrigCO = g_row.sTrigCO, &sTrigBranch = g_row.sTrigBranch, &sTrigTxTp = g_row.sTrigTxTp,
+        &sTrigStockCode = g_row.sTrigStockCode, &sTrigLinkCode = g_row.sTrigLinkCode;
+QString &sTrigDescription1 = g_row.sTrigDescription1, &sTrigPriceCode = g_row.sTrigPriceCode,
+        &sTrigAccount = g_row.sTrigAccount, &sTrigSubAccount = g_row.sTrigSubAccount,
+        &sTrigDocNo = g_row.sTrigDocNo;
+QString &sTrigText1 = g_row.sTrigText1, &sTrigText2 = g_row.sTrigText2,
+        &sTrigText3 = g_row.sTrigText3;
+QString &sTrigCreateDate = g_row.sTrigCreateDate, &sTrigCreateTime = g_row.sTrigCreateTime,
+        &sTrigCreateUser = g_row.sTrigCreateUser, &sTrigCreateMacID = g_row.sTrigCreateMacID;
+QString& sTrigStatus = g_outcome.sTrigStatus;
+QString& sErrorMsg = g_outcome.sErrorMsg;
+QString& sReturnMsg = g_outcome.sReturnMsg;
+QString sStatus, sMessage;
 QString sAudModCode, sAudFormCode, sAudAccount, sAudStockCode, sAudLinkCode;
 QString sAudDescription1, sAudFieldName, sAudFieldDesc;
 QString sAudOldText, sAudNewText;
@@ -193,6 +214,8 @@ void resetGlobals() {
                       &sWorkDbl5, &sWorkDbl6, &sWorkDbl7, &sWorkDbl8, &sWorkDbl9, &sWorkDbl10})
         *d = 0;
     sTrigRecID = 0;
+    g_outcome.connectionFault = false;
+    g_outcome.connectionFaultText.clear();
     sSvrName = QStringLiteral("ZUZUZ");
     sSuite = QStringLiteral("VORELAN");
     sConnector = QStringLiteral("SQLOLEDB.1");

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/TriggerContract.h"
+
 // The server-wide globals and the shared batch and log routines of the branch server.
 namespace SysVoz {
 
@@ -40,10 +42,12 @@ extern QString sFTPHost, sFTPUsername, sFTPPassword;
 extern int sFTPPort;
 
 // ---- Branch context --------------------------------------------------------------------------
-extern QString sCO, sBranch, sBrName, sOnline;
+// The fields of branchContext() (TriggerContract.h).
+extern QString &sCO, &sBranch, &sOnline;
+extern QString &sShareCO, &sShareBranch;
+extern QString &sShareSTK, &sShareDEB, &sShareCRD, &sShareGLG, &sSharePUR, &sShareVIP;
+extern QString sBrName;
 extern QString sDefCO, sDefBranch;
-extern QString sShareCO, sShareBranch;
-extern QString sShareSTK, sShareDEB, sShareCRD, sShareGLG, sSharePUR, sShareVIP;
 
 // ---- Period context --------------------------------------------------------------------------
 extern QString sToday;
@@ -55,16 +59,19 @@ extern QString sLastSTKBDT;  // date and time of the last STKBDT row, empty afte
 extern int sSTKBDTSecs;      // interval in seconds; 0 = no STKBDT rows
 
 // ---- Trigger row being dispatched ------------------------------------------------------------
-extern qint64 sTrigRecID;
-extern QString sTrigStatus, sTrigCO, sTrigBranch, sTrigTxTp, sTrigStockCode, sTrigLinkCode;
-extern QString sTrigDescription1, sTrigPriceCode, sTrigAccount, sTrigSubAccount, sTrigDocNo;
-extern QString sTrigText1, sTrigText2, sTrigText3;
-extern QString sTrigCreateDate, sTrigCreateTime, sTrigCreateUser, sTrigCreateMacID;
+// The fields of triggerRow() (TriggerContract.h).
+extern qint64& sTrigRecID;
+extern QString &sTrigCO, &sTrigBranch, &sTrigTxTp, &sTrigStockCode, &sTrigLinkCode;
+extern QString &sTrigDescription1, &sTrigPriceCode, &sTrigAccount, &sTrigSubAccount, &sTrigDocNo;
+extern QString &sTrigText1, &sTrigText2, &sTrigText3;
+extern QString &sTrigCreateDate, &sTrigCreateTime, &sTrigCreateUser, &sTrigCreateMacID;
 
 // ---- Trigger outcome -------------------------------------------------------------------------
+// The fields of triggerOutcome() (TriggerContract.h).
+extern QString& sTrigStatus;
+extern QString& sErrorMsg;
+extern QString& sReturnMsg;
 extern QString sStatus;
-extern QString sErrorMsg;
-extern QString sReturnMsg;
 extern QString sMessage;
 
 // ---- Audit values ----------------------------------------------------------------------------

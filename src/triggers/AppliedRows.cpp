@@ -64,7 +64,7 @@ bool ar_Found(QString* status, QString* message) {
 Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message) {
     // A record of the RecID that names another head-office row is replaced.
     const bool replace = g_found.contains(sTrigRecID);
-    const quint64 faults = db::connectionFaultsRaised();
+    const db::FaultWatch watch;
     // Once a day the records past their retention go in the same batch.
     const QString purge = SvrTrigApplied::sta_PurgeStatement(sg_GetDate(0));
     const QString record =
@@ -73,8 +73,7 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
         branch.execute(purge.isEmpty() ? record : purge + QStringLiteral(" ;\r\n") + record);
         return Recorded::Yes;
     } catch (const db::EDatabaseError& e) {
-        if (e.isConnectionFault() || db::connectionFaultsRaised() != faults)
-            return Recorded::ConnectionLost;
+        if (e.isConnectionFault() || watch.seen()) return Recorded::ConnectionLost;
         report(QStringLiteral("The record of applied trigger row RecID ") +
                QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
                QStringLiteral("] could not be written : ") + e.message());

@@ -66,7 +66,7 @@ void sc_MainTick() {
         vData->Connect_Branch_Vorelan();
         vData->Connect_HQ_Vorelan();
     }
-    const quint64 faults = db::connectionFaultsRaised();
+    const db::FaultWatch faults;  // a tick that met one does not keep its connections
 
     sg_WriteLog(QStringLiteral(" "));
     sToday = sg_GetDate(0);
@@ -114,7 +114,7 @@ void sc_MainTick() {
             sLastSTKBDT = host::now().toString(kStampFormat);
         }
     }
-    if (sc_BacklogWaiting() && !sc_EndOfTickRequested() && db::connectionFaultsRaised() == faults) {
+    if (sc_BacklogWaiting() && !sc_EndOfTickRequested() && !faults.seen()) {
         // The next tick follows at once on the same two connections; the others close.
         for (db::DbConnection* c :
              {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})

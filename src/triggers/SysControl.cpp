@@ -261,7 +261,7 @@ void runGrv(QString& rowMessage) {
         return;  // not built: the row ends "9"
     }
     bool written = false;
-    const quint64 faults = db::connectionFaultsRaised();
+    const db::FaultWatch watch;
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
@@ -272,7 +272,7 @@ void runGrv(QString& rowMessage) {
         sg_CollectError(sReturnMsg);
         written = false;
     }
-    if (!written && db::connectionFaultsRaised() != faults) {
+    if (!written && watch.seen()) {
         // A lock or a lost link is not the note's fault: no outcome, the row waits for a later
         // tick.
         sReturnMsg.clear();
@@ -348,11 +348,10 @@ bool g_backlog = false;
 
 // A failure whose cause is the connection (locked, busy, lost link) is not the row's: the row
 // keeps "0", the tick ends, and a later tick handles the row again on a fresh connection.
-void connectionFault(const QString& what) {
+void connectionFault(const QString& what, const QString& fault) {
     const QString m = QStringLiteral("Connection fault ") + what + QStringLiteral(" [") +
                       sTrigTxTp + QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
-                      QStringLiteral(" : the row waits for the next tick\r\n") +
-                      db::lastConnectionFault();
+                      QStringLiteral(" : the row waits for the next tick\r\n") + fault;
     sg_WriteLog(m);
     sg_CollectError(m);
 }
@@ -438,19 +437,19 @@ QStringList parkedCondition() {
 
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message) {
-    const quint64 faults = db::connectionFaultsRaised();
+    const db::FaultWatch watch;
     if (sc_WriteTriggerStatus(status, message, sTrigRecID)) return true;
-    if (db::connectionFaultsRaised() == faults) {
+    if (!watch.seen()) {
         const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
                                  QString(g_writeBackError).remove(QChar(0));
         if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) return true;
         // Refused again, for the data: the row waits out a pause, and the queue moves.
-        if (db::connectionFaultsRaised() == faults) {
+        if (!watch.seen()) {
             park(sTrigRecID, sTrigTxTp);
             return true;
         }
     }
-    connectionFault(QStringLiteral("writing the outcome of"));
+    connectionFault(QStringLiteral("writing the outcome of"), watch.fault());
     return false;
 }
 
@@ -512,8 +511,11 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     if (!sg_Trim(sTrigStockCode).isEmpty())
         sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
 
-    sTrigStatus.clear();
-    sErrorMsg.clear();
+    TriggerOutcome& result = triggerOutcome();
+    result.sTrigStatus.clear();
+    result.sErrorMsg.clear();
+    result.connectionFault = false;
+    result.connectionFaultText.clear();
     QString rowMessage;
     auto outcome = [&](const QString& status, const QString& message) {
         if (!deferred) return writeBack(status, message) ? RowEnd::Written : RowEnd::Stop;
@@ -532,12 +534,15 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     }
     const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
     SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
-    const quint64 faults = db::connectionFaultsRaised();
+    // Sees the faults of the handlers, those they caught themselves included, and of the record.
+    const db::FaultWatch watch;
     for (const auto& e : dispatchTable())
         if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
     SvrTrigApplied::sta_SetNoteRecording(false);
-    if (db::connectionFaultsRaised() != faults) {
-        connectionFault(QStringLiteral("while processing"));
+    result.connectionFault = watch.seen();
+    result.connectionFaultText = watch.fault();
+    if (result.connectionFault) {
+        connectionFault(QStringLiteral("while processing"), result.connectionFaultText);
         return RowEnd::Stop;
     }
     if (sTrigStatus.isEmpty()) {
@@ -552,7 +557,9 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
             case AppliedRows::Recorded::Yes:
                 break;
             case AppliedRows::Recorded::ConnectionLost:
-                connectionFault(QStringLiteral("recording"));
+                result.connectionFault = true;
+                result.connectionFaultText = watch.fault();
+                connectionFault(QStringLiteral("recording"), result.connectionFaultText);
                 return RowEnd::Stop;
             case AppliedRows::Recorded::Refused:
                 // Unrecorded, the change must not stay: the group goes back and its rows are
@@ -570,7 +577,7 @@ bool writeGroup(const std::vector<Pending>& done) {
     if (done.empty()) return true;
     QStringList statements;
     for (const Pending& p : done) statements << p.statement + QStringLiteral(" ;");
-    const quint64 faults = db::connectionFaultsRaised();
+    const db::FaultWatch watch;
     try {
         vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
         g_written += int(done.size());
@@ -578,10 +585,10 @@ bool writeGroup(const std::vector<Pending>& done) {
     } catch (const db::EDatabaseError& e) {
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
     }
-    if (db::connectionFaultsRaised() != faults) {
+    if (watch.seen()) {
         sTrigRecID = done.front().recId;
         sTrigTxTp = done.front().txTp;
-        connectionFault(QStringLiteral("writing the outcome of"));
+        connectionFault(QStringLiteral("writing the outcome of"), watch.fault());
         return false;
     }
     for (const Pending& p : done) {

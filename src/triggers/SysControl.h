@@ -5,6 +5,8 @@
 #include <QVector>
 #include <functional>
 
+#include "data/TriggerContract.h"
+
 namespace db {
 class DbConnection;
 }
@@ -40,7 +42,7 @@ bool sc_Matches(const DispatchEntry& e, const QString& txTp);
 QVector<int> sc_EntriesFor(const QString& txTp);
 
 // A handler entry: no arguments, reads TriggerRow, leaves its message in sErrorMsg.
-using Handler = std::function<bool()>;
+using Handler = SysVoz::TriggerHandler;
 // The goods-received-note writer: (CO, Branch, TxTp, DocNo, branch connection) -> written;
 // it leaves its message in sReturnMsg.
 using GrvWriter = std::function<bool(const QString&, const QString&, const QString&, const QString&,

@@ -1,15 +1,12 @@
 #include "platform/db/DbError.h"
 
-#include <atomic>
-
 namespace db {
 namespace {
-std::atomic<quint64> g_connectionFaults{0};
-QString g_lastFault;  // the server runs its database work on one thread
+thread_local FaultWatch* g_innermost = nullptr;
 }  // namespace
 
-quint64 connectionFaultsRaised() { return g_connectionFaults.load(); }
-QString lastConnectionFault() { return g_lastFault; }
+FaultWatch::FaultWatch() : m_outer(g_innermost) { g_innermost = this; }
+FaultWatch::~FaultWatch() { g_innermost = m_outer; }
 
 EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, int nativeError,
                                bool connectionFault)
@@ -18,10 +15,11 @@ EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, 
       m_sqlState(sqlState),
       m_nativeError(nativeError),
       m_connectionFault(connectionFault) {
-    if (connectionFault) {
-        g_lastFault = message;
-        ++g_connectionFaults;
-    }
+    if (connectionFault)
+        for (FaultWatch* w = g_innermost; w; w = w->m_outer) {
+            w->m_seen = true;
+            w->m_fault = message;
+        }
 }
 
 EFieldNotFound::EFieldNotFound(const QString& fieldName)

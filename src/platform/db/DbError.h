@@ -25,11 +25,28 @@ class EDatabaseError : public std::runtime_error {
     bool m_connectionFault = false;
 };
 
-// How many connection faults were raised in this process so far: work that catches its own
-// errors (a handler that returns false) still shows whether its failure was the connection's.
-quint64 connectionFaultsRaised();
-// The text of the last connection fault raised (empty when there was none).
-QString lastConnectionFault();
+// Sees the connection faults raised on this thread while it lives, whether the work that met
+// them caught them or not: work that catches its own errors (a handler that returns false)
+// still shows whether its failure was the connection's. Watches nest, each seeing every fault
+// raised in its lifetime; they end in the order opposite to their start (they live on the
+// stack).
+class FaultWatch {
+  public:
+    FaultWatch();
+    ~FaultWatch();
+    FaultWatch(const FaultWatch&) = delete;
+    FaultWatch& operator=(const FaultWatch&) = delete;
+
+    bool seen() const { return m_seen; }
+    // The text of the last fault seen (empty when there was none).
+    const QString& fault() const { return m_fault; }
+
+  private:
+    friend class EDatabaseError;
+    FaultWatch* m_outer = nullptr;
+    bool m_seen = false;
+    QString m_fault;
+};
 
 // A field asked for by a name that the row does not have.
 class EFieldNotFound : public EDatabaseError {
