@@ -406,10 +406,8 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         if (!sg_Trim(c).isEmpty()) todo << c;
     if (todo.isEmpty()) return true;
     QString dbMessage, failed = todo.first();
-    bool started = false;
     try {
-        conn.startTransaction();
-        started = true;
+        db::DbTransaction tx(conn);  // rolled back on the way out unless committed
         q.setConnection(&conn);
         for (const QString& c : todo) {
             failed = c;
@@ -417,17 +415,11 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
             q.clearParams();
             q.execSQL();
         }
-        conn.commit();
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
         dbMessage = QString::fromUtf8(e.what());
         if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
-    }
-    if (started) {
-        try {
-            conn.rollback();
-        } catch (...) {
-        }
     }
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
     // A copy of the failed batch that cannot be written must not go unnoticed, and the message

@@ -20,7 +20,8 @@
 //   `vLoadQuery1`, `vLoadQuery2`, `vQryImages` (branch) and `rQuery1` to `rQuery12` (head
 //   office), each taken for the routine with a `WorkQueries::Hold`; `rQryTrig` (the queue
 //   read) and `rUpdTrig` (the outcome write) are the dispatcher's own;
-// - it closes the shared queries it used, and catches the errors of its own reads and conversions; an error that escapes fails the
+// - it closes the shared queries it used, and catches the errors of its own reads and conversions;
+// an error that escapes fails the
 //   row with status "2" and the error's text.
 // A failure whose cause is the connection (locked, busy, link lost) is not the row's: the
 // dispatcher sees every connection fault raised while the row was handled, caught by the

@@ -47,6 +47,10 @@ void TUpdater::saveLastStatement() {
 void TUpdater::rollbackQuietly() {
     m_inNote = false;
     m_noteFailed = false;
+    if (m_note) {
+        m_note.reset();  // rolled back: it was not committed
+        return;
+    }
     if (!upd_db || !upd_db->inTransaction()) return;
     try {
         upd_db->rollback();
@@ -73,7 +77,7 @@ bool TUpdater::upd_Prepare() {
     }
     try {
         if (upd_db->inTransaction()) upd_db->commit();
-        upd_db->startTransaction();
+        m_note.emplace(*upd_db);
     } catch (const std::exception& e) {
         m_errorMsg = messageOf(e);
         return false;
@@ -134,7 +138,11 @@ bool TUpdater::upd_CompleteTransaction() {
         return !wasNote;
     }
     try {
-        upd_db->commit();
+        if (m_note)
+            m_note->commit();
+        else
+            upd_db->commit();
+        m_note.reset();
         return true;
     } catch (const std::exception& e) {
         m_errorMsg = messageOf(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -59,6 +60,7 @@ class TUpdater {
     bool m_noteFailed = false;  // a statement of the open note failed; it was rolled back
     QString m_errorMsg;
     QString m_unsaved;  // the last statement asked for, not yet in SQL.TXT (null: none)
+    std::optional<db::DbTransaction> m_note;  // the open note's transaction
 };
 
 }  // namespace UpdClass

@@ -246,21 +246,15 @@ bool posds_ExecSQL() {
     db::DbConnection& conn = vData->PosDailyStats;
     db::DbQuery& q = vData->posdsUPDSQL;
     try {
-        conn.startTransaction();
+        db::DbTransaction tx(conn);  // rolled back on the way out unless committed
         q.close();
         setReadOptions(q);
         q.clearParams();
         q.SQL = QStringList{batch};
         q.execSQL();
-        conn.commit();
+        tx.commit();
         return true;
     } catch (const db::EDatabaseError& e) {
-        if (conn.inTransaction()) {
-            try {
-                conn.rollback();
-            } catch (const db::EDatabaseError&) {
-            }
-        }
         QFile f(QStringLiteral("POSDSError.TXT"));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream ts(&f);

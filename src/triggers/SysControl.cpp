@@ -604,10 +604,32 @@ bool writeGroup(const std::vector<Pending>& done) {
 int sc_GroupRows = kGroupRowsDefault;
 int sc_GroupMillis = kGroupMillisDefault;
 
+namespace {
+// Rolls back the branch group on the way out unless it was committed: an error that ends the
+// dispatch must not leave the group open for later work on the connection.
+class GroupGuard {
+  public:
+    explicit GroupGuard(db::DbConnection& c) : m_c(c) {}
+    ~GroupGuard() {
+        if (!m_c.inGroup()) return;
+        try {
+            m_c.rollbackGroup();
+        } catch (...) {
+        }
+    }
+    GroupGuard(const GroupGuard&) = delete;
+    GroupGuard& operator=(const GroupGuard&) = delete;
+
+  private:
+    db::DbConnection& m_c;
+};
+}  // namespace
+
 void sc_ProcessTriggers() {
     const ParameterTickScope parameters;
     db::DbQuery& rows = vData->rQryTrig;
     db::DbConnection& branch = vData->Vorelan;
+    const GroupGuard unfinishedGroup(branch);
     const int total = rows.recordCount();
     if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
     std::vector<Pending> group;
@@ -754,18 +776,14 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
     db::DbConnection& c = vData->RemoteDB;
     g_writeBackError.clear();
     try {
-        c.startTransaction();
+        db::DbTransaction tx(c);  // rolled back on the way out unless committed
         vData->rUpdTrig.close();
         vData->rUpdTrig.SQL = QStringList{sql};
         vData->rUpdTrig.execSQL();
-        c.commit();
+        tx.commit();
         ++g_written;
         return true;
     } catch (const db::EDatabaseError& e) {
-        try {
-            c.rollback();
-        } catch (...) {
-        }
         g_writeBackError = e.message();
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
         return false;

@@ -582,3 +582,18 @@ TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {
     EXPECT_TRUE(ErrorList.join("\n").contains("GRVQty")) << ErrorList.join("\n").toStdString();
     EXPECT_TRUE(logLines().join("\n").contains("[TWriteGRV] Field 'GRVQty' not found"));
 }
+
+TEST_F(QueueSite, AnErrorThatEndsTheDispatchLeavesNoGroupOpenAtTheBranch) {
+    // A queue read without a column the dispatcher copies fails inside the row's group.
+    site.exec(Role::HQ, "ALTER TABLE SvrTrig DROP COLUMN CreateMacID");
+    addRow("STKMS");
+    sc_SetHandler("stkms_Process", [] { return true; });
+    site.data.Connect_Branch_Vorelan();
+    site.data.Connect_HQ_Vorelan();
+    sc_ReadTriggers();
+    EXPECT_TRUE(ErrorList.join("\n").contains("SQL Error reading SVRTRIG"))
+        << ErrorList.join("\n").toStdString();
+    EXPECT_FALSE(site.data.Vorelan.inGroup());
+    EXPECT_FALSE(site.data.Vorelan.inTransaction());
+    site.data.CloseALLDatabases("N");
+}
