@@ -52,7 +52,7 @@ bool crdms_GetSourceData() {
 bool crdms_FindTargetData() {
     db::DbQuery& q = vData->vQuery1;
     const TableCopy::ReadResult r = TableCopy::readRows(
-        q, QStringList{QStringLiteral("SELECT [RecID], [Account], [Name], [BankAccNo] "),
+        q, QStringList{QStringLiteral("SELECT [RecID], [Account], [Name], [BankAccNo], [Status] "),
                        QStringLiteral(" FROM CRDMaster WITH (NOLOCK)  ")} +
                accountLines());
     if (r.failed()) return fail(QStringLiteral("SQL Error Reading : CRDMaster\r") + r.message);
@@ -146,6 +146,9 @@ bool crdms_Delete() {
     if (!crdms_FindTxans()) return false;
     sg_ClearSQL(1);
     if (crdms_HasTxans) {
+        // Marked deleted already (a delete sent again): nothing more to mark or audit.
+        if (TableCopy::text(vData->vQuery1, kTable, QStringLiteral("Status")) == QLatin1String("D"))
+            return true;
         // An account with transactions stays, marked deleted.
         sg_AddSQL(QStringLiteral("UPDATE CRDMaster SET ") + QStringLiteral("[Status] = ") +
                   quote(QStringLiteral("D")) + QStringLiteral(" WHERE [RecID] = ") +

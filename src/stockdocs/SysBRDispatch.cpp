@@ -154,24 +154,6 @@ QString sysbrdsp_InsertBRDispDet() {
         });
 }
 
-// The same request handled before (its outcome not written back): the branch holds its line.
-bool alreadyHeld(bool* held) {
-    const TableCopy::Read r = readLogged(
-        vData->vQuery5,
-        {QStringLiteral("SELECT COUNT(*) AS Lines FROM DEBBRDispDet") + kNoLock,
-         whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
-         andIs(QStringLiteral("DocNo"), sTrigDocNo),
-         andIs(QStringLiteral("DispatchNo"), sTrigText1),
-         andIs(QStringLiteral("StockCode"), sTrigStockCode),
-         andIs(QStringLiteral("LinkCode"), sTrigLinkCode)},
-        "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispDet");
-    if (r == TableCopy::Read::Failed) return false;
-    *held = r == TableCopy::Read::Rows &&
-            TableCopy::integer(vData->vQuery5, QStringLiteral("DEBBRDispDet"),
-                               QStringLiteral("Lines")) > 0;
-    return true;
-}
-
 bool failWith(const QString& message) {
     sTrigStatus = QStringLiteral("5");
     sErrorMsg = message;
@@ -297,14 +279,9 @@ bool sysbrdsp_Process() {
              &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});
         if (!sysbrdsp_ReadSourceDoc())
             return failWith(QStringLiteral("Failed to read sourcedocuments"));
-        bool held = false;
-        if (!sysbrdsp_ReadLocalDoc() || !alreadyHeld(&held))
-            return failWith(QStringLiteral("NO local Record Found"));
-        if (held) {
-            sg_WriteLog(QStringLiteral("SysBRDispatch - request already received: ") + sTrigDocNo +
-                        QStringLiteral(" / ") + sTrigStockCode);
-            return true;
-        }
+        // Every request adds its line, a second one for the same item and dispatch number too:
+        // the record of applied trigger rows keeps a repeated row from adding it twice.
+        if (!sysbrdsp_ReadLocalDoc()) return failWith(QStringLiteral("NO local Record Found"));
         // One batch: the invoice copy and the request are recorded whole or not at all. The
         // stock check counts the invoice line this batch copies in as the branch's own.
         QStringList batch;

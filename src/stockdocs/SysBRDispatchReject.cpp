@@ -83,9 +83,12 @@ bool sysbrdsp_ReadLocalDoc() {
                            andIs(QStringLiteral("Branch"), sTrigSubAccount),
                            andIs(QStringLiteral("DocNo"), sTrigDocNo)};
     };
+    // The line of the row's link code: another link code of the item has a line and a quantity
+    // of its own.
     if (!readRow(vData->vQuery1,
                  own("DEBBRDispDet") << andIs(QStringLiteral("DispatchNo"), dispatchNo())
-                                     << andIs(QStringLiteral("StockCode"), sTrigStockCode),
+                                     << andIs(QStringLiteral("StockCode"), sTrigStockCode)
+                                     << andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
                  "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispDet"))
         return false;
     dQuantity =
@@ -187,25 +190,6 @@ double Get_Stock_Onhand(const QString& wh) {
                ? TableCopy::real(vData->vQuery5, QStringLiteral("STKBalance"),
                                  QStringLiteral("Onhand"))
                : 0;
-}
-
-// A rejection handled before (its outcome not written back) holds its stock-ledger row.
-bool alreadyMoved(bool* moved) {
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        vData->vQuery5,
-        {QStringLiteral("SELECT COUNT(*) AS Moves FROM STKTxan") + kNoLock,
-         whereIs(QStringLiteral("CO"), sShareCO), andIs(QStringLiteral("Branch"), sShareBranch),
-         andIs(QStringLiteral("TxTp"), QStringLiteral("STKDRR")),
-         andIs(QStringLiteral("DocNo"), sTrigDocNo), andIs(QStringLiteral("RefNo"), dispatchNo()),
-         andIs(QStringLiteral("StockCode"), sTrigStockCode)});
-    if (r.failed()) {
-        sg_WriteLog(QStringLiteral("SysBRDispatch - Error Reading STKTxan") + u'\r' + r.message);
-        return false;
-    }
-    *moved =
-        r.state == TableCopy::Read::Rows &&
-        TableCopy::integer(vData->vQuery5, QStringLiteral("STKTxan"), QStringLiteral("Moves")) > 0;
-    return true;
 }
 
 QString stamps() {
@@ -327,13 +311,6 @@ bool sysbddspr_Process() {
             return failWith(QStringLiteral("Failed to read sourcedocuments"));
         if (!sysbrdsp_ReadLocalDoc()) return failWith(QStringLiteral("NO local Record Found"));
         if (!Get_Stock_Info()) return failWith(QStringLiteral("NO Stock Record Found"));
-        bool moved = false;
-        if (!alreadyMoved(&moved)) return failWith(QStringLiteral("NO local Record Found"));
-        if (moved) {
-            sg_WriteLog(QStringLiteral("SysBRDispatch - rejection already applied: ") + sTrigDocNo +
-                        QStringLiteral(" / ") + sTrigStockCode);
-            return true;
-        }
         QString wh;
         if (!sysbddspr_Get_DispWH(&wh)) return false;
         const double onhand = Get_Stock_Onhand(wh);

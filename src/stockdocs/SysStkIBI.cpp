@@ -63,7 +63,7 @@ bool serialMasterStatements(QStringList& out) {
             TableCopy::integer(serials, QStringLiteral("STKDocSerials"), QStringLiteral("LineNo")));
         const TableCopy::ReadResult r = TableCopy::readRows(
             found,
-            {QStringLiteral("SELECT RecID FROM STKSerialMst WITH (NOLOCK)"),
+            {QStringLiteral("SELECT RecID, DEBDocNo, DOCTxTp FROM STKSerialMst WITH (NOLOCK)"),
              QStringLiteral(" WHERE [CO] = ") + quote(sCO) + QStringLiteral(" AND [Branch] = ") +
                  quote(sBranch) + QStringLiteral(" AND [StockCode] = ") + quote(stockCode) +
                  QStringLiteral(" AND [SerialNo] = ") + quote(serialNo)});
@@ -71,6 +71,11 @@ bool serialMasterStatements(QStringList& out) {
             return fail(tag() + QStringLiteral(" SQL Error checking STKSerialMst: ") + u'\r' +
                         r.message);
         if (r.state == TableCopy::Read::Rows) {
+            // A serial this document recorded already (the transfer sent again) stays as the
+            // first copy left it.
+            if (text(found, "STKSerialMst", "DOCTxTp") == sTrigTxTp &&
+                text(found, "STKSerialMst", "DEBDocNo") == sTrigDocNo)
+                continue;
             // The row the look-up found, whatever its link code: a serial is never recorded
             // twice under one stock code.
             out << QStringLiteral("UPDATE STKSerialMst SET [DEBDocNo] = ") + quote(sTrigDocNo) +

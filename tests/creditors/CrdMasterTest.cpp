@@ -196,6 +196,19 @@ TEST_F(CrdMaster, ADeleteOfAnAccountTheBranchLacksChangesNothing) {
     EXPECT_TRUE(batches.isEmpty());
 }
 
+// A second delete of an account kept for its transactions finds it marked already.
+TEST_F(CrdMaster, ADeleteOfAnAccountMarkedDeletedAlreadyWritesNoSecondAuditRow) {
+    site.insertRow(Role::HQ, "CRDMaster", creditor());
+    site.insertRow(Role::Branch, "CRDMaster", creditor({{"Status", "D"}}));
+    site.insertRow(Role::Branch, "CRDTxan",
+                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP1"}, {"Amount", "10"}});
+    const qint64 id = trigger("CRDMSD");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(branch("SELECT Status FROM CRDMaster WHERE Account = 'SUP1'"), "D");
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
+}
+
 TEST_F(CrdMaster, AnyOtherCodeOfTheFamilyCopies) {
     site.insertRow(Role::HQ, "CRDMaster", creditor());
     const qint64 id = trigger("CRDMSX");

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -72,10 +74,6 @@ class DispatchReject : public ::testing::Test {
                         {"Onhand", "10"},
                         {"Dispatch", "0"}});
     }
-    static Values with(Values v, const Values& more) {
-        for (auto it = more.begin(); it != more.end(); ++it) v.insert(it.key(), it.value());
-        return v;
-    }
     qint64 reject(const char* dispatchNo = "7") {
         return site.addTrigger("DEBDSR", {{"StockCode", "TEA"},
                                           {"LinkCode", "L1"},
@@ -93,11 +91,9 @@ class DispatchReject : public ::testing::Test {
 };
 
 TEST_F(DispatchReject, RejectionSetsTheDispatchBackAndMovesTheStockOnce) {
-    const qint64 first = reject();
-    const qint64 again = reject();
+    const qint64 id = reject();
     site.runQueue();
-    EXPECT_EQ(site.triggerStatus(first), "9");
-    EXPECT_EQ(site.triggerStatus(again), "9");
+    EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(branch("Quantity", "DEBDispDet"), "0");
     EXPECT_EQ(branch("DispatchQty", "DEBDispDet"), "0");
     EXPECT_EQ(branch("DispatchBalance", "DEBDispDet"), "2");
@@ -124,6 +120,53 @@ TEST_F(DispatchReject, RejectionSetsTheDispatchBackAndMovesTheStockOnce) {
     EXPECT_EQ(branch("Onhand", "STKBalance"), "8");
     EXPECT_EQ(branch("Dispatch", "STKBalance"), "2");
     EXPECT_EQ(branch("LastInvoiceNo", "STKBalance"), "900");
+}
+
+// A second link code of the item, asked for under the same dispatch number with a line and a
+// balance of its own: rejecting it is genuine work, not the first rejection again.
+TEST_F(DispatchReject, TwoLinkCodesOfOneItemEachMoveTheirOwnStock) {
+    const Values hqKey = {{"CO", "01"}, {"Branch", "003"}, {"DocNo", "900"}};
+    site.insertRow(Role::HQ, "DEBBRDispDet",
+                   with(hqKey, {{"StockCode", "TEA"},
+                                {"LinkCode", "L2"},
+                                {"DispatchNo", "7"},
+                                {"BRDispStatus", "R"}}));
+    const Values own = {{"CO", "01"}, {"Branch", "002"}, {"DocNo", "900"}};
+    const Values item = {{"StockCode", "TEA"}, {"LinkCode", "L2"}, {"DispatchNo", "7"}};
+    site.insertRow(Role::Branch, "DEBBRDispDet",
+                   with(with(own, item), {{"Quantity", "3"}, {"DispatchBalance", "0"}}));
+    site.insertRow(Role::Branch, "DEBDispDet",
+                   with(with(own, item), {{"Quantity", "3"}, {"DispatchQty", "3"}}));
+    site.insertRow(Role::Branch, "STKMaster",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "TEA"}, {"LinkCode", "L2"}});
+    site.insertRow(Role::Branch, "STKBalance",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "TEA"},
+                    {"LinkCode", "L2"},
+                    {"WH", "W2"},
+                    {"Onhand", "20"}});
+    const qint64 first = reject();
+    const qint64 second = site.addTrigger("DEBDSR", {{"StockCode", "TEA"},
+                                                     {"LinkCode", "L2"},
+                                                     {"Description1", "003"},
+                                                     {"SubAccount", "002"},
+                                                     {"DocNo", "900"},
+                                                     {"Text1", "7"},
+                                                     {"Text3", "W2"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(first), "9");
+    EXPECT_EQ(site.triggerStatus(second), "9");
+    EXPECT_EQ(branch("Onhand", "STKBalance", "LinkCode = 'L1'"), "8");
+    EXPECT_EQ(branch("Dispatch", "STKBalance", "LinkCode = 'L1'"), "2");
+    EXPECT_EQ(branch("Onhand", "STKBalance", "LinkCode = 'L2'"), "17");
+    EXPECT_EQ(branch("Dispatch", "STKBalance", "LinkCode = 'L2'"), "3");
+    EXPECT_EQ(branch("DispatchBalance", "DEBBRDispDet", "LinkCode = 'L1'"), "2");
+    EXPECT_EQ(branch("DispatchBalance", "DEBBRDispDet", "LinkCode = 'L2'"), "3");
+    EXPECT_EQ(branch("DispatchQty", "DEBDispDet", "LinkCode = 'L2'"), "0");
+    EXPECT_EQ(branch("DispatchBalance", "DEBDispDet", "LinkCode = 'L2'"), "3");
+    EXPECT_EQ(site.count(Role::Branch, "STKTxan"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "STKTxan", "Qty = 3"), 1);
 }
 
 TEST_F(DispatchReject, ItemWithoutStockMasterEndsWithItsNoteAndMovesNoBalance) {

@@ -129,16 +129,17 @@ TEST_F(DispatchRequest, HeldLineGainsTheQuantityAndTheAwaitingRowTurnsPartial) {
     EXPECT_EQ(branch("SELECT Status || '|' || Comment FROM DEBDispInv"), "P|");
 }
 
-// The same request received twice (its outcome not written back the first time) is recorded
-// once.
-TEST_F(DispatchRequest, RepeatedRequestChangesNothing) {
+// Two requests for the same item and dispatch number are two genuine requests (a row sent
+// again is caught by the record of applied rows): both are recorded.
+TEST_F(DispatchRequest, TwoRequestsForOneItemAreBothRecorded) {
     const qint64 first = request("TEA", "2");
     const qint64 again = request("TEA", "2");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(first), "9");
     EXPECT_EQ(site.triggerStatus(again), "9");
-    EXPECT_EQ(site.count(Role::Branch, "DEBBRDispDet"), 1);
-    EXPECT_EQ(branch("SELECT DispatchBalance FROM DOCDetails"), "2");
+    EXPECT_EQ(site.count(Role::Branch, "DEBBRDispDet"), 2);
+    EXPECT_EQ(branch("SELECT DispatchBalance FROM DOCDetails"), "4");
+    EXPECT_EQ(site.count(Role::Branch, "DOCHeader"), 1);
 }
 
 struct Refusal {

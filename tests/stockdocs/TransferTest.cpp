@@ -69,15 +69,7 @@ class Transfers : public ::testing::Test {
                   "SaleDocNo) VALUES ('01', '002', 'VC1', 'L1', 'S1', 'STKIBO', 42), ('01', "
                   "'002', 'VC1', 'L1', 'S2', 'STKIBO', 42)");
     }
-    QStringList rows(Role r, const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(r, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(Role r, const QString& sql) { return site.rows(r, sql); }
     qint64 run(const QString& code, const QString& docNo, const Values& more = {}) {
         Values v = more;
         v.insert("DocNo", docNo);
@@ -93,7 +85,8 @@ TEST_F(Transfers, ATransferInLandsWholeWithItsSerialsAndPins) {
     site.exec(Role::Branch,
               "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01', "
               "'002', 'STK', '232', ' Y ')");
-    // S1 is held already, under another link code: it is updated, never recorded twice.
+    // S1 is held already, under another link code: it is updated, never recorded twice. A
+    // serial that names this document already (S2, after the first pass) is left as it is.
     row(Role::Branch, "STKSerialMst",
         {{"StockCode", "VC1"}, {"LinkCode", "OLD"}, {"SerialNo", "S1"}, {"Status", "0"}});
     for (int pass = 0; pass < 2; ++pass) {  // a re-send replaces the branch copy
@@ -112,7 +105,7 @@ TEST_F(Transfers, ATransferInLandsWholeWithItsSerialsAndPins) {
                    "SELECT SerialNo, LinkCode, Status, DEBDocNo, DEBDocLineNo, DTOMacID FROM "
                    "STKSerialMst ORDER BY SerialNo"),
               (QStringList{"S1|OLD|9|42|2|" + SysVoz::sMachineName,
-                           "S2|L1|9|42|2|" + SysVoz::sMachineName}));
+                           "S2|L1|0|42|2|" + SysVoz::sMacAddress}));
     EXPECT_EQ(site.count(Role::BranchVPN, "PinMaster"), 2);
 }
 

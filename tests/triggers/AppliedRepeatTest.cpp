@@ -1,0 +1,358 @@
+// Every handler that would double or lose data when its row is handled a second time, run twice
+// with head office refusing the first outcome: the branch is left as one run left it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <functional>
+
+#include "app/ServiceSite.h"
+#include "creditors/CrdAccountSite.h"
+#include "data/SvrTrigApplied.h"
+#include "data/SysVoz.h"
+#include "platform/db/DbField.h"
+#include "postings/PostingSite.h"
+#include "support/TestSite.h"
+#include "triggers/SysControl.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+using Values = QMap<QString, QString>;
+
+namespace {
+
+const char* const kRefuseWriteBack =
+    "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked by "
+    "audit'); END";
+
+Values with(Values v, const Values& more) {
+    for (auto it = more.begin(); it != more.end(); ++it) v.insert(it.key(), it.value());
+    return v;
+}
+Values own(const Values& more = {}) { return with({{"CO", "01"}, {"Branch", "002"}}, more); }
+
+// ---- What each code needs at head office and the branch -----------------------------------
+
+// Transfer 7 left W1 with 5 of TEA; 10 in transit.
+Values acknowledgement(TestSite& s) {
+    s.insertRow(Role::Branch, "STKDocHdr",
+                own({{"TxTp", "STKIBO"}, {"DocNo", "7"}, {"FromWH", "W1"}}));
+    s.insertRow(Role::Branch, "STKDocDet",
+                own({{"TxTp", "STKIBO"}, {"DocNo", "7"}, {"StockCode", "TEA"}, {"LinkQty", "5"}}));
+    s.insertRow(Role::Branch, "STKBalance",
+                own({{"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}}));
+    return {{"DocNo", "7"}};
+}
+
+// Transfer 42 in, with a virtual card of two serials and their PINs.
+Values transferIn(TestSite& s) {
+    s.insertRow(Role::HQ, "STKDocHdr", own({{"TxTp", "STKIBI"}, {"DocNo", "42"}, {"Status", "3"}}));
+    s.insertRow(Role::HQ, "STKDocDet",
+                own({{"TxTp", "STKIBI"},
+                     {"DocNo", "42"},
+                     {"LineNo", "1"},
+                     {"StockCode", "VC1"},
+                     {"LinkCode", "L1"},
+                     {"Quantity", "2"},
+                     {"Virtualcard", "Y"}}));
+    for (const char* serial : {"S1", "S2"})
+        s.insertRow(Role::HQ, "STKDocSerials",
+                    own({{"TxTp", "STKIBI"},
+                         {"DocNo", "42"},
+                         {"LineNo", "1"},
+                         {"StockCode", "VC1"},
+                         {"LinkCode", "L1"},
+                         {"Serialno", serial}}));
+    s.exec(Role::HQVPN,
+           "INSERT INTO PinMaster (CO, Branch, StockCode, LinkCode, SerialNo, SaleTxTp, "
+           "SaleDocNo) VALUES ('01', '002', 'VC1', 'L1', 'S1', 'STKIBO', 42), ('01', '002', "
+           "'VC1', 'L1', 'S2', 'STKIBO', 42)");
+    return {{"DocNo", "42"}};
+}
+
+// Branch 002 sold invoice 900 and asked 003 to dispatch 2 of its TEA (dispatch 7); 003 said no.
+Values rejection(TestSite& s) {
+    const Values hq = {{"CO", "01"}, {"Branch", "003"}, {"DocNo", "900"}};
+    s.insertRow(Role::HQ, "DEBBRDispHdr", with(hq, {{"BRDispStatus", "R"}}));
+    s.insertRow(Role::HQ, "DEBBRDispDet",
+                with(hq, {{"StockCode", "TEA"},
+                          {"LinkCode", "L1"},
+                          {"DispatchNo", "7"},
+                          {"BRDispStatus", "R"}}));
+    const Values invoice = {{"CO", "01"}, {"SourceBranch", "002"}, {"DocNo", "900"}};
+    s.insertRow(Role::HQ, "DocHeader", invoice);
+    s.insertRow(Role::HQ, "DocDetails", with(invoice, {{"StockCode", "TEA"}}));
+    const Values mine = own({{"DocNo", "900"}});
+    const Values item = {{"StockCode", "TEA"}, {"LinkCode", "L1"}, {"DispatchNo", "7"}};
+    s.insertRow(Role::Branch, "DEBBRDispDet",
+                with(with(mine, item), {{"Quantity", "2"}, {"DispatchBalance", "0"}}));
+    s.insertRow(Role::Branch, "DEBBRDispHdr", with(mine, {{"DispatchNo", "7"}}));
+    s.insertRow(Role::Branch, "DEBDispDet",
+                with(with(mine, item), {{"Quantity", "2"}, {"DispatchQty", "2"}}));
+    s.insertRow(Role::Branch, "DEBDispHdr", mine);
+    s.insertRow(Role::Branch, "DEBDispInv", with(mine, {{"Status", "O"}}));
+    s.insertRow(Role::Branch, "DOCDetails",
+                with(mine, {{"SourceBranch", "002"},
+                            {"StockCode", "TEA"},
+                            {"LinkCode", "L1"},
+                            {"Price", "10.5"},
+                            {"DispatchQty", "2"}}));
+    s.insertRow(Role::Branch, "STKMaster", own({{"StockCode", "TEA"}, {"LinkCode", "L1"}}));
+    s.insertRow(Role::Branch, "STKBalance",
+                own({{"StockCode", "TEA"}, {"LinkCode", "L1"}, {"WH", "W2"}, {"Onhand", "10"}}));
+    return {{"StockCode", "TEA"},  {"LinkCode", "L1"}, {"Description1", "003"},
+            {"SubAccount", "002"}, {"DocNo", "900"},   {"Text1", "7"},
+            {"Text3", "W2"}};
+}
+
+// Head office asks branch 002 to dispatch 2 of the COFFEE of invoice 901 that branch 001 sold.
+Values request(TestSite& s) {
+    s.insertRow(Role::HQ, "DEBBRDispHdr",
+                own({{"DocNo", "901"}, {"Account", "D1"}, {"DispatchNo", "8"}}));
+    s.insertRow(Role::HQ, "DEBBRDispDet",
+                own({{"DocNo", "901"},
+                     {"DispatchNo", "8"},
+                     {"StockCode", "COFFEE"},
+                     {"LinkCode", "L1"},
+                     {"Quantity", "4"},
+                     {"DispatchQty", "2"}}));
+    const Values invoice = {
+        {"CO", "01"}, {"Branch", "001"}, {"SourceBranch", "001"}, {"DocNo", "901"}};
+    s.insertRow(Role::HQ, "DocHeader", with(invoice, {{"TxTp", "INV"}, {"Account", "D1"}}));
+    s.insertRow(Role::HQ, "DocDetails",
+                with(invoice, {{"TxTp", "INV"}, {"StockCode", "COFFEE"}, {"Quantity", "4"}}));
+    return {{"StockCode", "COFFEE"}, {"LinkCode", "L1"}, {"Description1", "001"},
+            {"SubAccount", "002"},   {"Account", "D1"},  {"DocNo", "901"},
+            {"Text1", "8"},          {"Text2", "2"}};
+}
+
+// Offline till T1 and the web shop hear of contracts and combos.
+void tills(TestSite& s) {
+    if (s.count(Role::Branch, "POSTillMaster") > 0) return;
+    s.exec(Role::Branch,
+           "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) VALUES ('01', "
+           "'002', '', '134', 'Y')");
+    s.exec(Role::Branch,
+           "INSERT INTO POSTillMaster (CO, Branch, TillNo, OfflineTill) VALUES ('01', '002', "
+           "'T1', 'Y')");
+    s.exec(Role::Branch,
+           "INSERT INTO SysAppSettings (AppID, Platform, AppActive) VALUES (4, 'WC', 'Y')");
+    SysVoz::sOnline = "Y";
+}
+
+// Price change PC1 of one line, due today, with a debtor deal of its item.
+Values priceChange(TestSite& s) {
+    for (Role r : {Role::HQ, Role::Branch}) {
+        s.insertRow(r, "STKPrChgHdr",
+                    {{"CO", "01"},
+                     {"BRANCH", "002"},
+                     {"PRCHGNO", "PC1"},
+                     {"COSTSTATUS", "O"},
+                     {"SELLSTATUS", "O"},
+                     {"DATECOSTUPD", "2026/12/15"},
+                     {"DATESELLUPD", "2026/12/15"},
+                     {"DEBCOMPANY", "01"}});
+        s.insertRow(r, "STKPrChgDet",
+                    own({{"PRChgNo", "PC1"},
+                         {"StockCode", "B6"},
+                         {"LinkCode", "L6"},
+                         {"OldCostExcl", "8"},
+                         {"NewCostExcl", "10"},
+                         {"NewCostIncl", "11.5"},
+                         {"PRCode", "P1"},
+                         {"NewSellExcl", "15"},
+                         {"NewsellIncl", "17.25"},
+                         {"DealprCode", "D1"},
+                         {"NewdealExcl", "12"},
+                         {"NewdealIncl", "13.8"},
+                         {"Units", "6"},
+                         {"Purchaseitem", "Y"}}));
+    }
+    s.insertRow(
+        Role::Branch, "STKMaster",
+        own({{"StockCode", "B6"}, {"LinkCode", "L6"}, {"Units", "6"}, {"BuyCostExcl", "1"}}));
+    s.insertRow(Role::Branch, "DEBDeals", own({{"Account", "D1"}, {"StockCode", "B6"}}));
+    return {{"DocNo", "PC1"}};
+}
+
+// Item C1: head office's last and average costs differ from the branch's.
+Values costs(TestSite& s) {
+    if (s.count(Role::HQ, "STKMaster", "StockCode = 'C1'") == 0) {
+        for (auto [r, cost] : {std::pair{Role::HQ, "12.5"}, std::pair{Role::Branch, "10"}})
+            s.insertRow(r, "STKMaster",
+                        own({{"StockCode", "C1"},
+                             {"LinkCode", "L1"},
+                             {"LastCostExcl", cost},
+                             {"LastCostIncl", cost},
+                             {"AvgCostExcl", cost},
+                             {"AvgCostIncl", cost}}));
+    }
+    return {{"StockCode", "C1"}, {"LinkCode", "L1"}};
+}
+
+// Contract C100 of two lines, told to the offline till and the web shop.
+Values contract(TestSite& s) {
+    tills(s);
+    s.insertRow(Role::HQ, "STKCPRHdr",
+                own({{"CPRNo", "C100"}, {"Description", "Summer deals"}, {"Status", "A"}}));
+    for (const char* code : {"TEA", "COFFEE"})
+        s.insertRow(Role::HQ, "STKCPRDet",
+                    own({{"CPRNo", "C100"}, {"StockCode", code}, {"PriceExcl", "12.5"}}));
+    return {{"DocNo", "C100"}};
+}
+
+// Combo 9 of one item at the branch's own price.
+Values combo(TestSite& s) {
+    tills(s);
+    s.insertRow(Role::Branch, "SYSParameter",
+                own({{"ModCode", ""}, {"ParamNo", "6"}, {"ParamValue", "R"}}));
+    s.insertRow(Role::HQ, "STKComboHdr",
+                own({{"ComboNo", "9"}, {"SellExcl", "20"}, {"SellIncl", "23"}}));
+    s.insertRow(Role::HQ, "STKComboDet",
+                own({{"ComboNo", "9"}, {"StockCode", "K1"}, {"Quantity", "2"}}));
+    s.insertRow(Role::Branch, "STKMaster",
+                own({{"StockCode", "K1"}, {"LinkCode", ""}, {"AvgCostExcl", "4"}}));
+    s.insertRow(Role::Branch, "STKPrice",
+                own({{"StockCode", "K1"},
+                     {"LinkCode", ""},
+                     {"PriceCode", "R"},
+                     {"Excl", "10"},
+                     {"Incl", "11.5"},
+                     {"FromDate", "2026/12/01"}}));
+    return {{"DocNo", "9"}};
+}
+
+// Creditor SUP1 with transactions at the branch: marked deleted.
+Values creditorDelete(TestSite& s) {
+    s.insertRow(Role::HQ, "CRDMaster", crdtest::creditor());
+    s.insertRow(Role::Branch, "CRDMaster", crdtest::creditor({{"Status", "A"}}));
+    s.insertRow(Role::Branch, "CRDTxan", own({{"Account", "SUP1"}, {"Amount", "10"}}));
+    return {{"Account", "SUP1"}};
+}
+
+void ledger(TestSite& s) {
+    if (s.count(Role::Branch, "SysAP") == 0) postingsite::prepare(s);
+}
+Values sale(TestSite& s) {
+    ledger(s);
+    postingsite::document(s, "POSCSH", "D1", {{"DrCr", "D"}});
+    return {{"Account", "ACC1"}, {"DocNo", "D1"}, {"CreateDate", "2026/12/10"}};
+}
+Values payment(TestSite& s) {
+    ledger(s);
+    s.insertRow(Role::HQ, "DocHeader",
+                postingsite::header("DEBPMT", "D2", {{"DrCr", "C"}, {"TotalVAT", "0"}}));
+    return {{"Account", "ACC1"}, {"DocNo", "D2"}, {"CreateDate", "2026/12/10"}};
+}
+Values reversal(TestSite& s) {
+    ledger(s);
+    s.insertRow(Role::HQ, "DocHeader",
+                postingsite::header("DEBPMR", "D3", {{"DrCr", "D"}, {"TotalVAT", "0"}}));
+    return {{"Account", "ACC1"}, {"DocNo", "D3"}, {"CreateDate", "2026/12/10"}};
+}
+
+// Goods-received note GRV100 of one line.
+Values goodsReceived(TestSite& s) {
+    const Values key = {{"CO", "01"}, {"BRANCH", "002"}, {"GRVNO", "GRV100"}, {"ACCOUNT", "SUP01"}};
+    s.insertRow(Role::HQ, "STKGRVHEAD", with(key, {{"TXTP", "STKGRV"}, {"AP", "12"}}));
+    s.insertRow(Role::HQ, "STKGRVDETL",
+                with(key, {{"TXTP", "STKGRV"}, {"LINENO", "1"}, {"STOCKCODE", "TEA"}}));
+    return {{"DocNo", "GRV100"}};
+}
+
+struct RepeatCase {
+    const char* name;
+    const char* txTp;
+    std::function<Values(TestSite&)> arrange;
+    const char* status;  // of the one run
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+const RepeatCase kCases[] = {
+    {"TransferAcknowledgement", "STKIBA", acknowledgement, "9"},
+    {"TransferIn", "STKIBI", transferIn, "9"},
+    {"DispatchRejection", "DEBDSR", rejection, "9"},
+    {"DispatchRequest", "DEBDSP", request, "9"},
+    {"PriceChange", "STKXCU", priceChange, "9"},
+    {"LastCost", "STKLCU", costs, "9"},
+    {"AverageCost", "STKACU", costs, "9"},
+    {"Contract", "STKXAA", contract, "9"},
+    {"Combo", "STKCXA", combo, "9"},
+    {"CreditorDelete", "CRDMSD", creditorDelete, "9"},
+    {"Sale", "POSCSH", sale, "9"},
+    {"Payment", "DEBPMT", payment, "9"},
+    {"PaymentReversal", "DEBPMR", reversal, "9"},
+    {"GoodsReceived", "STKGRV", goodsReceived, "9"},
+};
+
+// Every row of every table of the branch database and the branch VPN database.
+QStringList snapshot(TestSite& site) {
+    QStringList out;
+    for (Role r : {Role::Branch, Role::BranchVPN}) {
+        const db::DbResult tables =
+            site.query(r,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite%' ORDER BY name");
+        for (const auto& t : tables.rows) {
+            const QString name = t.at(0).text;
+            for (const auto& row :
+                 site.query(r, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(name))
+                     .rows) {
+                QStringList parts;
+                for (const auto& v : row)
+                    parts << (v.kind == db::DbValue::Kind::Blob
+                                  ? QString::fromLatin1(v.bytes.toHex())
+                                  : db::DbField({}, v, false).asString());
+                out << name + QStringLiteral(": ") + parts.join(u'|');
+            }
+        }
+    }
+    return out;
+}
+
+class AppliedRepeat : public ::testing::TestWithParam<RepeatCase> {
+  protected:
+    void SetUp() override { SvrTrigApplied::sta_ForgetPurge(); }
+    void TearDown() override { SysVoz::sOnline.clear(); }
+    postingsite::Registered registered;
+};
+
+}  // namespace
+
+TEST_P(AppliedRepeat, ARowHandledAgainAfterItsOutcomeWasLostLeavesTheBranchAsOneRunDid) {
+    const RepeatCase& c = GetParam();
+    TestSite site;
+    const Values fields = c.arrange(site);
+    const QStringList before = snapshot(site);
+    const qint64 id = site.addTrigger(c.txTp, fields);
+    site.exec(Role::HQ, kRefuseWriteBack);
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "0");
+    const QString recorded = site.scalar(
+        Role::Branch,
+        QStringLiteral("SELECT Status || '|' || ReturnMsg FROM SvrTrigApplied WHERE RecID = %1")
+            .arg(id));
+    ASSERT_TRUE(recorded.startsWith(QString::fromLatin1(c.status) + u'|'))
+        << recorded.toStdString() << "\n"
+        << SysVoz::logLines().join('\n').toStdString();
+    const QStringList once = snapshot(site);
+    ASSERT_NE(once, before) << "the row changed nothing at the branch";
+
+    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
+    const QStringList twice = snapshot(site);
+    for (const QString& row : twice)
+        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
+    for (const QString& row : once)
+        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, AppliedRepeat, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RepeatCase>& i) {
+                             return std::string(i.param.name);
+                         });
