@@ -132,6 +132,7 @@ bool TUpdater::upd_CompleteTransaction() {
     const bool wasNote = m_inNote;
     m_inNote = false;
     if (!upd_db || !upd_db->inTransaction()) {
+        m_note.reset();  // nothing open to roll back
         // A note whose transaction was ended elsewhere cannot be vouched for.
         if (wasNote)
             m_errorMsg = QStringLiteral("The transaction of the note was ended outside it");
