@@ -2,14 +2,8 @@
 // with head office refusing the first outcome: the branch is left as one run left it.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <csignal>
 #include <functional>
 
-#include "app/ServiceSite.h"
 #include "creditors/CrdAccountSite.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
