@@ -125,7 +125,11 @@ bool crdbud_Process() {
     crdbud_Write(vData->rQuery1, headerInsert());
     crdbud_Write(vData->rQuery2, detailInsert());
     if (!sg_ExecSQLInParts(1, 1)) {
-        sg_WriteLog(prefix + QStringLiteral("Error Writeing New Budgets : ") + sTrigDocNo);
+        // The deletes are the first command.
+        sg_WriteLog(prefix +
+                    (sg_FailedPart() == 0 ? QStringLiteral("Error Clearing Old Budgets : ")
+                                          : QStringLiteral("Error Writeing New Budgets : ")) +
+                    sTrigDocNo);
         return false;
     }
     return true;

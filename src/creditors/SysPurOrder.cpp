@@ -26,33 +26,6 @@ QString orderKey() {
 
 QString orderNamed() { return sTrigAccount + QStringLiteral(" - ") + sTrigDocNo; }
 
-// Where each table is read at head office, and how a failed read names itself.
-struct Reader {
-    db::DbQuery* query;
-    QString routine;  // the routine the message names
-    QString name;     // the table as the message names it
-    QString missing;  // the order cannot lack this table's rows
-};
-
-QVector<Reader> readers() {
-    TvData& d = *vData;
-    const QString source = QStringLiteral("puro_GetSourceData");
-    return {
-        {&d.rQuery1, source, QStringLiteral("PURORDHDR"),
-         QStringLiteral("[SysPurOrd-puro_GetSourceData] : NO Source Order Header Record Found")},
-        {&d.rQuery3, QStringLiteral("puro_WriteHdrClaims"), QStringLiteral("PUROrdHdrClaim"), {}},
-        {&d.rQuery4, QStringLiteral("puro_WriteHdrDiscounts"), QStringLiteral("PUROrdHdrDis"), {}},
-        {&d.rQuery5, QStringLiteral("puro_WriteHdrRule"), QStringLiteral("PUROrdHdrRule"), {}},
-        {&d.rQuery2, source, QStringLiteral("PURORDDET"),
-         QStringLiteral("[SysPurOrd-puro_GetSourceData] : NO Source Order Details Record Found")},
-        {&d.rQuery6, QStringLiteral("puro_WriteDetClaims"), QStringLiteral("PUROrdDetClaim"), {}},
-        {&d.rQuery7, QStringLiteral("puro_WriteDetDiscounts"), QStringLiteral("PUROrdDetDis"), {}},
-        {&d.rQuery8, QStringLiteral("puro_WriteDetPrices"), QStringLiteral("PUROrdDetPrice"), {}},
-        {&d.rQuery9, QStringLiteral("puro_WriteDetSizes"), QStringLiteral("PUROrdDetSizes"), {}},
-        {&d.rQuery10, QStringLiteral("puro_WriteDiary"), QStringLiteral("PUROrdDiary"), {}},
-    };
-}
-
 // The branch's copy of the order: refused when closed or partly closed, else its deletes.
 std::optional<bool> atBranch(QStringList* deletes) {
     WorkQueries::Hold hold(QStringLiteral("puro_FindTargetData"), {&vData->vQuery1});
@@ -100,6 +73,10 @@ const QVector<OrderTable>& orderTables() {
             TableCopy::Kinds kinds;
             bool noLock;
             bool firstRowOnly;
+            db::DbQuery TvData::*query;
+            const char* routine;
+            const char* readName;
+            const char* missing;
         } decl[] = {
             {"PUROrdHdr",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [OrderDate], [DeliveryDate], "
@@ -120,13 +97,21 @@ const QVector<OrderTable>& orderTables() {
                         "SuggOrdIncl", "DoctallyExcl", "DoctallyIncl", "CCYRate", "CCYTotalIncl",
                         "CCYTotalVAT", "CCYTotalExcl"}},
              true,
-             true},
+             true,
+             &TvData::rQuery1,
+             "puro_GetSourceData",
+             "PURORDHDR",
+             "[SysPurOrd-puro_GetSourceData] : NO Source Order Header Record Found"},
             {"PUROrdHdrClaim",
              "[CO], [Branch], [Account], [OrderNo], [ClaimCode], [ClaimDesc], [ApplyToCost], "
              "[AmountExcl], [AmountIncl], [DealNo]",
              {.integers = {"OrderNo", "DealNo"}, .reals = {"AmountExcl", "AmountIncl"}},
              true,
-             false},
+             false,
+             &TvData::rQuery3,
+             "puro_WriteHdrClaims",
+             "PUROrdHdrClaim",
+             ""},
             {"PUROrdHdrDis",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [SequenceNo], [DiscountCode], "
              "[Description], [DiscMethod], [DiscType], [Costed], [Discount], [DiscountExcl], "
@@ -135,7 +120,11 @@ const QVector<OrderTable>& orderTables() {
              {.integers = {"OrderNo", "SequenceNo"},
               .reals = {"Discount", "DiscountExcl", "DiscountIncl", "CCYRate", "CCYDiscount"}},
              true,
-             false},
+             false,
+             &TvData::rQuery4,
+             "puro_WriteHdrDiscounts",
+             "PUROrdHdrDis",
+             ""},
             {"PUROrdHdrRule",
              "[CO], [Branch], [Account], [OrderNo], [PurCardRule], [UseCost], [IgnoreBackOrd], "
              "[PurchaseItems], [OrderType], [OrderDays], [SalesMonths], [IncludeZeroMths], "
@@ -145,7 +134,11 @@ const QVector<OrderTable>& orderTables() {
                            "PeriodDays", "PeriodOrder"},
               .reals = {}},
              true,
-             true},
+             true,
+             &TvData::rQuery5,
+             "puro_WriteHdrRule",
+             "PUROrdHdrRule",
+             ""},
             {"PUROrdDet",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [LineNo], [StockCode], "
              "[LinkCode], [Description1], [Description2], [Quantity], [FreeQty], [RecvQty], "
@@ -235,7 +228,11 @@ const QVector<OrderTable>& orderTables() {
                         "CCYTotalIncl",
                         "CCYTotalVAT"}},
              true,
-             false},
+             false,
+             &TvData::rQuery2,
+             "puro_GetSourceData",
+             "PURORDDET",
+             "[SysPurOrd-puro_GetSourceData] : NO Source Order Details Record Found"},
             {"PUROrdDetClaim",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], "
              "[ClaimCode], [ClaimDesc], [ApplyToCost], [AmountExcl], [AmountIncl], "
@@ -243,7 +240,11 @@ const QVector<OrderTable>& orderTables() {
              {.integers = {"OrderNo", "LineNo", "DealNo"},
               .reals = {"AmountExcl", "AmountIncl", "TotalAmountExcl", "TotalAmountIncl"}},
              true,
-             false},
+             false,
+             &TvData::rQuery6,
+             "puro_WriteDetClaims",
+             "PUROrdDetClaim",
+             ""},
             {"PUROrdDetDis",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [LineNo], [StockCode], "
              "[LinkCode], [SequenceNo], [DiscountCode], [Description], [DiscountMethod], "
@@ -256,7 +257,11 @@ const QVector<OrderTable>& orderTables() {
                         "FreePerQty", "CCYRate", "CCYDiscount", "CCYDiscountIncl",
                         "CCYDiscountExcl"}},
              true,
-             false},
+             false,
+             &TvData::rQuery7,
+             "puro_WriteDetDiscounts",
+             "PUROrdDetDis",
+             ""},
             {"PUROrdDetPrice",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], "
              "[PriceCode], [Description], [Units], [Excl], [Incl], [MUP], [GP], [OldExcl], "
@@ -264,27 +269,44 @@ const QVector<OrderTable>& orderTables() {
              {.integers = {"OrderNo", "LineNo", "Units"},
               .reals = {"Excl", "Incl", "MUP", "GP", "OldExcl", "OldIncl", "OldMUP", "OldGP"}},
              false,
-             false},
+             false,
+             &TvData::rQuery8,
+             "puro_WriteDetPrices",
+             "PUROrdDetPrice",
+             ""},
             {"PUROrdDetSizes",
              "[CO], [Branch], [Account], [OrderNo], [LineNo], [StockCode], [LinkCode], [Seq], "
              "[SizeCode], [Quantity], [CostExcl], [CostIncl], [SellExcl], [SellIncl]",
              {.integers = {"OrderNo", "LineNo", "Seq"},
               .reals = {"Quantity", "CostExcl", "CostIncl", "SellExcl", "SellIncl"}},
              false,
-             false},
+             false,
+             &TvData::rQuery9,
+             "puro_WriteDetSizes",
+             "PUROrdDetSizes",
+             ""},
             {"PUROrdDiary",
              "[CO], [Branch], [Account], [SubAccount], [OrderNo], [EntryDate], [EntryTime], "
              "[Details], [SalesrepName], [SalesrepPhone], [FaxNumber], [FaxDate], [FaxTime], "
              "[Notes], [DTODate], [DTOTime], [DTOUser], [DTOMacID]",
              {.integers = {"OrderNo"}, .reals = {}},
              false,
-             true},
+             true,
+             &TvData::rQuery10,
+             "puro_WriteDiary",
+             "PUROrdDiary",
+             ""},
         };
         QVector<OrderTable> out;
         for (const auto& d : decl)
             out << OrderTable{QString::fromLatin1(d.name),
                               TableCopy::columnList(QString::fromLatin1(d.columns), d.kinds),
-                              d.noLock, d.firstRowOnly};
+                              d.noLock,
+                              d.firstRowOnly,
+                              d.query,
+                              QString::fromLatin1(d.routine),
+                              QString::fromLatin1(d.readName),
+                              QString::fromLatin1(d.missing)};
         return out;
     }();
     return tables;
@@ -294,12 +316,9 @@ bool puro_Process() {
     sErrorMsg.clear();
     CopyShapes::Document doc;
     doc.holder = QStringLiteral("puro_Process");
-    const QVector<Reader> rd = readers();
-    for (qsizetype i = 0; i < orderTables().size(); ++i) {
-        const OrderTable& t = orderTables()[i];
-        const Reader& r = rd[i];
+    for (const OrderTable& t : orderTables()) {
         CopyShapes::DocumentPart p;
-        p.source.query = r.query;
+        p.source.query = &(vData->*t.query);
         p.source.lines = {QStringLiteral("SELECT * FROM ") + t.name +
                               (t.noLock ? QStringLiteral(" WITH (NOLOCK)") : QString()),
                           orderKey()};
@@ -307,14 +326,12 @@ bool puro_Process() {
                            t.list};
         p.source.firstRowOnly = t.firstRowOnly;
         // A companion table that cannot be read fails the order too: half an order is no copy.
-        p.source.readFailed = [r](const QString& err) {
-            sg_WriteLog(QStringLiteral("SQL Error Reading ") + r.name + QStringLiteral(" : ") +
-                        err);
-            sErrorMsg = QStringLiteral("[SysPurOrd-") + r.routine +
-                        QStringLiteral("] SQL Error Reading ") + r.name + QStringLiteral(" : ") +
-                        err;
+        p.source.readFailed = [name = t.readName, routine = t.routine](const QString& err) {
+            sg_WriteLog(QStringLiteral("SQL Error Reading ") + name + QStringLiteral(" : ") + err);
+            sErrorMsg = QStringLiteral("[SysPurOrd-") + routine +
+                        QStringLiteral("] SQL Error Reading ") + name + QStringLiteral(" : ") + err;
         };
-        p.missing = r.missing;
+        p.missing = t.missing;
         doc.parts << p;
     }
     doc.notCopied = [] {

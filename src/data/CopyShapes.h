@@ -52,6 +52,9 @@ struct Copy {
     // stops the copy before anything runs.
     std::function<bool()> beforeRun = {};
     int perCommand = 0;  // > 0: the batch goes in commands of this many statements, one transaction
+    // With perCommand: the deletes are a command of their own, so a failure tells clearing
+    // (sg_FailedPart() == 0) from writing.
+    bool deletesApart = false;
 };
 // Reads every source, judges, then one batch of deletes and inserts. A read error changes
 // nothing and gives false. *rows (when given) receives the rows read in all.

@@ -376,20 +376,27 @@ bool writeErrorFile(const QString& batch) {
 // The batch runners differ in buffer, connection, query and message prefix only. The commands
 // run in order inside one transaction; on an error all of them are rolled back and the command
 // that failed is the copy saved to SQLError.TXT.
+// The command of the last run that failed, counted from 0; -1 when the run succeeded.
+int g_failedPart = -1;
+
 bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
                  const QString& prefix, bool collect) {
-    QStringList todo;
-    for (const QString& c : commands)
-        if (!sg_Trim(c).isEmpty()) todo << c;
+    g_failedPart = -1;
+    QList<int> todo;
+    for (int i = 0; i < commands.size(); ++i)
+        if (!sg_Trim(commands[i]).isEmpty()) todo << i;
     if (todo.isEmpty()) return true;
-    QString dbMessage, failed = todo.first();
+    QString dbMessage, failed = commands[todo.first()];
+    int failedPart = todo.first();
     bool started = false;
     try {
         conn.startTransaction();
         started = true;
         q.setConnection(&conn);
-        for (const QString& c : todo) {
+        for (int i : todo) {
+            const QString& c = commands[i];
             failed = c;
+            failedPart = i;
             q.SQL = QStringList{c};
             q.clearParams();
             q.execSQL();
@@ -400,6 +407,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         dbMessage = QString::fromUtf8(e.what());
         if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
     }
+    g_failedPart = failedPart;
     if (started) {
         try {
             conn.rollback();
@@ -450,6 +458,8 @@ bool sg_ExecSQLInParts(int buffer, int perCommand) {
         commands, vData->Vorelan, vData->vUpdSQL,
         QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
 }
+
+int sg_FailedPart() { return g_failedPart; }
 
 bool sg_Exec_COmmonSQL() {
     return runBatch(

@@ -101,6 +101,9 @@ bool sg_ExecSQL(int buffer);
 // The same for a long copy: the buffer goes in commands of at most perCommand statements, all
 // inside one transaction, so the copy commits whole or not at all; empties the buffer first.
 bool sg_ExecSQLInParts(int buffer, int perCommand);
+// After a failed run of commands: which command failed, counted from 0 (-1 after a success), so
+// a handler can tell its clearing command from its writing ones.
+int sg_FailedPart();
 // Runs buffer 1 on the common database; leaves the buffer as it is.
 bool sg_Exec_COmmonSQL();
 // Runs buffer 1 on the branch VPN database; leaves the buffer as it is.

@@ -180,7 +180,31 @@ QString plainNames(const Columns& cols) {
     return n.join(QStringLiteral(", "));
 }
 
+namespace {
+ColumnsSeen& columnsSeen() {
+    static ColumnsSeen seen;
+    return seen;
+}
+void seenWith(const QString& table, const Columns& cols) {
+    if (columnsSeen()) columnsSeen()(table, cols);
+}
+// The table an insert's head writes ("INSERT INTO POSVIPProgress (" -> POSVIPProgress); the
+// table it names in errors when the head names none.
+QString writtenTable(const Insert& ins) {
+    const QStringList words = ins.head.simplified().split(u' ');
+    if (words.size() < 3 || words[0].compare(QLatin1String("INSERT"), Qt::CaseInsensitive) != 0)
+        return ins.table;
+    QString name = words[2];
+    name = name.left(name.indexOf(u'(')).remove(u'[').remove(u']');
+    if (name.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) name = name.mid(4);
+    return name.isEmpty() ? ins.table : name;
+}
+}  // namespace
+
+void setColumnsSeen(ColumnsSeen seen) { columnsSeen() = std::move(seen); }
+
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values) {
+    seenWith(table, cols);
     return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + plainNames(cols) +
            QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
 }
@@ -198,6 +222,7 @@ QString insertFromRow(const QString& table, const Columns& cols, const db::DbQue
 
 QString updateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const QString& where, const QStringList& skip, const Overrides& overrides) {
+    seenWith(table, cols);
     QStringList sets;
     for (const auto& c : cols) {
         if (skip.contains(c.name, Qt::CaseInsensitive)) continue;
@@ -209,6 +234,7 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
 }
 
 QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table) {
+    seenWith(table, cols);
     QStringList sets;
     sets.reserve(cols.size());
     for (const auto& c : cols)
@@ -264,6 +290,7 @@ void checkList(const Insert& ins) {
 }
 
 QString insertOf(const Insert& ins, const db::DbQuery& row) {
+    if (columnsSeen()) columnsSeen()(writtenTable(ins), ins.list.cols);
     if (!ins.listChecked) checkList(ins);
     QStringList v;
     v.reserve(ins.list.cols.size());

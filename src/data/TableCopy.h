@@ -107,7 +107,8 @@ ReadResult readRows(db::DbQuery& q, const QStringList& lines);
 // The same; a failure is also logged: the text, a carriage return and the database's message.
 Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);
 
-// Holds the work queries a routine reads and closes them on every way out (see WorkQueries).
+// The one hold of the work queries is WorkQueries::Hold; this older name of it is still used by
+// the dispatch units and goes once they use Hold.
 using Closer = WorkQueries::Hold;
 
 // How one head-office row is written at the branch: head + the column list + valuesHead + the
@@ -132,6 +133,11 @@ void checkList(const Insert& ins);
 QString insertOf(const Insert& ins, const db::DbQuery& row);
 // One insert per row of the read, first to last.
 QStringList insertsOf(const Insert& ins, db::DbQuery& rows);
+
+// Told of every column table a statement is built from, with the table the statement writes
+// (the test program checks them against the schema); nobody is told by default.
+using ColumnsSeen = std::function<void(const QString& table, const Columns& cols)>;
+void setColumnsSeen(ColumnsSeen seen);
 
 // Builds the column table from the columns of a read (all as text), for tables that are
 // copied whole as head office holds them.

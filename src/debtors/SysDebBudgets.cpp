@@ -106,9 +106,13 @@ bool debbud_Process() {
         return CopyShapes::Verdict::Copy;
     };
     c.perCommand = kStatementsPerCommand;
+    c.deletesApart = true;
     if (!CopyShapes::replace(c)) {
         if (found)
-            sg_WriteLog(prefix + QStringLiteral("Error Writeing New Budgets : ") + sTrigDocNo);
+            sg_WriteLog(prefix +
+                        (sg_FailedPart() == 0 ? QStringLiteral("Error Clearing Old Budgets : ")
+                                              : QStringLiteral("Error Writeing New Budgets : ")) +
+                        sTrigDocNo);
         return false;
     }
     if (found) logBudget(QStringLiteral("Data Refreshed"));

@@ -4,6 +4,7 @@
 #include "data/DataUMod.h"
 #include "data/RecordKit.h"
 #include "data/vtSysAudit.h"
+#include "stock/StkItemAudit.h"
 #include "stock/StkItemKey.h"
 
 using namespace SysVoz;
@@ -12,17 +13,7 @@ namespace SysStkAltBarcode {
 
 bool stkab_WriteAudit(const QString& fieldName, const QString& fieldDesc, const QString& oldText,
                       const QString& newText) {
-    vtSysAudit::TSysAudit audit;
-    audit.Prepare();
-    audit.zCO = sCO;
-    audit.zBranch = sBranch;
-    audit.zMODCode = QStringLiteral("STK");
-    audit.zFormCode = QStringLiteral("vsBranchIn");
-    audit.zStockCode = sTrigStockCode;
-    audit.zLinkCode = sTrigLinkCode;
-    audit.zDescription1 = sTrigDescription1;
-    audit.zFieldName = fieldName;
-    audit.zFieldDesc = fieldDesc;
+    vtSysAudit::TSysAudit audit = StkItemAudit::prepared(fieldName, fieldDesc);
     audit.zOldText = oldText;
     audit.zNewText = newText;
     const QString result = audit.GenerateSQL();

@@ -5,6 +5,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
 #include "stockdocs/StkDocTables.h"
 
@@ -13,8 +14,8 @@ using SqlValues::quote;
 
 namespace {
 
-// The trigger's code without the blanks around it: the one the dispatcher matched.
-QString code() { return sTrigTxTp.trimmed(); }
+// The trigger's code as head office queued it, blanks included: the keys and the log carry it so.
+QString code() { return sTrigTxTp; }
 QString tag() { return u'[' + code() + u']'; }
 
 QString key(const char* numberColumn) {
@@ -32,7 +33,22 @@ struct Paper {
     TableCopy::Insert hdr;
     TableCopy::Insert det;
     QStringList deletes;
+    bool logsCreating = false;  // the transfer document names the tables it writes
 };
+
+// Looks for the branch's copy before the batch that replaces it; only a failed read stops the
+// copy (the batch's deletes find nothing when the branch holds none).
+bool findTargetDoc(const QString& hdrTable, const QString& key) {
+    sg_WriteLog(tag() + QStringLiteral(" Searching for Target Document"));
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery1,
+        {QStringLiteral("SELECT * FROM ") + hdrTable + QStringLiteral(" WITH (NOLOCK)"), key});
+    vData->vQuery1.close();
+    if (!r.failed()) return true;
+    sErrorMsg = QStringLiteral("SQL Error Reading : ") + hdrTable + u'\r' + r.message;
+    sg_WriteLog(sErrorMsg);
+    return false;
+}
 
 // Head office is read first; the branch's copy is deleted and the new one written in one batch,
 // so a refused line keeps the branch's earlier copy.
@@ -41,6 +57,7 @@ bool copyPaper(const Paper& p) {
     const QString hdrTable = QString::fromLatin1(p.hdrTable);
     const QString detTable = QString::fromLatin1(p.detTable);
     sg_WriteLog(tag() + QStringLiteral(" Reading Source Document"));
+    WorkQueries::Hold hold(QString::fromLatin1(p.unit), {&vData->vQuery1});
     CopyShapes::Copy c;
     c.holder = QString::fromLatin1(p.unit);
     c.deletes = p.deletes;
@@ -77,6 +94,14 @@ bool copyPaper(const Paper& p) {
             return CopyShapes::Verdict::Copy;
         sg_WriteLog(sErrorMsg);
         return CopyShapes::Verdict::Refuse;
+    };
+    c.beforeRun = [&] {
+        if (!findTargetDoc(hdrTable, k)) return false;
+        if (p.logsCreating) {
+            sg_WriteLog(tag() + QStringLiteral(" Creating ") + hdrTable);
+            sg_WriteLog(tag() + QStringLiteral(" Creating ") + detTable);
+        }
+        return true;
     };
     try {
         const bool ok = CopyShapes::replace(c);
@@ -122,8 +147,7 @@ bool stkibc_Process() {
                  QStringLiteral("DELETE FROM STKDocSizes") + k + item,
                  QStringLiteral("DELETE FROM STKDocSerials") + k + item,
                  QStringLiteral("DELETE FROM STKDocBins") + k + item};
-    sg_WriteLog(tag() + QStringLiteral(" Creating STKDocHdr"));
-    sg_WriteLog(tag() + QStringLiteral(" Creating STKDocDet"));
+    p.logsCreating = true;
     return copyPaper(p);
 }
 

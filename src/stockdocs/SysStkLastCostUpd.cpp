@@ -7,6 +7,7 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
+#include "stock/StkItemAudit.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -79,17 +80,7 @@ bool findTargetData(const CostKind& k, qint64* recId, double* oldExcl) {
 }
 
 bool writeAudit(const CostKind& k, double oldExcl, double newExcl) {
-    vtSysAudit::TSysAudit audit;
-    audit.Prepare();
-    audit.zCO = sCO;
-    audit.zBranch = sBranch;
-    audit.zMODCode = QStringLiteral("STK");
-    audit.zFormCode = QStringLiteral("vsBranchIn");
-    audit.zStockCode = sTrigStockCode;
-    audit.zLinkCode = sTrigLinkCode;
-    audit.zDescription1 = sTrigDescription1;
-    audit.zFieldName = s(k.fieldName);
-    audit.zFieldDesc = s(k.fieldDesc);
+    vtSysAudit::TSysAudit audit = StkItemAudit::prepared(s(k.fieldName), s(k.fieldDesc));
     audit.zOldValue = oldExcl;
     audit.zNewValue = newExcl;
     return RecordKit::append(audit.GenerateSQL(), audit.zReturnSQL, [](const QString& result) {

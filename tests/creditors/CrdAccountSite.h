@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "data/SysVoz.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -18,10 +19,7 @@ using testsupport::Role;
 using testsupport::TestSite;
 using Row = QMap<QString, QString>;
 
-inline Row with(Row base, const Row& more) {
-    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
-    return base;
-}
+using testsupport::with;
 
 // Creditor SUP1 of the site's company and creditor share branch, as head office stamped it.
 inline Row creditor(const Row& more = {}) {
@@ -72,17 +70,7 @@ class CrdAccountSite : public ::testing::Test {
                       shareBranch + "', '002', '002', '002', '002')");
     }
     // "col|col|..." of each row of a branch query, one row a line.
-    QString rows(const QString& sql) {
-        QStringList out;
-        const db::DbResult r = site.query(Role::Branch, sql);
-        for (const auto& row : r.rows) {
-            QStringList f;
-            for (int i = 0; i < row.size(); ++i)
-                f << db::DbField(r.columns[i].name, row[i], false).asString();
-            out << f.join('|');
-        }
-        return out.join('\n');
-    }
+    QString rows(const QString& sql) { return site.rows(Role::Branch, sql).join('\n'); }
 
     TestSite site;
     QStringList batches;

@@ -77,6 +77,19 @@ TEST_F(CrdBudgets, RefusedLastRowKeepsTheYearWhole) {
     EXPECT_TRUE(logged("[CRDBUD] - Error Writeing New Budgets : 2027"));
 }
 
+TEST_F(CrdBudgets, OldYearThatCannotBeClearedIsLoggedAsSuchAndStays) {
+    branchBudgets();
+    headOffice(3, 2);
+    site.exec(Role::Branch,
+              "CREATE TRIGGER keep_lines BEFORE DELETE ON CrdBudgetDetl BEGIN SELECT "
+              "RAISE(ABORT, 'delete refused'); END");
+    const qint64 id = run("CRDBUD", {{"DocNo", "2027"}});
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    expectBranchUnchanged();
+    EXPECT_TRUE(logged("[CRDBUD] - Error Clearing Old Budgets : 2027"));
+    EXPECT_FALSE(logged("Error Writeing New Budgets"));
+}
+
 TEST_F(CrdBudgets, HeadOfficeWithoutDetailsFailsAndChangesNothing) {
     branchBudgets();
     headOffice(3, 0);

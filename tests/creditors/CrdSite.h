@@ -1,9 +1,11 @@
 #pragma once
 
 #include "debtors/DebRefSite.h"
+#include "support/TestHelpers.h"
 
 namespace crdtest {
 
+using testsupport::logged;
 using testsupport::Role;
 
 // A site whose dispatcher runs every handler of this build (as the debtor copies' tests do).
@@ -16,7 +18,6 @@ class CrdSite : public debreftest::DebRefSite {
                                                "refused'); END")
                                     .arg(table, condition));
     }
-    bool logged(const QString& text) const { return SysVoz::logLines().join(u'\n').contains(text); }
 };
 
 }  // namespace crdtest

@@ -7,6 +7,7 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbValue.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
 // What the purchasing tests share: rows by column map, a table's rows as text, and the check
@@ -17,10 +18,7 @@ using testsupport::Role;
 using testsupport::TestSite;
 using Row = QMap<QString, QString>;
 
-inline Row with(Row base, const Row& extra) {
-    base.insert(extra);
-    return base;
-}
+using testsupport::with;
 
 // Every row of the table (RecID apart) as "col=value|col=value", in RecID order.
 inline QStringList rowsOf(TestSite& site, Role r, const QString& table,
@@ -66,6 +64,6 @@ inline QStringList snapshot(TestSite& site, const QStringList& tables) {
     return out;
 }
 
-inline bool logged(const QString& text) { return SysVoz::logLines().join(u'\n').contains(text); }
+using testsupport::logged;
 
 }  // namespace purtest

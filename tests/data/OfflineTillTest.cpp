@@ -30,14 +30,7 @@ class OfflineTillSite : public ::testing::Test {
         otltrig_SubAccount = "STKMST";
     }
     QStringList rows(const QString& cols) {
-        QStringList out;
-        for (const auto& r :
-             site.query(Role::Branch, "SELECT " + cols + " FROM SvrTrig ORDER BY RecID").rows) {
-            QStringList parts;
-            for (const auto& v : r) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
+        return site.rows(Role::Branch, "SELECT " + cols + " FROM SvrTrig ORDER BY RecID");
     }
     TestSite site;
 };

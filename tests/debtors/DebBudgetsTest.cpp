@@ -72,11 +72,26 @@ TEST_F(DebBudgets, FailingCommandRollsBackTheWholeYear) {
     EXPECT_TRUE(site.triggerMessage(id).startsWith(
         "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : \r\r"));
     expectBranchUnchanged();  // the two commands of headers before it are rolled back too
-    // 2 deletes, 250 headers, 30 lines in commands of 100: the third command (82) failed.
+    // The 2 deletes alone, then 250 headers and 30 lines in commands of 100: the fourth (80)
+    // failed.
     const QStringList failed = errorFile().split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(failed.size(), 82);
+    EXPECT_EQ(failed.size(), 80);
     EXPECT_TRUE(
         failed.first().startsWith("INSERT INTO DEBBudgetHdr ( [CO], [Account], [BudYear], "));
+}
+
+TEST_F(DebBudgets, OldYearThatCannotBeClearedIsLoggedAsSuchAndStays) {
+    branchBudgets();
+    headOffice(3, 2);
+    site.exec(Role::Branch,
+              "CREATE TRIGGER keep_lines BEFORE DELETE ON DEBBudgetDetl BEGIN SELECT "
+              "RAISE(ABORT, 'delete refused'); END");
+    const qint64 id = run("DEBBUD", {{"DocNo", "2027"}});
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    expectBranchUnchanged();
+    const QString log = SysVoz::logLines().join(u'\n');
+    EXPECT_TRUE(log.contains("[DEBBUD] - Error Clearing Old Budgets : 2027"));
+    EXPECT_FALSE(log.contains("Error Writeing New Budgets"));
 }
 
 TEST_F(DebBudgets, HeadOfficeWithoutLinesChangesNothing) {

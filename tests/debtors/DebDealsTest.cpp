@@ -1,6 +1,8 @@
 #include "debtors/DebRefSite.h"
+#include "support/TestHelpers.h"
 
 using namespace debreftest;
+using testsupport::with;
 
 namespace {
 
@@ -19,11 +21,6 @@ class DebDeals : public DebRefSite {
                 {"DealRangeDays", "30"},
                 {"DTOUser", "HQUSER"},
                 {"CreatedUser", "HQ"}};
-    }
-    static QMap<QString, QString> with(QMap<QString, QString> m, const QString& k,
-                                       const QString& v) {
-        m.insert(k, v);
-        return m;
     }
     qint64 runDeal(const QString& code) {
         return run(code, {{"Account", "ACC1"}, {"StockCode", "A1"}, {"LinkCode", "L1"}});

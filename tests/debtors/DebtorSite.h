@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include "data/SysVoz.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -23,11 +24,7 @@ inline void insertRow(TestSite& site, Role r, const QString& table,
     site.insertRow(r, table, values);
 }
 
-inline QMap<QString, QString> with(QMap<QString, QString> base,
-                                   const QMap<QString, QString>& more) {
-    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
-    return base;
-}
+using testsupport::with;
 
 // Account ACC1 of the site's company and debtor share branch, as head office stamped it.
 inline QMap<QString, QString> account(const QMap<QString, QString>& more = {}) {

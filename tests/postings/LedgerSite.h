@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include "data/SysVoz.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -17,16 +18,8 @@ using testsupport::Role;
 using testsupport::TestSite;
 using Row = QMap<QString, QString>;
 
-inline Row with(Row base, const Row& more) {
-    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
-    return base;
-}
-
-inline bool logged(const QString& piece) {
-    for (const auto& l : SysVoz::logLines())
-        if (l.contains(piece)) return true;
-    return false;
-}
+using testsupport::logged;
+using testsupport::with;
 
 class LedgerSite : public ::testing::Test {
   protected:

@@ -8,11 +8,6 @@ using testsupport::TestSite;
 
 namespace postingsite {
 
-Row with(Row base, const Row& more) {
-    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
-    return base;
-}
-
 Registered::Registered() {
     SysControl::sc_ClearHandlers();
     SysControl::sc_RegisterHandlers();

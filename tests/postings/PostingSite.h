@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
 // A site for the ledger postings: the branch's periods 10 to 12 (12 the current), the account
@@ -11,7 +12,7 @@ namespace postingsite {
 
 using Row = QMap<QString, QString>;
 
-Row with(Row base, const Row& more);
+using testsupport::with;
 
 // The dispatcher with every handler of this build, for the time of a test.
 struct Registered {

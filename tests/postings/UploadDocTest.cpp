@@ -6,6 +6,7 @@
 #include "postings/vtDocDetails.h"
 #include "postings/vtDocHeader.h"
 #include "postings/vtDocPayments.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 using Row = QMap<QString, QString>;
 
-Row with(Row base, const Row& more) {
-    for (auto it = more.begin(); it != more.end(); ++it) base.insert(it.key(), it.value());
-    return base;
-}
+using testsupport::with;
 const Row kKeys = {
     {"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "POSCSH"}, {"DocNo", "D1"}};
 
@@ -73,11 +71,7 @@ const Row kCard = {{"CardNo", "4111111111111111"},
                    {"CardCVC", "737"},
                    {"CardName", "J SMITHERS"}};
 
-bool logged(const QString& piece) {
-    for (const auto& l : SysVoz::logLines())
-        if (l.contains(piece)) return true;
-    return false;
-}
+using testsupport::logged;
 
 // The dispatcher with every handler of this build, for the time of a test; the postings that
 // follow the upload are left out (they have tests of their own), so a copied document ends "9".

@@ -5,8 +5,10 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
 #include "stock/SysKitCost.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
+using testsupport::loggedFrom;
 using testsupport::Role;
 using testsupport::TestSite;
 using Values = QMap<QString, QString>;
@@ -70,15 +72,7 @@ class Companions : public ::testing::Test {
     qint64 trigger(const QString& code) {
         return site.addTrigger("STKMS", {{"StockCode", code}, {"LinkCode", ""}});
     }
-    QStringList rows(Role r, const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(r, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(Role r, const QString& sql) { return site.rows(r, sql); }
     // The branch's STKMaster becomes a view over its rows in which reading the units of one item
     // fails (an integer overflow); every other read and every write goes through as before.
     void failUnitsReadOf(const QString& code) {
@@ -99,12 +93,6 @@ class Companions : public ::testing::Test {
                   "CREATE TRIGGER STKMasterEdit INSTEAD OF UPDATE ON STKMaster BEGIN UPDATE "
                   "STKMasterRows SET " +
                       sets.join(',') + " WHERE RecID = OLD.RecID; END");
-    }
-    QStringList logged(const QString& start) {
-        QStringList out;
-        for (const QString& line : SysVoz::logLines())
-            if (line.contains(start)) out << line.mid(line.indexOf(start));
-        return out;
     }
     // Two components at the branch: C1 at the standard rate, C2 zero-rated.
     void components() {
@@ -218,7 +206,7 @@ TEST_P(KitCostFailure, WritesNothingAndIsLogged) {
     if (GetParam().what != KitBreak::PriceRowsUnreadable) {
         EXPECT_EQ(rows(Role::Branch, "SELECT Excl, MUP, GP FROM STKPrice"), QStringList{"1|1|1"});
     }
-    const QStringList lines = logged("[kitc_CalcKitCost] K1 - ");
+    const QStringList lines = loggedFrom("[kitc_CalcKitCost] K1 - ");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QString("[kitc_CalcKitCost] K1 - ") + GetParam().reason))
         << lines[0].toStdString();

@@ -40,15 +40,7 @@ class Stock {
         return site.scalar(Role::Branch, "SELECT " + column + " FROM STKMaster WHERE " + where);
     }
     // The rows of a select, each as its values joined by "|".
-    QStringList rows(Role r, const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(r, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(Role r, const QString& sql) { return site.rows(r, sql); }
     QStringList audit() {
         return rows(Role::Branch,
                     "SELECT FieldName, Fielddesc, Oldtext, Newtext, OldValue, NewValue FROM "

@@ -71,15 +71,7 @@ class ComboPromos : public ::testing::Test {
                         {"FromDate", from},
                         {"ToDate", to}});
     }
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(Role::Branch, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return site.rows(Role::Branch, sql); }
     QStringList lines() {
         return rows(
             "SELECT StockCode, CostExcl, CostIncl, TotCostExcl, TotalExcl, TotalIncl, "

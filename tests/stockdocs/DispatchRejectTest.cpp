@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -71,10 +73,6 @@ class DispatchReject : public ::testing::Test {
                         {"WH", "W2"},
                         {"Onhand", "10"},
                         {"Dispatch", "0"}});
-    }
-    static Values with(Values v, const Values& more) {
-        for (auto it = more.begin(); it != more.end(); ++it) v.insert(it.key(), it.value());
-        return v;
     }
     qint64 reject(const char* dispatchNo = "7") {
         return site.addTrigger("DEBDSR", {{"StockCode", "TEA"},

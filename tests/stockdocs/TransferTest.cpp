@@ -69,15 +69,7 @@ class Transfers : public ::testing::Test {
                   "SaleDocNo) VALUES ('01', '002', 'VC1', 'L1', 'S1', 'STKIBO', 42), ('01', "
                   "'002', 'VC1', 'L1', 'S2', 'STKIBO', 42)");
     }
-    QStringList rows(Role r, const QString& sql) {
-        QStringList out;
-        for (const auto& row : site.query(r, sql).rows) {
-            QStringList parts;
-            for (const auto& v : row) parts << db::DbField({}, v, false).asString();
-            out << parts.join('|');
-        }
-        return out;
-    }
+    QStringList rows(Role r, const QString& sql) { return site.rows(r, sql); }
     qint64 run(const QString& code, const QString& docNo, const Values& more = {}) {
         Values v = more;
         v.insert("DocNo", docNo);
@@ -211,7 +203,7 @@ TEST_F(Transfers, AReceivedTransferDocumentIsMarkedDone) {
     EXPECT_EQ(site.triggerMessage(id), "[STKIBA] - Document Header NOT FOUND: 8");
 }
 
-TEST_F(Transfers, ATransferDocumentIsReplacedWholeUnderTheTrimmedCode) {
+TEST_F(Transfers, ATransferDocumentIsReplacedWhole) {
     row(Role::HQ, "STKDocHdr", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"Status", "9"}});
     for (const char* code : {"TEA", "COFFEE"})
         row(Role::HQ, "STKDocDet",
@@ -221,13 +213,83 @@ TEST_F(Transfers, ATransferDocumentIsReplacedWholeUnderTheTrimmedCode) {
         row(Role::Branch, "STKDocDet", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", code}});
     row(Role::Branch, "STKDocSizes", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", "TEA"}});
     row(Role::Branch, "STKDocSizes", {{"TxTp", "STKIBC"}, {"DocNo", "9"}, {"StockCode", "B"}});
-    const qint64 id = run(" STKIBC ", "9", {{"StockCode", "TEA"}});
+    qint64 id = run("STKIBC", "9", {{"StockCode", "TEA"}});
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(rows(Role::Branch, "SELECT TxTp, Status FROM STKDocHdr"), QStringList{"STKIBC|2"});
     EXPECT_EQ(rows(Role::Branch, "SELECT StockCode, Status FROM STKDocDet ORDER BY RecID"),
               (QStringList{"TEA|2", "COFFEE|2"}));
     EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKDocSizes"), QStringList{"B"});
+
+    // The code goes into the keys as queued, blanks included: head office's document is not
+    // found under it and the branch keeps its copy.
+    id = run(" STKIBC ", "9", {{"StockCode", "TEA"}});
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "[ STKIBC ] - Document Header NOT FOUND: 9");
+    EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKDocDet ORDER BY RecID"),
+              (QStringList{"TEA", "COFFEE"}));
 }
+
+// The steps of a document copy in the log, in the order they run, and a branch that cannot be
+// read: nothing changes there.
+struct PaperCase {
+    const char* name;
+    const char* code;
+    const char* hdrTable;
+    const char* detTable;
+    const char* numberColumn;
+    QStringList steps;
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+
+class PaperSteps : public Transfers, public ::testing::WithParamInterface<PaperCase> {};
+
+TEST_P(PaperSteps, AreLoggedInOrderAndAnUnreadableBranchCopyStopsTheRow) {
+    const PaperCase& c = GetParam();
+    row(Role::HQ, c.hdrTable, {{"TxTp", c.code}, {c.numberColumn, "7"}});
+    row(Role::HQ, c.detTable, {{"TxTp", c.code}, {c.numberColumn, "7"}, {"StockCode", "TEA"}});
+    const qsizetype before = SysVoz::logLines().size();
+    qint64 id = run(c.code, "7");
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    QStringList steps;
+    for (qsizetype i = before; i < SysVoz::logLines().size(); ++i) {
+        const QString& line = SysVoz::logLines()[i];
+        const qsizetype at = line.indexOf(QStringLiteral("] ["));
+        if (at >= 0 && line.mid(at + 2).startsWith(u'[' + QString(c.code) + u']'))
+            steps << line.mid(at + 2);
+    }
+    EXPECT_EQ(steps, c.steps);
+
+    site.exec(Role::Branch, QStringLiteral("DROP TABLE ") + c.hdrTable);
+    id = run(c.code, "7");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).startsWith(QStringLiteral("SQL Error Reading : ") +
+                                                   c.hdrTable + u'\r'))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch, QStringLiteral("SELECT StockCode FROM ") + c.detTable),
+              QStringList{"TEA"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaperSteps,
+                         ::testing::Values(PaperCase{"TransferDocument",
+                                                     "STKIBC",
+                                                     "STKDocHdr",
+                                                     "STKDocDet",
+                                                     "DocNo",
+                                                     {"[STKIBC] Reading Source Document",
+                                                      "[STKIBC] Searching for Target Document",
+                                                      "[STKIBC] Creating STKDocHdr",
+                                                      "[STKIBC] Creating STKDocDet",
+                                                      "[STKIBC] - Transaction Successful"}},
+                                           PaperCase{"TransferRequest",
+                                                     "STKIRI",
+                                                     "STKIBTReqHdr",
+                                                     "STKIBTReqDetl",
+                                                     "IBRReqno",
+                                                     {"[STKIRI] Reading Source Document",
+                                                      "[STKIRI] Searching for Target Document",
+                                                      "[STKIRI] - Transaction Successful"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transfers, ARequestIsReplacedWholeAndAHeaderWithoutLinesChangesNothing) {
     row(Role::HQ, "STKIBTReqHdr",

@@ -146,6 +146,16 @@ QString TestSite::scalar(Role r, const QString& sql) {
     return f.asString();
 }
 
+QStringList TestSite::rows(Role r, const QString& sql) {
+    QStringList out;
+    for (const auto& row : query(r, sql).rows) {
+        QStringList parts;
+        for (const auto& v : row) parts << db::DbField({}, v, false).asString();
+        out << parts.join(u'|');
+    }
+    return out;
+}
+
 int TestSite::count(Role r, const QString& table, const QString& where) {
     return scalar(r, QStringLiteral("SELECT COUNT(*) FROM ") + table +
                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))

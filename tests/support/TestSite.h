@@ -65,6 +65,8 @@ class TestSite {
     db::DbResult query(Role r, const QString& sql);
     // The first column of the first row as text ("" when there is no row).
     QString scalar(Role r, const QString& sql);
+    // Each row of the query as its values' text joined by '|'.
+    QStringList rows(Role r, const QString& sql);
     int count(Role r, const QString& table, const QString& where = {});
 
     // Queues a waiting head-office trigger row for the site's company and branch; the map gives
