@@ -316,12 +316,22 @@ QStringList snapshot(TestSite& site) {
     return out;
 }
 
-class AppliedRepeat : public ::testing::TestWithParam<RepeatCase> {
+// The second run left the branch as the first did: no row new, none gone.
+void expectUnchanged(const QStringList& once, const QStringList& twice) {
+    for (const QString& row : twice)
+        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
+    for (const QString& row : once)
+        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+}
+
+class RepeatSite : public ::testing::Test {
   protected:
     void SetUp() override { SvrTrigApplied::sta_ForgetPurge(); }
     void TearDown() override { SysVoz::sOnline.clear(); }
     postingsite::Registered registered;
 };
+
+class AppliedRepeat : public RepeatSite, public ::testing::WithParamInterface<RepeatCase> {};
 
 }  // namespace
 
@@ -348,11 +358,7 @@ TEST_P(AppliedRepeat, ARowHandledAgainAfterItsOutcomeWasLostLeavesTheBranchAsOne
     SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
-    const QStringList twice = snapshot(site);
-    for (const QString& row : twice)
-        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
-    for (const QString& row : once)
-        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+    expectUnchanged(once, snapshot(site));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AppliedRepeat, ::testing::ValuesIn(kCases),
@@ -376,12 +382,7 @@ const Extra kExtras[] = {
     {"ZZZZZZ", "Sale"},
 };
 
-class AppliedRepeatGroup : public ::testing::Test {
-  protected:
-    void SetUp() override { SvrTrigApplied::sta_ForgetPurge(); }
-    void TearDown() override { SysVoz::sOnline.clear(); }
-    postingsite::Registered registered;
-};
+class AppliedRepeatGroup : public RepeatSite {};
 
 }  // namespace
 
@@ -422,9 +423,5 @@ TEST_F(AppliedRepeatGroup, AGroupWhoseOutcomesWereLostIsNotAppliedAgain) {
         EXPECT_EQ(site.triggerStatus(ids.at(i)) + u'|' + site.triggerMessage(ids.at(i)),
                   recorded.at(i))
             << "row " << i;
-    const QStringList twice = snapshot(site);
-    for (const QString& row : twice)
-        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
-    for (const QString& row : once)
-        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+    expectUnchanged(once, snapshot(site));
 }
