@@ -68,10 +68,12 @@ void tick() {
     SysControl::sc_MainTick();
 }
 
-// The same trigger row waiting again; each tick replaces the copy and applies it again.
+// The same trigger row waiting again, the branch's record of it gone; each tick replaces the
+// copy and applies it again.
 void rearm(BenchSite& s) {
     connectBoth(s);
     s.data.RemoteDB.execute(QStringLiteral("UPDATE SvrTrig SET Status = '0' ;"));
+    s.data.Vorelan.execute(QStringLiteral("DELETE FROM SvrTrigApplied ;"));
     s.data.CloseALLDatabases(QStringLiteral("N"));
 }
 

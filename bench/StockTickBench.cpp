@@ -21,9 +21,15 @@ void connectBoth(BenchSite& s) {
     if (!s.data.RemoteDB.connected()) s.data.Connect_HQ_Vorelan();
 }
 
-// Head-office items and their waiting trigger rows; the branch's share row.
+void forgetApplied(BenchSite& s) {
+    exec(s.data.Vorelan, QStringLiteral("DELETE FROM SvrTrigApplied ;"));
+}
+
+// Head-office items and their waiting trigger rows; the branch's share row. The queue's RecIDs
+// come round again, so the branch forgets that it applied them.
 void fillQueue(BenchSite& s, const QString& description) {
     connectBoth(s);
+    forgetApplied(s);
     QStringList items, rows;
     for (int i = 0; i < kRows; ++i) {
         items << QStringLiteral(
@@ -191,6 +197,7 @@ void replay(benchmark::State& state, bool updates) {
         // The same queue (same RecIDs) waiting again; the branch as it was before the tick.
         connectBoth(s);
         exec(s.data.RemoteDB, QStringLiteral("UPDATE SvrTrig SET Status = '0' ;"));
+        forgetApplied(s);
         if (!updates) clearBranchItems(s);
         s.data.CloseALLDatabases(QStringLiteral("N"));
         state.ResumeTiming();

@@ -14,10 +14,11 @@ QString cut(const QString& text, int width) {
     return text.left(width);
 }
 
-QString quote(const QString& text, int width) {
-    QString t = cut(text, width);
+namespace {
+
+// The text with a NUL inside: CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled.
+QString quoteWithNul(QString t) {
     t.replace(u'\'', QStringLiteral("''"));
-    if (!t.contains(QChar(0))) return u'\'' + t + u'\'';
     // A NUL would end the statement's text for some engines: it goes in as CHAR(0) between the
     // quoted pieces, so the value is stored as it came.
     QStringList parts;
@@ -28,6 +29,48 @@ QString quote(const QString& text, int width) {
     }
     if (parts.size() == 1) parts << QStringLiteral("''");  // CONCAT takes two values at least
     return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
+}
+
+// The part of `text` that cut() keeps.
+QStringView cutView(const QString& text, int width) {
+    if (width < 0 || width >= text.size()) return text;
+    if (width > 0 && text.at(width - 1).isHighSurrogate() && text.at(width).isLowSurrogate())
+        --width;
+    return QStringView(text).left(width);
+}
+
+}  // namespace
+
+void appendQuoted(QString& out, const QString& text, int width) {
+    const QStringView t = cutView(text, width);
+    // Generated statements quote hundreds of values a row: one pass, no copies, unless a
+    // quote or a NUL is there.
+    qsizetype quotes = 0;
+    for (const QChar c : t) {
+        if (c == u'\'')
+            ++quotes;
+        else if (c.unicode() == 0) {
+            out += quoteWithNul(t.toString());
+            return;
+        }
+    }
+    if (out.isEmpty()) out.reserve(t.size() + quotes + 2);
+    out += u'\'';
+    if (quotes == 0) {
+        out += t;
+    } else {
+        for (const QChar c : t) {
+            out += c;
+            if (c == u'\'') out += c;
+        }
+    }
+    out += u'\'';
+}
+
+QString quote(const QString& text, int width) {
+    QString out;
+    appendQuoted(out, text, width);
+    return out;
 }
 
 QString integer(qint64 v) { return QString::number(v); }

@@ -12,6 +12,8 @@ namespace SqlValues {
 // width >= 0 (the cut happens before quoting, so a doubled quote is never split). A text holding
 // NUL characters becomes CONCAT('piece', CHAR(0), 'piece').
 QString quote(const QString& text, int width = -1);
+// The same, written at the end of `out`.
+void appendQuoted(QString& out, const QString& text, int width = -1);
 
 // The first `width` characters; a character outside the Basic Multilingual Plane (two UTF-16
 // units) that the width would split is left out whole.

@@ -408,17 +408,26 @@ bool TSTKMaster::Validate() {
 }
 
 QString TSTKMaster::BuildInsertSQL() const {
-    QStringList names, values;
-    names.reserve(stkMasterColumns().size());
-    values.reserve(stkMasterColumns().size());
+    // The column list is the same for every item: made once.
+    static const QString head = [] {
+        QStringList names;
+        for (const auto& c : stkMasterColumns()) names << u'[' + c.column.name + u']';
+        return QStringLiteral("INSERT INTO STKMaster ( ") + names.join(QStringLiteral(", ")) +
+               QStringLiteral(" ) VALUES ( ");
+    }();
+    QString sql;
+    sql.reserve(head.size() + 8 * stkMasterColumns().size() + 64);
+    sql += head;
+    bool first = true;
     for (const auto& c : stkMasterColumns()) {
-        names << u'[' + c.column.name + u']';
-        if (c.text) values << SqlValues::quote(this->*c.text);
-        if (c.real) values << SqlValues::quote(SqlValues::real(this->*c.real));
-        if (c.integer) values << SqlValues::quote(SqlValues::integer(this->*c.integer));
+        if (!first) sql += u',';
+        first = false;
+        if (c.text) SqlValues::appendQuoted(sql, this->*c.text);
+        if (c.real) SqlValues::appendQuoted(sql, SqlValues::real(this->*c.real));
+        if (c.integer) SqlValues::appendQuoted(sql, SqlValues::integer(this->*c.integer));
     }
-    return QStringLiteral("INSERT INTO STKMaster ( ") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) VALUES ( ") + values.join(u',') + QStringLiteral(" )");
+    sql += QStringLiteral(" )");
+    return sql;
 }
 
 QString TSTKMaster::GenerateSQL() {

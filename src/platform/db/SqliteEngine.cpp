@@ -520,6 +520,9 @@ class SqliteEngine final : public DbEngine {
                 throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
         }
+        // The texts as UTF-8, held here until the statement has run: SQLite reads them where
+        // they are instead of copying each one.
+        std::vector<QByteArray> texts;
         struct Reset {
             sqlite3_stmt* s;
             ~Reset() {
@@ -528,6 +531,7 @@ class SqliteEngine final : public DbEngine {
             }
         } reset{stmt};
         const int count = sqlite3_bind_parameter_count(stmt);
+        texts.reserve(size_t(qMin<qsizetype>(qsizetype(values.size()), count)));
         for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
             const DbValue& v = values[k];
             const int i = int(k) + 1;
@@ -548,8 +552,9 @@ class SqliteEngine final : public DbEngine {
                 case DbValue::Kind::Text: {
                     // As UTF-8, as the parameters above: a leading byte-order mark is text, not a
                     // marker.
-                    const QByteArray u = v.text.toUtf8();
-                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                    texts.push_back(v.text.toUtf8());
+                    const QByteArray& u = texts.back();
+                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
                     break;
                 }
             }

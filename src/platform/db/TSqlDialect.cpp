@@ -634,7 +634,9 @@ DbValue numberValue(QStringView text) {
 }
 
 QString unquoted(QStringView quoted) {
-    QString v = quoted.mid(1, quoted.size() - 2).toString();
+    const QStringView inner = quoted.mid(1, quoted.size() - 2);
+    if (!inner.contains(u'\'')) return inner.toString();
+    QString v = inner.toString();
     v.replace(QLatin1String("''"), QLatin1String("'"));
     return v;
 }
