@@ -325,3 +325,55 @@ TEST_F(HeadlessRun, RunsTheHandlersOfThisBuild) {
     EXPECT_EQ(site->scalar(Role::Branch, "SELECT group_concat(Category0) FROM STKCategory0"),
               "NEW");
 }
+
+// Killed after its branch commit and before head office took the outcomes (refused, the rows
+// waiting out their pause), the program started again writes the outcomes back and applies
+// nothing a second time: two transfers of 5 each leave 0 in transit, not -10.
+TEST_F(HeadlessRun, KilledBeforeTheWriteBackAppliesNothingTwiceWhenStartedAgain) {
+    site->exec(Role::Common,
+               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
+    QList<qint64> ids;
+    for (const char* docNo : {"7", "8"}) {
+        const QMap<QString, QString> doc = {
+            {"CO", "01"}, {"Branch", "002"}, {"TxTp", "STKIBO"}, {"DocNo", docNo}};
+        QMap<QString, QString> header = doc;
+        header.insert("FromWH", "W1");
+        site->insertRow(Role::Branch, "STKDocHdr", header);
+        QMap<QString, QString> line = doc;
+        line.insert({{"StockCode", "TEA"}, {"LinkQty", "5"}});
+        site->insertRow(Role::Branch, "STKDocDet", line);
+        ids << site->addTrigger("STKIBA", {{"DocNo", docNo}});
+    }
+    site->insertRow(
+        Role::Branch, "STKBalance",
+        {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}});
+    site->exec(Role::HQ,
+               "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, "
+               "'locked by audit'); END");
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(waitForLine(QStringLiteral("RecID %1 [STKIBA] : its outcome could not be written "
+                                           "back; the row stays waiting and is read again after "
+                                           "a pause of 1, 2, 4 ... up to 10 minutes")
+                                .arg(ids.last())))
+        << out.toStdString();
+    ::kill(pid_t(proc.processId()), SIGKILL);
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::CrashExit);
+    const QString inTransit = QStringLiteral("SELECT Intransit FROM STKBalance");
+    ASSERT_EQ(site->scalar(Role::Branch, inTransit), "0");
+    for (const qint64 id : ids) EXPECT_EQ(site->triggerStatus(id), "0");
+
+    site->exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    out.clear();
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    workOff();
+    for (const qint64 id : ids) {
+        EXPECT_EQ(site->triggerStatus(id), "9");
+        EXPECT_EQ(site->triggerMessage(id), "Transaction Successful");
+    }
+    EXPECT_EQ(site->scalar(Role::Branch, inTransit), "0");
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), 2);
+    EXPECT_TRUE(out.contains("[STKIBA] - already applied at the branch : Transaction Successful"))
+        << out.toStdString();
+}

@@ -18,6 +18,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/OdbcEngine.h"
 #include "platform/db/OdbcSupport.h"
+#include "support/GroupRows.h"
 #include "support/PostgresServer.h"
 #include "support/PostgresSite.h"
 #include "support/StockQueue.h"
@@ -471,20 +472,6 @@ namespace {
 using testsupport::PostgresSite;
 using testsupport::Role;
 
-// Group limits for one test, restored after it.
-struct GroupLimits {
-    GroupLimits(int rows, int millis)
-        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
-        SysControl::sc_GroupRows = rows;
-        SysControl::sc_GroupMillis = millis;
-    }
-    ~GroupLimits() {
-        SysControl::sc_GroupRows = m_rows;
-        SysControl::sc_GroupMillis = m_millis;
-    }
-    int m_rows, m_millis;
-};
-
 using testsupport::stockQueue;
 
 // What the server's connections sent while the queue ran: the commands the system gave each
@@ -525,7 +512,7 @@ QString logText() { return SysVoz::logLines().join("\n"); }
 TEST_F(OdbcPostgresQueue, RoundTripsOfAStockRow) {
     constexpr int kRows = 20;
     const QList<qint64> ids = stockQueue(site(), kRows);
-    const GroupLimits limits(50, 60000);
+    const GroupRowsFor limits(50);
     site().connect();
     TvData& data = site().site.data;
     const qint64 branchBefore = data.Vorelan.serverCalls();
@@ -590,7 +577,7 @@ void branchRefuses(PostgresSite& site, const char* code) {
 TEST_F(OdbcPostgresQueue, GroupOfTwentyWithOneFailingRow) {
     const QList<qint64> ids = stockQueue(site(), 20);
     branchRefuses(site(), "A7");
-    const GroupLimits limits(50, 60000);
+    const GroupRowsFor limits(50);
     Traffic traffic;
     site().runQueue();
     for (int i = 0; i < ids.size(); ++i) {
@@ -613,7 +600,7 @@ TEST_F(OdbcPostgresQueue, GroupOfTwentyWithOneFailingRow) {
 TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
     const QList<qint64> ids = stockQueue(site(), 5);
     branchRefuses(site(), "A3");
-    const GroupLimits limits(50, 60000);
+    const GroupRowsFor limits(50);
     QStringList outcomes;
     DbConnection::setCommandObserver(
         [&](const DbConnection& c, DbConnection::Command, const QString& sql) {
@@ -651,7 +638,7 @@ TEST_F(OdbcPostgresQueue, LostConnectionMidGroupLeavesTheRowsWaiting) {
     site().exec(Role::Branch,
                 "CREATE TRIGGER end_session_at_A3 BEFORE INSERT ON STKMaster FOR EACH ROW WHEN "
                 "(NEW.StockCode = 'A3') EXECUTE FUNCTION end_session()");
-    const GroupLimits limits(50, 60000);
+    const GroupRowsFor limits(50);
     site().runQueue();
     EXPECT_TRUE(logText().contains("Connection fault")) << logText().toStdString();
     for (int i = 0; i < ids.size(); ++i)
@@ -659,4 +646,44 @@ TEST_F(OdbcPostgresQueue, LostConnectionMidGroupLeavesTheRowsWaiting) {
             << i << ": " << site().triggerMessage(ids[i]).toStdString();
     EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 1);  // A1, which it held before
     EXPECT_EQ(site().count(Role::Branch, "STKBalance"), 0);
+    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 0);  // A1 and A2 were recorded
+}
+
+// The record of each row is written inside the group, after the row's own savepoint: a row
+// whose batch went back to its savepoint changed nothing and its record carries its failure;
+// the rows of a group the branch lost keep no record, so when they run again one at a time each
+// is recorded once, with the outcome head office gets.
+TEST_F(OdbcPostgresQueue, TheRecordOfEachRowIsPartOfItsGroup) {
+    const QList<qint64> ids = stockQueue(site(), 5);
+    branchRefuses(site(), "A3");
+    const GroupRowsFor limits(50);
+    // The row's record holds the outcome head office has, and is its only one.
+    auto expectRecorded = [&](int i) {
+        const QString status = i == 2 ? "2" : "9";
+        EXPECT_EQ(site().triggerStatus(ids[i]), status) << i;
+        EXPECT_EQ(
+            site().count(Role::Branch, "SvrTrigApplied",
+                         QStringLiteral("RecID = %1 AND Status = '%2'").arg(ids[i]).arg(status)),
+            1)
+            << i;
+    };
+    site().runQueue();
+    for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
+    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 5);
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A3'"), 0);
+
+    // A group that records a row and then loses its transaction keeps none of its records.
+    site().exec(Role::Branch, "DELETE FROM SvrTrigApplied");
+    site().exec(Role::Branch, "DELETE FROM STKBalance");
+    site().exec(Role::Branch, "DELETE FROM STKMaster");
+    site().exec(Role::HQ, "UPDATE SvrTrig SET Status = '0'");
+    {
+        const EndsTheTransactionAt server("'Tea A3'");
+        site().runQueue();
+    }
+    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
+        << logText().toStdString();
+    for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
+    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 5);
+    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 4);
 }

@@ -2,19 +2,14 @@
 // with head office refusing the first outcome: the branch is left as one run left it.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <csignal>
 #include <functional>
 
-#include "app/ServiceSite.h"
 #include "creditors/CrdAccountSite.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
 #include "postings/PostingSite.h"
+#include "support/GroupRows.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -145,6 +140,7 @@ void tills(TestSite& s) {
 
 // Price change PC1 of one line, due today, with a debtor deal of its item.
 Values priceChange(TestSite& s) {
+    if (s.count(Role::HQ, "STKPrChgHdr") > 0) return {{"DocNo", "PC1"}};
     for (Role r : {Role::HQ, Role::Branch}) {
         s.insertRow(r, "STKPrChgHdr",
                     {{"CO", "01"},
@@ -247,6 +243,11 @@ Values payment(TestSite& s) {
                 postingsite::header("DEBPMT", "D2", {{"DrCr", "C"}, {"TotalVAT", "0"}}));
     return {{"Account", "ACC1"}, {"DocNo", "D2"}, {"CreateDate", "2026/12/10"}};
 }
+Values saleReturn(TestSite& s) {
+    ledger(s);
+    postingsite::document(s, "POSCSR", "D4", {{"DrCr", "C"}});
+    return {{"Account", "ACC1"}, {"DocNo", "D4"}, {"CreateDate", "2026/12/10"}};
+}
 Values reversal(TestSite& s) {
     ledger(s);
     s.insertRow(Role::HQ, "DocHeader",
@@ -277,12 +278,14 @@ const RepeatCase kCases[] = {
     {"DispatchRejection", "DEBDSR", rejection, "9"},
     {"DispatchRequest", "DEBDSP", request, "9"},
     {"PriceChange", "STKXCU", priceChange, "9"},
+    {"PriceChangeArrives", "STKXCA", priceChange, "9"},
     {"LastCost", "STKLCU", costs, "9"},
     {"AverageCost", "STKACU", costs, "9"},
     {"Contract", "STKXAA", contract, "9"},
     {"Combo", "STKCXA", combo, "9"},
     {"CreditorDelete", "CRDMSD", creditorDelete, "9"},
     {"Sale", "POSCSH", sale, "9"},
+    {"SaleReturn", "POSCSR", saleReturn, "9"},
     {"Payment", "DEBPMT", payment, "9"},
     {"PaymentReversal", "DEBPMR", reversal, "9"},
     {"GoodsReceived", "STKGRV", goodsReceived, "9"},
@@ -313,12 +316,22 @@ QStringList snapshot(TestSite& site) {
     return out;
 }
 
-class AppliedRepeat : public ::testing::TestWithParam<RepeatCase> {
+// The second run left the branch as the first did: no row new, none gone.
+void expectUnchanged(const QStringList& once, const QStringList& twice) {
+    for (const QString& row : twice)
+        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
+    for (const QString& row : once)
+        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+}
+
+class RepeatSite : public ::testing::Test {
   protected:
     void SetUp() override { SvrTrigApplied::sta_ForgetPurge(); }
     void TearDown() override { SysVoz::sOnline.clear(); }
     postingsite::Registered registered;
 };
+
+class AppliedRepeat : public RepeatSite, public ::testing::WithParamInterface<RepeatCase> {};
 
 }  // namespace
 
@@ -345,14 +358,70 @@ TEST_P(AppliedRepeat, ARowHandledAgainAfterItsOutcomeWasLostLeavesTheBranchAsOne
     SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
-    const QStringList twice = snapshot(site);
-    for (const QString& row : twice)
-        EXPECT_TRUE(once.contains(row)) << "new at the second run: " << row.toStdString();
-    for (const QString& row : once)
-        EXPECT_TRUE(twice.contains(row)) << "gone at the second run: " << row.toStdString();
+    expectUnchanged(once, snapshot(site));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AppliedRepeat, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RepeatCase>& i) {
                              return std::string(i.param.name);
                          });
+
+namespace {
+
+// Rows of the group that are genuine work of their own: a second request for the same item, the
+// price change's header sent again, the sale queued again under a new row, a code no handler
+// takes.
+struct Extra {
+    const char* txTp;
+    const char* sameFieldsAs;  // the case whose fields the row carries
+};
+const Extra kExtras[] = {
+    {"DEBDSP", "DispatchRequest"},
+    {"STKXCH", "PriceChange"},
+    {"POSCSH", "Sale"},
+    {"ZZZZZZ", "Sale"},
+};
+
+class AppliedRepeatGroup : public RepeatSite {};
+
+}  // namespace
+
+// Twenty rows of every kind in one group, head office refusing every outcome: the group commits
+// at the branch with the record of each row; once head office takes outcomes again each row gets
+// the one it had and nothing at the branch is made twice.
+TEST_F(AppliedRepeatGroup, AGroupWhoseOutcomesWereLostIsNotAppliedAgain) {
+    const GroupRowsFor limit(50);
+    TestSite site;
+    QMap<QString, Values> fields;
+    for (const RepeatCase& c : kCases)
+        if (!fields.contains(QString::fromLatin1(c.name)))
+            fields.insert(QString::fromLatin1(c.name), c.arrange(site));
+    QList<qint64> ids;
+    for (const RepeatCase& c : kCases)
+        ids << site.addTrigger(c.txTp, fields.value(QString::fromLatin1(c.name)));
+    for (const Extra& e : kExtras)
+        ids << site.addTrigger(e.txTp, fields.value(QString::fromLatin1(e.sameFieldsAs)));
+    ASSERT_EQ(ids.size(), 20);
+    site.exec(Role::HQ, kRefuseWriteBack);
+    site.runQueue();
+    QStringList recorded;
+    for (const qint64 id : ids) {
+        EXPECT_EQ(site.triggerStatus(id), "0");
+        recorded << site.scalar(Role::Branch, QStringLiteral("SELECT Status || '|' || ReturnMsg "
+                                                             "FROM SvrTrigApplied WHERE RecID = %1")
+                                                  .arg(id));
+    }
+    for (int i = 0; i < int(std::size(kCases)); ++i)
+        EXPECT_TRUE(recorded.at(i).startsWith(QString::fromLatin1(kCases[i].status) + u'|'))
+            << kCases[i].name << ": " << recorded.at(i).toStdString();
+    const QStringList once = snapshot(site);
+
+    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+    site.runQueue();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(site.triggerStatus(ids.at(i)) + u'|' + site.triggerMessage(ids.at(i)),
+                  recorded.at(i))
+            << "row " << i;
+    expectUnchanged(once, snapshot(site));
+}

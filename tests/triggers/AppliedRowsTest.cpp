@@ -8,6 +8,7 @@
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
+#include "support/GroupRows.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -20,20 +21,6 @@ namespace {
 const char* const kRefuseWriteBack =
     "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, 'locked by "
     "audit'); END";
-
-// Group limits for one test, restored after it: a loaded machine must not end a group on time.
-struct GroupRowsFor {
-    explicit GroupRowsFor(int rows)
-        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
-        SysControl::sc_GroupRows = rows;
-        SysControl::sc_GroupMillis = 60000;
-    }
-    ~GroupRowsFor() {
-        SysControl::sc_GroupRows = m_rows;
-        SysControl::sc_GroupMillis = m_millis;
-    }
-    int m_rows, m_millis;
-};
 
 // Transfer 7 left warehouse W1 with 5 of TEA, 10 of it in transit: each acknowledgement that is
 // applied takes 5 off.
