@@ -13,6 +13,7 @@
 #include "platform/db/DbError.h"
 #include "postings/vtDocDetails.h"
 #include "postings/vtDocHeader.h"
+#include "stockdocs/DispatchReads.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -22,8 +23,6 @@ namespace {
 // The working values of one request.
 double dQuantity = 0;
 QString sInvTxTp, sInvName, sInvTelephone, sInvTranDate;
-
-const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
 
 using SqlValues::andIs;
 using SqlValues::whereIs;
@@ -165,46 +164,13 @@ bool failWith(const QString& message) {
 namespace SysBRDispatch {
 
 bool sysbrdsp_ReadSourceDoc() {
-    if (readLogged(
-            vData->rQuery1,
-            {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-             whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
-             andIs(QStringLiteral("DocNo"), sTrigDocNo)},
-            "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") !=
-        TableCopy::Read::Rows)
-        return false;
-    if (readLogged(
-            vData->rQuery2,
-            {QStringLiteral("SELECT * FROM DEBBRDispDet") + kNoLock,
-             whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
-             andIs(QStringLiteral("DocNo"), sTrigDocNo),
-             andIs(QStringLiteral("StockCode"), sTrigStockCode),
-             andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
-             andIs(QStringLiteral("DispatchNo"), sTrigText1)},
-            "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispDet") !=
-        TableCopy::Read::Rows)
-        return false;
-    if (readLogged(vData->rQuery4,
-                   {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo)},
-                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") !=
-        TableCopy::Read::Rows)
-        return false;
+    if (!DispatchReads::readSource(sTrigBranch, sTrigDescription1, sTrigText1)) return false;
     const QString hdr = QStringLiteral("DocHeader");
     sInvTxTp = TableCopy::text(vData->rQuery4, hdr, QStringLiteral("TxTp"));
     sInvName = TableCopy::text(vData->rQuery4, hdr, QStringLiteral("Name"));
     sInvTelephone = TableCopy::text(vData->rQuery4, hdr, QStringLiteral("Telephone"));
     sInvTranDate = TableCopy::text(vData->rQuery4, hdr, QStringLiteral("TranDate"));
-    return readLogged(vData->rQuery5,
-                      {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                       whereIs(QStringLiteral("CO"), sTrigCO),
-                       andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
-                       andIs(QStringLiteral("DocNo"), sTrigDocNo),
-                       andIs(QStringLiteral("StockCode"), sTrigStockCode)},
-                      "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails") ==
-           TableCopy::Read::Rows;
+    return true;
 }
 
 bool sysbrdsp_ReadLocalDoc() {
@@ -212,29 +178,14 @@ bool sysbrdsp_ReadLocalDoc() {
         return readLogged(q, lines, log) != TableCopy::Read::Failed;
     };
     return ok(vData->vQuery1,
-              {QStringLiteral("SELECT * FROM DEBDISPINV") + kNoLock,
-               whereIs(QStringLiteral("CO"), sTrigCO),
-               andIs(QStringLiteral("Branch"), sTrigSubAccount),
-               andIs(QStringLiteral("DocNo"), sTrigDocNo),
-               andIs(QStringLiteral("Account"), sTrigAccount)},
+              DispatchReads::document("DEBDISPINV", sTrigSubAccount)
+                  << andIs(QStringLiteral("Account"), sTrigAccount),
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDISPINV") &&
-           ok(vData->vQuery2,
-              {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-               whereIs(QStringLiteral("CO"), sTrigCO), andIs(QStringLiteral("Branch"), sTrigBranch),
-               andIs(QStringLiteral("DocNo"), sTrigDocNo)},
+           ok(vData->vQuery2, DispatchReads::requestHeader(sTrigBranch),
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBBRDispHdr") &&
-           ok(vData->vQuery3,
-              {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-               whereIs(QStringLiteral("CO"), sTrigCO),
-               andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
-               andIs(QStringLiteral("DocNo"), sTrigDocNo)},
+           ok(vData->vQuery3, DispatchReads::invoiceHeader(sTrigDescription1),
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DocHeader") &&
-           ok(vData->vQuery4,
-              {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-               whereIs(QStringLiteral("CO"), sTrigCO),
-               andIs(QStringLiteral("SourceBranch"), sTrigDescription1),
-               andIs(QStringLiteral("DocNo"), sTrigDocNo),
-               andIs(QStringLiteral("StockCode"), sTrigStockCode)},
+           ok(vData->vQuery4, DispatchReads::invoiceLine(sTrigDescription1),
               "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DocDetails");
 }
 
@@ -243,15 +194,8 @@ bool sysbrdsp_ReadLocalDoc() {
 bool stockLines(qint64* lines) {
     const TableCopy::Read r =
         readLogged(vData->vQuery6,
-                   {QStringLiteral("SELECT COUNT(*) AS Lines "),
-                    QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
-                    QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
-                    QStringLiteral(" ON T0.[CO] = T1.[CO] "),
-                    QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
-                    QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] "),
-                    QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO),
-                    QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sTrigDescription1),
-                    QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode)},
+                   QStringList{QStringLiteral("SELECT COUNT(*) AS Lines ")}
+                       << DispatchReads::stockJoin(sTrigDescription1),
                    "SysBRDispatch - [Get_Stock_Info] Error Reading STKMaster - DocDetails ");
     if (r == TableCopy::Read::Failed) return false;
     *lines = r == TableCopy::Read::Rows

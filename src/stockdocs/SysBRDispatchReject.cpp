@@ -10,6 +10,7 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
+#include "stockdocs/DispatchReads.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -46,42 +47,12 @@ bool failWith(const QString& message) {
 }
 
 bool sysbrdsp_ReadSourceDoc() {
-    return readRow(vData->rQuery1,
-                   {QStringLiteral("SELECT * FROM DEBBRDispHdr") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("Branch"), sTrigDescription1),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo)},
-                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") &&
-           readRow(vData->rQuery2,
-                   {QStringLiteral("SELECT * FROM DEBBRDispDet") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("Branch"), sTrigDescription1),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
-                    andIs(QStringLiteral("StockCode"), sTrigStockCode),
-                    andIs(QStringLiteral("LinkCode"), sTrigLinkCode),
-                    andIs(QStringLiteral("DispatchNo"), dispatchNo())},
-                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispDet") &&
-           readRow(vData->rQuery4,
-                   {QStringLiteral("SELECT * FROM DocHeader") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo)},
-                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") &&
-           readRow(vData->rQuery5,
-                   {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
-                    andIs(QStringLiteral("StockCode"), sTrigStockCode)},
-                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
+    return DispatchReads::readSource(sTrigDescription1, sTrigBranch, dispatchNo());
 }
 
 bool sysbrdsp_ReadLocalDoc() {
     const auto own = [](const char* table) {
-        return QStringList{QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) + kNoLock,
-                           whereIs(QStringLiteral("CO"), sTrigCO),
-                           andIs(QStringLiteral("Branch"), sTrigSubAccount),
-                           andIs(QStringLiteral("DocNo"), sTrigDocNo)};
+        return DispatchReads::document(table, sTrigSubAccount);
     };
     // The line of the row's link code: another link code of the item has a line and a quantity
     // of its own.
@@ -99,12 +70,7 @@ bool sysbrdsp_ReadLocalDoc() {
                    "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDispDet") &&
            readRow(vData->vQuery4, own("DEBDispHdr"),
                    "SysBRDispatch - [sysbrdsp_ReadLocalDoc] Error Reading DEBDispHdr") &&
-           readRow(vData->vQuery5,
-                   {QStringLiteral("SELECT * FROM DocDetails") + kNoLock,
-                    whereIs(QStringLiteral("CO"), sTrigCO),
-                    andIs(QStringLiteral("SourceBranch"), sTrigBranch),
-                    andIs(QStringLiteral("DocNo"), sTrigDocNo),
-                    andIs(QStringLiteral("StockCode"), sTrigStockCode)},
+           readRow(vData->vQuery5, DispatchReads::invoiceLine(sTrigBranch),
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
 }
 
@@ -113,20 +79,14 @@ bool sysbrdsp_ReadLocalDoc() {
 bool Get_Stock_Info() {
     db::DbQuery& q = vData->vQuery6;
     if (!readRow(q,
-                 {QStringLiteral("SELECT T0.[Price], T0.[PriceExcl], T0.[PriceIncl], "
-                                 "T1.[LastCostExcl], T1.[LastCostIncl], "),
-                  QStringLiteral(" T1.[AvgCostExcl], T1.[AvgCostIncl], T0.[LineNo], "
-                                 "T1.[RebateAvgExcl], T1.[StockType], "),
-                  QStringLiteral(" T0.[Units], T0.[VATRate], T0.[VATIndicator] "),
-                  QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
-                  QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
-                  QStringLiteral(" ON T0.[CO] = T1.[CO] "),
-                  QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
-                  QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] "),
-                  QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO),
-                  QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sTrigBranch),
-                  QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode),
-                  QStringLiteral(" AND T0.[DocNo] = ") + quote(sTrigDocNo)},
+                 QStringList{
+                     QStringLiteral("SELECT T0.[Price], T0.[PriceExcl], T0.[PriceIncl], "
+                                    "T1.[LastCostExcl], T1.[LastCostIncl], "),
+                     QStringLiteral(" T1.[AvgCostExcl], T1.[AvgCostIncl], T0.[LineNo], "
+                                    "T1.[RebateAvgExcl], T1.[StockType], "),
+                     QStringLiteral(" T0.[Units], T0.[VATRate], T0.[VATIndicator] "),
+                 } << DispatchReads::stockJoin(sTrigBranch)
+                   << QStringLiteral(" AND T0.[DocNo] = ") + quote(sTrigDocNo),
                  "SysBRDispatch - [Get_Stock_Info] Error Reading STKMaster - DocDetails "))
         return false;
     const QString t = QStringLiteral("DocDetails");

@@ -1,0 +1,79 @@
+#include "stockdocs/DispatchReads.h"
+
+#include "data/DataUMod.h"
+#include "data/SqlValues.h"
+#include "data/SysVoz.h"
+#include "data/TableCopy.h"
+
+using namespace SysVoz;
+using SqlValues::andIs;
+using SqlValues::quote;
+using SqlValues::whereIs;
+
+namespace {
+
+const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
+
+QStringList ofDocument(const char* table, const char* branchColumn, const QString& branch) {
+    return {QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) + kNoLock,
+            whereIs(QStringLiteral("CO"), sTrigCO),
+            andIs(QString::fromLatin1(branchColumn), branch),
+            andIs(QStringLiteral("DocNo"), sTrigDocNo)};
+}
+
+bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
+    return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
+}
+
+}  // namespace
+
+namespace DispatchReads {
+
+QStringList document(const char* table, const QString& branch) {
+    return ofDocument(table, "Branch", branch);
+}
+
+QStringList requestHeader(const QString& branch) {
+    return document("DEBBRDispHdr", branch);
+}
+
+QStringList requestLine(const QString& branch, const QString& dispatchNo) {
+    return document("DEBBRDispDet", branch)
+           << andIs(QStringLiteral("StockCode"), sTrigStockCode)
+           << andIs(QStringLiteral("LinkCode"), sTrigLinkCode)
+           << andIs(QStringLiteral("DispatchNo"), dispatchNo);
+}
+
+QStringList invoiceHeader(const QString& sourceBranch) {
+    return ofDocument("DocHeader", "SourceBranch", sourceBranch);
+}
+
+QStringList invoiceLine(const QString& sourceBranch) {
+    return ofDocument("DocDetails", "SourceBranch", sourceBranch)
+           << andIs(QStringLiteral("StockCode"), sTrigStockCode);
+}
+
+QStringList stockJoin(const QString& sourceBranch) {
+    return {QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
+            QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
+            QStringLiteral(" ON T0.[CO] = T1.[CO] "),
+            QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
+            QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] "),
+            QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO),
+            QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sourceBranch),
+            QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode)};
+}
+
+bool readSource(const QString& requestBranch, const QString& invoiceBranch,
+                const QString& dispatchNo) {
+    return readRow(vData->rQuery1, requestHeader(requestBranch),
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispHdr") &&
+           readRow(vData->rQuery2, requestLine(requestBranch, dispatchNo),
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DEBBRDispDet") &&
+           readRow(vData->rQuery4, invoiceHeader(invoiceBranch),
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") &&
+           readRow(vData->rQuery5, invoiceLine(invoiceBranch),
+                   "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
+}
+
+}  // namespace DispatchReads
