@@ -3,6 +3,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
+#include "debtors/vtDebTxan.h"
 #include "platform/db/DbError.h"
 #include "postings/SysDEBBalance_ReCalc.h"
 
@@ -40,6 +41,27 @@ Header readHeader(const db::DbQuery& row, const QString& table) {
 }
 
 QString ledgerText(const QString& text, int width) { return SqlValues::cut(text, width); }
+
+void fillLedgerRow(vtDebTxan::TDebTxan& t, const Header& h, const QString& co,
+                   const QString& sourceBranch, const QString& docType) {
+    t.Prepare();
+    t.zCO = co;
+    t.zBranch = sShareDEB;
+    t.zDebtorType = QStringLiteral("D");
+    t.zAccount = h.account;
+    t.zSourceBranch = sourceBranch;
+    t.zTranDate = h.tranDate;
+    t.zAP = h.ap;
+    t.zDocType = docType;
+    t.zDocNo = h.docNo;
+    t.zReference = ledgerText(h.reference, kReferenceWidth);
+    t.zTxTp = h.txTp;
+    t.zDetails = ledgerText(h.details, kDetailsWidth);
+    t.zAmount = h.totalIncl;
+    t.zDrCr = h.drCr;
+    t.zVATAmount = h.totalVAT;
+    t.zBalance = h.balance;
+}
 
 QString where(const QStringList& columns, const QStringList& values) {
     QString w;

@@ -6,6 +6,10 @@
 
 #include "platform/db/DbQuery.h"
 
+namespace vtDebTxan {
+class TDebTxan;
+}
+
 // What the postings of a document into the debtor ledger share: the header values they post,
 // the reads of the branch copy, the look for an earlier posting, the indicator check, and the
 // aged-balance recalculation after the posting's batch.
@@ -27,6 +31,12 @@ Header readHeader(const db::DbQuery& row, const QString& table);
 constexpr int kReferenceWidth = 50;
 constexpr int kDetailsWidth = 100;
 QString ledgerText(const QString& text, int width);
+
+// Starts a fresh ledger row for the header: what every posting fills alike. The company, the
+// source branch and the document type are the posting's own; the sub-account, VAT, aged and
+// stamp fields are left to it.
+void fillLedgerRow(vtDebTxan::TDebTxan& t, const Header& h, const QString& co,
+                   const QString& sourceBranch, const QString& docType);
 
 // " WHERE [CO] = 'co' AND [Branch] = ..." of the named columns and values, each value quoted.
 QString where(const QStringList& columns, const QStringList& values);

@@ -115,23 +115,8 @@ bool reversedPaymentSeen(const Kind& k) {
 
 bool writeDebTxan(const Kind& k, const DebPostings::Header& h) {
     vtDebTxan::TDebTxan t;
-    t.Prepare();
-    t.zCO = sShareCO;
-    t.zBranch = sShareDEB;
-    t.zDebtorType = QStringLiteral("D");
-    t.zAccount = h.account;
+    DebPostings::fillLedgerRow(t, h, sShareCO, h.sourceBranch, QStringLiteral("R"));
     if (k.subAccount) t.zSubAccount = h.account;
-    t.zSourceBranch = h.sourceBranch;
-    t.zTranDate = h.tranDate;
-    t.zAP = h.ap;
-    t.zDocType = QStringLiteral("R");
-    t.zDocNo = h.docNo;
-    t.zReference = DebPostings::ledgerText(h.reference, DebPostings::kReferenceWidth);
-    t.zTxTp = h.txTp;
-    t.zDetails = DebPostings::ledgerText(h.details, DebPostings::kDetailsWidth);
-    t.zAmount = h.totalIncl;
-    t.zDrCr = h.drCr;
-    t.zVATAmount = h.totalVAT;
     t.zVATCode = k.vatCode;
     t.zVATRate = k.vatRate;
     t.zBalance = h.balance;

@@ -134,24 +134,8 @@ bool sud_CheckTotals() {
 bool sud_WriteDebTxan() {
     vtDebTxan::TDebTxan& t = *g_record;
     const DebPostings::Header& h = g_header;
-    t.Prepare();
-    t.zCO = h.co;
-    t.zBranch = sShareDEB;
-    t.zDebtorType = QStringLiteral("D");
-    t.zAccount = h.account;
+    DebPostings::fillLedgerRow(t, h, h.co, sTrigBranch, g_docType);
     t.zSubAccount = h.account;
-    t.zSourceBranch = sTrigBranch;
-    t.zTranDate = h.tranDate;
-    t.zAP = h.ap;
-    t.zDocType = g_docType;
-    t.zDocNo = h.docNo;
-    t.zReference = DebPostings::ledgerText(h.reference, DebPostings::kReferenceWidth);
-    t.zTxTp = h.txTp;
-    t.zDetails = DebPostings::ledgerText(h.details, DebPostings::kDetailsWidth);
-    t.zAmount = h.totalIncl;
-    t.zDrCr = h.drCr;
-    t.zVATAmount = h.totalVAT;
-    t.zBalance = h.balance;
     t.zDCurr = h.totalIncl;
     t.zDTODate = g_stampDate;
     t.zDTOTime = g_stampTime;
