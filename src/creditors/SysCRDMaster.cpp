@@ -3,12 +3,11 @@
 #include <stdexcept>
 
 #include "creditors/vtCrdMaster.h"
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
-#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -333,17 +332,8 @@ bool crdms_Process() {
     crdms_Found = false;
     crdms_RecID = 0;
     crdms_HasTxans = false;
-    bool result = false;
-    try {
-        WorkQueries::Hold hold(QStringLiteral("crdms_Process"),
-                               {&vData->rQuery1, &vData->vQuery1, &vData->vLoadQuery1});
-        result = crdms_Run();
-    } catch (const db::EDatabaseError& e) {
-        // A row without a listed column or with a value that does not convert: nothing runs.
-        result = fail(QStringLiteral("[crdms_Process] ") + e.message());
-    }
-    if (!result) sg_ClearSQL(1);
-    return result;
+    return CopyShapes::runHeld(QStringLiteral("crdms_Process"),
+                               {&vData->rQuery1, &vData->vQuery1, &vData->vLoadQuery1}, crdms_Run);
 }
 
 }  // namespace SysCRDMaster

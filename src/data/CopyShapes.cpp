@@ -4,6 +4,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/WorkQueries.h"
+#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 
@@ -13,6 +14,22 @@ bool runBatch(const QStringList& statements) {
     sg_ClearSQL(1);
     for (const QString& s : statements) sg_AddSQL(s);
     return sg_ExecSQL(1);
+}
+
+bool runHeld(const QString& routine, std::initializer_list<db::DbQuery*> queries,
+             const std::function<bool()>& work) {
+    bool result = false;
+    try {
+        WorkQueries::Hold hold(routine, queries);
+        result = work();
+    } catch (const db::EDatabaseError& e) {
+        const QString message = u'[' + routine + QStringLiteral("] ") + e.message();
+        sErrorMsg = message;
+        sg_WriteLog(message);
+        result = false;
+    }
+    if (!result) sg_ClearSQL(1);
+    return result;
 }
 
 bool replace(const Copy& c, int* rows) {

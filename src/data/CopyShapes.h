@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "data/TableCopy.h"
@@ -20,6 +21,12 @@ using TableCopy::Insert;
 // Empties SQL buffer 1, queues the statements in order and runs them as one batch on the branch
 // database (false with sErrorMsg as the batch runner set it).
 bool runBatch(const QStringList& statements);
+
+// Runs a handler's work with its queries held. A database error (a column the row lacks, a
+// value that will not convert, a query held already) fails the row with "[routine] " and the
+// database's message, logged and left in sErrorMsg; a failed row leaves no statements queued.
+bool runHeld(const QString& routine, std::initializer_list<db::DbQuery*> queries,
+             const std::function<bool()>& work);
 
 // One head-office read of a copy and how its rows are written.
 struct Source {

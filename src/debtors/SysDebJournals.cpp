@@ -1,10 +1,10 @@
 #include "debtors/SysDebJournals.h"
 
+#include "data/CopyShapes.h"
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "data/WorkQueries.h"
 #include "debtors/vtDebBalance.h"
 #include "debtors/vtDebTxan.h"
 #include "platform/db/DbError.h"
@@ -112,18 +112,10 @@ bool journal() {
 }  // namespace
 
 bool debj_Process() {
-    WorkQueries::Hold hold(QStringLiteral("debj_Process"), {&vData->vQuery1, &vData->rQuery1});
     debj_Found = false;
     debj_RecID = 0;
-    bool result = false;
-    try {
-        result = journal();
-    } catch (const db::EDatabaseError& e) {
-        // A missing column, a value that does not convert, or the periods unreadable.
-        result = fail(QStringLiteral("[debj_Process] ") + e.message());
-    }
-    if (!result) sg_ClearSQL(1);
-    return result;
+    return CopyShapes::runHeld(QStringLiteral("debj_Process"), {&vData->vQuery1, &vData->rQuery1},
+                               journal);
 }
 
 }  // namespace SysDebJournals

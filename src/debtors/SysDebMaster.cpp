@@ -7,7 +7,6 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
-#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "debtors/vtDebMaster.h"
 #include "platform/db/DbError.h"
@@ -358,24 +357,17 @@ const TableCopy::Columns& DEBMasterUpdateColumns() {
 }
 
 bool debms_Process() {
-    WorkQueries::Hold hold(
-        QStringLiteral("debms_Process"),
-        {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1});
     sErrorMsg.clear();
     debms_Found = false;
-    bool result = false;
-    try {
-        // The whole code, any letter case; "DEBMSD " with a blank copies.
-        result = sTrigTxTp.compare(QLatin1String("DEBMSD"), Qt::CaseInsensitive) == 0
-                     ? debms_Delete()
-                     : debms_Copy();
-    } catch (const db::EDatabaseError& e) {
-        // A row without a listed column or with a value that does not convert: nothing runs.
-        sg_ClearSQL(1);
-        result = fail(QStringLiteral("[debms_Process] ") + e.message());
-    }
-    if (!result) sg_ClearSQL(1);
-    return result;
+    return CopyShapes::runHeld(
+        QStringLiteral("debms_Process"),
+        {&vData->rQuery1, &vData->rQuery2, &vData->rQuery3, &vData->vQuery1, &vData->vLoadQuery1},
+        [] {
+            // The whole code, any letter case; "DEBMSD " with a blank copies.
+            return sTrigTxTp.compare(QLatin1String("DEBMSD"), Qt::CaseInsensitive) == 0
+                       ? debms_Delete()
+                       : debms_Copy();
+        });
 }
 
 }  // namespace SysDebMaster

@@ -5,10 +5,8 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "data/WorkQueries.h"
 #include "debtors/vtDebBalance.h"
 #include "debtors/vtDebTxan.h"
-#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 
@@ -102,16 +100,8 @@ bool refund() {
 bool debr_Process() {
     debr_Found = false;
     debr_RecID = 0;
-    bool result = false;
-    try {
-        WorkQueries::Hold hold(QStringLiteral("debr_Process"), {&vData->rQuery1, &vData->vQuery1});
-        result = refund();
-    } catch (const db::EDatabaseError& e) {
-        // A column head office lacks, a value that will not convert, the periods unreadable.
-        result = fail(QStringLiteral("[debr_Process] ") + e.message());
-    }
-    if (!result) sg_ClearSQL(1);
-    return result;
+    return CopyShapes::runHeld(QStringLiteral("debr_Process"), {&vData->rQuery1, &vData->vQuery1},
+                               refund);
 }
 
 }  // namespace SysDebRefund

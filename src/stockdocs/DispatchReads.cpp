@@ -33,15 +33,12 @@ QStringList document(const char* table, const QString& branch) {
     return ofDocument(table, "Branch", branch);
 }
 
-QStringList requestHeader(const QString& branch) {
-    return document("DEBBRDispHdr", branch);
-}
+QStringList requestHeader(const QString& branch) { return document("DEBBRDispHdr", branch); }
 
 QStringList requestLine(const QString& branch, const QString& dispatchNo) {
-    return document("DEBBRDispDet", branch)
-           << andIs(QStringLiteral("StockCode"), sTrigStockCode)
-           << andIs(QStringLiteral("LinkCode"), sTrigLinkCode)
-           << andIs(QStringLiteral("DispatchNo"), dispatchNo);
+    return document("DEBBRDispDet", branch) << andIs(QStringLiteral("StockCode"), sTrigStockCode)
+                                            << andIs(QStringLiteral("LinkCode"), sTrigLinkCode)
+                                            << andIs(QStringLiteral("DispatchNo"), dispatchNo);
 }
 
 QStringList invoiceHeader(const QString& sourceBranch) {
