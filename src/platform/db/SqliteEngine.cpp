@@ -168,6 +168,36 @@ std::vector<Param> paramList(const DbParams& params) {
     return out;
 }
 
+// Binds one value to parameter i; SQLite's result code. Texts go in as UTF-8: SQLite takes a
+// leading byte-order mark of UTF-16 text for a marker. With `texts` given, a text is held there
+// until the statement has run and SQLite reads it where it is; otherwise SQLite copies it.
+int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v,
+              std::vector<QByteArray>* texts = nullptr) {
+    switch (v.kind) {
+        case DbValue::Kind::Null:
+            return sqlite3_bind_null(stmt, i);
+        case DbValue::Kind::Integer:
+            return sqlite3_bind_int64(stmt, i, v.integer);
+        case DbValue::Kind::Real:
+            return sqlite3_bind_double(stmt, i, v.real);
+        case DbValue::Kind::Text: {
+            if (!texts) {
+                const QByteArray u = v.text.toUtf8();
+                return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            }
+            texts->push_back(v.text.toUtf8());
+            const QByteArray& u = texts->back();
+            return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
+        }
+        case DbValue::Kind::Blob:
+            // An empty blob stays a blob, not a null.
+            return v.bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                                     : sqlite3_bind_blob(stmt, i, v.bytes.constData(),
+                                                         int(v.bytes.size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_OK;
+}
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -363,31 +393,7 @@ class SqliteEngine final : public DbEngine {
             if (!found)
                 throw EDatabaseError(QStringLiteral("Parameter %1 has no value [%2]")
                                          .arg(QString::fromUtf8(name), st.label));
-            const DbValue& v = *found->value;
-            int rc = SQLITE_OK;
-            switch (v.kind) {
-                case DbValue::Kind::Null:
-                    rc = sqlite3_bind_null(stmt, i);
-                    break;
-                case DbValue::Kind::Integer:
-                    rc = sqlite3_bind_int64(stmt, i, v.integer);
-                    break;
-                case DbValue::Kind::Real:
-                    rc = sqlite3_bind_double(stmt, i, v.real);
-                    break;
-                case DbValue::Kind::Text: {
-                    // As UTF-8: SQLite takes a leading byte-order mark of UTF-16 text for a marker.
-                    const QByteArray u = v.text.toUtf8();
-                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                case DbValue::Kind::Blob:
-                    rc = v.bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
-                                           : sqlite3_bind_blob(stmt, i, v.bytes.constData(),
-                                                               int(v.bytes.size()), SQLITE_STATIC);
-                    break;
-            }
-            if (rc != SQLITE_OK) fail(st);
+            if (bindValue(stmt, i, *found->value) != SQLITE_OK) fail(st);
         }
     }
 
@@ -533,32 +539,7 @@ class SqliteEngine final : public DbEngine {
         const int count = sqlite3_bind_parameter_count(stmt);
         texts.reserve(size_t(qMin<qsizetype>(qsizetype(values.size()), count)));
         for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
-            const DbValue& v = values[k];
-            const int i = int(k) + 1;
-            int rc = SQLITE_OK;
-            switch (v.kind) {
-                case DbValue::Kind::Null:
-                    continue;
-                case DbValue::Kind::Integer:
-                    rc = sqlite3_bind_int64(stmt, i, v.integer);
-                    break;
-                case DbValue::Kind::Real:
-                    rc = sqlite3_bind_double(stmt, i, v.real);
-                    break;
-                case DbValue::Kind::Blob:
-                    rc = sqlite3_bind_blob(stmt, i, v.bytes.constData(), int(v.bytes.size()),
-                                           SQLITE_TRANSIENT);
-                    break;
-                case DbValue::Kind::Text: {
-                    // As UTF-8, as the parameters above: a leading byte-order mark is text, not a
-                    // marker.
-                    texts.push_back(v.text.toUtf8());
-                    const QByteArray& u = texts.back();
-                    rc = sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
-                    break;
-                }
-            }
-            if (rc != SQLITE_OK) fail(st);
+            if (bindValue(stmt, int(k) + 1, values[k], &texts) != SQLITE_OK) fail(st);
         }
         stepAll(stmt, st, out, true);
         return true;
