@@ -5,7 +5,6 @@
 #include <QVector>
 #include <functional>
 
-#include "data/WorkQueries.h"
 #include "platform/db/DbQuery.h"
 
 // Column tables: one list of (name, kind, width) per written table, from which the insert, the
@@ -106,10 +105,6 @@ struct ReadResult {
 ReadResult readRows(db::DbQuery& q, const QStringList& lines);
 // The same; a failure is also logged: the text, a carriage return and the database's message.
 Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);
-
-// The one hold of the work queries is WorkQueries::Hold; this older name of it is still used by
-// the dispatch units and goes once they use Hold.
-using Closer = WorkQueries::Hold;
 
 // How one head-office row is written at the branch: head + the column list + valuesHead + the
 // values joined by "," + ")"; with a stamp the values end with "," and the branch's own stamp.

@@ -2,6 +2,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/WorkQueries.h"
 #include "stock/StkItemKey.h"
 
 using namespace SysVoz;

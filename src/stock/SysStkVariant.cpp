@@ -5,6 +5,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/WorkQueries.h"
 #include "data/vtOnlineSvrTrig.h"
 
 using namespace SysVoz;

@@ -217,7 +217,7 @@ bool sysbrdsp_Process() {
         return failWith(QStringLiteral("Invalid quantity : ") + sTrigText2);
     sg_ClearSQL(1);
     try {
-        TableCopy::Closer hold(
+        WorkQueries::Hold hold(
             QStringLiteral("sysbrdsp_Process"),
             {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
              &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});

@@ -263,7 +263,7 @@ bool sysbddspr_Process() {
     if (!ok) return failWith(QStringLiteral("Invalid dispatch number : ") + sTrigText1);
     sg_ClearSQL(1);
     try {
-        TableCopy::Closer hold(
+        WorkQueries::Hold hold(
             QStringLiteral("sysbddspr_Process"),
             {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
              &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});

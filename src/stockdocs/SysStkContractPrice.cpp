@@ -7,6 +7,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtOnlineSvrTrig.h"
 #include "platform/db/DbError.h"
 
