@@ -79,14 +79,7 @@ void debj_WriteDebTxan() {
 }
 
 bool debj_UpdateBalance(vtDebBalance::TDebBalance& balance) {
-    const db::DbQuery& row = vData->rQuery1;
-    balance.Prepare();
-    balance.SetFromTransaction(TableCopy::text(row, kTable, QStringLiteral("CO")),
-                               TableCopy::text(row, kTable, QStringLiteral("Account")),
-                               TableCopy::text(row, kTable, QStringLiteral("TranDate")),
-                               TableCopy::real(row, kTable, QStringLiteral("Amount")),
-                               TableCopy::text(row, kTable, QStringLiteral("DrCr")));
-    const QString result = balance.GenerateSQL();
+    const QString result = balance.GenerateFromLedgerRow(vData->rQuery1, kTable);
     if (result != QLatin1String("0")) return fail(result);
     sg_AddSQL(balance.zReturnSQL);
     return true;

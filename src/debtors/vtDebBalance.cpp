@@ -153,4 +153,14 @@ void TDebBalance::BuildInsertSQL() {
                     QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')';
 }
 
+QString TDebBalance::GenerateFromLedgerRow(const db::DbQuery& row, const QString& table) {
+    Prepare();
+    SetFromTransaction(TableCopy::text(row, table, QStringLiteral("CO")),
+                       TableCopy::text(row, table, QStringLiteral("Account")),
+                       TableCopy::text(row, table, QStringLiteral("TranDate")),
+                       TableCopy::real(row, table, QStringLiteral("Amount")),
+                       TableCopy::text(row, table, QStringLiteral("DrCr")));
+    return GenerateSQL();
+}
+
 }  // namespace vtDebBalance

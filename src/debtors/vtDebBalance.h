@@ -34,6 +34,9 @@ class TDebBalance {
     // Throws db::EDatabaseError when the periods cannot be read.
     void SetFromTransaction(const QString& co, const QString& account, const QString& tranDate,
                             double amount, const QString& drCr);
+    // Prepare, SetFromTransaction with a DEBTxan row's CO, Account, TranDate, Amount and DrCr
+    // (read from `table`), GenerateSQL: its result.
+    QString GenerateFromLedgerRow(const db::DbQuery& row, const QString& table);
     // Puts the amount into the bucket of an age in periods: 0 to 6, above 6 Dover, below 0 none.
     void SetBucket(int age, double amount);
 

@@ -63,14 +63,7 @@ QString debr_WriteDebTxan() {
 
 // The journal's signed amount into the bucket of its age, in its period's balance row.
 bool debr_UpdateBalance(vtDebBalance::TDebBalance& balance, QString* statement) {
-    const db::DbQuery& row = vData->rQuery1;
-    balance.Prepare();
-    balance.SetFromTransaction(TableCopy::text(row, kTable, QStringLiteral("CO")),
-                               TableCopy::text(row, kTable, QStringLiteral("Account")),
-                               TableCopy::text(row, kTable, QStringLiteral("TranDate")),
-                               TableCopy::real(row, kTable, QStringLiteral("Amount")),
-                               TableCopy::text(row, kTable, QStringLiteral("DrCr")));
-    const QString result = balance.GenerateSQL();
+    const QString result = balance.GenerateFromLedgerRow(vData->rQuery1, kTable);
     if (result != QLatin1String("0")) return fail(result);
     *statement = balance.zReturnSQL;
     return true;
