@@ -4,6 +4,8 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
+#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 using SqlValues::andIs;
@@ -71,6 +73,26 @@ bool readSource(const QString& requestBranch, const QString& invoiceBranch,
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocHeader") &&
            readRow(vData->rQuery5, invoiceLine(invoiceBranch),
                    "SysBRDispatch - [sysbrdsp_ReadSourceDoc] Error Reading DocDetails");
+}
+
+bool failWith(const QString& message) {
+    sTrigStatus = QStringLiteral("5");
+    sErrorMsg = message;
+    return false;
+}
+
+bool run(const QString& holder, const std::function<bool()>& work) {
+    sg_ClearSQL(1);
+    try {
+        WorkQueries::Hold hold(
+            holder,
+            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
+             &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});
+        return work();
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("SysBRDispatch - ") + e.message());
+        return failWith(QStringLiteral("Failed to save sql local"));
+    }
 }
 
 }  // namespace DispatchReads

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The reads a branch dispatch request and its rejection share: head office's request header and
 // line, the invoice header and line the request dispatches from, and the invoice line joined to
@@ -27,5 +28,13 @@ QStringList stockJoin(const QString& sourceBranch);
 // finds its row. A failure is logged as the handlers log it.
 bool readSource(const QString& requestBranch, const QString& invoiceBranch,
                 const QString& dispatchNo);
+
+// Status "5" and the message; false.
+bool failWith(const QString& message);
+
+// Runs a dispatch handler's work with the queries it reads held (rQuery1, 2, 4, 5 and vQuery1
+// to 6), on an empty batch. A database error is logged and fails the row with "Failed to save
+// sql local".
+bool run(const QString& holder, const std::function<bool()>& work);
 
 }  // namespace DispatchReads

@@ -9,8 +9,6 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
-#include "data/WorkQueries.h"
-#include "platform/db/DbError.h"
 #include "postings/vtDocDetails.h"
 #include "postings/vtDocHeader.h"
 #include "stockdocs/DispatchReads.h"
@@ -24,6 +22,7 @@ namespace {
 double dQuantity = 0;
 QString sInvTxTp, sInvName, sInvTelephone, sInvTranDate;
 
+using DispatchReads::failWith;
 using SqlValues::andIs;
 using SqlValues::whereIs;
 
@@ -153,12 +152,6 @@ QString sysbrdsp_InsertBRDispDet() {
         });
 }
 
-bool failWith(const QString& message) {
-    sTrigStatus = QStringLiteral("5");
-    sErrorMsg = message;
-    return false;
-}
-
 }  // namespace
 
 namespace SysBRDispatch {
@@ -215,12 +208,7 @@ bool sysbrdsp_Process() {
     dQuantity = sg_Trim(sTrigText2).toDouble(&ok);
     if (!ok || !std::isfinite(dQuantity))
         return failWith(QStringLiteral("Invalid quantity : ") + sTrigText2);
-    sg_ClearSQL(1);
-    try {
-        WorkQueries::Hold hold(
-            QStringLiteral("sysbrdsp_Process"),
-            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
-             &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});
+    return DispatchReads::run(QStringLiteral("sysbrdsp_Process"), [] {
         if (!sysbrdsp_ReadSourceDoc())
             return failWith(QStringLiteral("Failed to read sourcedocuments"));
         // Every request adds its line, a second one for the same item and dispatch number too:
@@ -241,10 +229,7 @@ bool sysbrdsp_Process() {
         if (!CopyShapes::runBatch(batch))
             return failWith(QStringLiteral("Failed to save sql local"));
         return true;
-    } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("SysBRDispatch - ") + e.message());
-        return failWith(QStringLiteral("Failed to save sql local"));
-    }
+    });
 }
 
 }  // namespace SysBRDispatch

@@ -8,8 +8,6 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
-#include "data/WorkQueries.h"
-#include "platform/db/DbError.h"
 #include "stockdocs/DispatchReads.h"
 
 using namespace SysVoz;
@@ -32,18 +30,13 @@ const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
 QString dispatchNo() { return SqlValues::integer(iDispatchNo); }
 QString real(double v) { return quote(SqlValues::real(v)); }
 
+using DispatchReads::failWith;
 using SqlValues::andIs;
 using SqlValues::whereIs;
 
 // One read that must find a row; a failure is logged with its text and the database's message.
 bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
     return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
-}
-
-bool failWith(const QString& message) {
-    sTrigStatus = QStringLiteral("5");
-    sErrorMsg = message;
-    return false;
 }
 
 bool sysbrdsp_ReadSourceDoc() {
@@ -261,12 +254,7 @@ bool sysbddspr_Process() {
     bool ok = false;
     iDispatchNo = sg_Trim(sTrigText1).toLongLong(&ok);
     if (!ok) return failWith(QStringLiteral("Invalid dispatch number : ") + sTrigText1);
-    sg_ClearSQL(1);
-    try {
-        WorkQueries::Hold hold(
-            QStringLiteral("sysbddspr_Process"),
-            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQuery5, &vData->vQuery1,
-             &vData->vQuery2, &vData->vQuery3, &vData->vQuery4, &vData->vQuery5, &vData->vQuery6});
+    return DispatchReads::run(QStringLiteral("sysbddspr_Process"), [] {
         if (!sysbrdsp_ReadSourceDoc())
             return failWith(QStringLiteral("Failed to read sourcedocuments"));
         if (!sysbrdsp_ReadLocalDoc()) return failWith(QStringLiteral("NO local Record Found"));
@@ -277,10 +265,7 @@ bool sysbddspr_Process() {
         if (!CopyShapes::runBatch(statements(wh, onhand)))
             return failWith(QStringLiteral("Failed to save sql local"));
         return true;
-    } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("SysBRDispatch - ") + e.message());
-        return failWith(QStringLiteral("Failed to save sql local"));
-    }
+    });
 }
 
 }  // namespace SysBRDispatchReject
