@@ -1,8 +1,10 @@
 #include "postings/DebPostings.h"
 
+#include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "debtors/vtDebTxan.h"
 #include "platform/db/DbError.h"
 #include "postings/SysDEBBalance_ReCalc.h"
@@ -80,6 +82,18 @@ bool readCopy(db::DbQuery& q, const QStringList& lines, const QString& logText,
     sErrorMsg = messageText + u'\r' + r.message;
     sTrigStatus = QStringLiteral("5");
     return false;
+}
+
+bool readAccount(const QString& holder, const QString& select, const QString& co,
+                 const QString& account, bool* found) {
+    db::DbQuery& q = vData->vLoadQuery1;
+    WorkQueries::Hold hold(holder, {&q});
+    const QString error = QStringLiteral("SQL Error on Table: DEBMaster");
+    return readCopy(
+        q,
+        {select + where({QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account")},
+                        {co, sShareDEB, account})},
+        error, error, found);
 }
 
 Earlier findEarlier(db::DbQuery& q, const QStringList& lines, const QString& foundText,

@@ -47,6 +47,12 @@ QString where(const QStringList& columns, const QStringList& values);
 bool readCopy(db::DbQuery& q, const QStringList& lines, const QString& logText,
               const QString& messageText, bool* found = nullptr);
 
+// Looks for an account's debtor master row on vLoadQuery1, held for `holder`; `select` is the
+// statement up to its WHERE. A read error is readCopy's, with "SQL Error on Table: DEBMaster".
+// *found tells whether the account is there.
+bool readAccount(const QString& holder, const QString& select, const QString& co,
+                 const QString& account, bool* found);
+
 enum class Earlier { None, Found, Failed };
 // Looks for the document's ledger rows. Found: status "9" with foundText. Failed: status "5";
 // logText and messageText, each with a carriage return and the database's message, are logged

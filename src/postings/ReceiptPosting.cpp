@@ -26,17 +26,10 @@ void fail(const QString& message) {
 }
 
 bool accountExists(const Kind& k) {
-    db::DbQuery& q = vData->vLoadQuery1;
-    WorkQueries::Hold hold(k.holder, {&q});
-    const QString error = QStringLiteral("SQL Error on Table: DEBMaster");
     bool found = false;
-    if (!DebPostings::readCopy(
-            q,
-            {QStringLiteral("SELECT [AccountType] FROM DEBMaster WITH (NOLOCK)") +
-             DebPostings::where(
-                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account")},
-                 {sShareCO, sShareDEB, sTrigAccount})},
-            error, error, &found))
+    if (!DebPostings::readAccount(
+            k.holder, QStringLiteral("SELECT [AccountType] FROM DEBMaster WITH (NOLOCK)"), sShareCO,
+            sTrigAccount, &found))
         return false;
     if (!found)
         fail(k.readErrorHead + QStringLiteral("Account Not Found on DEBMASTER : ") + sTrigAccount);

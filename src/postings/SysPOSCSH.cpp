@@ -93,17 +93,11 @@ bool sud_isProcessed() {
 }
 
 bool sud_GetDebtorType(const QString& Account) {
-    db::DbQuery& q = vData->vLoadQuery1;
-    WorkQueries::Hold hold(QStringLiteral("SysPOSCSH"), {&q});
     bool found = false;
-    const QString error = QStringLiteral("SQL Error on Table: DEBMaster");
-    if (!DebPostings::readCopy(
-            q,
-            {QStringLiteral("SELECT [DebtorType] FROM DEBMaster WITH (NOLOCK) ") +
-             DebPostings::where(
-                 {QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("Account")},
-                 {sTrigCO, sShareDEB, Account})},
-            error, error, &found))
+    if (!DebPostings::readAccount(
+            QStringLiteral("SysPOSCSH"),
+            QStringLiteral("SELECT [DebtorType] FROM DEBMaster WITH (NOLOCK) "), sTrigCO, Account,
+            &found))
         return false;
     if (!found) fail(QStringLiteral("Error Finding Account on DEBMaster: ") + Account);
     return found;
