@@ -265,12 +265,6 @@ ReadResult readRows(db::DbQuery& q, const QStringList& lines) {
     return {q.recordCount() > 0 ? Read::Rows : Read::None, {}};
 }
 
-bool read(db::DbQuery& q, const QStringList& lines, QString* error) {
-    const ReadResult r = readRows(q, lines);
-    if (r.failed() && error) *error = r.message;
-    return !r.failed();
-}
-
 Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
     const ReadResult r = readRows(q, lines);
     if (r.failed()) SysVoz::sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);

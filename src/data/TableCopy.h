@@ -90,10 +90,6 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides = {});
 
-// Closes the query, gives it the lines and opens it. A read error is handed back as text (and
-// false), so it is reported and never taken for "no rows".
-bool read(db::DbQuery& q, const QStringList& lines, QString* error);
-
 // What a read gives: rows, none, or a failure with the database's message.
 enum class Read { Rows, None, Failed };
 struct ReadResult {
@@ -101,7 +97,8 @@ struct ReadResult {
     QString message;
     bool failed() const { return state == Read::Failed; }
 };
-// Closes the query, gives it the lines and opens it; a failure leaves the query closed.
+// The kit's read: closes the query, gives it the lines and opens it. A failure leaves the query
+// closed and hands back the database's message, so it is reported and never taken for "no rows".
 ReadResult readRows(db::DbQuery& q, const QStringList& lines);
 // The same; a failure is also logged: the text, a carriage return and the database's message.
 Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);

@@ -76,10 +76,9 @@ bool debdl_Process() {
 
     // Head office first: a read that fails leaves the branch's deal as it is.
     db::DbQuery& src = vData->rQuery1;
-    QString err;
-    if (!TableCopy::read(
-            src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()}, &err))
-        return fail(QStringLiteral("SQL ERROR - Reading DEBDeals: ") + err);
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        src, {QStringLiteral("SELECT * From DEBDeals WITH (NOLOCK)"), keyCondition()});
+    if (r.failed()) return fail(QStringLiteral("SQL ERROR - Reading DEBDeals: ") + r.message);
     if (src.recordCount() == 0) {
         // The deal is gone at head office: it goes at the branch too, and the row still fails.
         sg_AddSQL(del, QStringLiteral("NEW"));

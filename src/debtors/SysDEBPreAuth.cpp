@@ -60,12 +60,12 @@ bool copyPreAuth(const PreAuth& p) {
     }
 
     db::DbQuery& src = vData->rQuery1;
-    QString err;
     QStringList hq = QStringList{p.select} + key;
     if (!p.hqOrder.isEmpty()) hq << p.hqOrder;
-    if (!TableCopy::read(src, hq, &err)) {
+    const TableCopy::ReadResult hqRead = TableCopy::readRows(src, hq);
+    if (hqRead.failed()) {
         sErrorMsg = QStringLiteral("SQL ERROR - Reading ") + p.table + QStringLiteral(" : ") +
-                    sTrigAccount + u'\r' + err;
+                    sTrigAccount + u'\r' + hqRead.message;
         sg_WriteLog(sErrorMsg);
         return false;
     }
@@ -77,13 +77,15 @@ bool copyPreAuth(const PreAuth& p) {
     src.first();
     const QString insert = TableCopy::insertOf(insertOf(p), src);
 
-    if (!TableCopy::read(vData->vQuery1, QStringList{p.select} + key, &err)) {
-        sErrorMsg =
-            QStringLiteral("SQL Error Reading : ") + p.table + QStringLiteral(" : ") + u'\r' + err;
+    const TableCopy::ReadResult own =
+        TableCopy::readRows(vData->vQuery1, QStringList{p.select} + key);
+    if (own.failed()) {
+        sErrorMsg = QStringLiteral("SQL Error Reading : ") + p.table + QStringLiteral(" : ") +
+                    u'\r' + own.message;
         sg_WriteLog(sErrorMsg);
         return false;
     }
-    const bool found = vData->vQuery1.recordCount() > 0;
+    const bool found = own.state == TableCopy::Read::Rows;
 
     sg_ClearSQL(1);
     if (found) sg_AddSQL(del);

@@ -15,21 +15,18 @@ bool stksra_Process() {
     using SqlValues::quote;
     WorkQueries::Hold hold(QStringLiteral("stksra_Process"), {&vData->rQuery1, &vData->vQuery1});
     db::DbQuery& hq = vData->rQuery1;
-    QString err;
-    const bool ok =
-        TableCopy::read(hq,
-                        {QStringLiteral("SELECT * FROM STKDocPreAuth "),
-                         QStringLiteral(" WHERE CO = ") + quote(sCO),
-                         QStringLiteral(" AND Branch = ") + quote(sBranch),
-                         QStringLiteral(" AND Account = ") + quote(sTrigAccount),
-                         QStringLiteral(" AND TranDate = ") + quote(sTrigText1),
-                         QStringLiteral(" AND Status = ") + quote(QStringLiteral("0")),
-                         QStringLiteral(" AND TxTp = ") + quote(QStringLiteral("STKSRA"))},
-                        &err);
-    if (!ok)
+    const TableCopy::ReadResult r =
+        TableCopy::readRows(hq, {QStringLiteral("SELECT * FROM STKDocPreAuth "),
+                                 QStringLiteral(" WHERE CO = ") + quote(sCO),
+                                 QStringLiteral(" AND Branch = ") + quote(sBranch),
+                                 QStringLiteral(" AND Account = ") + quote(sTrigAccount),
+                                 QStringLiteral(" AND TranDate = ") + quote(sTrigText1),
+                                 QStringLiteral(" AND Status = ") + quote(QStringLiteral("0")),
+                                 QStringLiteral(" AND TxTp = ") + quote(QStringLiteral("STKSRA"))});
+    if (r.failed())
         sg_WriteLog(QStringLiteral("SQL ERROR - Reading STKDocPreAuth : ") + sTrigAccount + u'\r' +
-                    err);
-    if (!ok || hq.recordCount() == 0) {
+                    r.message);
+    if (r.state != TableCopy::Read::Rows) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] - Source Data not Found : ") +
                     sTrigAccount);
         return false;

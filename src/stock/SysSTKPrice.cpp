@@ -54,10 +54,6 @@ QStringList keyLines() {
 
 QString deleteSQL() { return QStringLiteral("DELETE FROM STKPrice ") + keyLines().join(QString()); }
 
-bool readFirst(db::DbQuery& q, const QStringList& lines, QString* error) {
-    return TableCopy::read(q, lines, error);
-}
-
 void fail(const QString& step, const QString& table, const QString& detail) {
     sErrorMsg = QStringLiteral("[") + step +
                 QStringLiteral("] SQL Error Reading remote database object \"") + table +
@@ -142,44 +138,41 @@ bool copyPrice() {
 
 bool stksp_Get_Old_Price() {
     db::DbQuery& q = vData->vQuery1;
-    QString error;
-    const bool ok = readFirst(
-        q, QStringList{QStringLiteral("SELECT [Excl] FROM STKPrice WITH (NOLOCK)")} + keyLines(),
-        &error);
-    if (ok && q.recordCount() > 0) stksp_OldPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, QStringList{QStringLiteral("SELECT [Excl] FROM STKPrice WITH (NOLOCK)")} + keyLines());
+    if (r.state == TableCopy::Read::Rows)
+        stksp_OldPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
     q.close();
-    if (!ok) fail(QStringLiteral("stksp_Get_Old_Price"), QStringLiteral("STKPrice"), error);
-    return ok;
+    if (r.failed())
+        fail(QStringLiteral("stksp_Get_Old_Price"), QStringLiteral("STKPrice"), r.message);
+    return !r.failed();
 }
 
 bool stksp_GetSourceData(bool* found) {
     db::DbQuery& q = vData->rQuery1;
-    QString error;
-    if (!readFirst(q,
-                   QStringList{QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)")} + keyLines(),
-                   &error)) {
-        fail(QStringLiteral("stksp_GetSourceData"), QStringLiteral("STKPrice"), error);
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, QStringList{QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)")} + keyLines());
+    if (r.failed()) {
+        fail(QStringLiteral("stksp_GetSourceData"), QStringLiteral("STKPrice"), r.message);
         return false;
     }
-    *found = q.recordCount() > 0;
+    *found = r.state == TableCopy::Read::Rows;
     if (*found) stksp_NewPrice = q.fieldByName(QStringLiteral("Excl")).asFloat();
     return true;
 }
 
 bool stksp_IsWooCoomerceItem(bool* found) {
     db::DbQuery& q = vData->vLoadQuery1;
-    QString error;
-    const bool ok =
-        readFirst(q,
-                  {QStringLiteral("SELECT * FROM WooProducts"),
-                   QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
-                   QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
-                   QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)},
-                  &error);
-    *found = ok && q.recordCount() > 0;
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, {QStringLiteral("SELECT * FROM WooProducts"),
+            QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
+            QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode),
+            QStringLiteral("   AND [LinkCode] = ") + SqlValues::quote(sTrigLinkCode)});
+    *found = r.state == TableCopy::Read::Rows;
     q.close();
-    if (!ok) fail(QStringLiteral("stksp_IsWooCoomerceItem"), QStringLiteral("WooProducts"), error);
-    return ok;
+    if (r.failed())
+        fail(QStringLiteral("stksp_IsWooCoomerceItem"), QStringLiteral("WooProducts"), r.message);
+    return !r.failed();
 }
 
 bool stksp_WriteOnlineSvrTrig() {

@@ -21,11 +21,6 @@ constexpr int kPinsPerCommand = 5000;
 
 using K = TableCopy::Kind;
 
-// Read errors come back as text, so a failure is reported and never taken for "no rows".
-bool read(db::DbQuery& q, const QStringList& sql, QString* error) {
-    return TableCopy::read(q, sql, error);
-}
-
 bool fail(const QString& message) {
     sErrorMsg = message;
     sg_WriteLog(message);
@@ -111,15 +106,15 @@ bool vpnpins_CopyIBTPins() {
 
     sg_WriteLog(QStringLiteral("Reading HQ Pins"));
     db::DbQuery& src = vData->remVPNQuery1;
-    QString err;
-    if (!read(src,
-              {QStringLiteral("SELECT * FROM PinMaster WITH (NOLOCK)"),
-               QStringLiteral(" WHERE [CO] = ") + quote(sCO),
-               QStringLiteral(" AND [Branch] = ") + quote(sBranch),
-               QStringLiteral(" AND [SaleTxTp] = ") + quote(QStringLiteral("STKIBO")),
-               QStringLiteral(" AND [SaleDocNo] = ") + quote(QString::number(vpnpins_IBTNo))},
-              &err))
-        return fail(QStringLiteral("SQL Error - Reading Remote Table: PinMaster :-") + u'\r' + err);
+    const TableCopy::ReadResult hqPins = TableCopy::readRows(
+        src, {QStringLiteral("SELECT * FROM PinMaster WITH (NOLOCK)"),
+              QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+              QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+              QStringLiteral(" AND [SaleTxTp] = ") + quote(QStringLiteral("STKIBO")),
+              QStringLiteral(" AND [SaleDocNo] = ") + quote(QString::number(vpnpins_IBTNo))});
+    if (hqPins.failed())
+        return fail(QStringLiteral("SQL Error - Reading Remote Table: PinMaster :-") + u'\r' +
+                    hqPins.message);
     if (src.recordCount() == 0)
         return fail(QStringLiteral("[") + sTrigTxTp +
                     QStringLiteral("] - No PINS found on Source for IBT : ") +
@@ -145,15 +140,15 @@ bool vpnpins_CopyIBTPins() {
             const QString stockCode = text(src, "StockCode");
             const QString serialNo = text(src, "SerialNo");
             // A test that cannot be read stops the copy: the PIN is neither skipped nor doubled.
-            if (!read(vData->vpnQuery1,
-                      {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
-                       QStringLiteral(" WHERE [CO] = ") + quote(sCO),
-                       QStringLiteral(" AND [Branch] = ") + quote(sBranch),
-                       QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
-                       QStringLiteral(" AND [StockCode] = ") + quote(stockCode)},
-                      &err))
+            const TableCopy::ReadResult own = TableCopy::readRows(
+                vData->vpnQuery1, {QStringLiteral("SELECT [RecID] FROM PinMaster WITH (NOLOCK)"),
+                                   QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                                   QStringLiteral(" AND [Branch] = ") + quote(sBranch),
+                                   QStringLiteral(" AND [SerialNo] = ") + quote(serialNo),
+                                   QStringLiteral(" AND [StockCode] = ") + quote(stockCode)});
+            if (own.failed())
                 return fail(QStringLiteral("SQL Error - Reading Local Table: PinMaster :-") +
-                            u'\r' + err);
+                            u'\r' + own.message);
             if (vData->vpnQuery1.recordCount() > 0) {
                 ++duplicates;
                 continue;

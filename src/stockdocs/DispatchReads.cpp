@@ -23,13 +23,13 @@ QStringList ofDocument(const char* table, const char* branchColumn, const QStrin
             andIs(QStringLiteral("DocNo"), sTrigDocNo)};
 }
 
-bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
-    return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
-}
-
 }  // namespace
 
 namespace DispatchReads {
+
+bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
+    return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
+}
 
 QStringList document(const char* table, const QString& branch) {
     return ofDocument(table, "Branch", branch);

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/db/DbQuery.h"
+
 // The reads a branch dispatch request and its rejection share: head office's request header and
 // line, the invoice header and line the request dispatches from, and the invoice line joined to
 // the item. Each gives the lines of one statement; the branch fields differ between the two
@@ -23,6 +25,9 @@ QStringList invoiceLine(const QString& sourceBranch);
 // The join of the invoice lines of the row's item to its stock master row at this branch, from
 // " FROM" on: the caller puts its own columns before and may narrow it after.
 QStringList stockJoin(const QString& sourceBranch);
+
+// One read that must find a row; a failure is logged with its text and the database's message.
+bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText);
 
 // The request and the invoice at head office into the four source queries; true only when each
 // finds its row. A failure is logged as the handlers log it.

@@ -31,13 +31,9 @@ QString dispatchNo() { return SqlValues::integer(iDispatchNo); }
 QString real(double v) { return quote(SqlValues::real(v)); }
 
 using DispatchReads::failWith;
+using DispatchReads::readRow;
 using SqlValues::andIs;
 using SqlValues::whereIs;
-
-// One read that must find a row; a failure is logged with its text and the database's message.
-bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText) {
-    return TableCopy::readLogged(q, lines, logText) == TableCopy::Read::Rows;
-}
 
 bool sysbrdsp_ReadSourceDoc() {
     return DispatchReads::readSource(sTrigDescription1, sTrigBranch, dispatchNo());

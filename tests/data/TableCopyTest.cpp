@@ -18,7 +18,7 @@ class TableCopySite : public ::testing::Test {
         site.exec(Role::HQ,
                   "INSERT INTO Src VALUES ('it''s', NULL, 12.5, 'Y', 'abc', 'longer than five')");
         site.data.Connect_HQ_Vorelan();
-        ASSERT_TRUE(read(site.data.rQuery1, {"SELECT * FROM Src"}, nullptr));
+        ASSERT_EQ(readRows(site.data.rQuery1, {"SELECT * FROM Src"}).state, Read::Rows);
     }
     TestSite site;
 };
@@ -66,8 +66,8 @@ TEST_F(TableCopySite, MissingColumnsAndBadValuesNameTableAndColumnButNoSecret) {
 }
 
 TEST_F(TableCopySite, AFailedReadIsReportedNotTakenForNoRows) {
-    QString error;
-    EXPECT_FALSE(read(site.data.rQuery2, {"SELECT * FROM NoSuchTable"}, &error));
-    EXPECT_TRUE(error.contains("NoSuchTable")) << error.toStdString();
+    const ReadResult r = readRows(site.data.rQuery2, {"SELECT * FROM NoSuchTable"});
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.message.contains("NoSuchTable")) << r.message.toStdString();
     EXPECT_FALSE(site.data.rQuery2.active());
 }
