@@ -25,44 +25,36 @@ QString accountCondition() {
 // True when head office has contacts of the account; `failed` tells a read error from none.
 bool debcontacts_GetSourceData(bool& failed) {
     failed = false;
-    db::DbQuery& q = vData->rQuery1;
-    try {
-        q.close();
-        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM DEBCOntacts "),
-                            QStringLiteral(" WHERE CO = ") + quote(sCO),
-                            QStringLiteral(" AND Branch = ") + quote(sShareDEB),
-                            QStringLiteral(" AND Account = ") + quote(sTrigAccount)};
-        q.open();
-        return q.recordCount() > 0;
-    } catch (const db::EDatabaseError& e) {
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->rQuery1,
+        {QStringLiteral("SELECT * FROM DEBCOntacts "), QStringLiteral(" WHERE CO = ") + quote(sCO),
+         QStringLiteral(" AND Branch = ") + quote(sShareDEB),
+         QStringLiteral(" AND Account = ") + quote(sTrigAccount)});
+    if (r.failed()) {
         failed = true;
         sg_WriteLog(
             QStringLiteral("[debcontacts_GetSourceData]: SQL Error Reading DEBCONTACTS : \r") +
-            e.message());
-        sErrorMsg = QStringLiteral("SQL Error Reading DEBCONTACTS : ") + e.message();
+            r.message);
+        sErrorMsg = QStringLiteral("SQL Error Reading DEBCONTACTS : ") + r.message;
         return false;
     }
+    return r.state == TableCopy::Read::Rows;
 }
 
 // Whether the branch still holds the account; false with a message when the read fails.
 bool branchHoldsAccount(bool& held) {
-    db::DbQuery& q = vData->vQuery1;
-    try {
-        q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT [RecID] FROM [DEBMaster] WITH (NOLOCK)"),
-                            QStringLiteral(" WHERE [CO] = ") + quote(sCO),
-                            QStringLiteral("   AND [Branch] = ") + quote(sShareDEB),
-                            QStringLiteral("   AND [Account] = ") + quote(sTrigAccount)};
-        q.open();
-        held = !q.eof();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("SQL Error Reading \"DEBMaster\" - ") + e.message();
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery1, {QStringLiteral("SELECT [RecID] FROM [DEBMaster] WITH (NOLOCK)"),
+                         QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+                         QStringLiteral("   AND [Branch] = ") + quote(sShareDEB),
+                         QStringLiteral("   AND [Account] = ") + quote(sTrigAccount)});
+    if (r.failed()) {
+        sErrorMsg = QStringLiteral("SQL Error Reading \"DEBMaster\" - ") + r.message;
         sg_WriteLog(sErrorMsg);
         return false;
     }
+    held = r.state == TableCopy::Read::Rows;
+    return true;
 }
 
 void debcontacts_Delete() {

@@ -68,18 +68,12 @@ QString readError(const QString& table, const char* middle, const QString& dbMes
 // Opens a read of the account's rows of a table; false (message set) when the read fails.
 bool openAccountRows(db::DbQuery& q, const QString& select, const QString& table,
                      const char* middle) {
-    try {
-        q.close();
-        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = QStringList{select} + accountCondition();
-        q.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        return fail(middle ? readError(table, middle, e.message())
-                           : QStringLiteral("SQL Error Reading \"") + table +
-                                 QStringLiteral("\" - ") + e.message());
-    }
+    const TableCopy::ReadResult r =
+        TableCopy::readRows(q, QStringList{select} + accountCondition());
+    if (!r.failed()) return true;
+    return fail(middle ? readError(table, middle, r.message)
+                       : QStringLiteral("SQL Error Reading \"") + table + QStringLiteral("\" - ") +
+                             r.message);
 }
 
 bool debms_GetSourceData() {

@@ -183,16 +183,14 @@ bool stkms_FindTargetData() {
 
 bool stkms_GetSourceData() {
     db::DbQuery& q = vData->rQuery1;
-    try {
-        q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
-                itemKeyLines(true);
-        q.open();
-    } catch (const db::EDatabaseError& e) {
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q,
+        QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true));
+    if (r.failed()) {
         sErrorMsg = QStringLiteral(
                         "[stkms_GetSourceData] SQL Error Reading remote database object "
                         "\"STKMaster\". Details: ") +
-                    e.message();
+                    r.message;
         sg_WriteLog(sErrorMsg);
         return false;
     }

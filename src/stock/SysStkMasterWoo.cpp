@@ -57,16 +57,12 @@ bool copyWooTable(const WooTable& t) {
     const QString appId = quote(SqlValues::integer(sAppID));
     const QString stockCode = quote(sTrigStockCode);
     db::DbQuery& q = vData->rQuery4;
-    try {
-        q.close();
-        q.SQL =
-            QStringList{QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
-                        QStringLiteral(" WHERE [AppId] = ") + appId,
-                        QStringLiteral("   AND [StockCode] = ") + stockCode};
-        q.open();
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        sErrorMsg = QString::fromLatin1(t.readError) + e.message();
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, {QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
+            QStringLiteral(" WHERE [AppId] = ") + appId,
+            QStringLiteral("   AND [StockCode] = ") + stockCode});
+    if (r.failed()) {
+        sErrorMsg = QString::fromLatin1(t.readError) + r.message;
         sg_WriteLog(sErrorMsg);
         return false;
     }

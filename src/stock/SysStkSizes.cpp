@@ -90,16 +90,11 @@ QString balanceInsert() {
 }  // namespace
 
 bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText) {
-    q.close();
-    q.SQL = lines;
-    try {
-        q.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = errorText + e.message();
-        sg_WriteLog(sErrorMsg);
-        return false;
-    }
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+    if (!r.failed()) return true;
+    sErrorMsg = errorText + r.message;
+    sg_WriteLog(sErrorMsg);
+    return false;
 }
 
 // The size rows as head office holds them: read first, then the delete of the branch's rows
