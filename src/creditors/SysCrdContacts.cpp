@@ -32,7 +32,7 @@ bool crdac_Process() {
     return CopyShapes::keyedRecord(
         {.removalCode = QStringLiteral("CRDACD"),
          .hqLines = lines,
-         .hqReadFailed =
+         .readFailed =
              [](const QString& m) {
                  readFailed(QStringLiteral("SQL Error Reading Source Table : CRDCONTACTS : ") +
                                 sTrigAccount,

@@ -31,7 +31,7 @@ bool crdat_Process() {
     return CopyShapes::keyedRecord(
         {.removalCode = QStringLiteral("CRDATD"),
          .hqLines = lines,
-         .hqReadFailed =
+         .readFailed =
              [](const QString& m) {
                  readFailed(QStringLiteral("SQL ERROR - Reading CRDTERMS : ") + sTrigAccount, m);
              },

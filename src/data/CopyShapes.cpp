@@ -131,7 +131,7 @@ bool keyedRecord(const KeyedRecord& k) {
     db::DbQuery& hq = vData->rQuery1;
     const TableCopy::ReadResult source = TableCopy::readRows(hq, k.hqLines);
     if (source.failed()) {
-        if (k.hqReadFailed) k.hqReadFailed(source.message);
+        if (k.readFailed) k.readFailed(source.message);
         return false;
     }
     if (source.state == TableCopy::Read::None) {
@@ -209,10 +209,10 @@ bool copyKeyedRows(const KeyedRows& copy) {
         case TableCopy::Read::Failed:
             return false;
         case TableCopy::Read::None:
-            sErrorMsg = copy.notFound;
+            sErrorMsg = copy.notFoundMessage;
             sg_WriteLog(sErrorMsg);
             if (!runBatch(copy.deletes)) return false;
-            sErrorMsg = copy.notFound;
+            sErrorMsg = copy.notFoundMessage;
             return false;
         case TableCopy::Read::Rows:
             break;

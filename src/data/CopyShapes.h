@@ -88,8 +88,8 @@ bool keyedRow(const KeyedRow& k);
 struct KeyedRecord {
     QString removalCode = {};  // the trigger code that deletes the row, compared exactly
     QStringList hqLines = {};  // head-office read of the row (rQuery1)
-    // Logs the failed read and sets sErrorMsg; given the database's message.
-    std::function<void(const QString& dbMessage)> hqReadFailed = {};
+    // Logs the failed head-office read and sets sErrorMsg; given the database's message.
+    std::function<void(const QString& dbMessage)> readFailed = {};
     QStringList branchLines = {};  // branch read of the row (vQuery1)
     std::function<void(const QString& dbMessage)> branchReadFailed = {};
     QString recIdColumn = {};     // "RECID"
@@ -116,7 +116,7 @@ struct CompanyTable {
 bool copyCompanyTable(const CompanyTable& copy);
 
 // One key's rows over several tables (a user, a company's user groups): the head table decides;
-// head office not having it removes the branch's copy, and the row fails with notFound.
+// head office not having it removes the branch's copy, and the row fails with notFoundMessage.
 struct KeyedPart {
     QStringList read = {};
     Insert insert = {};
@@ -126,7 +126,7 @@ struct KeyedPart {
 struct KeyedRows {
     QStringList deletes = {};
     KeyedPart head = {};  // read into rQuery1
-    QString notFound = {};
+    QString notFoundMessage = {};
     QVector<KeyedPart> parts = {};  // each read into rQuery2 in turn; none is no error
 };
 // Reads every table first; a read error is logged, left in sErrorMsg and changes nothing.

@@ -65,9 +65,9 @@ bool sysusg_Process() {
     for (const CopyTable* t : {&groups(), &access(), &params()})
         copy.deletes << QStringLiteral("DELETE FROM ") + t->table + SysMasterCopy::whereCO(co);
     copy.head = part(groups(), QStringLiteral("SELECT * FROM SysUserGroup WITH (NOLOCK) "), co);
-    copy.notFound = QStringLiteral("[sysusg_GetSourceData] \"") + sTrigTxTp +
-                    QStringLiteral("\" - System user groups data not found for company \"") + co +
-                    u'"';
+    copy.notFoundMessage = QStringLiteral("[sysusg_GetSourceData] \"") + sTrigTxTp +
+                           QStringLiteral("\" - System user groups data not found for company \"") +
+                           co + u'"';
     copy.parts = {part(access(), QStringLiteral("SELECT * FROM SysGrpAccess WITH (NOLOCK)"), co),
                   part(params(), QStringLiteral("SELECT * FROM SysGrpParam WITH (NOLOCK)"), co)};
     return CopyShapes::copyKeyedRows(copy);

@@ -101,7 +101,7 @@ bool sysusr_Process() {
                  user,
                  SysMasterCopy::remoteReadError(QStringLiteral("sysusr_GetSourceData"),
                                                 QStringLiteral("SysUser"))};
-    copy.notFound = notFound(code);
+    copy.notFoundMessage = notFound(code);
     for (CopyTable t : details()) {
         // A form setting belongs to no particular branch at the branch itself.
         if (t.table == QLatin1String("SysUserForms"))

@@ -31,7 +31,7 @@ class KeyedRecordSite : public ::testing::Test {
         return {
             .removalCode = "KRD",
             .hqLines = lines,
-            .hqReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "hq: " + m; },
+            .readFailed = [](const QString& m) { SysVoz::sErrorMsg = "hq: " + m; },
             .branchLines = lines,
             .branchReadFailed = [](const QString& m) { SysVoz::sErrorMsg = "branch: " + m; },
             .recIdColumn = "RECID",
