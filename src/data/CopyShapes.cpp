@@ -200,7 +200,7 @@ bool copyKeyedRows(const KeyedRows& copy) {
     auto read = [](db::DbQuery& q, const KeyedPart& p) {
         const TableCopy::ReadResult r = TableCopy::readRows(q, p.read);
         if (r.failed()) {
-            sErrorMsg = p.readError(r.message);
+            sErrorMsg = p.readFailedMessage(r.message);
             sg_WriteLog(sErrorMsg);
         }
         return r.state;

@@ -120,7 +120,7 @@ bool copyCompanyTable(const CompanyTable& copy);
 struct KeyedPart {
     QStringList read = {};
     Insert insert = {};
-    std::function<QString(const QString& dbMessage)> readError =
+    std::function<QString(const QString& dbMessage)> readFailedMessage =
         {};  // the message of a failed read
 };
 struct KeyedRows {

@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {.deletes = {"DELETE FROM Src"},
                           .head = {.read = kOneRow,
                                    .insert = ins,
-                                   .readError = [](const QString& e) { return e; }}});
+                                   .readFailedMessage = [](const QString& e) { return e; }}});
                  }},
         HeldCase{"Document",
                  [](const TableCopy::Insert& ins) {
