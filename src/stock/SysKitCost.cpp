@@ -9,7 +9,6 @@
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "data/vtSysAudit.h"
-#include "platform/db/DbError.h"
 #include "stock/SysStkSizes.h"
 
 using namespace SysVoz;
@@ -30,18 +29,11 @@ db::DbQuery& priceQuery() { return vData->vQuery11; }
 
 // False with "SQL Error on Table: <table> :-", a carriage return and the database's text.
 bool open(db::DbQuery& qry, const QStringList& lines, const QString& table) {
-    qry.close();
-    qry.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    qry.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    qry.SQL = lines;
-    try {
-        qry.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
+    const TableCopy::ReadResult r = TableCopy::readRows(qry, lines);
+    if (r.failed())
         kitc_Work.ErrorMessage =
-            QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-\r") + e.message();
-        return false;
-    }
+            QStringLiteral("SQL Error on Table: ") + table + QStringLiteral(" :-\r") + r.message;
+    return !r.failed();
 }
 
 bool failWith(const QString& message) {

@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "stock/StkFollowUps.h"
 #include "stock/SysStkMasterWoo.h"
+#include "stock/SysStkSizes.h"
 #include "stock/vtSTKMaster.h"
 
 using namespace SysVoz;
@@ -159,41 +160,34 @@ bool stkms_FindTargetData() {
     stkms_LocalRecID = 0;
     stkms_Found = false;
     db::DbQuery& q = vData->vQuery1;
-    try {
-        q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
-                itemKeyLines(true);
-        q.open();
-        if (!q.eof()) {
-            stkms_Found = true;
-            stkms_LocalRecID = q.fieldByName(QStringLiteral("RecID")).asInteger();
-            stkms_LocalAvgExcl = q.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
-            stkms_LocalLastExcl = q.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
-        }
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg =
-            QStringLiteral(
-                "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ") +
-            e.message();
-        sg_WriteLog(sErrorMsg);
+    const QString failText = QStringLiteral(
+        "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ");
+    if (!stkms_ReadRows(q,
+                        QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
+                            itemKeyLines(true),
+                        failText))
         return false;
+    if (q.eof()) return true;
+    stkms_Found = true;
+    try {
+        stkms_LocalRecID = q.fieldByName(QStringLiteral("RecID")).asInteger();
+        stkms_LocalAvgExcl = q.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
+        stkms_LocalLastExcl = q.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
+    } catch (const db::EDatabaseError& e) {
+        return stkms_ReadFailed(failText, e.message());
     }
+    return true;
 }
 
 bool stkms_GetSourceData() {
     db::DbQuery& q = vData->rQuery1;
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        q,
-        QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true));
-    if (r.failed()) {
-        sErrorMsg = QStringLiteral(
-                        "[stkms_GetSourceData] SQL Error Reading remote database object "
-                        "\"STKMaster\". Details: ") +
-                    r.message;
-        sg_WriteLog(sErrorMsg);
+    if (!stkms_ReadRows(
+            q,
+            QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
+                itemKeyLines(true),
+            QStringLiteral("[stkms_GetSourceData] SQL Error Reading remote database object "
+                           "\"STKMaster\". Details: ")))
         return false;
-    }
     if (q.eof()) {
         sErrorMsg = QStringLiteral("[stkms_GetSourceData] \"") + sTrigTxTp +
                     QStringLiteral("\" - Stock item data not found for code \"") + sTrigStockCode +
@@ -337,18 +331,15 @@ namespace {
 // One figure of the item's branch rows (a count or a sum) on vLoadQuery1.
 bool readItemFigure(const QString& select, const char* routine, const char* table, double* out) {
     db::DbQuery& q = vData->vLoadQuery1;
-    bool ok = true;
-    try {
-        q.close();
-        q.SQL = QStringList{select} + itemKeyLines(false);
-        q.open();
-        *out = q.eof() ? 0 : q.field(0).asFloat();
-    } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
-                        .arg(QString::fromLatin1(routine), QString::fromLatin1(table)) +
-                    e.message();
-        sg_WriteLog(sErrorMsg);
-        ok = false;
+    const QString failText = QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
+                                 .arg(QString::fromLatin1(routine), QString::fromLatin1(table));
+    bool ok = stkms_ReadRows(q, QStringList{select} + itemKeyLines(false), failText);
+    if (ok) {
+        try {
+            *out = q.eof() ? 0 : q.field(0).asFloat();
+        } catch (const db::EDatabaseError& e) {
+            ok = stkms_ReadFailed(failText, e.message());
+        }
     }
     q.close();
     return ok;

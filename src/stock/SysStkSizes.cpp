@@ -91,8 +91,11 @@ QString balanceInsert() {
 
 bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText) {
     const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    if (!r.failed()) return true;
-    sErrorMsg = errorText + r.message;
+    return !r.failed() || stkms_ReadFailed(errorText, r.message);
+}
+
+bool stkms_ReadFailed(const QString& errorText, const QString& message) {
+    sErrorMsg = errorText + message;
     sg_WriteLog(sErrorMsg);
     return false;
 }
@@ -147,6 +150,8 @@ bool stkms_UploadImage() {
                 "[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
         return false;
     db::DbQuery& br = vData->vQryImages;
+    const QString failText = QStringLiteral(
+        "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ");
     try {
         for (hq.first(); !hq.eof(); hq.next()) {
             const QByteArray data = hq.fieldByName(QStringLiteral("ImageData")).asBytes();
@@ -154,17 +159,17 @@ bool stkms_UploadImage() {
             auto text = [&hq](const char* n) {
                 return hq.fieldByName(QString::fromLatin1(n)).asString();
             };
-            br.close();
             br.clearParams();
-            br.SQL =
-                QStringList{QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK) WHERE [CO] = "
-                                           ":CO   AND [StockCode] = :StockCode   AND "
-                                           "[LinkCode] = :LinkCode   AND [Name] = :Name")};
             br.setParam(QStringLiteral(":CO"), sCO);
             br.setParam(QStringLiteral(":StockCode"), text("StockCode"));
             br.setParam(QStringLiteral(":LinkCode"), text("LinkCode"));
             br.setParam(QStringLiteral(":Name"), text("Name"));
-            br.open();
+            if (!stkms_ReadRows(br,
+                                {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK) WHERE "
+                                                "[CO] = :CO   AND [StockCode] = :StockCode   AND "
+                                                "[LinkCode] = :LinkCode   AND [Name] = :Name")},
+                                failText))
+                break;
             const bool found = br.recordCount() > 0;
             br.close();
             br.clearParams();
@@ -195,11 +200,7 @@ bool stkms_UploadImage() {
             br.clearParams();
         }
     } catch (const db::EDatabaseError& e) {
-        sErrorMsg = QStringLiteral(
-                        "[stkms_UploadImage] SQL Error Reading/Editing local object "
-                        "\"STKMstImages\". Details: ") +
-                    e.message();
-        sg_WriteLog(sErrorMsg);
+        stkms_ReadFailed(failText, e.message());
     }
     br.close();
     br.clearParams();

@@ -18,5 +18,7 @@ bool stkms_WriteMarginRow(double GP, double MUP);
 // Opens the read; a database error sets sErrorMsg to errorText followed by its message, logs it
 // and gives false.
 bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText);
+// The same for a database message met after the read (a field the row lacks): always false.
+bool stkms_ReadFailed(const QString& errorText, const QString& message);
 
 }  // namespace SysStkMaster

@@ -355,6 +355,46 @@ TEST_F(StkMaster, ItemThatEitherSideLacks) {
     EXPECT_EQ(site.count(Role::Branch, "STKMaster") + site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
+// A branch read of the item that fails, or whose row lacks a column the item needs, fails the
+// row with the read's text; the branch's item stays as it was.
+TEST(StkMasterBranchReads, AFailedReadFailsTheRowAndChangesNothing) {
+    struct Case {
+        const char* label;
+        const char* code;
+        const char* breakSql;
+        const char* itemTable;  // where the branch's item is left
+        const char* message;    // the start of the row's message
+    } cases[] = {
+        {"item unreadable", "STKMS", "ALTER TABLE STKMaster RENAME TO STKMasterOld", "STKMasterOld",
+         "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: "},
+        {"item without its cost", "STKMS", "ALTER TABLE STKMaster DROP COLUMN AvgCostExcl",
+         "STKMaster",
+         "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: Field "
+         "'AvgCostExcl' not found"},
+        {"transactions unreadable", "STKMSD", "DROP TABLE STKTxan", "STKMaster",
+         "[stkms_FindTxans] SQL Error Reading object \"STKTxan\". Details: "},
+        {"stock unreadable", "STKMSD", "DROP TABLE STKBalance", "STKMaster",
+         "[stkms_GetOnhand] SQL Error Reading object \"STKBalance\". Details: "},
+    };
+    for (const auto& c : cases) {
+        Stock s;
+        s.item(Role::Branch, {{"Description1", "Tea"}});
+        s.item(Role::HQ, {{"Description1", "Green tea"}});
+        s.site.exec(Role::Branch, c.breakSql);
+        const qint64 id = s.trigger(c.code);
+        s.site.runQueue();
+
+        EXPECT_EQ(s.site.triggerStatus(id), "2") << c.label;
+        EXPECT_TRUE(s.site.triggerMessage(id).startsWith(c.message))
+            << c.label << ": " << s.site.triggerMessage(id).toStdString();
+        EXPECT_EQ(
+            s.rows(Role::Branch, QString("SELECT Description1, Status FROM %1").arg(c.itemTable)),
+            QStringList{"Tea|A"})
+            << c.label;
+        EXPECT_EQ(s.site.count(Role::Branch, "SYSAUDIT"), 0) << c.label;
+    }
+}
+
 TEST(StkMasterRemoval, DeletedWithoutStockOrTransactionsElseMarked) {
     struct Case {
         QStringList onhand;
@@ -552,17 +592,28 @@ TEST(StkMasterOfflineTills, TriggerRowsOnlyForParameter134ExactlyY) {
 
 // The steps after the item's batch: their failure is logged and the row, whose item committed,
 // stays done. A refused balance row skips the pictures and the offline-till rows; a picture the
-// branch refuses is logged and the offline-till rows still follow.
+// branch refuses, or cannot look up, is logged and the offline-till rows still follow.
 TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
+    auto refused = [](const char* table) {
+        return QString(
+                   "CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, "
+                   "'refused'); END")
+            .arg(table);
+    };
     struct Case {
         const char* label;
-        const char* refusedTable;
+        QString branchChange;
         const char* logged;
         int pictures, tillRows;
     } cases[] = {
-        {"balance row refused", "STKBalance", "[SysVoz.sg_ExecSQL] Error Executing SQL.", 0, 0},
-        {"picture refused", "STKMstImages",
+        {"balance row refused", refused("STKBalance"), "[SysVoz.sg_ExecSQL] Error Executing SQL.",
+         0, 0},
+        {"picture refused", refused("STKMstImages"),
          "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ",
+         0, 1},
+        {"picture unreadable", "ALTER TABLE STKMstImages RENAME COLUMN Name TO PictureName",
+         "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: "
+         "no such column: Name",
          0, 1},
     };
     for (const auto& c : cases) {
@@ -578,9 +629,7 @@ TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
                     "Uploaded, Src, Name, "
                     "Alt, ImageData) VALUES ('01', 'A1', '', 'jpg', 1, 'N', 'x/a.jpg', 'front', "
                     "'Front', X'0102')");
-        s.site.exec(Role::Branch, QString("CREATE TRIGGER Refuse BEFORE INSERT ON %1 BEGIN SELECT "
-                                          "RAISE(ABORT, 'refused'); END")
-                                      .arg(c.refusedTable));
+        s.site.exec(Role::Branch, c.branchChange);
         s.item(Role::HQ, {});
         const qint64 id = s.trigger();
         s.site.runQueue();
