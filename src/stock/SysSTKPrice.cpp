@@ -18,29 +18,14 @@ double stksp_OldPrice = 0;
 double stksp_NewPrice = 0;
 
 namespace {
-
-using TableCopy::Kind;
-
 // STKPrice as the branch receives it: head office's values, the branch's own stamp.
 const TableCopy::Columns& priceColumns() {
-    static const TableCopy::Columns cols = [] {
-        TableCopy::Columns c;
-        for (const char* n : {"CO", "Branch", "StockCode", "LinkCode", "PriceCode", "Description",
-                              "FromDate", "ToDate"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n :
-             {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"PriceRule", "Rounding"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"CCYCode", "CCYRateDate"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        c.append({QStringLiteral("CCYRate"), Kind::Real});
-        c.append({QStringLiteral("Version"), Kind::Text});
-        return c;
-    }();
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral("CO Branch StockCode LinkCode PriceCode Description FromDate ToDate "
+                       "Excl Incl MUP GP DiscP DiscV MaxDiscP MaxDiscV MinGP PriceRule Rounding "
+                       "DefaultMUP DefaultGP CCYExcl CCYIncl CCYCode CCYRateDate CCYRate Version"),
+        {.reals = {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP",
+                   "DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl", "CCYRate"}});
     return cols;
 }
 
