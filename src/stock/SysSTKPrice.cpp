@@ -161,23 +161,18 @@ bool stksp_IsWooCoomerceItem(bool* found) {
 }
 
 bool stksp_WriteOnlineSvrTrig() {
-    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    vtOnlineSvrTrig::prepareForTrigger(trig);
-    trig.zAppID = sAppID;
-    trig.zStockCode = sTrigStockCode;
-    trig.zLinkCode = sTrigLinkCode;
-    trig.zPriceCode = sTrigPriceCode;
-    trig.zCreateMacID = sMachineName;
-    const QString result = trig.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral(
-                        "[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
-                        "\"OnlineSvrTrig\" object. Details: ") +
-                    result;
-        sg_WriteLog(sErrorMsg);
-        return false;
-    }
-    sg_AddSQL(vtOnlineSvrTrig::bufferLine(trig));
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
+        [](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
+            trig.zAppID = sAppID;
+            trig.zStockCode = sTrigStockCode;
+            trig.zLinkCode = sTrigLinkCode;
+            trig.zPriceCode = sTrigPriceCode;
+            trig.zCreateMacID = sMachineName;
+        },
+        QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
+                       "\"OnlineSvrTrig\" object. Details: "));
+    if (!line) return false;
+    sg_AddSQL(*line);
     return true;
 }
 
