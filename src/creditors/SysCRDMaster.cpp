@@ -186,135 +186,31 @@ bool crdms_Run() {
 
 const TableCopy::Columns& CRDMasterUpdateColumns() {
     static const TableCopy::Columns cols = [] {
-        static const char* const names[] = {"Name",
-                                            "BusAddress1",
-                                            "BusAddress2",
-                                            "BusAddress3",
-                                            "BusAddress4",
-                                            "BusPostCode",
-                                            "PostAddress1",
-                                            "PostAddress2",
-                                            "PostAddress3",
-                                            "PostAddress4",
-                                            "PostCode",
-                                            "Telephone",
-                                            "Telephone2",
-                                            "Fax",
-                                            "CellPhone",
-                                            "EMail",
-                                            "Contact",
-                                            "BillToAccount",
-                                            "CRLimit",
-                                            "SuppAcc",
-                                            "Currency",
-                                            "Reason",
-                                            "AccountType",
-                                            "Category",
-                                            "GroupCode",
-                                            "PartialOrders",
-                                            "MonthEnd",
-                                            "Trade",
-                                            "GLNo",
-                                            "PayMthd",
-                                            "Balance",
-                                            "CommsMthd",
-                                            "DeliveryBalance",
-                                            "GRVCredPost",
-                                            "GRVDocType",
-                                            "GRVVATInd",
-                                            "BankName",
-                                            "BankBranchName",
-                                            "BankBranchCode",
-                                            "BankAccNo",
-                                            "BankAccName",
-                                            "Notepad",
-                                            "CreateDate",
-                                            "CreateTime",
-                                            "CreateUser",
-                                            "CreateMacID",
-                                            "DTODate",
-                                            "DTOTime",
-                                            "DTOUser",
-                                            "DTOMacID",
-                                            "MainAccount",
-                                            "PurCardRule",
-                                            "VATNumber",
-                                            "Status",
-                                            "VATIndicator",
-                                            "Category2",
-                                            "TermCode",
-                                            "TermFromValue",
-                                            "TermFromType",
-                                            "TermFrom",
-                                            "TermDiscount",
-                                            "StockTakeDate",
-                                            "Buyer",
-                                            "CalMonth",
-                                            "DCSupplier",
-                                            "DestCO",
-                                            "DestBranch",
-                                            "DebAccount",
-                                            "CRDselItems",
-                                            "AllowReturns",
-                                            "Version",
-                                            "BCAdjFactor",
-                                            "BCAdjFrom",
-                                            "BCAdjTo",
-                                            "BCPriceIncr",
-                                            "Simplifier",
-                                            "QuarloAccNo",
-                                            "Exterm01",
-                                            "Exterm02",
-                                            "Exterm03",
-                                            "Exterm04",
-                                            "Exterm05",
-                                            "Exterm06",
-                                            "Exterm07",
-                                            "Exterm08",
-                                            "Exterm09",
-                                            "Exterm10",
-                                            "Exterm11",
-                                            "Exterm12",
-                                            "VorelanAccNo",
-                                            "DefaultGP",
-                                            "BankAuth",
-                                            "BankUpdBy",
-                                            "BankAuthBy",
-                                            "Admin",
-                                            "CrossOrder",
-                                            "OrderMandatory",
-                                            "GRVProcess",
-                                            "GRVVATCalc",
-                                            "BuyGroupAccNo",
-                                            "BEE",
-                                            "BEEScore",
-                                            "BEEExpDate",
-                                            "GRVAutoGLog",
-                                            "CORegNo",
-                                            "SimplifierSign",
-                                            "SimplifierPerc",
-                                            "HoldingAccount",
-                                            "XPCVendorCode",
-                                            "Consolidate",
-                                            "Transporter",
-                                            "OrderCalender",
-                                            "DeliveryCalender",
-                                            "AvgStkBulk",
-                                            "AvgStkReplenish",
-                                            "Buffer",
-                                            "LeadTime",
-                                            "MinimumFactor",
-                                            "MaximumFactor",
-                                            "SalesMonths",
-                                            "BulkFormula",
-                                            "ReplenishFormula",
-                                            "PeriodDays",
-                                            "Periods",
-                                            "PeriodOrder",
-                                            "PeriodAvgCalcInd"};
+        // The columns an update writes, in its order; kinds as the insert has them.
+        static const TableCopy::Columns updated = TableCopy::columns(QStringLiteral(
+            "Name BusAddress1 BusAddress2 BusAddress3 BusAddress4 BusPostCode "
+            "PostAddress1 PostAddress2 PostAddress3 PostAddress4 PostCode Telephone "
+            "Telephone2 Fax CellPhone EMail Contact BillToAccount CRLimit SuppAcc "
+            "Currency Reason AccountType Category GroupCode PartialOrders MonthEnd Trade "
+            "GLNo PayMthd Balance CommsMthd DeliveryBalance GRVCredPost GRVDocType "
+            "GRVVATInd BankName BankBranchName BankBranchCode BankAccNo BankAccName "
+            "Notepad CreateDate CreateTime CreateUser CreateMacID DTODate DTOTime "
+            "DTOUser DTOMacID MainAccount PurCardRule VATNumber Status VATIndicator "
+            "Category2 TermCode TermFromValue TermFromType TermFrom TermDiscount "
+            "StockTakeDate Buyer CalMonth DCSupplier DestCO DestBranch DebAccount "
+            "CRDselItems AllowReturns Version BCAdjFactor BCAdjFrom BCAdjTo BCPriceIncr "
+            "Simplifier QuarloAccNo Exterm01 Exterm02 Exterm03 Exterm04 Exterm05 "
+            "Exterm06 Exterm07 Exterm08 Exterm09 Exterm10 Exterm11 Exterm12 VorelanAccNo "
+            "DefaultGP BankAuth BankUpdBy BankAuthBy Admin CrossOrder OrderMandatory "
+            "GRVProcess GRVVATCalc BuyGroupAccNo BEE BEEScore BEEExpDate GRVAutoGLog "
+            "CORegNo SimplifierSign SimplifierPerc HoldingAccount XPCVendorCode "
+            "Consolidate Transporter OrderCalender DeliveryCalender AvgStkBulk "
+            "AvgStkReplenish Buffer LeadTime MinimumFactor MaximumFactor SalesMonths "
+            "BulkFormula ReplenishFormula PeriodDays Periods PeriodOrder "
+            "PeriodAvgCalcInd"));
         TableCopy::Columns c;
-        for (const char* n : names) {
-            const QString name = QString::fromLatin1(n);
+        for (const TableCopy::Column& named : updated) {
+            const QString& name = named.name;
             const TableCopy::Column* found = nullptr;
             for (const TableCopy::Column& col : vtCrdMaster::CRDMasterColumns())
                 if (col.name == name) found = &col;

@@ -16,6 +16,13 @@ bool runBatch(const QStringList& statements) {
     return sg_ExecSQL(1);
 }
 
+std::function<void(const QString&)> failRead(const QString& text, Logged logged) {
+    return [text, logged](const QString& dbMessage) {
+        sErrorMsg = text + u'\r' + dbMessage;
+        sg_WriteLog(logged == Logged::Whole ? sErrorMsg : text);
+    };
+}
+
 bool runHeld(const QString& routine, std::initializer_list<db::DbQuery*> queries,
              const std::function<bool()>& work) {
     bool result = false;
@@ -95,8 +102,7 @@ bool keyedRow(const KeyedRow& k) {
     if (!removal) {
         const TableCopy::ReadResult hq = TableCopy::readRows(vData->rQuery1, k.hqLines);
         if (hq.failed()) {
-            sg_WriteLog(k.hqErrorLog);
-            sErrorMsg = k.hqErrorLog + u'\r' + hq.message;
+            if (k.readFailed) k.readFailed(hq.message);
             return false;
         }
         if (hq.state == TableCopy::Read::None) {
@@ -107,8 +113,7 @@ bool keyedRow(const KeyedRow& k) {
     }
     const TableCopy::ReadResult branch = TableCopy::readRows(vData->vQuery1, k.branchLines);
     if (branch.failed()) {
-        sErrorMsg = k.branchErrorLog + u'\r' + branch.message;
-        sg_WriteLog(sErrorMsg);
+        if (k.branchReadFailed) k.branchReadFailed(branch.message);
         return false;
     }
     qint64 recId = 0;
@@ -199,21 +204,19 @@ bool copyKeyedRows(const KeyedRows& copy) {
                            {&vData->rQuery1, &vData->rQuery2});
     auto read = [](db::DbQuery& q, const KeyedPart& p) {
         const TableCopy::ReadResult r = TableCopy::readRows(q, p.read);
-        if (r.failed()) {
-            sErrorMsg = p.readFailedMessage(r.message);
-            sg_WriteLog(sErrorMsg);
-        }
+        if (r.failed() && p.readFailed) p.readFailed(r.message);
         return r.state;
     };
     switch (read(vData->rQuery1, copy.head)) {
         case TableCopy::Read::Failed:
             return false;
-        case TableCopy::Read::None:
-            sErrorMsg = copy.notFoundMessage;
-            sg_WriteLog(sErrorMsg);
+        case TableCopy::Read::None: {
+            if (copy.notFound) copy.notFound();
+            const QString message = sErrorMsg;
             if (!runBatch(copy.deletes)) return false;
-            sErrorMsg = copy.notFoundMessage;
+            sErrorMsg = message;
             return false;
+        }
         case TableCopy::Read::Rows:
             break;
     }

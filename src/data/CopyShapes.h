@@ -28,6 +28,12 @@ bool runBatch(const QStringList& statements);
 bool runHeld(const QString& routine, std::initializer_list<db::DbQuery*> queries,
              const std::function<bool()>& work);
 
+// The usual reaction to a failed read: the row fails with the text, a carriage return and the
+// database's message; the log gets all of that, or the text alone.
+enum class Logged { Whole, TextOnly };
+std::function<void(const QString& dbMessage)> failRead(const QString& text,
+                                                       Logged logged = Logged::Whole);
+
 // One head-office read of a copy and how its rows are written.
 struct Source {
     db::DbQuery* query = nullptr;
@@ -70,13 +76,14 @@ bool replace(const Copy& c, int* rows = nullptr);
 // One keyed row of a small table, found at the branch by its record number and replaced in one
 // batch; the removal code only deletes it, whether head office still holds it or not.
 struct KeyedRow {
-    QString removalCode = {};      // the trigger code that only removes the row, compared exactly
-    QStringList hqLines = {};      // head-office read of the row (rQuery1)
-    QString hqErrorLog = {};       // log line of a failed head-office read
+    QString removalCode = {};  // the trigger code that only removes the row, compared exactly
+    QStringList hqLines = {};  // head-office read of the row (rQuery1)
+    // Logs the failed head-office read and sets sErrorMsg; given the database's message.
+    std::function<void(const QString& dbMessage)> readFailed = {};
     QStringList branchLines = {};  // branch read of the row (vQuery1)
-    QString branchErrorLog = {};   // its log line, followed by a carriage return and the message
-    QString recIdColumn = {};      // "RecID"
-    QString deleteHead = {};       // "DELETE FROM STKPack  WHERE [RecID] = "
+    std::function<void(const QString& dbMessage)> branchReadFailed = {};
+    QString recIdColumn = {};  // "RecID"
+    QString deleteHead = {};   // "DELETE FROM STKPack  WHERE [RecID] = "
     Insert insert = {};
 };
 bool keyedRow(const KeyedRow& k);
@@ -116,20 +123,22 @@ struct CompanyTable {
 bool copyCompanyTable(const CompanyTable& copy);
 
 // One key's rows over several tables (a user, a company's user groups): the head table decides;
-// head office not having it removes the branch's copy, and the row fails with notFoundMessage.
+// head office not having it removes the branch's copy, and the row fails with notFound's message.
 struct KeyedPart {
     QStringList read = {};
     Insert insert = {};
-    std::function<QString(const QString& dbMessage)> readFailedMessage =
-        {};  // the message of a failed read
+    // Logs the failed read and sets sErrorMsg; given the database's message.
+    std::function<void(const QString& dbMessage)> readFailed = {};
 };
 struct KeyedRows {
     QStringList deletes = {};
     KeyedPart head = {};  // read into rQuery1
-    QString notFoundMessage = {};
+    // Head office lacks the head row: logs and sets sErrorMsg, which the row fails with once the
+    // branch's copy is removed.
+    std::function<void()> notFound = {};
     QVector<KeyedPart> parts = {};  // each read into rQuery2 in turn; none is no error
 };
-// Reads every table first; a read error is logged, left in sErrorMsg and changes nothing.
+// Reads every table first; a read error (after its readFailed) changes nothing.
 bool copyKeyedRows(const KeyedRows& copy);
 
 // One part of a document copied over several tables: its read, how each row is written, and

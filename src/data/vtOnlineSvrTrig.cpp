@@ -1,5 +1,6 @@
 #include "data/vtOnlineSvrTrig.h"
 
+#include "data/DataUMod.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -109,6 +110,20 @@ QString bufferLine(const TOnlineSvrTrig& t) {
     QString sql = t.zReturnSQL;
     if (sql.endsWith(QLatin1String(" ;"))) sql.chop(2);
     return sql;
+}
+
+std::optional<QString> lineForTrigger(const std::function<void(TOnlineSvrTrig&)>& fill,
+                                      const QString& errorHead) {
+    TOnlineSvrTrig trig(&vData->Vorelan);
+    prepareForTrigger(trig);
+    fill(trig);
+    const QString result = trig.GenerateSQL();
+    if (result != QLatin1String("0")) {
+        SysVoz::sErrorMsg = errorHead + result;
+        SysVoz::sg_WriteLog(SysVoz::sErrorMsg);
+        return std::nullopt;
+    }
+    return bufferLine(trig);
 }
 
 }  // namespace vtOnlineSvrTrig

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
@@ -46,5 +48,10 @@ class TOnlineSvrTrig {
 void prepareForTrigger(TOnlineSvrTrig& t);
 // The generated statements as one buffer line (the buffer ends it with its own " ;").
 QString bufferLine(const TOnlineSvrTrig& t);
+// The notification of the trigger row in hand as one buffer line: prepared for the row, then
+// `fill` sets the change's own fields. When it cannot be generated, sErrorMsg is errorHead and
+// the reason, logged, and there is no line.
+std::optional<QString> lineForTrigger(const std::function<void(TOnlineSvrTrig&)>& fill,
+                                      const QString& errorHead);
 
 }  // namespace vtOnlineSvrTrig

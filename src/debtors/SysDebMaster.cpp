@@ -26,18 +26,6 @@ bool debms_Found = false;
 qint64 debms_RecID = 0;
 bool debms_HasTxans = false;
 
-TableCopy::Columns textColumns(const char* const* names,
-                               std::initializer_list<TableCopy::Column> typed) {
-    TableCopy::Columns cols;
-    for (const char* const* n = names; *n; ++n) {
-        TableCopy::Column c{QString::fromLatin1(*n), TableCopy::Kind::Text, -1};
-        for (const auto& t : typed)
-            if (t.name == c.name) c = t;
-        cols.append(c);
-    }
-    return cols;
-}
-
 // The account's rows on either side: company, debtor share branch and the trigger's account.
 QStringList accountCondition() {
     return {QStringLiteral(" WHERE [CO] = ") + quote(sCO),
@@ -294,27 +282,25 @@ bool debms_Delete() {
 }  // namespace
 
 const TableCopy::Columns& DEBContactsColumns() {
-    static const char* const names[] = {
-        "CO",           "Branch",      "DebtorType",   "Account",     "Title",        "Name",
-        "Surname",      "Birthday",    "Designation",  "ResTelCode1", "ResTelPhone1", "ResTelCode2",
-        "ResTelPhone2", "BizTelCode1", "BizTelPhone1", "BizFaxCode1", "BizFax",       "CellPhone",
-        "Telphone",     "Fax",         "Department",   "Email",       "Website",      "MailStmt",
-        "MailInv",      "MailOTP",     "SMSOTP",       "Status",      "PrtySeq",      "SMSTxans",
-        "SMSMarketing", "DTODate",     "DTOTime",      "DTOUser",     "DTOMacID",     nullptr};
-    static const TableCopy::Columns cols =
-        textColumns(names, {{QStringLiteral("PrtySeq"), TableCopy::Kind::Integer, -1}});
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral(
+            "CO Branch DebtorType Account Title Name Surname Birthday Designation "
+            "ResTelCode1 ResTelPhone1 ResTelCode2 ResTelPhone2 BizTelCode1 BizTelPhone1 "
+            "BizFaxCode1 BizFax CellPhone Telphone Fax Department Email Website MailStmt "
+            "MailInv MailOTP SMSOTP Status PrtySeq SMSTxans SMSMarketing DTODate DTOTime "
+            "DTOUser DTOMacID"),
+        {.integers = {"PrtySeq"}});
     return cols;
 }
 
 const TableCopy::Columns& DEBMstAddressesColumns() {
-    static const char* const names[] = {
-        "CO",       "Branch",         "Account",     "Description",  "Surname",  "FirstName",
-        "Company",  "Telephone",      "Cellphone",   "Address1",     "Address2", "Address3",
-        "Address4", "PostCode",       "CityCode",    "VATNumber",    "RegNo",    "Longitude",
-        "Latitude", "TravelDistance", "BillingAddr", "ShippingAddr", "DTODate",  "DTOTime",
-        "DTOUser",  "DTOMacID",       nullptr};
-    static const TableCopy::Columns cols =
-        textColumns(names, {{QStringLiteral("TravelDistance"), TableCopy::Kind::Real, -1}});
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral(
+            "CO Branch Account Description Surname FirstName Company Telephone Cellphone "
+            "Address1 Address2 Address3 Address4 PostCode CityCode VATNumber RegNo "
+            "Longitude Latitude TravelDistance BillingAddr ShippingAddr DTODate DTOTime "
+            "DTOUser DTOMacID"),
+        {.reals = {"TravelDistance"}});
     return cols;
 }
 

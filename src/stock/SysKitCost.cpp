@@ -275,22 +275,12 @@ namespace SysStkMaster {
 // The kit's components as head office lists them: read first, then the delete of the branch's
 // rows and the new rows join the item's batch.
 bool stkms_RangeKitItems() {
-    static const TableCopy::Columns cols = [] {
-        using TableCopy::Kind;
-        TableCopy::Columns c;
-        for (const char* n : {"KitStockCode", "KitLinkCode"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"KitQty", "KitLinkQty"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        c.append({QStringLiteral("KitUnits"), Kind::Integer});
-        for (const char* n : {"KitFixedCost", "KitWaste", "KitProdItem", "KitPrintPrice"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"KitPriceExcl", "KitPriceIncl"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"DTODate", "DTOTime", "DTOUser", "DTOMacID"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        return c;
-    }();
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral("KitStockCode KitLinkCode KitQty KitLinkQty KitUnits KitFixedCost KitWaste "
+                       "KitProdItem KitPrintPrice KitPriceExcl KitPriceIncl DTODate DTOTime "
+                       "DTOUser DTOMacID"),
+        {.integers = {"KitUnits"},
+         .reals = {"KitQty", "KitLinkQty", "KitPriceExcl", "KitPriceIncl"}});
     const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO) +
                         QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch) +
                         QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode);

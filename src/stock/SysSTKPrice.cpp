@@ -18,29 +18,14 @@ double stksp_OldPrice = 0;
 double stksp_NewPrice = 0;
 
 namespace {
-
-using TableCopy::Kind;
-
 // STKPrice as the branch receives it: head office's values, the branch's own stamp.
 const TableCopy::Columns& priceColumns() {
-    static const TableCopy::Columns cols = [] {
-        TableCopy::Columns c;
-        for (const char* n : {"CO", "Branch", "StockCode", "LinkCode", "PriceCode", "Description",
-                              "FromDate", "ToDate"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n :
-             {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"PriceRule", "Rounding"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        for (const char* n : {"DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl"})
-            c.append({QString::fromLatin1(n), Kind::Real});
-        for (const char* n : {"CCYCode", "CCYRateDate"})
-            c.append({QString::fromLatin1(n), Kind::Text});
-        c.append({QStringLiteral("CCYRate"), Kind::Real});
-        c.append({QStringLiteral("Version"), Kind::Text});
-        return c;
-    }();
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral("CO Branch StockCode LinkCode PriceCode Description FromDate ToDate "
+                       "Excl Incl MUP GP DiscP DiscV MaxDiscP MaxDiscV MinGP PriceRule Rounding "
+                       "DefaultMUP DefaultGP CCYExcl CCYIncl CCYCode CCYRateDate CCYRate Version"),
+        {.reals = {"Excl", "Incl", "MUP", "GP", "DiscP", "DiscV", "MaxDiscP", "MaxDiscV", "MinGP",
+                   "DefaultMUP", "DefaultGP", "CCYExcl", "CCYIncl", "CCYRate"}});
     return cols;
 }
 
@@ -176,23 +161,18 @@ bool stksp_IsWooCoomerceItem(bool* found) {
 }
 
 bool stksp_WriteOnlineSvrTrig() {
-    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    vtOnlineSvrTrig::prepareForTrigger(trig);
-    trig.zAppID = sAppID;
-    trig.zStockCode = sTrigStockCode;
-    trig.zLinkCode = sTrigLinkCode;
-    trig.zPriceCode = sTrigPriceCode;
-    trig.zCreateMacID = sMachineName;
-    const QString result = trig.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral(
-                        "[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
-                        "\"OnlineSvrTrig\" object. Details: ") +
-                    result;
-        sg_WriteLog(sErrorMsg);
-        return false;
-    }
-    sg_AddSQL(vtOnlineSvrTrig::bufferLine(trig));
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
+        [](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
+            trig.zAppID = sAppID;
+            trig.zStockCode = sTrigStockCode;
+            trig.zLinkCode = sTrigLinkCode;
+            trig.zPriceCode = sTrigPriceCode;
+            trig.zCreateMacID = sMachineName;
+        },
+        QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
+                       "\"OnlineSvrTrig\" object. Details: "));
+    if (!line) return false;
+    sg_AddSQL(*line);
     return true;
 }
 

@@ -186,24 +186,18 @@ bool stkms_WooProductTables() {
 }
 
 bool stkms_WriteOnlineSvrTrig() {
-    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    vtOnlineSvrTrig::prepareForTrigger(trig);
-    trig.zAppID = sAppID;
-    trig.zStockCode = sTrigStockCode;
-    trig.zLinkCode = sTrigLinkCode;
-    trig.zCreateMacID = sMachineName;
-    const QString result = trig.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg =
-            QStringLiteral(
-                "[stkms_WriteOnlineSvrTrig] Error writing insert SQL for \"OnlineSvrTrig\" object. "
-                "Details: ") +
-            result;
-        sg_WriteLog(sErrorMsg);
-        return false;
-    }
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
+        [](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
+            trig.zAppID = sAppID;
+            trig.zStockCode = sTrigStockCode;
+            trig.zLinkCode = sTrigLinkCode;
+            trig.zCreateMacID = sMachineName;
+        },
+        QStringLiteral("[stkms_WriteOnlineSvrTrig] Error writing insert SQL for \"OnlineSvrTrig\" "
+                       "object. Details: "));
+    if (!line) return false;
     // One line per statement list: sg_AddSQL ends it with the last statement's " ;".
-    sg_AddSQL(vtOnlineSvrTrig::bufferLine(trig));
+    sg_AddSQL(*line);
     return true;
 }
 

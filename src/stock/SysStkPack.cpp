@@ -15,9 +15,11 @@ bool stkps_Process() {
     CopyShapes::KeyedRow k;
     k.removalCode = QStringLiteral("STKPSD");
     k.hqLines = QStringList{QStringLiteral("SELECT * FROM STKPACK ")} + key;
-    k.hqErrorLog = QStringLiteral("VEZO ERROR - Reading STKPACK : ") + sTrigStockCode;
+    k.readFailed =
+        CopyShapes::failRead(QStringLiteral("VEZO ERROR - Reading STKPACK : ") + sTrigStockCode,
+                             CopyShapes::Logged::TextOnly);
     k.branchLines = QStringList{QStringLiteral("SELECT * FROM STKPack ")} + key;
-    k.branchErrorLog = QStringLiteral("SQL Error Reading : STKPACK");
+    k.branchReadFailed = CopyShapes::failRead(QStringLiteral("SQL Error Reading : STKPACK"));
     k.recIdColumn = QStringLiteral("RecID");
     k.deleteHead = QStringLiteral("DELETE FROM STKPack  WHERE [RecID] = ");
     k.insert = {.table = QStringLiteral("STKPack"),

@@ -15,9 +15,11 @@ bool stksn_Process() {
     CopyShapes::KeyedRow k;
     k.removalCode = QStringLiteral("STKSND");
     k.hqLines = QStringList{QStringLiteral("SELECT * FROM STKSEASON ")} + key;
-    k.hqErrorLog = QStringLiteral("VEZO ERROR - Reading STKSEASON : ") + sTrigStockCode;
+    k.readFailed =
+        CopyShapes::failRead(QStringLiteral("VEZO ERROR - Reading STKSEASON : ") + sTrigStockCode,
+                             CopyShapes::Logged::TextOnly);
     k.branchLines = k.hqLines;
-    k.branchErrorLog = QStringLiteral("SQL Error Reading : STKSEASON");
+    k.branchReadFailed = CopyShapes::failRead(QStringLiteral("SQL Error Reading : STKSEASON"));
     k.recIdColumn = QStringLiteral("RECID");
     k.deleteHead = QStringLiteral("DELETE FROM STKSEASON  WHERE RECID = ");
     k.insert = {.table = QStringLiteral("STKSEASON"),

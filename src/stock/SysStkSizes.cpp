@@ -31,14 +31,11 @@ QString sizeKey(const db::DbQuery& row) {
 }
 
 QString sizeUpsert(const db::DbQuery& row) {
-    using TableCopy::Kind;
-    static const TableCopy::Columns cols = {
-        {QStringLiteral("CO"), Kind::Text},        {QStringLiteral("Branch"), Kind::Text},
-        {QStringLiteral("StockCode"), Kind::Text}, {QStringLiteral("LinkCode"), Kind::Text},
-        {QStringLiteral("Seq"), Kind::Integer},    {QStringLiteral("SizeCode"), Kind::Text},
-        {QStringLiteral("Quantity"), Kind::Real},  {QStringLiteral("CostExcl"), Kind::Real},
-        {QStringLiteral("CostIncl"), Kind::Real},  {QStringLiteral("SellExcl"), Kind::Real},
-        {QStringLiteral("SellIncl"), Kind::Real}};
+    static const TableCopy::Columns cols = TableCopy::columns(
+        QStringLiteral("CO Branch StockCode LinkCode Seq SizeCode Quantity CostExcl CostIncl "
+                       "SellExcl SellIncl"),
+        {.integers = {"Seq"},
+         .reals = {"Quantity", "CostExcl", "CostIncl", "SellExcl", "SellIncl"}});
     const QString table = QStringLiteral("STKMstSizes");
     QStringList vals;
     for (const auto& c : cols) vals << TableCopy::rowValue(row, c, table);

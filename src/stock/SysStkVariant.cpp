@@ -13,23 +13,19 @@ using namespace SysVoz;
 namespace SysStkVariant {
 
 void stkvr_NotifyOnline(bool withItem, bool withDocNo) {
-    vtOnlineSvrTrig::TOnlineSvrTrig trig(&vData->Vorelan);
-    vtOnlineSvrTrig::prepareForTrigger(trig);
-    if (withItem) {
-        trig.zStockCode = sTrigStockCode;
-        trig.zLinkCode = sTrigLinkCode;
-    }
-    if (withDocNo) trig.zDocNo = sTrigDocNo;
-    trig.zCreateMacID = sMacAddress;
-    const QString result = trig.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg = QStringLiteral("Error - Writing to OnlineSvrTrig: ") + result;
-        sg_WriteLog(sErrorMsg);
-        return;
-    }
-    const QString sql = vtOnlineSvrTrig::bufferLine(trig);
-    if (sql.trimmed().isEmpty()) return;  // no web-shop application is active
-    sg_AddSQL(sql, QStringLiteral("NEW"));
+    const std::optional<QString> sql = vtOnlineSvrTrig::lineForTrigger(
+        [withItem, withDocNo](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
+            if (withItem) {
+                trig.zStockCode = sTrigStockCode;
+                trig.zLinkCode = sTrigLinkCode;
+            }
+            if (withDocNo) trig.zDocNo = sTrigDocNo;
+            trig.zCreateMacID = sMacAddress;
+        },
+        QStringLiteral("Error - Writing to OnlineSvrTrig: "));
+    if (!sql) return;
+    if (sql->trimmed().isEmpty()) return;  // no web-shop application is active
+    sg_AddSQL(*sql, QStringLiteral("NEW"));
     sg_ExecSQL(1);
 }
 

@@ -232,26 +232,16 @@ bool stkxa_UpdateImage(const QByteArray& image) {
 }
 
 void stkxa_OnlineTrig(const QString& txTp) {
-    vtOnlineSvrTrig::TOnlineSvrTrig t(&vData->Vorelan);
-    t.Prepare();
-    t.zCO = sCO;
-    t.zBranch = sBranch;
-    t.zTxTp = txTp;
-    t.zDocNo = sTrigDocNo;
-    t.zCreateDate = sg_GetDate(0);
-    t.zCreateTime = sg_GetTime();
-    t.zCreateUser = sSvrName;
-    t.zCreateMacID = sMachineName;
-    const QString result = t.GenerateSQL();
-    if (result != QLatin1String("0")) {
-        sErrorMsg =
-            QStringLiteral("[stkxa_OnlineTrig] Error Writing Trigger for contract promotion: ") +
-            result;
-        sg_WriteLog(sErrorMsg);
-        return;
-    }
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
+        [&txTp](vtOnlineSvrTrig::TOnlineSvrTrig& t) {
+            t.zTxTp = txTp;
+            t.zDocNo = sTrigDocNo;
+            t.zCreateMacID = sMachineName;
+        },
+        QStringLiteral("[stkxa_OnlineTrig] Error Writing Trigger for contract promotion: "));
+    if (!line) return;
     const QString saved = sErrorMsg;
-    sg_AddSQL(vtOnlineSvrTrig::bufferLine(t), QStringLiteral("NEW"));
+    sg_AddSQL(*line, QStringLiteral("NEW"));
     sg_ExecSQL(1);
     sErrorMsg = saved;  // the notification's batch does not change the row's outcome
 }

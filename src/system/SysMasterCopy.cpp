@@ -12,11 +12,12 @@ TableCopy::Insert sameTable(const QString& name, TableCopy::Columns cols) {
             .list = {.cols = std::move(cols)}};
 }
 
-std::function<QString(const QString&)> remoteReadError(const QString& step, const QString& table) {
+std::function<void(const QString&)> remoteReadError(const QString& step, const QString& table) {
     return [=](const QString& dbMessage) {
-        return QStringLiteral("[") + step +
-               QStringLiteral("] SQL Error Reading remote database object \"") + table +
-               QStringLiteral("\". Details: ") + dbMessage;
+        SysVoz::sErrorMsg = QStringLiteral("[") + step +
+                            QStringLiteral("] SQL Error Reading remote database object \"") +
+                            table + QStringLiteral("\". Details: ") + dbMessage;
+        SysVoz::sg_WriteLog(SysVoz::sErrorMsg);
     };
 }
 

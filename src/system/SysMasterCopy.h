@@ -12,9 +12,10 @@ namespace SysMasterCopy {
 // A table written as head office holds it: "INSERT INTO <name> ( " with bracketed names.
 TableCopy::Insert sameTable(const QString& name, TableCopy::Columns cols);
 
-// "[step] SQL Error Reading remote database object "table". Details: " and the database's message.
-std::function<QString(const QString& dbMessage)> remoteReadError(const QString& step,
-                                                                 const QString& table);
+// A failed head-office read fails the row with "[step] SQL Error Reading remote database object
+// "table". Details: " and the database's message, logged.
+std::function<void(const QString& dbMessage)> remoteReadError(const QString& step,
+                                                              const QString& table);
 
 // The ledger tables' copy of the service's company: select is the read's first line, deleteHead
 // "DELETE FROM <table> ", notFoundKeys what the not-found log line names. The handler's lines

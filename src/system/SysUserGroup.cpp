@@ -65,9 +65,12 @@ bool sysusg_Process() {
     for (const CopyTable* t : {&groups(), &access(), &params()})
         copy.deletes << QStringLiteral("DELETE FROM ") + t->table + SysMasterCopy::whereCO(co);
     copy.head = part(groups(), QStringLiteral("SELECT * FROM SysUserGroup WITH (NOLOCK) "), co);
-    copy.notFoundMessage = QStringLiteral("[sysusg_GetSourceData] \"") + sTrigTxTp +
-                           QStringLiteral("\" - System user groups data not found for company \"") +
-                           co + u'"';
+    copy.notFound = [co] {
+        sErrorMsg = QStringLiteral("[sysusg_GetSourceData] \"") + sTrigTxTp +
+                    QStringLiteral("\" - System user groups data not found for company \"") + co +
+                    u'"';
+        sg_WriteLog(sErrorMsg);
+    };
     copy.parts = {part(access(), QStringLiteral("SELECT * FROM SysGrpAccess WITH (NOLOCK)"), co),
                   part(params(), QStringLiteral("SELECT * FROM SysGrpParam WITH (NOLOCK)"), co)};
     return CopyShapes::copyKeyedRows(copy);

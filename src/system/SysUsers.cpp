@@ -101,7 +101,10 @@ bool sysusr_Process() {
                  user,
                  SysMasterCopy::remoteReadError(QStringLiteral("sysusr_GetSourceData"),
                                                 QStringLiteral("SysUser"))};
-    copy.notFoundMessage = notFound(code);
+    copy.notFound = [code] {
+        sErrorMsg = notFound(code);
+        sg_WriteLog(sErrorMsg);
+    };
     for (CopyTable t : details()) {
         // A form setting belongs to no particular branch at the branch itself.
         if (t.table == QLatin1String("SysUserForms"))

@@ -338,11 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         HeldCase{"KeyedRows",
                  [](const TableCopy::Insert& ins) {
-                     CopyShapes::copyKeyedRows(
-                         {.deletes = {"DELETE FROM Src"},
-                          .head = {.read = kOneRow,
-                                   .insert = ins,
-                                   .readFailedMessage = [](const QString& e) { return e; }}});
+                     CopyShapes::copyKeyedRows({.deletes = {"DELETE FROM Src"},
+                                                .head = {.read = kOneRow,
+                                                         .insert = ins,
+                                                         .readFailed = [](const QString&) {}}});
                  }},
         HeldCase{"Document",
                  [](const TableCopy::Insert& ins) {

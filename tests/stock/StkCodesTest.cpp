@@ -345,6 +345,37 @@ INSTANTIATE_TEST_SUITE_P(
                                      "STKAST ERROR - Reading STKAltStockCodes : "}),
     [](const auto& info) { return std::string(info.param.code); });
 
+// The branch's own table cannot be read: the row fails and the log gives the table and the
+// database's reason.
+struct UnreadableBranchCase {
+    const char* code;
+    const char* table;
+    const char* keyColumn;
+    const char* logged;  // the log line, before the database's reason
+};
+void PrintTo(const UnreadableBranchCase& c, std::ostream* os) { *os << c.code; }
+
+class UnreadableBranch : public ::testing::TestWithParam<UnreadableBranchCase> {};
+
+TEST_P(UnreadableBranch, FailsTheRowAndLogsTheReason) {
+    const UnreadableBranchCase& c = GetParam();
+    TestSite site;
+    site.insertRow(Role::HQ, c.table, {{"CO", "01"}, {c.keyColumn, "K1"}});
+    site.exec(Role::Branch, QString("DROP TABLE %1").arg(c.table));
+    const qint64 id = site.addTrigger(c.code, {{"StockCode", "K1"}, {"LinkCode", ""}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(SysVoz::logLines().join('\n').contains(QString(c.logged) + "\rno such table"))
+        << SysVoz::logLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, UnreadableBranch,
+                         ::testing::Values(UnreadableBranchCase{"STKPS", "STKPack", "PackSize",
+                                                                "SQL Error Reading : STKPACK"},
+                                           UnreadableBranchCase{"STKSN", "STKSEASON", "SEASONCODE",
+                                                                "SQL Error Reading : STKSEASON"}),
+                         [](const auto& info) { return std::string(info.param.code); });
+
 TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     TestSite site;
     site.insertRow(Role::HQ, "STKPack",
