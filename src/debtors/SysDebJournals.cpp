@@ -31,14 +31,6 @@ QStringList journalRead(const QString& select) {
             QStringLiteral(" AND [DocNo] = ") + quote(sTrigDocNo)};
 }
 
-void openRead(db::DbQuery& q, const QString& select) {
-    q.close();
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    q.SQL = journalRead(select);
-    q.open();
-}
-
 bool fail(const QString& message) {
     sErrorMsg = message;
     sg_WriteLog(message);
@@ -47,29 +39,29 @@ bool fail(const QString& message) {
 
 // True when head office has the journal; `failed` tells a read error from no row.
 bool debj_GetSourceData(bool& failed) {
-    failed = false;
-    try {
-        openRead(vData->rQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK)"));
-        return !vData->rQuery1.eof();
-    } catch (const db::EDatabaseError& e) {
-        failed = true;
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->rQuery1, journalRead(QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK)")));
+    failed = r.failed();
+    if (failed)
         return fail(QStringLiteral("SQL Error Reading DEBTxan (debj_GetSourceData) : ") +
-                    sTrigStockCode + u'\r' + e.message());
-    }
+                    sTrigStockCode + u'\r' + r.message);
+    return r.state == TableCopy::Read::Rows;
 }
 
 bool debj_FindTargetData() {
+    db::DbQuery& q = vData->vQuery1;
+    const QString failText = QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r");
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q, journalRead(QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) ")));
+    if (r.failed()) return fail(failText + r.message);
+    if (r.state == TableCopy::Read::None) return true;
+    debj_Found = true;
     try {
-        openRead(vData->vQuery1, QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) "));
-        if (!vData->vQuery1.eof()) {
-            debj_Found = true;
-            debj_RecID = TableCopy::integer(vData->vQuery1, kTable, QStringLiteral("RecID"));
-        }
-        return true;
+        debj_RecID = TableCopy::integer(q, kTable, QStringLiteral("RecID"));
     } catch (const db::EDatabaseError& e) {
-        return fail(QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r") +
-                    e.message());
+        return fail(failText + e.message());
     }
+    return true;
 }
 
 // The head-office row whole and unchanged: its stamps, no defaults, no cutting.

@@ -78,22 +78,24 @@ void TDebBalance::Validate(DebCopy::Checks& checks) {
 bool TDebBalance::FindBalance() {
     zMstRecID = 0;
     zBalRecID = 0;
-    try {
-        zQuery1.close();
-        zQuery1.SQL = QStringList{QStringLiteral("SELECT [RecID] FROM DEBBalance WITH (NOLOCK) "),
-                                  QStringLiteral(" WHERE [CO] = ") + quote(zCO),
-                                  QStringLiteral(" AND [Branch] = ") + quote(zBranch),
-                                  QStringLiteral(" AND [Account] = ") + quote(zAccount),
-                                  QStringLiteral(" AND [AP] = ") + quote(QString::number(zAP))};
-        zQuery1.open();
-        if (!zQuery1.eof()) zBalRecID = zQuery1.fieldByName(QStringLiteral("RecID")).asInteger();
-        return true;
-    } catch (const db::EDatabaseError& e) {
+    auto failed = [this](const QString& message) {
         zErrorCode = QStringLiteral("99");
-        zErrorMessage =
-            QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + e.message();
+        zErrorMessage = QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + message;
         return false;
+    };
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        zQuery1, {QStringLiteral("SELECT [RecID] FROM DEBBalance WITH (NOLOCK) "),
+                  QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+                  QStringLiteral(" AND [Branch] = ") + quote(zBranch),
+                  QStringLiteral(" AND [Account] = ") + quote(zAccount),
+                  QStringLiteral(" AND [AP] = ") + quote(QString::number(zAP))});
+    if (r.failed()) return failed(r.message);
+    try {
+        if (!zQuery1.eof()) zBalRecID = zQuery1.fieldByName(QStringLiteral("RecID")).asInteger();
+    } catch (const db::EDatabaseError& e) {
+        return failed(e.message());
     }
+    return true;
 }
 
 void TDebBalance::BuildSQL() {

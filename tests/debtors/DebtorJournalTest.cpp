@@ -164,6 +164,10 @@ TEST(DebtorJournalFailures, AReadErrorFailsTheRowAndWritesNothing) {
         {Role::HQ, "DROP TABLE DEBTxan", "SQL Error Reading DEBTxan (debj_GetSourceData) : SC1\r"},
         {Role::Branch, "ALTER TABLE DEBTxan RENAME TO DEBTxanOld",
          "SQL Error Reading : DEBTxan (debj_FindTargetData) \r"},
+        {Role::Branch,
+         "ALTER TABLE DEBTxan RENAME COLUMN RecID TO JournalID ; INSERT INTO DEBTxan (CO, Branch, "
+         "Account, TxTp, DocNo) VALUES ('01', '002', 'ACC1', 'DEBJ', 'J1')",
+         "SQL Error Reading : DEBTxan (debj_FindTargetData) \rTable DEBTxan has no column RecID"},
         {Role::Branch, "DROP TABLE SysAP", "SQL Error on Table: SYSAP"},
         {Role::HQ, "ALTER TABLE DEBTxan DROP COLUMN GLSubAccNo",
          "DEBTxan has no column GLSubAccNo"},
