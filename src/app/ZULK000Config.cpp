@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <climits>
+#include <functional>
 
 #include "app/AppControl.h"
 #include "app/IniFile.h"
 #include "data/DataUMod.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
@@ -32,12 +34,26 @@ QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-void openRead(db::DbQuery& q, const QStringList& lines) {
+// Reads the lines and hands the rows to `use`, the query closed after. A failed read, or an
+// error of `use` (a value it cannot read), closes the query and shows the text, a carriage
+// return and the error: false.
+bool readShown(db::DbQuery& q, const QStringList& lines, void (*show)(const QString&),
+               const QString& failText, const std::function<void()>& use) {
+    QString error;
+    try {
+        const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+        if (!r.failed()) {
+            use();
+            q.close();
+            return true;
+        }
+        error = r.message;
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
     q.close();
-    q.SQL = lines;
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    q.open();
+    show(failText + QStringLiteral("\r") + error);
+    return false;
 }
 
 QString text(const db::DbQuery& q, const char* column) {
@@ -80,43 +96,36 @@ int compareNumberTexts(const QString& a, const QString& b) {
 bool readVpn(int mainRecID, QString& connector, QString& host, QString& database, QString& user,
              QString& password, const QString& errorPrefix) {
     db::DbQuery& q = vData->cmnQuery2;
-    try {
-        openRead(q, {QStringLiteral("SELECT * FROM vcSubDatabases WITH (NOLOCK) "),
-                     QStringLiteral(" WHERE [MainRecID] = ") + quoted(QString::number(mainRecID)),
-                     QStringLiteral(" AND [ModCode] = ") + quoted(QStringLiteral("VPN"))});
-        if (q.recordCount() > 0) {
-            const QString c = text(q, "DBConnector"), h = text(q, "DBHost"), d = text(q, "DBDBase"),
-                          u = text(q, "DBUser"), p = text(q, "DBPswd");
-            connector = c;
-            host = h;
-            database = d;
-            user = u;
-            password = p;
-        }
-        q.close();
-        return true;
-    } catch (const std::exception& e) {
-        q.close();
-        ui::showError(errorPrefix + QStringLiteral("\r") + errorText(e));
-        return false;
-    }
+    return readShown(q,
+                     {QStringLiteral("SELECT * FROM vcSubDatabases WITH (NOLOCK) "),
+                      QStringLiteral(" WHERE [MainRecID] = ") + quoted(QString::number(mainRecID)),
+                      QStringLiteral(" AND [ModCode] = ") + quoted(QStringLiteral("VPN"))},
+                     ui::showError, errorPrefix, [&] {
+                         if (q.recordCount() == 0) return;
+                         const QString c = text(q, "DBConnector"), h = text(q, "DBHost"),
+                                       d = text(q, "DBDBase"), u = text(q, "DBUser"),
+                                       p = text(q, "DBPswd");
+                         connector = c;
+                         host = h;
+                         database = d;
+                         user = u;
+                         password = p;
+                     });
 }
 
 // The RecID of the settings row of a database: 1 found, 0 not found, -1 read error (shown).
 int readSettingsRecID(const QString& database, int& recID, const QString& errorPrefix) {
     db::DbQuery& q = vData->cmnQuery2;
-    try {
-        openRead(q, {QStringLiteral("SELECT [RecID] FROM vcSettings WITH (NOLOCK) "),
-                     QStringLiteral(" WHERE [DBDBase] = ") + quoted(database)});
-        const bool found = q.recordCount() > 0;
-        if (found) recID = wholeNumber(q, "RecID", INT_MIN, INT_MAX);
-        q.close();
-        return found ? 1 : 0;
-    } catch (const std::exception& e) {
-        q.close();
-        ui::showError(errorPrefix + QStringLiteral("\r") + errorText(e));
+    bool found = false;
+    if (!readShown(q,
+                   {QStringLiteral("SELECT [RecID] FROM vcSettings WITH (NOLOCK) "),
+                    QStringLiteral(" WHERE [DBDBase] = ") + quoted(database)},
+                   ui::showError, errorPrefix, [&] {
+                       found = q.recordCount() > 0;
+                       if (found) recID = wholeNumber(q, "RecID", INT_MIN, INT_MAX);
+                   }))
         return -1;
-    }
+    return found ? 1 : 0;
 }
 
 // A whole number of the configuration file from `lo` up; blank: the default.
@@ -214,17 +223,13 @@ bool sg_CheckVersion() {
     const QString pgmName = dot >= 0 ? sExeName.left(dot) : sExeName;
     QString systemVersion = QStringLiteral("0.0.0");
     db::DbQuery& q = vData->cmnQuery1;
-    try {
-        openRead(q, {QStringLiteral("SELECT * FROM vcVersions WITH (NOLOCK)  "),
-                     QStringLiteral(" WHERE PgmName = ") + quoted(pgmName)});
-        if (q.recordCount() > 0) systemVersion = text(q, "Version");
-        q.close();
-    } catch (const std::exception& e) {
-        q.close();
-        ui::showError(QStringLiteral("SQL Error on Table: vcVersions :-") + QStringLiteral("\r") +
-                      errorText(e));
+    if (!readShown(q,
+                   {QStringLiteral("SELECT * FROM vcVersions WITH (NOLOCK)  "),
+                    QStringLiteral(" WHERE PgmName = ") + quoted(pgmName)},
+                   ui::showError, QStringLiteral("SQL Error on Table: vcVersions :-"), [&] {
+                       if (q.recordCount() > 0) systemVersion = text(q, "Version");
+                   }))
         return false;
-    }
     sSystemVersion = systemVersion;
     if (!sg_CompareVersions(sProgramVersion, sSystemVersion, pgmName)) {
         ui::showError(QStringLiteral("BRANCH SERVER - Progam Version Mismatch") +
@@ -247,70 +252,69 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
 
     // The service row: every value is converted before any global changes.
     {
+        struct TextColumn {
+            const char* name;
+            QString* target;
+        };
+        const TextColumn columns[] = {{"LocDBConnector", &sLocDBConnector},
+                                      {"LocDBHost", &sLocDBHost},
+                                      {"LocDBDBase", &sLocDBDBase},
+                                      {"LocDBUser", &sLocDBUser},
+                                      {"LocDBPswd", &sLocDBPswd},
+                                      {"StartTime", &sStartTime},
+                                      {"EndTime", &sEndTime},
+                                      {"RemDBConnector", &sRemDBConnector},
+                                      {"RemDBHost", &sRemDBHost},
+                                      {"RemDBDBase", &sRemDBDBase},
+                                      {"RemDBUser", &sRemDBUser},
+                                      {"RemDBPswd", &sRemDBPswd},
+                                      {"AppType", &sAppType},
+                                      {"AppName", &sAppName},
+                                      {"AppActive", &sAppActive},
+                                      {"StoreURL", &sStoreURL},
+                                      {"OAuthConsumerKey", &sOAuthConsumerKey},
+                                      {"OAuthConsumerSecret", &sOAuthConsumerSecret},
+                                      {"FileURL", &sFileURL},
+                                      {"FileLocation", &sFileLocation},
+                                      {"FTPHost", &sFTPHost},
+                                      {"FTPUsername", &sFTPUsername},
+                                      {"FTPPassword", &sFTPPassword},
+                                      {"DefCO", &sCO},
+                                      {"DefBranch", &sBranch},
+                                      {"AutoStart", &sSvrAuto}};
         db::DbQuery& q = vData->cmnQuery1;
-        try {
-            openRead(q, {QStringLiteral("SELECT * FROM vcServices WITH (NOLOCK)"),
-                         QStringLiteral(" WHERE [Suite] = ") + quoted(sSuite),
-                         QStringLiteral(" AND [SvrName] = ") + quoted(sSvrName),
-                         QStringLiteral(" AND [DefCO] = ") + quoted(sDefCO),
-                         QStringLiteral(" AND [DefBranch] = ") + quoted(sDefBranch)});
-            if (q.recordCount() == 0) {
-                q.close();
-                ui::showError(
-                    QStringLiteral(
-                        "[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
-                    QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
-                    QStringLiteral(" - Branch: ") + sDefBranch);
-                return false;
-            }
-            const int run0 = wholeNumber(q, "RunInterval0", 0, kMaxIntervalSecs);
-            const int run1 = wholeNumber(q, "RunInterval1", 0, kMaxIntervalSecs);
-            const int appID = wholeNumber(q, "AppID", INT_MIN, INT_MAX);
-            const int ftpPort = wholeNumber(q, "FTPPort", INT_MIN, INT_MAX);
-            struct TextColumn {
-                const char* name;
-                QString* target;
-            };
-            const TextColumn columns[] = {{"LocDBConnector", &sLocDBConnector},
-                                          {"LocDBHost", &sLocDBHost},
-                                          {"LocDBDBase", &sLocDBDBase},
-                                          {"LocDBUser", &sLocDBUser},
-                                          {"LocDBPswd", &sLocDBPswd},
-                                          {"StartTime", &sStartTime},
-                                          {"EndTime", &sEndTime},
-                                          {"RemDBConnector", &sRemDBConnector},
-                                          {"RemDBHost", &sRemDBHost},
-                                          {"RemDBDBase", &sRemDBDBase},
-                                          {"RemDBUser", &sRemDBUser},
-                                          {"RemDBPswd", &sRemDBPswd},
-                                          {"AppType", &sAppType},
-                                          {"AppName", &sAppName},
-                                          {"AppActive", &sAppActive},
-                                          {"StoreURL", &sStoreURL},
-                                          {"OAuthConsumerKey", &sOAuthConsumerKey},
-                                          {"OAuthConsumerSecret", &sOAuthConsumerSecret},
-                                          {"FileURL", &sFileURL},
-                                          {"FileLocation", &sFileLocation},
-                                          {"FTPHost", &sFTPHost},
-                                          {"FTPUsername", &sFTPUsername},
-                                          {"FTPPassword", &sFTPPassword},
-                                          {"DefCO", &sCO},
-                                          {"DefBranch", &sBranch},
-                                          {"AutoStart", &sSvrAuto}};
-            QStringList v;
-            for (const TextColumn& c : columns) v << text(q, c.name);
-            q.close();
-            for (qsizetype i = 0; i < v.size(); ++i) *columns[i].target = v[i];
-            sRunInterval0 = run0;
-            sRunInterval1 = run1;
-            sAppID = appID;
-            sFTPPort = ftpPort;
-        } catch (const std::exception& e) {
-            q.close();
-            ui::showError(QStringLiteral("SQL Error on Table: vsServices :-") +
-                          QStringLiteral("\r") + errorText(e));
+        bool found = false;
+        int run0 = 0, run1 = 0, appID = 0, ftpPort = 0;
+        QStringList v;
+        if (!readShown(q,
+                       {QStringLiteral("SELECT * FROM vcServices WITH (NOLOCK)"),
+                        QStringLiteral(" WHERE [Suite] = ") + quoted(sSuite),
+                        QStringLiteral(" AND [SvrName] = ") + quoted(sSvrName),
+                        QStringLiteral(" AND [DefCO] = ") + quoted(sDefCO),
+                        QStringLiteral(" AND [DefBranch] = ") + quoted(sDefBranch)},
+                       ui::showError, QStringLiteral("SQL Error on Table: vsServices :-"), [&] {
+                           found = q.recordCount() > 0;
+                           if (!found) return;
+                           run0 = wholeNumber(q, "RunInterval0", 0, kMaxIntervalSecs);
+                           run1 = wholeNumber(q, "RunInterval1", 0, kMaxIntervalSecs);
+                           appID = wholeNumber(q, "AppID", INT_MIN, INT_MAX);
+                           ftpPort = wholeNumber(q, "FTPPort", INT_MIN, INT_MAX);
+                           for (const TextColumn& c : columns) v << text(q, c.name);
+                       }))
+            return false;
+        if (!found) {
+            ui::showError(
+                QStringLiteral(
+                    "[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
+                QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                QStringLiteral(" - Branch: ") + sDefBranch);
             return false;
         }
+        for (qsizetype i = 0; i < v.size(); ++i) *columns[i].target = v[i];
+        sRunInterval0 = run0;
+        sRunInterval1 = run1;
+        sAppID = appID;
+        sFTPPort = ftpPort;
     }
 
     // The branch database's settings row and its VPN database.
@@ -349,36 +353,23 @@ bool sg_GetBranchInfo() {
     db::DbQuery& q = vData->vQuery1;
     const QString where1 = QStringLiteral(" WHERE [CO] = ") + quoted(sCO);
     const QString where2 = QStringLiteral(" AND [Branch] = ") + quoted(sBranch);
-    try {
-        openRead(q, {QStringLiteral("SELECT * FROM SysBranch WITH (NOLOCK) "), where1, where2});
-        if (q.recordCount() > 0) {
-            const QString name = text(q, "BrName"), online = text(q, "Online");
-            sBrName = name;
-            sOnline = online;
-        }
-        q.close();
-    } catch (const std::exception& e) {
-        q.close();
-        ui::showWarning(QStringLiteral("SQL Error on Table: SysBranch") + QStringLiteral("\r") +
-                        errorText(e));
+    if (!readShown(q, {QStringLiteral("SELECT * FROM SysBranch WITH (NOLOCK) "), where1, where2},
+                   ui::showWarning, QStringLiteral("SQL Error on Table: SysBranch"), [&] {
+                       if (q.recordCount() == 0) return;
+                       const QString name = text(q, "BrName"), online = text(q, "Online");
+                       sBrName = name;
+                       sOnline = online;
+                   }))
         return false;
-    }
-    try {
-        openRead(q, {QStringLiteral("SELECT * FROM SysBRShare WITH (NOLOCK) "), where1, where2});
-        if (q.recordCount() > 0) {
-            const QString stk = text(q, "SHSTK"), deb = text(q, "SHDEB"), crd = text(q, "SHCRD");
-            sShareSTK = stk;
-            sShareDEB = deb;
-            sShareCRD = crd;
-        }
-        q.close();
-    } catch (const std::exception& e) {
-        q.close();
-        ui::showWarning(QStringLiteral("SQL Error on Table: SYSBRSHARE") + QStringLiteral("\r") +
-                        errorText(e));
-        return false;
-    }
-    return true;
+    return readShown(q, {QStringLiteral("SELECT * FROM SysBRShare WITH (NOLOCK) "), where1, where2},
+                     ui::showWarning, QStringLiteral("SQL Error on Table: SYSBRSHARE"), [&] {
+                         if (q.recordCount() == 0) return;
+                         const QString stk = text(q, "SHSTK"), deb = text(q, "SHDEB"),
+                                       crd = text(q, "SHCRD");
+                         sShareSTK = stk;
+                         sShareDEB = deb;
+                         sShareCRD = crd;
+                     });
 }
 
 }  // namespace ZULK000Config

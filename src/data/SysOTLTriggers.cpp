@@ -7,6 +7,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 
 namespace SysOTLTriggers {
@@ -107,27 +108,40 @@ QString otltrig_InsertTrigger(const QString& Branch, const QString& TillNo) {
            QStringLiteral(" ) VALUES ( ") + quoted.join(u',') + QStringLiteral(")");
 }
 
+// The one column of every row of the read, in read order; a failed read, or a row without the
+// column, fails with the text and the database's message. The query is left closed.
+bool readColumn(db::DbQuery& q, const QStringList& lines, const QString& column,
+                const QString& failText, QStringList& values) {
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+    QString error = r.message;
+    bool failed = r.failed();
+    if (!failed) {
+        try {
+            for (; !q.eof(); q.next()) values << q.fieldByName(column).asString();
+        } catch (const db::EDatabaseError& e) {
+            failed = true;
+            error = e.message();
+        }
+    }
+    q.close();
+    if (failed) fail(failText + error);
+    return !failed;
+}
+
 // The rows of one branch go in one batch: all of its tills or none.
 Step otltrig_Read_Offline_Tills(const QString& Branch, const QString& TillNo) {
-    db::DbQuery& q = vData->vQuery12;
+    QStringList lines{QStringLiteral("SELECT [TillNo] FROM POSTillMaster WITH (NOLOCK)"),
+                      QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
+                      QStringLiteral(" AND [Branch] = ") + quote(Branch),
+                      QStringLiteral(" AND [OfflineTill] = ") + quote(QStringLiteral("Y"))};
+    if (!sg_Trim(TillNo).isEmpty()) lines << QStringLiteral(" AND [TillNo] = ") + quote(TillNo);
+    lines << QStringLiteral(" ORDER BY [TillNo] ");
     QStringList tills;
-    try {
-        q.close();
-        q.SQL = QStringList{QStringLiteral("SELECT [TillNo] FROM POSTillMaster WITH (NOLOCK)"),
-                            QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
-                            QStringLiteral(" AND [Branch] = ") + quote(Branch),
-                            QStringLiteral(" AND [OfflineTill] = ") + quote(QStringLiteral("Y"))};
-        if (!sg_Trim(TillNo).isEmpty()) q.SQL << QStringLiteral(" AND [TillNo] = ") + quote(TillNo);
-        q.SQL << QStringLiteral(" ORDER BY [TillNo] ");
-        q.open();
-        for (; !q.eof(); q.next()) tills << q.fieldByName(QStringLiteral("TillNo")).asString();
-        q.close();
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        fail(QStringLiteral("[otltrig_Read_Offline_Tills] SQL Error on Table: POSTillMaster :-\r") +
-             e.message());
+    if (!readColumn(
+            vData->vQuery12, lines, QStringLiteral("TillNo"),
+            QStringLiteral("[otltrig_Read_Offline_Tills] SQL Error on Table: POSTillMaster :-\r"),
+            tills))
         return Step::Failed;
-    }
     if (tills.isEmpty()) {
         fail(QStringLiteral("NO Offline TILLS FOUND "));
         return Step::Nothing;
@@ -142,25 +156,17 @@ Step otltrig_Read_Offline_Tills(const QString& Branch, const QString& TillNo) {
 // Every branch of the company but head office, trading or not; each is a batch of its own,
 // and a failure in one does not stop the next.
 Step otltrig_Read_Branches() {
-    db::DbQuery& q = vData->vQuery11;
     QStringList branches;
-    try {
-        q.close();
-        q.SQL =
-            QStringList{QStringLiteral("SELECT [Branch], [BranchCategory], [BranchType] "),
-                        QStringLiteral(" FROM SYSBranch WITH (NOLOCK)"),
-                        QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
-                        QStringLiteral(" AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
-                        QStringLiteral(" ORDER BY [Branch]")};
-        q.open();
-        for (; !q.eof(); q.next()) branches << q.fieldByName(QStringLiteral("Branch")).asString();
-        q.close();
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        fail(QStringLiteral("[otltrig_Read_Branches] SQL Error on Table: SYSBranch :-") +
-             e.message());
+    if (!readColumn(vData->vQuery11,
+                    {QStringLiteral("SELECT [Branch], [BranchCategory], [BranchType] "),
+                     QStringLiteral(" FROM SYSBranch WITH (NOLOCK)"),
+                     QStringLiteral(" WHERE [CO] = ") + quote(otltrig_CO),
+                     QStringLiteral(" AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+                     QStringLiteral(" ORDER BY [Branch]")},
+                    QStringLiteral("Branch"),
+                    QStringLiteral("[otltrig_Read_Branches] SQL Error on Table: SYSBranch :-"),
+                    branches))
         return Step::Failed;
-    }
     if (branches.isEmpty()) {
         fail(QStringLiteral("NO Branch Records FOUND"));
         return Step::Nothing;

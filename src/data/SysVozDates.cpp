@@ -1,10 +1,12 @@
 #include "data/SysVozDates.h"
 
 #include <exception>
+#include <functional>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 
@@ -18,9 +20,6 @@ using SqlValues::quote;
 db::DbQuery& loadQuery() {
     if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
     db::DbQuery& q = vData->vLoadQuery1;
-    q.close();
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
     q.clearParams();
     return q;
 }
@@ -29,8 +28,7 @@ db::DbQuery& loadQuery() {
 QString serverText(const QString& sql, const QString& field) {
     try {
         db::DbQuery& q = loadQuery();
-        q.SQL = QStringList{sql};
-        q.open();
+        if (TableCopy::readRows(q, {sql}).failed()) return {};
         QString t;
         if (!q.eof()) t = q.fieldByName(field).asString();
         q.close();
@@ -41,9 +39,25 @@ QString serverText(const QString& sql, const QString& field) {
     }
 }
 
-[[noreturn]] void sysApError(const db::EDatabaseError& e) {
+// Reads the accounting periods of the lines and gives back what `use` makes of the rows, the
+// query closed. A failed read, or a field `use` cannot read, throws "SQL Error on Table: SYSAP
+// :-", a carriage return and the database's message.
+int readSysAp(const QStringList& lines, const std::function<int(db::DbQuery&)>& use) {
+    QString error;
+    try {
+        db::DbQuery& q = loadQuery();
+        const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+        if (!r.failed()) {
+            const int result = use(q);
+            q.close();
+            return result;
+        }
+        error = r.message;
+    } catch (const db::EDatabaseError& e) {
+        error = e.message();
+    }
     if (vData) vData->vLoadQuery1.close();
-    throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSAP :-\r") + e.message());
+    throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSAP :-\r") + error);
 }
 
 void setPeriodFrom(const db::DbQuery& q, bool withRange) {
@@ -127,73 +141,53 @@ QString sg_ZeroIfBlank(const QString& value, const QString& columnName, int data
 }
 
 int sg_GetPeriod(const QString& date) {
-    try {
-        db::DbQuery& q = loadQuery();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  "),
-                            QStringLiteral("WHERE CO = ") + quote(sCO),
-                            QStringLiteral(" AND  FROMDATE <= ") + quote(date),
-                            QStringLiteral(" AND  TODATE >= ") + quote(date)};
-        q.open();
-        if (q.eof()) {
-            // A date in no period must not carry the previous look-up's period along.
-            sWorkInt1 = 0;
-            sWorkStr1.clear();
-            sWorkStr2.clear();
-            q.close();
-            return 0;
-        }
-        setPeriodFrom(q, false);
-        q.close();
-        return sWorkInt1;
-    } catch (const db::EDatabaseError& e) {
-        sysApError(e);
-    }
+    return readSysAp({QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  "),
+                      QStringLiteral("WHERE CO = ") + quote(sCO),
+                      QStringLiteral(" AND  FROMDATE <= ") + quote(date),
+                      QStringLiteral(" AND  TODATE >= ") + quote(date)},
+                     [](db::DbQuery& q) {
+                         if (q.eof()) {
+                             // A date in no period must not carry the previous look-up's
+                             // period along.
+                             sWorkInt1 = 0;
+                             sWorkStr1.clear();
+                             sWorkStr2.clear();
+                             return 0;
+                         }
+                         setPeriodFrom(q, false);
+                         return sWorkInt1;
+                     });
 }
 
 int sg_GetNextPeriod(int ap) {
-    try {
-        db::DbQuery& q = loadQuery();
-        q.SQL = QStringList{QStringLiteral("SELECT TOP(5) * FROM SYSAP WITH (NOLOCK) "),
-                            QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
-                            QStringLiteral(" AND [AP] > ") + quote(QString::number(ap)),
-                            QStringLiteral(" ORDER BY [AP] ")};
-        q.open();
-        int result = 0;
-        if (!q.eof()) {
-            setPeriodFrom(q, true);
-            result = sWorkInt1;
-        }
-        q.close();
-        return result;
-    } catch (const db::EDatabaseError& e) {
-        sysApError(e);
-    }
+    return readSysAp({QStringLiteral("SELECT TOP(5) * FROM SYSAP WITH (NOLOCK) "),
+                      QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
+                      QStringLiteral(" AND [AP] > ") + quote(QString::number(ap)),
+                      QStringLiteral(" ORDER BY [AP] ")},
+                     [](db::DbQuery& q) {
+                         if (q.eof()) return 0;
+                         setPeriodFrom(q, true);
+                         return sWorkInt1;
+                     });
 }
 
 int sg_GetPriorPeriod(int ap, int n) {
     if (n < 0) return 0;  // no row is a negative number of places back
-    try {
-        db::DbQuery& q = loadQuery();
-        q.SQL = QStringList{QStringLiteral("SELECT TOP(") + QString::number(qint64(n) + 10) +
-                                QStringLiteral(") [AP], [FromDate], [ToDate] "),
-                            QStringLiteral(" FROM [SysAP] WITH (NOLOCK) "),
-                            QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
-                            QStringLiteral(" AND [AP] <= ") + quote(QString::number(ap)),
-                            QStringLiteral(" ORDER BY [AP] DESC ")};
-        q.open();
-        int result = 0;
-        for (int count = 0; !q.eof(); ++count, q.next()) {
-            if (count == n) {
-                setPeriodFrom(q, true);
-                result = sWorkInt1;
-                break;
-            }
-        }
-        q.close();
-        return result;
-    } catch (const db::EDatabaseError& e) {
-        sysApError(e);
-    }
+    return readSysAp({QStringLiteral("SELECT TOP(") + QString::number(qint64(n) + 10) +
+                          QStringLiteral(") [AP], [FromDate], [ToDate] "),
+                      QStringLiteral(" FROM [SysAP] WITH (NOLOCK) "),
+                      QStringLiteral(" WHERE [CO] = ") + quote(sShareCO),
+                      QStringLiteral(" AND [AP] <= ") + quote(QString::number(ap)),
+                      QStringLiteral(" ORDER BY [AP] DESC ")},
+                     [n](db::DbQuery& q) {
+                         for (int count = 0; !q.eof(); ++count, q.next()) {
+                             if (count == n) {
+                                 setPeriodFrom(q, true);
+                                 return sWorkInt1;
+                             }
+                         }
+                         return 0;
+                     });
 }
 
 int sg_GetPeriodAge(const QString& date, int ap) {
@@ -207,25 +201,17 @@ int sg_GetPeriodAge(const QString& date, int ap) {
         target = ap > 0 ? ap : 0;
     }
     if (target == sCurAP) return 0;
-    try {
-        db::DbQuery& q = loadQuery();
-        q.SQL = QStringList{QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  ") +
-                            QStringLiteral(" WHERE CO = ") + quote(sShareCO) +
-                            QStringLiteral(" AND AP <= ") + quote(QString::number(sCurAP)) +
-                            QStringLiteral(" ORDER BY AP DESC ")};
-        q.open();
-        if (q.eof()) {
-            q.close();
-            return -1;
-        }
-        int age = 0;
-        for (; !q.eof(); q.next(), ++age)
-            if (q.fieldByName(QStringLiteral("AP")).asInteger() == target) break;
-        q.close();
-        return age < 7 ? age : 7;
-    } catch (const db::EDatabaseError& e) {
-        sysApError(e);
-    }
+    return readSysAp(
+        {QStringLiteral("SELECT * FROM SYSAP WITH (NOLOCK)  ") + QStringLiteral(" WHERE CO = ") +
+         quote(sShareCO) + QStringLiteral(" AND AP <= ") + quote(QString::number(sCurAP)) +
+         QStringLiteral(" ORDER BY AP DESC ")},
+        [target](db::DbQuery& q) {
+            if (q.eof()) return -1;
+            int age = 0;
+            for (; !q.eof(); q.next(), ++age)
+                if (q.fieldByName(QStringLiteral("AP")).asInteger() == target) break;
+            return age < 7 ? age : 7;
+        });
 }
 
 QString sg_DTOValues() {

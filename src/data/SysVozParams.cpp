@@ -3,12 +3,14 @@
 #include <QHash>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 
@@ -18,21 +20,34 @@ using SqlValues::quote;
 
 namespace {
 
-db::DbQuery& prepared(db::DbQuery& q) {
-    q.close();
-    q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-    q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-    q.clearParams();
-    return q;
-}
-
 // The parameters read during the tick in hand; active while a ParameterTickScope lives.
 bool g_cacheOn = false;
 QHash<QString, QString> g_cache;
 
-db::DbQuery& branchQuery(db::DbQuery TvData::*member) {
-    if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
-    return prepared(vData->*member);
+// Reads the lines on a query of the branch and gives `use` the first row, if there is one. A
+// failed read, or a field `use` cannot read, logs the log text, two carriage returns and the
+// database's message, and throws the table's text, a carriage return and the same message.
+void readFirst(db::DbQuery TvData::*member, const QStringList& lines,
+               const std::function<void(const db::DbQuery&)>& use, const char* logText,
+               const char* tableText) {
+    QString error;
+    try {
+        if (!vData) throw db::EDatabaseError(QStringLiteral("No data module"));
+        db::DbQuery& q = vData->*member;
+        q.clearParams();
+        const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+        if (!r.failed()) {
+            if (!q.eof()) use(q);
+            q.close();
+            return;
+        }
+        error = r.message;
+    } catch (const db::EDatabaseError& e) {
+        error = e.message();
+    }
+    if (vData) (vData->*member).close();
+    sg_WriteLog(QString::fromLatin1(logText) + QStringLiteral("\r\r") + error);
+    throw db::EDatabaseError(QString::fromLatin1(tableText) + u'\r' + error);
 }
 
 }  // namespace
@@ -55,40 +70,31 @@ QString GetModuleParameter(const QString& co, const QString& branch, const QStri
         if (it != g_cache.constEnd()) return *it;
     }
     QString result;
-    try {
-        db::DbQuery& q = branchQuery(&TvData::vQuery3);
-        q.SQL = QStringList{QStringLiteral(" SELECT ParamValue FROM SYSParameter WITH (NOLOCK) "),
-                            QStringLiteral(" WHERE CO    = ") + quote(co),
-                            QStringLiteral(" AND Branch  = ") + quote(branch),
-                            QStringLiteral(" AND ModCode = ") + quote(modCode),
-                            QStringLiteral(" AND ParamNo = ") + quote(paramNo)};
-        q.open();
-        if (!q.eof()) result = q.fieldByName(QStringLiteral("ParamValue")).asString();
-        q.close();
-    } catch (const db::EDatabaseError& e) {
-        if (vData) vData->vQuery3.close();
-        sg_WriteLog(QStringLiteral("[SysVoz] Error reading GetModuleParameter\r\r") + e.message());
-        throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSParameter\r") +
-                                 e.message());
-    }
+    readFirst(
+        &TvData::vQuery3,
+        {QStringLiteral(" SELECT ParamValue FROM SYSParameter WITH (NOLOCK) "),
+         QStringLiteral(" WHERE CO    = ") + quote(co),
+         QStringLiteral(" AND Branch  = ") + quote(branch),
+         QStringLiteral(" AND ModCode = ") + quote(modCode),
+         QStringLiteral(" AND ParamNo = ") + quote(paramNo)},
+        [&result](const db::DbQuery& q) {
+            result = q.fieldByName(QStringLiteral("ParamValue")).asString();
+        },
+        "[SysVoz] Error reading GetModuleParameter", "SQL Error on Table: SYSParameter");
     if (g_cacheOn) g_cache.insert(key, result);
     return result;
 }
 
 double sg_GetTaxRate(const QString& taxCode) {
     double rate = 0;
-    try {
-        db::DbQuery& q = branchQuery(&TvData::vLoadQuery1);
-        q.SQL = QStringList{QStringLiteral("SELECT TAXRATE FROM SYSTAX WITH (NOLOCK) "),
-                            QStringLiteral(" WHERE TAXCODE = ") + quote(taxCode)};
-        q.open();
-        if (!q.eof()) rate = q.fieldByName(QStringLiteral("TAXRATE")).asFloat();
-        q.close();
-    } catch (const db::EDatabaseError& e) {
-        if (vData) vData->vLoadQuery1.close();
-        sg_WriteLog(QStringLiteral("[SysVoz] Error Reading SysTax \r\r") + e.message());
-        throw db::EDatabaseError(QStringLiteral("SQL Error on Table: SYSTAX\r") + e.message());
-    }
+    readFirst(
+        &TvData::vLoadQuery1,
+        {QStringLiteral("SELECT TAXRATE FROM SYSTAX WITH (NOLOCK) "),
+         QStringLiteral(" WHERE TAXCODE = ") + quote(taxCode)},
+        [&rate](const db::DbQuery& q) {
+            rate = q.fieldByName(QStringLiteral("TAXRATE")).asFloat();
+        },
+        "[SysVoz] Error Reading SysTax ", "SQL Error on Table: SYSTAX");
     return rate;
 }
 

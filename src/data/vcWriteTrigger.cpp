@@ -3,6 +3,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 
@@ -35,10 +36,10 @@ bool TWriteTrigger::TrigWrite() {
                         QStringLiteral(" WHERE RecID = ") + quote(trg_recid)};
         // An update that matches no row wrote nothing: that is a failure, not a success.
         db::DbQuery found(trg_db, QStringLiteral("trigger"));
-        found.SQL =
-            QStringList{QStringLiteral("SELECT COUNT(*) AS Found FROM SvrTrig WHERE RecID = ") +
-                        quote(trg_recid)};
-        found.open();
+        const TableCopy::ReadResult r = TableCopy::readRows(
+            found, {QStringLiteral("SELECT COUNT(*) AS Found FROM SvrTrig WHERE RecID = ") +
+                    quote(trg_recid)});
+        if (r.failed()) return failed(r.message);
         if (found.fieldByName(QStringLiteral("Found")).asInteger() == 0)
             return failed(QStringLiteral("No trigger row with RecID ") + trg_recid);
         trigger.execSQL();

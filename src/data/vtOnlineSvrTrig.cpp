@@ -5,7 +5,7 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "platform/db/DbError.h"
+#include "data/TableCopy.h"
 
 namespace vtOnlineSvrTrig {
 
@@ -45,22 +45,15 @@ bool TOnlineSvrTrig::Validate() {
 }
 
 bool TOnlineSvrTrig::ReadSysAppSettings() {
-    try {
-        zQuery1.close();
-        zQuery1.SQL =
-            QStringList{QStringLiteral("SELECT * FROM SysAppSettings WITH (NOLOCK) "),
-                        QStringLiteral(" WHERE [Platform] = ") + quote(zPlatform),
-                        QStringLiteral("   AND [AppActive] = ") + quote(QStringLiteral("Y"))};
-        zQuery1.open();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        zQuery1.close();
-        zErrorCode = QStringLiteral("9");
-        zErrorMessage =
-            QStringLiteral("[ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r") +
-            e.message();
-        return false;
-    }
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        zQuery1, {QStringLiteral("SELECT * FROM SysAppSettings WITH (NOLOCK) "),
+                  QStringLiteral(" WHERE [Platform] = ") + quote(zPlatform),
+                  QStringLiteral("   AND [AppActive] = ") + quote(QStringLiteral("Y"))});
+    if (!r.failed()) return true;
+    zErrorCode = QStringLiteral("9");
+    zErrorMessage =
+        QStringLiteral("[ReadSysAppSettings]-SQL Error on Table: SysAppSettings:-\r") + r.message;
+    return false;
 }
 
 QString TOnlineSvrTrig::BuildInsertSQL() const {

@@ -3,6 +3,7 @@
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 
 namespace vtSvrTrig {
@@ -70,25 +71,27 @@ QString TSvrTrig::GenerateAllBranchesSQL() {
 }
 
 bool TSvrTrig::ReadBranches(QStringList* branches) {
-    try {
-        zQryBranch.close();
-        zQryBranch.SQL =
-            QStringList{QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
-                        QStringLiteral(" WHERE [CO] = ") + quote(zCO),
-                        QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
-                        QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
-                        QStringLiteral(" ORDER BY [Branch]")};
-        zQryBranch.open();
-        for (; !zQryBranch.eof(); zQryBranch.next())
-            branches->append(zQryBranch.fieldByName(QStringLiteral("Branch")).asString());
-        zQryBranch.close();
-        return true;
-    } catch (const db::EDatabaseError& e) {
+    auto failed = [this](const QString& message) {
         zQryBranch.close();
         zErrorCode = QStringLiteral("9");
-        zErrorMessage = QStringLiteral("SQL Error on Table: SYSBranch:-\r") + e.message();
+        zErrorMessage = QStringLiteral("SQL Error on Table: SYSBranch:-\r") + message;
         return false;
+    };
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        zQryBranch, {QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
+                     QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+                     QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
+                     QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+                     QStringLiteral(" ORDER BY [Branch]")});
+    if (r.failed()) return failed(r.message);
+    try {
+        for (; !zQryBranch.eof(); zQryBranch.next())
+            branches->append(zQryBranch.fieldByName(QStringLiteral("Branch")).asString());
+    } catch (const db::EDatabaseError& e) {
+        return failed(e.message());
     }
+    zQryBranch.close();
+    return true;
 }
 
 QString TSvrTrig::BuildInsertSQL(const QString& Branch) const {

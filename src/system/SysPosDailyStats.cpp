@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <functional>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
+#include "data/TableCopy.h"
 #include "data/vtSvrTrig.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
@@ -146,6 +148,28 @@ void setReadOptions(db::DbQuery& q) {
     q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
 }
 
+// Reads the lines and hands the rows to `use`; a failed read, or a field `use` cannot read, is
+// logged (the text, a carriage return and the database's message) and gives false, the query
+// closed.
+bool readDay(db::DbQuery& q, const QStringList& lines, const QString& failText,
+             const std::function<void()>& use) {
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
+    QString error = r.message;
+    bool failed = r.failed();
+    if (!failed) {
+        try {
+            use();
+        } catch (const db::EDatabaseError& e) {
+            failed = true;
+            error = e.message();
+        }
+    }
+    if (!failed) return true;
+    sg_WriteLog(failText + u'\r' + error);
+    q.close();
+    return false;
+}
+
 void addStatement(const QString& sql) {
     const QString t = sg_Trim(sql);
     if (!t.isEmpty()) posds_SQL.append(t + QStringLiteral(" ;"));
@@ -162,22 +186,16 @@ bool posds_Extract() {
     sg_WriteLog(QStringLiteral("[POSDailyStats] - Start..."));
     posds_Reset();
     db::DbQuery& q = vData->posdsQuery1;
-    q.close();
-    setReadOptions(q);
-    q.SQL = QStringList{QStringLiteral("SELECT * FROM DOCHEADER ")} + dayWhere() +
-            QStringList{QStringLiteral(" ORDER BY TXTP ")};
-    try {
-        q.open();
-        if (q.recordCount() == 0) {
-            sg_WriteLog(QStringLiteral("[POSDailyStats] - No Data Found... "));
-            sg_WriteLog(nextExtractLine());
-            q.close();
-            return true;
-        }
-        for (q.first(); !q.eof(); q.next()) addDocument(q);
-    } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("[POSDailyStats] SQL Error Readding : DOCHEADER : ") + u'\r' +
-                    e.message());
+    if (!readDay(q,
+                 QStringList{QStringLiteral("SELECT * FROM DOCHEADER ")} + dayWhere() +
+                     QStringList{QStringLiteral(" ORDER BY TXTP ")},
+                 QStringLiteral("[POSDailyStats] SQL Error Readding : DOCHEADER : "), [&q] {
+                     for (q.first(); !q.eof(); q.next()) addDocument(q);
+                 }))
+        return true;
+    if (q.recordCount() == 0) {
+        sg_WriteLog(QStringLiteral("[POSDailyStats] - No Data Found... "));
+        sg_WriteLog(nextExtractLine());
         q.close();
         return true;
     }
@@ -193,18 +211,13 @@ void posds_WriteStats() {
     const QString tranTime = sg_GetTime();
     posds_SQL.clear();
     db::DbQuery& q = vData->posdsLoadQuery1;
-    q.close();
-    setReadOptions(q);
-    q.SQL = QStringList{QStringLiteral("SELECT RECID FROM PosDailyStats ")} + dayWhere();
     QString recId;
-    try {
-        q.open();
-        if (q.recordCount() > 0) recId = q.fieldByName(QStringLiteral("RECID")).asString();
-    } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("SQL Error Readding : PosDailyStats : ") + u'\r' + e.message());
-        q.close();
+    if (!readDay(q, QStringList{QStringLiteral("SELECT RECID FROM PosDailyStats ")} + dayWhere(),
+                 QStringLiteral("SQL Error Readding : PosDailyStats : "), [&] {
+                     if (q.recordCount() > 0)
+                         recId = q.fieldByName(QStringLiteral("RECID")).asString();
+                 }))
         return;
-    }
     q.close();
 
     QString sql;

@@ -13,6 +13,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
+#include "data/TableCopy.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
@@ -796,17 +797,24 @@ void sc_ReadTriggers() {
     g_backlog = false;
     g_written = 0;
     g_parkedNow = 0;
+    auto readError = [](const QString& why) {
+        const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost +
+                          QStringLiteral("] ") + sRemDBDBase + QStringLiteral("\r\n") + why;
+        sg_WriteLog(m);
+        sg_CollectError(m);
+    };
     try {
         db::DbQuery& t = vData->rQryTrig;
-        t.close();
-        t.SQL = QStringList{
+        QStringList lines{
             QStringLiteral("SELECT TOP(%1) * FROM SVRTrig WITH (NOLOCK)").arg(kQueueRead),
             QStringLiteral(" WHERE [CO] = ") + q(sCO),
             QStringLiteral("    AND [Branch] = ") + q(sBranch),
             QStringLiteral("    AND [Status] = ") + q(QStringLiteral("0"))};
-        t.SQL << parkedCondition() << QStringLiteral(" ORDER BY [RecID] ");
-        t.open();
-        if (t.recordCount() > 0) {
+        lines << parkedCondition() << QStringLiteral(" ORDER BY [RecID] ");
+        const TableCopy::ReadResult read = TableCopy::readRows(t, lines);
+        if (read.failed()) {
+            readError(read.message);
+        } else if (t.recordCount() > 0) {
             const int count = t.recordCount();
             sg_WriteLog(QStringLiteral("Records Found to Process : ") + QString::number(count));
             if (sc_GetSharedBranches()) {
@@ -825,30 +833,34 @@ void sc_ReadTriggers() {
         }
     } catch (const std::exception& e) {
         const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost +
-                          QStringLiteral("] ") + sRemDBDBase + QStringLiteral("\r\n") +
-                          (de ? de->message() : QString::fromUtf8(e.what()));
-        sg_WriteLog(m);
-        sg_CollectError(m);
+        readError(de ? de->message() : QString::fromUtf8(e.what()));
     }
     vData->rQryTrig.close();
 }
 
 bool sc_GetSharedBranches() {
     db::DbQuery& qy = vData->vLoadQuery1;
-    try {
+    auto failed = [&qy](const QString& message) {
+        sg_WriteLog(
+            QStringLiteral(
+                "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
+            message);
         qy.close();
-        qy.SQL = QStringList{QStringLiteral("SELECT * FROM SYSBrShare WITH (NOLOCK)"),
-                             QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                             QStringLiteral(" AND [Branch] = ") + q(sBranch)};
-        qy.open();
-        if (qy.recordCount() == 0) {
-            sg_WriteLog(
-                QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") +
-                sCO + QStringLiteral("] - ") + sBranch);
-            qy.close();
-            return false;
-        }
+        return false;
+    };
+    const TableCopy::ReadResult read =
+        TableCopy::readRows(qy, {QStringLiteral("SELECT * FROM SYSBrShare WITH (NOLOCK)"),
+                                 QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                                 QStringLiteral(" AND [Branch] = ") + q(sBranch)});
+    if (read.failed()) return failed(read.message);
+    if (qy.recordCount() == 0) {
+        sg_WriteLog(
+            QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") + sCO +
+            QStringLiteral("] - ") + sBranch);
+        qy.close();
+        return false;
+    }
+    try {
         sShareCO = qy.fieldByName(QStringLiteral("CO")).asString();
         sShareBranch = qy.fieldByName(QStringLiteral("BRANCH")).asString();
         sShareSTK = qy.fieldByName(QStringLiteral("SHSTK")).asString();
@@ -857,16 +869,11 @@ bool sc_GetSharedBranches() {
         sShareGLG = qy.fieldByName(QStringLiteral("SHGLG")).asString();
         sSharePUR = qy.fieldByName(QStringLiteral("SHPUR")).asString();
         sShareVIP = qy.fieldByName(QStringLiteral("SHVIP")).asString();
-        qy.close();
-        return true;
     } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(
-            QStringLiteral(
-                "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
-            e.message());
-        qy.close();
-        return false;
+        return failed(e.message());
     }
+    qy.close();
+    return true;
 }
 
 }  // namespace SysControl

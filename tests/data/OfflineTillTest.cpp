@@ -95,6 +95,34 @@ TEST_F(OfflineTillSite, RefusedParametersWriteNothing) {
     EXPECT_EQ(site.count(Role::Branch, "SvrTrig"), 0);
 }
 
+// A read that fails is the failure, told with its table and the database's message.
+TEST_F(OfflineTillSite, AFailedReadFailsAndWritesNothing) {
+    struct Case {
+        const char* label;
+        const char* all;
+        const char* table;
+        const char* message;  // the start of the failure's text
+    } cases[] = {
+        {"tills unreadable", "N", "POSTillMaster",
+         "[otltrig_Read_Offline_Tills] SQL Error on Table: POSTillMaster :-\rno such table: "
+         "POSTillMaster"},
+        {"branches unreadable", "Y", "SysBranch",
+         "[otltrig_Read_Branches] SQL Error on Table: SYSBranch :-no such table: SYSBranch"},
+    };
+    for (const auto& c : cases) {
+        otltrig_AllBranches = c.all;
+        otltrig_Branch = "002";
+        site.exec(Role::Branch, QString("ALTER TABLE %1 RENAME TO Unread").arg(c.table));
+        EXPECT_FALSE(otltrig_WriteTriggers()) << c.label;
+        EXPECT_TRUE(otltrig_ErrorMsg.startsWith(c.message))
+            << c.label << ": " << otltrig_ErrorMsg.toStdString();
+        EXPECT_EQ(SysVoz::logLines().last().right(otltrig_ErrorMsg.size()), otltrig_ErrorMsg)
+            << c.label;
+        site.exec(Role::Branch, QString("ALTER TABLE Unread RENAME TO %1").arg(c.table));
+    }
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig"), 0);
+}
+
 TEST_F(OfflineTillSite, ABranchsRowsAreWrittenTogetherOrNotAtAll) {
     // A row already holding till 3's key makes the third insert fail.
     site.exec(Role::Branch, "CREATE UNIQUE INDEX OneRowPerTill ON SvrTrig (TillNo)");

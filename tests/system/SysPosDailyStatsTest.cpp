@@ -110,5 +110,36 @@ TEST_F(PosDailyStatsTest, FailedBatchWritesNeitherRowAndKeepsItInPosdsError) {
     EXPECT_FALSE(site.data.PosDailyStats.inTransaction());
 }
 
+// A read that fails, or a document without a column the figures need, is logged and the day
+// is left as it was: no statistics row, no trigger row.
+struct ReadBreak {
+    const char* name;
+    const char* branchChange;
+    const char* logged;
+};
+
+class PosDailyStatsReadFailure : public PosDailyStatsTest,
+                                 public ::testing::WithParamInterface<ReadBreak> {};
+
+TEST_P(PosDailyStatsReadFailure, IsLoggedAndWritesNothing) {
+    document("POSCSH", "100", "30", "3");
+    site.exec(Role::Branch, GetParam().branchChange);
+    extract();
+    EXPECT_TRUE(logHas(GetParam().logged));
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrig"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, PosDailyStatsReadFailure,
+    ::testing::Values(
+        ReadBreak{"DocumentsUnreadable", "ALTER TABLE DOCHeader RENAME TO Unread",
+                  "[POSDailyStats] SQL Error Readding : DOCHEADER : \rno such table: DOCHEADER"},
+        ReadBreak{"DocumentWithoutItsLines", "ALTER TABLE DOCHeader DROP COLUMN DetailLines",
+                  "[POSDailyStats] SQL Error Readding : DOCHEADER : \rField 'DETAILLINES' not "
+                  "found"},
+        ReadBreak{"StatisticsUnreadable", "ALTER TABLE PosDailyStats RENAME TO Unread",
+                  "SQL Error Readding : PosDailyStats : \rno such table: PosDailyStats"}),
+    [](const ::testing::TestParamInfo<ReadBreak>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace systemtest

@@ -246,6 +246,37 @@ TEST_F(QueueSite, NoShareRowProcessesNothing) {
     EXPECT_TRUE(logLines().join("\n").contains("Get Shared Branches Error"));
 }
 
+// A share row that cannot be read, or lacks a column, processes nothing either: the read's text
+// is logged and the rows wait.
+TEST_F(QueueSite, AnUnreadableShareRowProcessesNothing) {
+    struct Case {
+        const char* label;
+        const char* change;
+        const char* undo;  // null: the last case
+        const char* logged;
+    } cases[] = {
+        {"share table unreadable", "ALTER TABLE SysBRShare RENAME TO Unread",
+         "ALTER TABLE Unread RENAME TO SysBRShare",
+         "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\rno such "
+         "table: SYSBrShare"},
+        {"share row without its VIP branch", "ALTER TABLE SysBRShare DROP COLUMN SHVIP", nullptr,
+         "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\rField "
+         "'SHVIP' not found"},
+    };
+    bool handled = false;
+    sc_SetHandler("stkms_Process", [&handled] { return handled = true; });
+    const qint64 id = addRow("STKMS");
+    for (const auto& c : cases) {
+        site.exec(Role::Branch, c.change);
+        tick();
+        EXPECT_EQ(status(id), "0") << c.label;
+        EXPECT_FALSE(handled) << c.label;
+        EXPECT_TRUE(logLines().join("\n").contains(c.logged)) << c.label;
+        EXPECT_TRUE(logLines().last().contains("Get Shared Branches Error")) << c.label;
+        if (c.undo) site.exec(Role::Branch, c.undo);
+    }
+}
+
 TEST_F(QueueSite, ShareSettingsAreReadBeforeDispatch) {
     QString seen;
     sc_SetHandler("stkms_Process", [&] {
