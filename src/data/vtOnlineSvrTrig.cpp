@@ -119,4 +119,16 @@ std::optional<QString> lineForTrigger(const std::function<void(TOnlineSvrTrig&)>
     return bufferLine(trig);
 }
 
+std::optional<QString> lineForItem(const QString& priceCode, const QString& errorHead) {
+    return lineForTrigger(
+        [&priceCode](TOnlineSvrTrig& trig) {
+            trig.zAppID = SysVoz::sAppID;
+            trig.zStockCode = SysVoz::sTrigStockCode;
+            trig.zLinkCode = SysVoz::sTrigLinkCode;
+            trig.zPriceCode = priceCode;
+            trig.zCreateMacID = SysVoz::sMachineName;
+        },
+        errorHead);
+}
+
 }  // namespace vtOnlineSvrTrig

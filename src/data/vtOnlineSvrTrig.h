@@ -53,5 +53,7 @@ QString bufferLine(const TOnlineSvrTrig& t);
 // the reason, logged, and there is no line.
 std::optional<QString> lineForTrigger(const std::function<void(TOnlineSvrTrig&)>& fill,
                                       const QString& errorHead);
+// The same for a change to the row's stock item; priceCode names the price that changed, if any.
+std::optional<QString> lineForItem(const QString& priceCode, const QString& errorHead);
 
 }  // namespace vtOnlineSvrTrig

@@ -161,16 +161,9 @@ bool stksp_IsWooCoomerceItem(bool* found) {
 }
 
 bool stksp_WriteOnlineSvrTrig() {
-    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
-        [](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
-            trig.zAppID = sAppID;
-            trig.zStockCode = sTrigStockCode;
-            trig.zLinkCode = sTrigLinkCode;
-            trig.zPriceCode = sTrigPriceCode;
-            trig.zCreateMacID = sMachineName;
-        },
-        QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
-                       "\"OnlineSvrTrig\" object. Details: "));
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForItem(
+        sTrigPriceCode, QStringLiteral("[stksp_WriteOnlineSvrTrig] Error generating insert SQL for "
+                                       "\"OnlineSvrTrig\" object. Details: "));
     if (!line) return false;
     sg_AddSQL(*line);
     return true;

@@ -186,13 +186,8 @@ bool stkms_WooProductTables() {
 }
 
 bool stkms_WriteOnlineSvrTrig() {
-    const std::optional<QString> line = vtOnlineSvrTrig::lineForTrigger(
-        [](vtOnlineSvrTrig::TOnlineSvrTrig& trig) {
-            trig.zAppID = sAppID;
-            trig.zStockCode = sTrigStockCode;
-            trig.zLinkCode = sTrigLinkCode;
-            trig.zCreateMacID = sMachineName;
-        },
+    const std::optional<QString> line = vtOnlineSvrTrig::lineForItem(
+        QString(),
         QStringLiteral("[stkms_WriteOnlineSvrTrig] Error writing insert SQL for \"OnlineSvrTrig\" "
                        "object. Details: "));
     if (!line) return false;
