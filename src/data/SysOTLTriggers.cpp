@@ -112,20 +112,12 @@ QString otltrig_InsertTrigger(const QString& Branch, const QString& TillNo) {
 // column, fails with the text and the database's message. The query is left closed.
 bool readColumn(db::DbQuery& q, const QStringList& lines, const QString& column,
                 const QString& failText, QStringList& values) {
-    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    QString error = r.message;
-    bool failed = r.failed();
-    if (!failed) {
-        try {
-            for (; !q.eof(); q.next()) values << q.fieldByName(column).asString();
-        } catch (const db::EDatabaseError& e) {
-            failed = true;
-            error = e.message();
-        }
-    }
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines, [&](db::DbQuery& rows) {
+        for (; !rows.eof(); rows.next()) values << rows.fieldByName(column).asString();
+    });
     q.close();
-    if (failed) fail(failText + error);
-    return !failed;
+    if (r.failed()) fail(failText + r.message);
+    return !r.failed();
 }
 
 // The rows of one branch go in one batch: all of its tills or none.

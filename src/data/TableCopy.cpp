@@ -265,6 +265,19 @@ ReadResult readRows(db::DbQuery& q, const QStringList& lines) {
     return {q.recordCount() > 0 ? Read::Rows : Read::None, {}};
 }
 
+ReadResult readRows(db::DbQuery& q, const QStringList& lines,
+                    const std::function<void(db::DbQuery& rows)>& use) {
+    const ReadResult r = readRows(q, lines);
+    if (r.failed()) return r;
+    try {
+        use(q);
+    } catch (const db::EDatabaseError& e) {
+        q.close();
+        return {Read::Failed, e.message()};
+    }
+    return r;
+}
+
 Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
     const ReadResult r = readRows(q, lines);
     if (r.failed()) SysVoz::sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);

@@ -4,7 +4,6 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "platform/db/DbError.h"
 
 namespace vtSvrTrig {
 
@@ -71,27 +70,22 @@ QString TSvrTrig::GenerateAllBranchesSQL() {
 }
 
 bool TSvrTrig::ReadBranches(QStringList* branches) {
-    auto failed = [this](const QString& message) {
-        zQryBranch.close();
-        zErrorCode = QStringLiteral("9");
-        zErrorMessage = QStringLiteral("SQL Error on Table: SYSBranch:-\r") + message;
-        return false;
-    };
     const TableCopy::ReadResult r = TableCopy::readRows(
-        zQryBranch, {QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
-                     QStringLiteral(" WHERE [CO] = ") + quote(zCO),
-                     QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
-                     QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
-                     QStringLiteral(" ORDER BY [Branch]")});
-    if (r.failed()) return failed(r.message);
-    try {
-        for (; !zQryBranch.eof(); zQryBranch.next())
-            branches->append(zQryBranch.fieldByName(QStringLiteral("Branch")).asString());
-    } catch (const db::EDatabaseError& e) {
-        return failed(e.message());
-    }
+        zQryBranch,
+        {QStringLiteral("SELECT [Branch] FROM SYSBranch WITH (NOLOCK) "),
+         QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+         QStringLiteral("   AND [TradingBranch] = ") + quote(QStringLiteral("Y")),
+         QStringLiteral("   AND [BranchCategory] <> ") + quote(QStringLiteral("H")),
+         QStringLiteral(" ORDER BY [Branch]")},
+        [branches](db::DbQuery& rows) {
+            for (; !rows.eof(); rows.next())
+                branches->append(rows.fieldByName(QStringLiteral("Branch")).asString());
+        });
     zQryBranch.close();
-    return true;
+    if (!r.failed()) return true;
+    zErrorCode = QStringLiteral("9");
+    zErrorMessage = QStringLiteral("SQL Error on Table: SYSBranch:-\r") + r.message;
+    return false;
 }
 
 QString TSvrTrig::BuildInsertSQL(const QString& Branch) const {

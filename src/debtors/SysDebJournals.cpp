@@ -7,7 +7,6 @@
 #include "data/TableCopy.h"
 #include "debtors/vtDebBalance.h"
 #include "debtors/vtDebTxan.h"
-#include "platform/db/DbError.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -50,18 +49,15 @@ bool debj_GetSourceData(bool& failed) {
 
 bool debj_FindTargetData() {
     db::DbQuery& q = vData->vQuery1;
-    const QString failText = QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r");
     const TableCopy::ReadResult r = TableCopy::readRows(
-        q, journalRead(QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) ")));
-    if (r.failed()) return fail(failText + r.message);
-    if (r.state == TableCopy::Read::None) return true;
-    debj_Found = true;
-    try {
-        debj_RecID = TableCopy::integer(q, kTable, QStringLiteral("RecID"));
-    } catch (const db::EDatabaseError& e) {
-        return fail(failText + e.message());
-    }
-    return true;
+        q, journalRead(QStringLiteral("SELECT * FROM [DEBTxan] WITH (NOLOCK) ")),
+        [](db::DbQuery& row) {
+            if (row.eof()) return;
+            debj_Found = true;
+            debj_RecID = TableCopy::integer(row, kTable, QStringLiteral("RecID"));
+        });
+    return !r.failed() ||
+           fail(QStringLiteral("SQL Error Reading : DEBTxan (debj_FindTargetData) \r") + r.message);
 }
 
 // The head-office row whole and unchanged: its stamps, no defaults, no cutting.

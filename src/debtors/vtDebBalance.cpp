@@ -6,7 +6,6 @@
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
 #include "debtors/DebCopy.h"
-#include "platform/db/DbError.h"
 
 namespace vtDebBalance {
 
@@ -78,24 +77,20 @@ void TDebBalance::Validate(DebCopy::Checks& checks) {
 bool TDebBalance::FindBalance() {
     zMstRecID = 0;
     zBalRecID = 0;
-    auto failed = [this](const QString& message) {
-        zErrorCode = QStringLiteral("99");
-        zErrorMessage = QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + message;
-        return false;
-    };
     const TableCopy::ReadResult r = TableCopy::readRows(
-        zQuery1, {QStringLiteral("SELECT [RecID] FROM DEBBalance WITH (NOLOCK) "),
-                  QStringLiteral(" WHERE [CO] = ") + quote(zCO),
-                  QStringLiteral(" AND [Branch] = ") + quote(zBranch),
-                  QStringLiteral(" AND [Account] = ") + quote(zAccount),
-                  QStringLiteral(" AND [AP] = ") + quote(QString::number(zAP))});
-    if (r.failed()) return failed(r.message);
-    try {
-        if (!zQuery1.eof()) zBalRecID = zQuery1.fieldByName(QStringLiteral("RecID")).asInteger();
-    } catch (const db::EDatabaseError& e) {
-        return failed(e.message());
-    }
-    return true;
+        zQuery1,
+        {QStringLiteral("SELECT [RecID] FROM DEBBalance WITH (NOLOCK) "),
+         QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+         QStringLiteral(" AND [Branch] = ") + quote(zBranch),
+         QStringLiteral(" AND [Account] = ") + quote(zAccount),
+         QStringLiteral(" AND [AP] = ") + quote(QString::number(zAP))},
+        [this](db::DbQuery& row) {
+            if (!row.eof()) zBalRecID = row.fieldByName(QStringLiteral("RecID")).asInteger();
+        });
+    if (!r.failed()) return true;
+    zErrorCode = QStringLiteral("99");
+    zErrorMessage = QStringLiteral("[vtDebBalance]-SQL Error Reading DEBBalance - ") + r.message;
+    return false;
 }
 
 void TDebBalance::BuildSQL() {

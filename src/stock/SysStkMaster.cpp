@@ -160,23 +160,18 @@ bool stkms_FindTargetData() {
     stkms_LocalRecID = 0;
     stkms_Found = false;
     db::DbQuery& q = vData->vQuery1;
-    const QString failText = QStringLiteral(
-        "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: ");
-    if (!stkms_ReadRows(q,
-                        QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} +
-                            itemKeyLines(true),
-                        failText))
-        return false;
-    if (q.eof()) return true;
-    stkms_Found = true;
-    try {
-        stkms_LocalRecID = q.fieldByName(QStringLiteral("RecID")).asInteger();
-        stkms_LocalAvgExcl = q.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
-        stkms_LocalLastExcl = q.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
-    } catch (const db::EDatabaseError& e) {
-        return stkms_ReadFailed(failText, e.message());
-    }
-    return true;
+    return stkms_ReadRows(
+        q,
+        QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true),
+        QStringLiteral(
+            "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: "),
+        [](db::DbQuery& row) {
+            if (row.eof()) return;
+            stkms_Found = true;
+            stkms_LocalRecID = row.fieldByName(QStringLiteral("RecID")).asInteger();
+            stkms_LocalAvgExcl = row.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
+            stkms_LocalLastExcl = row.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
+        });
 }
 
 bool stkms_GetSourceData() {
@@ -331,16 +326,11 @@ namespace {
 // One figure of the item's branch rows (a count or a sum) on vLoadQuery1.
 bool readItemFigure(const QString& select, const char* routine, const char* table, double* out) {
     db::DbQuery& q = vData->vLoadQuery1;
-    const QString failText = QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
-                                 .arg(QString::fromLatin1(routine), QString::fromLatin1(table));
-    bool ok = stkms_ReadRows(q, QStringList{select} + itemKeyLines(false), failText);
-    if (ok) {
-        try {
-            *out = q.eof() ? 0 : q.field(0).asFloat();
-        } catch (const db::EDatabaseError& e) {
-            ok = stkms_ReadFailed(failText, e.message());
-        }
-    }
+    const bool ok = stkms_ReadRows(
+        q, QStringList{select} + itemKeyLines(false),
+        QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
+            .arg(QString::fromLatin1(routine), QString::fromLatin1(table)),
+        [out](db::DbQuery& rows) { *out = rows.eof() ? 0 : rows.field(0).asFloat(); });
     q.close();
     return ok;
 }

@@ -84,17 +84,21 @@ QString balanceInsert() {
            QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')';
 }
 
-}  // namespace
-
-bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText) {
-    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    return !r.failed() || stkms_ReadFailed(errorText, r.message);
-}
-
+// A read or field error of the item's rows: sErrorMsg is the text and the database's message,
+// logged; false.
 bool stkms_ReadFailed(const QString& errorText, const QString& message) {
     sErrorMsg = errorText + message;
     sg_WriteLog(sErrorMsg);
     return false;
+}
+
+}  // namespace
+
+bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText,
+                    const std::function<void(db::DbQuery& rows)>& use) {
+    const TableCopy::ReadResult r =
+        use ? TableCopy::readRows(q, lines, use) : TableCopy::readRows(q, lines);
+    return !r.failed() || stkms_ReadFailed(errorText, r.message);
 }
 
 // The size rows as head office holds them: read first, then the delete of the branch's rows

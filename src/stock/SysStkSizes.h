@@ -3,6 +3,7 @@
 // The stock item's size rows, balance row, pictures and margins (declared with the other
 // companions in StkFollowUps.h); the two margin steps are here.
 #include <QStringList>
+#include <functional>
 
 #include "platform/db/DbQuery.h"
 #include "stock/StkFollowUps.h"
@@ -17,8 +18,8 @@ bool stkms_WriteMarginRow(double GP, double MUP);
 
 // Opens the read; a database error sets sErrorMsg to errorText followed by its message, logs it
 // and gives false.
-bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText);
-// The same for a database message met after the read (a field the row lacks): always false.
-bool stkms_ReadFailed(const QString& errorText, const QString& message);
+// With `use`, a database error of what it takes from the rows fails the same way.
+bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText,
+                    const std::function<void(db::DbQuery& rows)>& use = {});
 
 }  // namespace SysStkMaster

@@ -153,20 +153,9 @@ void setReadOptions(db::DbQuery& q) {
 // closed.
 bool readDay(db::DbQuery& q, const QStringList& lines, const QString& failText,
              const std::function<void()>& use) {
-    const TableCopy::ReadResult r = TableCopy::readRows(q, lines);
-    QString error = r.message;
-    bool failed = r.failed();
-    if (!failed) {
-        try {
-            use();
-        } catch (const db::EDatabaseError& e) {
-            failed = true;
-            error = e.message();
-        }
-    }
-    if (!failed) return true;
-    sg_WriteLog(failText + u'\r' + error);
-    q.close();
+    const TableCopy::ReadResult r = TableCopy::readRows(q, lines, [&use](db::DbQuery&) { use(); });
+    if (!r.failed()) return true;
+    sg_WriteLog(failText + u'\r' + r.message);
     return false;
 }
 

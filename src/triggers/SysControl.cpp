@@ -840,39 +840,36 @@ void sc_ReadTriggers() {
 
 bool sc_GetSharedBranches() {
     db::DbQuery& qy = vData->vLoadQuery1;
-    auto failed = [&qy](const QString& message) {
+    const TableCopy::ReadResult read =
+        TableCopy::readRows(qy,
+                            {QStringLiteral("SELECT * FROM SYSBrShare WITH (NOLOCK)"),
+                             QStringLiteral(" WHERE [CO] = ") + q(sCO),
+                             QStringLiteral(" AND [Branch] = ") + q(sBranch)},
+                            [](db::DbQuery& row) {
+                                if (row.recordCount() == 0) return;
+                                sShareCO = row.fieldByName(QStringLiteral("CO")).asString();
+                                sShareBranch = row.fieldByName(QStringLiteral("BRANCH")).asString();
+                                sShareSTK = row.fieldByName(QStringLiteral("SHSTK")).asString();
+                                sShareCRD = row.fieldByName(QStringLiteral("SHCRD")).asString();
+                                sShareDEB = row.fieldByName(QStringLiteral("SHDEB")).asString();
+                                sShareGLG = row.fieldByName(QStringLiteral("SHGLG")).asString();
+                                sSharePUR = row.fieldByName(QStringLiteral("SHPUR")).asString();
+                                sShareVIP = row.fieldByName(QStringLiteral("SHVIP")).asString();
+                            });
+    qy.close();
+    if (read.failed()) {
         sg_WriteLog(
             QStringLiteral(
                 "[SysControl - sc_GetSharedBranches] : SQL Error Reading Host SYSBRSHARE :\r") +
-            message);
-        qy.close();
+            read.message);
         return false;
-    };
-    const TableCopy::ReadResult read =
-        TableCopy::readRows(qy, {QStringLiteral("SELECT * FROM SYSBrShare WITH (NOLOCK)"),
-                                 QStringLiteral(" WHERE [CO] = ") + q(sCO),
-                                 QStringLiteral(" AND [Branch] = ") + q(sBranch)});
-    if (read.failed()) return failed(read.message);
-    if (qy.recordCount() == 0) {
+    }
+    if (read.state == TableCopy::Read::None) {
         sg_WriteLog(
             QStringLiteral("[SysControl-sc_GetSharedBranches] : No Shared Branches for : [") + sCO +
             QStringLiteral("] - ") + sBranch);
-        qy.close();
         return false;
     }
-    try {
-        sShareCO = qy.fieldByName(QStringLiteral("CO")).asString();
-        sShareBranch = qy.fieldByName(QStringLiteral("BRANCH")).asString();
-        sShareSTK = qy.fieldByName(QStringLiteral("SHSTK")).asString();
-        sShareCRD = qy.fieldByName(QStringLiteral("SHCRD")).asString();
-        sShareDEB = qy.fieldByName(QStringLiteral("SHDEB")).asString();
-        sShareGLG = qy.fieldByName(QStringLiteral("SHGLG")).asString();
-        sSharePUR = qy.fieldByName(QStringLiteral("SHPUR")).asString();
-        sShareVIP = qy.fieldByName(QStringLiteral("SHVIP")).asString();
-    } catch (const db::EDatabaseError& e) {
-        return failed(e.message());
-    }
-    qy.close();
     return true;
 }
 
