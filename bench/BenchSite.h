@@ -4,11 +4,27 @@
 // the session globals pointed at them.
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "SiteSchema.h"
 #include "app/Handlers.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+
+namespace bench {
+
+// The short form (`--short`): small sizes, so that a run checks the results in seconds.
+inline bool& shortForm() {
+    static bool on = false;
+    return on;
+}
+inline int size(int full, int small) { return shortForm() ? small : full; }
+
+// Every timed part goes through here, so that an instruction count can be taken of the timed
+// parts alone (callgrind's --toggle-collect=*bench_timed*).
+[[gnu::noinline]] inline void bench_timed(const std::function<void()>& part) { part(); }
+
+}  // namespace bench
 
 struct BenchSite {
     QTemporaryDir dir;
@@ -39,5 +55,13 @@ struct BenchSite {
     ~BenchSite() {
         data.CloseALLDatabases(QStringLiteral("N"));
         vData = nullptr;
+    }
+    QByteArray path(const char* name) const {
+        return (dir.path() + QStringLiteral("/db/") + QLatin1String(name) + QStringLiteral(".db"))
+            .toUtf8();
+    }
+    void connectBoth() {
+        if (!data.Vorelan.connected()) data.Connect_Branch_Vorelan();
+        if (!data.RemoteDB.connected()) data.Connect_HQ_Vorelan();
     }
 };

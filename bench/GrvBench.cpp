@@ -1,17 +1,15 @@
-// A goods-received note of 500 lines through the note writer, beside the same statements run
-// on SQLite in one transaction, each distinct statement prepared once and its values bound.
+// A goods-received note of 500 lines through the note writer, beside every command the writer
+// sent (its head-office reads and its branch batch) replayed on SQLite, each distinct statement
+// prepared once and its values bound, on connections kept open as the writer's are.
 #include <benchmark/benchmark.h>
 
 #include "BenchSite.h"
 #include "StraightSqlite.h"
-#include "data/TableCopy.h"
-#include "platform/db/DbQuery.h"
 #include "stockdocs/vcWriteGRV.h"
 
 namespace {
 
-constexpr int kLines = 500;
-const QString kWhere = QStringLiteral(" WHERE CO = '01' AND BRANCH = '002' AND GRVNO = 'G500'");
+int lines() { return bench::size(500, 20); }
 
 void addNote(BenchSite& site) {
     site.data.RemoteDB.startTransaction();
@@ -19,7 +17,7 @@ void addNote(BenchSite& site) {
         "INSERT INTO STKGRVHEAD (CO, BRANCH, ACCOUNT, TXTP, GRVNO, GRVDATE, DOCNO, DOCTOTALINCL, "
         "AP) "
         "VALUES ('01', '002', 'SUP01', 'STKGRV', 'G500', '2026/12/01', 'INV-1', '1150.5', 12)"));
-    for (int n = 1; n <= kLines; ++n)
+    for (int n = 1; n <= lines(); ++n)
         site.data.RemoteDB.execute(
             QStringLiteral(
                 "INSERT INTO STKGRVDETL (CO, BRANCH, ACCOUNT, TXTP, GRVNO, LINENO, STOCKCODE, "
@@ -32,50 +30,68 @@ void addNote(BenchSite& site) {
     site.data.RemoteDB.commit();
 }
 
+void writeNote(BenchSite& site) {
+    vcWriteGRV::TWriteGRV w(QStringLiteral("01"), QStringLiteral("002"), QStringLiteral("STKGRV"),
+                            QStringLiteral("G500"), &site.data.Vorelan);
+    if (!w.CreateNow()) throw std::runtime_error(SysVoz::sReturnMsg.toStdString());
+}
+
+// The branch holds the note's header and every line.
+bool written(BenchSite& site, QString* why) {
+    site.connectBoth();
+    const auto r = site.data.Vorelan.select(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM STKGRVHEAD), (SELECT COUNT(*) FROM "
+                       "STKGRVDETL)"));
+    if (r.rows.at(0).at(0).integer == 1 && r.rows.at(0).at(1).integer == lines()) return true;
+    *why = QStringLiteral("the branch holds %1 note headers and %2 lines of %3")
+               .arg(r.rows.at(0).at(0).integer)
+               .arg(r.rows.at(0).at(1).integer)
+               .arg(lines());
+    return false;
+}
+
 void BM_GrvWriter(benchmark::State& state) {
     BenchSite site;
     addNote(site);
+    QString why;
     for (auto _ : state) {
-        vcWriteGRV::TWriteGRV w(QStringLiteral("01"), QStringLiteral("002"),
-                                QStringLiteral("STKGRV"), QStringLiteral("G500"),
-                                &site.data.Vorelan);
-        if (!w.CreateNow()) state.SkipWithError(SysVoz::sReturnMsg.toStdString().c_str());
+        try {
+            bench::bench_timed([&] { writeNote(site); });
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * (kLines + 1));
+    if (!written(site, &why)) state.SkipWithError(why.toStdString().c_str());
+    state.SetItemsProcessed(state.iterations() * (lines() + 1));
 }
 BENCHMARK(BM_GrvWriter)->Unit(benchmark::kMillisecond);
-
-[[gnu::noinline]] bool replayNote(straight::Connection& h,
-                                  const std::vector<straight::Bound>& bound) {
-    bool ok = h.exec("BEGIN IMMEDIATE");
-    for (const auto& st : bound) ok = ok && h.run(st);
-    return h.exec(ok ? "COMMIT" : "ROLLBACK") && ok;
-}
 
 void BM_GrvStraightSqlite(benchmark::State& state) {
     BenchSite site;
     addNote(site);
-    // The writer's own statements, built once from the head-office rows.
-    QStringList statements;
-    for (const auto& t : vcWriteGRV::grvTables())
-        statements << QStringLiteral("DELETE FROM ") + t.name + kWhere;
-    for (const auto& t : vcWriteGRV::grvTables()) {
-        db::DbQuery q(&site.data.RemoteDB);
-        TableCopy::readRows(q, {QStringLiteral("SELECT * FROM ") + t.name + kWhere});
-        const TableCopy::Insert ins{t.name,
-                                    QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
-                                    t.list, false, QStringLiteral(") VALUES ( ")};
-        for (q.first(); !q.eof(); q.next())
-            statements << TableCopy::insertOf(ins, q) + t.closing.mid(1);
+    std::vector<straight::Sent> sent;
+    try {
+        sent = straight::record(site.data.RemoteDB, site.data.Vorelan, [&] { writeNote(site); });
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    std::vector<straight::Bound> bound;
-    for (const QString& s : statements)
-        for (auto& b : straight::boundBatch(s)) bound.push_back(std::move(b));
     site.data.CloseALLDatabases(QStringLiteral("N"));
-    straight::Connection h((site.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8());
-    for (auto _ : state)
-        if (!replayNote(h, bound)) state.SkipWithError(h.error().toStdString().c_str());
-    state.SetItemsProcessed(state.iterations() * (kLines + 1));
+    straight::Replayer r(site.path("VORHQ"), site.path("VORBranch"));
+    QString error;
+    for (auto _ : state) {
+        bool ok = false;
+        bench::bench_timed([&] { ok = r.replay(sent, &error); });
+        if (!ok) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    r.close();
+    if (!written(site, &error)) state.SkipWithError(error.toStdString().c_str());
+    state.counters["commands"] = double(sent.size());
+    state.SetItemsProcessed(state.iterations() * (lines() + 1));
 }
 BENCHMARK(BM_GrvStraightSqlite)->Unit(benchmark::kMillisecond);
 

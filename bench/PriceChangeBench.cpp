@@ -1,6 +1,7 @@
 // A price change of 2,000 lines applied in one tick (copy, costs with a pack size per item,
-// three selling prices per item, audit rows), beside the same batches run on SQLite
-// with each distinct statement prepared once and its values bound.
+// three selling prices per item, audit rows), beside every command that tick sent to head
+// office and the branch, its reads included, replayed on SQLite with each distinct statement
+// prepared once and its values bound.
 // The tick is also run with 20,000 other items on the branch: the look-ups of a line use
 // STKMaster's keys, so the time per line must not grow with the table.
 #include <benchmark/benchmark.h>
@@ -11,12 +12,8 @@
 
 namespace {
 
-constexpr int kLines = 2000;
-
-void connectBoth(BenchSite& s) {
-    if (!s.data.Vorelan.connected()) s.data.Connect_Branch_Vorelan();
-    if (!s.data.RemoteDB.connected()) s.data.Connect_HQ_Vorelan();
-}
+int lines() { return bench::size(2000, 30); }
+void connectBoth(BenchSite& s) { s.connectBoth(); }
 
 // Head office's price change, the branch's items (each sold singly and in sixes) and as many
 // other items again as asked for, and the waiting trigger row.
@@ -27,7 +24,7 @@ void fillSite(BenchSite& s, int otherItems) {
         "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, DATECOSTUPD, DATESELLUPD, "
         "COSTSTATUS, SELLSTATUS) VALUES ('01', '002', 'PC2000', 'Big change', '2026/01/01', "
         "'2026/01/01', 'O', 'O') ;");
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines(); ++i) {
         hq << QStringLiteral(
                   "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, "
                   "Description1, OldCostExcl, NewCostExcl, NewCostIncl, PRCode, OldSellExcl, "
@@ -77,50 +74,68 @@ void rearm(BenchSite& s) {
     s.data.CloseALLDatabases(QStringLiteral("N"));
 }
 
+// The change applied: the row ended "9", every line's three selling prices and its cost.
+bool applied(BenchSite& s, QString* why) {
+    connectBoth(s);
+    const auto r = s.data.RemoteDB.select(QStringLiteral("SELECT Status, ReturnMsg FROM SvrTrig"));
+    const auto b = s.data.Vorelan.select(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM STKPrice), (SELECT COUNT(*) FROM STKMaster WHERE "
+        "LinkCode = 'EA' AND BuyCostExcl >= 10)"));
+    if (!r.rows.empty() && r.rows[0][0].text == QLatin1String("9") &&
+        b.rows.at(0).at(0).integer == 3 * lines() && b.rows.at(0).at(1).integer == lines())
+        return true;
+    *why = QStringLiteral("the price change was not applied: status %1 (%2), %3 prices, %4 costs")
+               .arg(r.rows.empty() ? QString() : r.rows[0][0].text,
+                    r.rows.empty() ? QString() : r.rows[0][1].text)
+               .arg(b.rows.at(0).at(0).integer)
+               .arg(b.rows.at(0).at(1).integer);
+    return false;
+}
+
+int others(const benchmark::State& state) {
+    return state.range(0) > 0 ? bench::size(int(state.range(0)), 200) : 0;
+}
+
 void BM_PriceChangeTick(benchmark::State& state) {
     BenchSite s;
-    fillSite(s, int(state.range(0)));
+    fillSite(s, others(state));
     for (auto _ : state) {
         state.PauseTiming();
         rearm(s);
         state.ResumeTiming();
-        tick();
+        bench::bench_timed(tick);
     }
-    connectBoth(s);
-    const auto r = s.data.RemoteDB.select(QStringLiteral("SELECT Status FROM SvrTrig"));
-    if (r.rows.empty() || r.rows[0][0].text != QLatin1String("9"))
-        state.SkipWithError("the price change was not applied");
-    state.SetItemsProcessed(state.iterations() * kLines);
+    QString why;
+    if (!applied(s, &why)) state.SkipWithError(why.toStdString().c_str());
+    state.SetItemsProcessed(state.iterations() * lines());
 }
 BENCHMARK(BM_PriceChangeTick)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Each batch in a transaction of its own, as the tick runs them.
-[[gnu::noinline]] bool replayChange(straight::Connection& h,
-                                    const std::vector<std::vector<straight::Bound>>& batches) {
-    for (const auto& batch : batches) {
-        bool ok = h.exec("BEGIN IMMEDIATE");
-        for (const auto& st : batch) ok = ok && h.run(st);
-        if (!h.exec(ok ? "COMMIT" : "ROLLBACK") || !ok) return false;
-    }
-    return true;
-}
 
 void BM_PriceChangeStraightSqlite(benchmark::State& state) {
     BenchSite s;
     fillSite(s, 0);
-    // The batches one tick runs on the branch (copy, cost step, sell step), translated once.
-    std::vector<std::vector<straight::Bound>> batches;
-    SysVoz::setBatchObserver(
-        [&](const QString& batch) { batches.push_back(straight::boundBatch(batch)); });
+    tick();  // the branch has its copy: the recorded tick replaces it, as every later tick does
+    rearm(s);
+    const std::vector<straight::Sent> sent =
+        straight::record(s.data.RemoteDB, s.data.Vorelan, tick);
     s.data.CloseALLDatabases(QStringLiteral("N"));
-    tick();
-    SysVoz::setBatchObserver({});
-    s.data.CloseALLDatabases(QStringLiteral("N"));
-    straight::Connection h((s.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8());
-    for (auto _ : state)
-        if (!replayChange(h, batches)) state.SkipWithError(h.error().toStdString().c_str());
-    state.counters["batches"] = double(batches.size());
-    state.SetItemsProcessed(state.iterations() * kLines);
+    straight::Replayer r(s.path("VORHQ"), s.path("VORBranch"));
+    QString error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rearm(s);
+        state.ResumeTiming();
+        bool ok = false;
+        bench::bench_timed([&] { ok = r.replay(sent, &error); });
+        if (!ok) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    r.close();
+    if (!applied(s, &error)) state.SkipWithError(error.toStdString().c_str());
+    state.counters["commands"] = double(sent.size());
+    state.SetItemsProcessed(state.iterations() * lines());
 }
 BENCHMARK(BM_PriceChangeStraightSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,9 @@
-// A whole tick of 200 stock-item trigger rows (connect, queue read, dispatch, write-back, close)
-// and beside it every command that tick sent, to the branch and to head office, replayed as a
-// program written for SQLite would send them (each distinct statement prepared once, its values
-// bound): the gap is what the server adds. Rates are wall-clock rates.
+// A tick of 200 stock-item trigger rows (queue read, dispatch, write-back) as a backlog runs it,
+// on the two connections the last tick kept, and beside it every command that tick sent, to
+// the branch and to head office, replayed as a program written for SQLite would send them (each
+// distinct statement prepared once, its values bound, its connections kept too): the gap is
+// what the server adds. Opening and closing the connections, which an idle server pays once a
+// tick, is measured apart. Rates are wall-clock rates.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,23 +14,18 @@
 
 namespace {
 
-constexpr int kRows = 200;
+constexpr int kRows = 200;  // one queue read: the tick after it follows on the same connections
 
 void exec(db::DbConnection& c, const QString& sql) { c.execute(sql); }
-
-void connectBoth(BenchSite& s) {
-    if (!s.data.Vorelan.connected()) s.data.Connect_Branch_Vorelan();
-    if (!s.data.RemoteDB.connected()) s.data.Connect_HQ_Vorelan();
-}
 
 void forgetApplied(BenchSite& s) {
     exec(s.data.Vorelan, QStringLiteral("DELETE FROM SvrTrigApplied ;"));
 }
 
-// Head-office items and their waiting trigger rows; the branch's share row. The queue's RecIDs
-// come round again, so the branch forgets that it applied them.
+// Head-office items and their waiting trigger rows. The queue's RecIDs come round again, so
+// the branch forgets that it applied them.
 void fillQueue(BenchSite& s, const QString& description) {
-    connectBoth(s);
+    s.connectBoth();
     forgetApplied(s);
     QStringList items, rows;
     for (int i = 0; i < kRows; ++i) {
@@ -51,13 +48,21 @@ void fillQueue(BenchSite& s, const QString& description) {
 }
 
 void clearBranchItems(BenchSite& s) {
-    connectBoth(s);
+    s.connectBoth();
     exec(s.data.Vorelan,
          QStringLiteral(
              "DELETE FROM STKMaster ;\r\nDELETE FROM SYSAUDIT ;\r\nDELETE FROM STKBalance ;"));
 }
 
-// The timer's tick: working window, connections, queue, write-back, close.
+// The same queue (same RecIDs) waiting again.
+void rearmQueue(BenchSite& s) {
+    s.connectBoth();
+    exec(s.data.RemoteDB, QStringLiteral("UPDATE SvrTrig SET Status = '0' ;"));
+    forgetApplied(s);
+}
+
+// The timer's tick: working window, connections (kept from a tick with a backlog), queue,
+// write-back.
 void tick() {
     SysVoz::sStartTime = QStringLiteral("00:00:00");
     SysVoz::sEndTime = QStringLiteral("23:59:59");
@@ -65,7 +70,7 @@ void tick() {
 }
 
 void ensureShare(BenchSite& s) {
-    connectBoth(s);
+    s.connectBoth();
     exec(s.data.Vorelan,
          QStringLiteral(
              "DELETE FROM SysBRShare ;\r\nINSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, "
@@ -73,141 +78,112 @@ void ensureShare(BenchSite& s) {
              ";"));
 }
 
-void BM_StockTick_NewItems(benchmark::State& state) {
-    BenchSite s;
-    ensureShare(s);
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearBranchItems(s);
-        fillQueue(s, QStringLiteral("Item"));
-        s.data.CloseALLDatabases(QStringLiteral("N"));
-        state.ResumeTiming();
-        tick();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+// Every row of the queue ended "9" and the branch holds every item.
+bool worked(BenchSite& s, QString* why) {
+    s.connectBoth();
+    const auto done =
+        s.data.RemoteDB.select(QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE Status = '9'"));
+    const auto items = s.data.Vorelan.select(QStringLiteral("SELECT COUNT(*) FROM STKMaster"));
+    if (done.rows.at(0).at(0).integer == kRows && items.rows.at(0).at(0).integer == kRows)
+        return true;
+    *why = QStringLiteral("%1 rows of %3 ended \"9\", the branch holds %2 items")
+               .arg(done.rows.at(0).at(0).integer)
+               .arg(items.rows.at(0).at(0).integer)
+               .arg(kRows);
+    return false;
 }
-BENCHMARK(BM_StockTick_NewItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StockTick_Updates(benchmark::State& state) {
-    BenchSite s;
+// A first tick, so that the timed ones run on the connections a backlog keeps.
+void warmUp(BenchSite& s, bool updates) {
     ensureShare(s);
     fillQueue(s, QStringLiteral("Item"));
-    tick();  // the branch now holds every item
+    tick();
+    if (updates)
+        fillQueue(s, QStringLiteral("Changed"));
+    else {
+        clearBranchItems(s);
+        rearmQueue(s);
+    }
+    tick();  // the connections are now kept from the tick before
+}
+
+void stockTick(benchmark::State& state, bool updates) {
+    BenchSite s;
+    warmUp(s, updates);
     int round = 0;
+    QString why;
     for (auto _ : state) {
         state.PauseTiming();
-        fillQueue(s, QStringLiteral("Changed%1").arg(++round));
-        s.data.CloseALLDatabases(QStringLiteral("N"));
-        state.ResumeTiming();
-        tick();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(BM_StockTick_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// ---- the straight replay ---------------------------------------------------------------------
-
-struct Sent {
-    bool branch = false;  // else head office
-    db::DbConnection::Command command;
-    std::vector<straight::Bound> statements;  // translated and cut into shape and values
-};
-
-// Every command of one tick, on both databases, in the order it was sent.
-std::vector<Sent> recordTick(BenchSite& s) {
-    std::vector<Sent> sent;
-    db::DbConnection::setCommandObserver([&](const db::DbConnection& c,
-                                             db::DbConnection::Command cmd, const QString& sql) {
-        if (&c != &s.data.Vorelan && &c != &s.data.RemoteDB) return;
-        Sent x{&c == &s.data.Vorelan, cmd, {}};
-        if (cmd == db::DbConnection::Command::Execute || cmd == db::DbConnection::Command::Select)
-            x.statements = straight::boundBatch(sql);
-        sent.push_back(std::move(x));
-    });
-    tick();
-    db::DbConnection::setCommandObserver({});
-    return sent;
-}
-
-// Sends the recorded commands; the count sent, and the error that stopped them.
-[[gnu::noinline]] int replayTick(const std::vector<Sent>& sent, const QByteArray (&paths)[2],
-                                 QString* error) {
-    std::unique_ptr<straight::Connection> h[2];
-    int commands = 0;
-    for (const Sent& x : sent) {
-        auto& db = h[x.branch ? 1 : 0];
-        using C = db::DbConnection::Command;
-        bool ok = true;
-        switch (x.command) {
-            case C::Connect:
-                db = std::make_unique<straight::Connection>(paths[x.branch ? 1 : 0]);
-                break;
-            case C::Disconnect:
-                db.reset();
-                break;
-            case C::Begin:
-                ok = db->exec("BEGIN IMMEDIATE");
-                break;
-            case C::Commit:
-                ok = db->exec("COMMIT");
-                break;
-            case C::Rollback:
-                db->exec("ROLLBACK");
-                break;
-            case C::Savepoint:
-                ok = db->exec("SAVEPOINT tx");
-                break;
-            case C::Release:
-                ok = db->exec("RELEASE tx");
-                break;
-            case C::RollbackToSavepoint:
-                db->exec("ROLLBACK TO tx; RELEASE tx");
-                break;
-            case C::Execute:
-            case C::Select:
-                for (const auto& st : x.statements)
-                    if (!(ok = db->run(st))) break;
-                break;
+        if (updates) {
+            fillQueue(s, QStringLiteral("Changed%1").arg(++round));
+        } else {
+            clearBranchItems(s);
+            rearmQueue(s);
         }
-        ++commands;
+        state.ResumeTiming();
+        bench::bench_timed(tick);
+        state.PauseTiming();
+        const bool ok = worked(s, &why);
+        state.ResumeTiming();
         if (!ok) {
-            *error = db->error();
+            state.SkipWithError(why.toStdString().c_str());
             break;
         }
     }
-    return commands;
+    state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_StockTick_NewItems(benchmark::State& state) { stockTick(state, false); }
+void BM_StockTick_Updates(benchmark::State& state) { stockTick(state, true); }
+BENCHMARK(BM_StockTick_NewItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockTick_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a tick of an idle server adds: both connections closed and opened again.
+void BM_StockTick_Reconnect(benchmark::State& state) {
+    BenchSite s;
+    for (auto _ : state)
+        bench::bench_timed([&] {
+            s.data.CloseALLDatabases(QStringLiteral("N"));
+            s.data.Connect_Branch_Vorelan();
+            s.data.Connect_HQ_Vorelan();
+        });
+}
+BENCHMARK(BM_StockTick_Reconnect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the straight replay ---------------------------------------------------------------------
 
 void replay(benchmark::State& state, bool updates) {
     BenchSite s;
-    ensureShare(s);
-    fillQueue(s, QStringLiteral("Item"));
-    if (updates) {
-        tick();
+    warmUp(s, updates);
+    if (updates)
         fillQueue(s, QStringLiteral("Changed"));
+    else {
+        clearBranchItems(s);
+        rearmQueue(s);
     }
+    const std::vector<straight::Sent> sent =
+        straight::record(s.data.RemoteDB, s.data.Vorelan, tick);
+    // The replay's own connections: the server's are closed, so that no lock is held.
     s.data.CloseALLDatabases(QStringLiteral("N"));
-    const std::vector<Sent> sent = recordTick(s);
-    const QByteArray paths[2] = {(s.dir.path() + QStringLiteral("/db/VORHQ.db")).toUtf8(),
-                                 (s.dir.path() + QStringLiteral("/db/VORBranch.db")).toUtf8()};
-    int commands = 0;
+    straight::Replayer r(s.path("VORHQ"), s.path("VORBranch"));
     QString error;
     for (auto _ : state) {
         state.PauseTiming();
-        // The same queue (same RecIDs) waiting again; the branch as it was before the tick.
-        connectBoth(s);
-        exec(s.data.RemoteDB, QStringLiteral("UPDATE SvrTrig SET Status = '0' ;"));
-        forgetApplied(s);
+        // The same queue waiting again; the branch as it was before the tick.
         if (!updates) clearBranchItems(s);
+        rearmQueue(s);
         s.data.CloseALLDatabases(QStringLiteral("N"));
         state.ResumeTiming();
-        commands = replayTick(sent, paths, &error);
-        if (!error.isEmpty()) {
+        bool ok = false;
+        bench::bench_timed([&] { ok = r.replay(sent, &error); });
+        if (!ok) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
     }
-    state.counters["commands"] = double(commands);
+    r.close();
+    if (!worked(s, &error)) state.SkipWithError(error.toStdString().c_str());
+    state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -215,5 +191,15 @@ void BM_StraightSQLite_NewItems(benchmark::State& state) { replay(state, false);
 void BM_StraightSQLite_Updates(benchmark::State& state) { replay(state, true); }
 BENCHMARK(BM_StraightSQLite_NewItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StraightSQLite_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening and closing both databases as the replay does.
+void BM_StraightSQLite_Reconnect(benchmark::State& state) {
+    BenchSite s;
+    s.data.CloseALLDatabases(QStringLiteral("N"));
+    for (auto _ : state)
+        bench::bench_timed(
+            [&] { straight::Connection hq(s.path("VORHQ")), branch(s.path("VORBranch")); });
+}
+BENCHMARK(BM_StraightSQLite_Reconnect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/db/DbConnection.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/TSqlDialect.h"
@@ -163,6 +166,92 @@ class Connection {
   private:
     sqlite3* m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
+};
+
+// One command that the server sent on one of its two connections.
+struct Sent {
+    bool branch = false;  // else head office
+    db::DbConnection::Command command = db::DbConnection::Command::Execute;
+    std::vector<Bound> statements;  // translated and cut into shape and values
+};
+
+// Every command that the two connections send while `work` runs, in the order sent.
+inline std::vector<Sent> record(const db::DbConnection& headOffice, const db::DbConnection& branch,
+                                const std::function<void()>& work) {
+    std::vector<Sent> sent;
+    db::DbConnection::setCommandObserver([&](const db::DbConnection& c,
+                                             db::DbConnection::Command cmd, const QString& sql) {
+        if (&c != &branch && &c != &headOffice) return;
+        Sent x{&c == &branch, cmd, {}};
+        if (cmd == db::DbConnection::Command::Execute || cmd == db::DbConnection::Command::Select)
+            x.statements = boundBatch(sql);
+        sent.push_back(std::move(x));
+    });
+    work();
+    db::DbConnection::setCommandObserver({});
+    return sent;
+}
+
+// The two databases as such a program keeps them open between runs; a recorded connect or
+// disconnect opens or closes a connection as the server did.
+class Replayer {
+  public:
+    Replayer(QByteArray headOffice, QByteArray branch) : m_paths{headOffice, branch} {}
+
+    // Sends the recorded commands; false, with the error, at the first that fails.
+    [[gnu::noinline]] bool replay(const std::vector<Sent>& sent, QString* error) {
+        for (const Sent& x : sent) {
+            auto& c = m_db[x.branch ? 1 : 0];
+            using C = db::DbConnection::Command;
+            if (x.command == C::Connect) {
+                c = std::make_unique<Connection>(m_paths[x.branch ? 1 : 0]);
+                continue;
+            }
+            if (x.command == C::Disconnect) {
+                c.reset();
+                continue;
+            }
+            if (!c) c = std::make_unique<Connection>(m_paths[x.branch ? 1 : 0]);
+            bool ok = true;
+            switch (x.command) {
+                case C::Begin:
+                    ok = c->exec("BEGIN IMMEDIATE");
+                    break;
+                case C::Commit:
+                    ok = c->exec("COMMIT");
+                    break;
+                case C::Rollback:
+                    c->exec("ROLLBACK");
+                    break;
+                case C::Savepoint:
+                    ok = c->exec("SAVEPOINT tx");
+                    break;
+                case C::Release:
+                    ok = c->exec("RELEASE tx");
+                    break;
+                case C::RollbackToSavepoint:
+                    c->exec("ROLLBACK TO tx; RELEASE tx");
+                    break;
+                default:
+                    for (const auto& st : x.statements)
+                        if (!(ok = c->run(st))) break;
+                    break;
+            }
+            if (!ok) {
+                *error = c->error();
+                return false;
+            }
+        }
+        return true;
+    }
+    void close() {
+        m_db[0].reset();
+        m_db[1].reset();
+    }
+
+  private:
+    QByteArray m_paths[2];
+    std::unique_ptr<Connection> m_db[2];
 };
 
 }  // namespace straight

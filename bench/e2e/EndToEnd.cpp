@@ -1,9 +1,11 @@
 // The branch server as a user sees it: a site on the embedded engine whose head office holds a
 // backlog of stock-item trigger rows, the built program started headless on it, and the wall
 // time until the queue is worked off. Reports rows a second and the program's peak memory.
-//   branch_e2e [--rows 1000,10000] <program> [<program> ...]
+// With --price-change, also one price change of each number of lines (its items at the branch,
+// sold singly and in sixes), with the time and the peak memory of applying it.
+//   branch_e2e [--rows 1000,10000] [--price-change 2000,20000] <program> [<program> ...]
 // Several programs (say, before and after a change) run side by side, one after the other on
-// fresh sites of the same size.
+// fresh sites of the same size. Exits 1 when a row does not end "9".
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,9 +27,8 @@
 
 namespace {
 
-// The five databases, the configuration file, and `rows` stock items at head office each with
-// its waiting "STKMS" row for branch 002.
-void makeSite(const QString& site, int rows) {
+// The five databases and the configuration file of branch 002.
+void makeCommon(const QString& site) {
     if (!sitetools::makeSiteFiles(site)) throw db::EDatabaseError(QStringLiteral("cnf"));
     sitetools::openDatabase(site, QStringLiteral("VORCommon"))
         ->execute(QStringLiteral("INSERT INTO vcServices (Suite, SvrName, DefCO, DefBranch, "
@@ -47,6 +48,14 @@ void makeSite(const QString& site, int rows) {
             "Branch', 'Y') ;\r\n"
             "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
             "VALUES ('01', '002', '002', '002', '002', '002', '002', '002') ;"));
+    sitetools::openDatabase(site, QStringLiteral("VORHQ"))
+        ->execute(QStringLiteral("INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES "
+                                 "('01', '002', 'Bench Branch', 'Y') ;"));
+}
+
+// `rows` stock items at head office each with its waiting "STKMS" row.
+void makeSite(const QString& site, int rows) {
+    makeCommon(site);
     QStringList items, queue;
     for (int i = 0; i < rows; ++i) {
         items << QStringLiteral(
@@ -62,17 +71,52 @@ void makeSite(const QString& site, int rows) {
                      .arg(i);
     }
     auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
-    hq->execute(
-        QStringLiteral("INSERT INTO SysBranch (CO, Branch, BrName, Online) VALUES ('01', '002', "
-                       "'Bench Branch', 'Y') ;"));
     hq->execute(items.join(QStringLiteral("\r\n")));
     hq->execute(queue.join(QStringLiteral("\r\n")));
 }
 
-int count(const QString& site, const char* where) {
+// A price change of `lines` lines at head office with its waiting "STKXCA" row; the branch
+// holds each line's item singly and in sixes.
+void makePriceChangeSite(const QString& site, int lines) {
+    makeCommon(site);
+    QStringList hq, branch;
+    hq << QStringLiteral(
+        "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, DATECOSTUPD, DATESELLUPD, "
+        "COSTSTATUS, SELLSTATUS) VALUES ('01', '002', 'PC1', 'Big change', '2026/01/01', "
+        "'2026/01/01', 'O', 'O') ;");
+    for (int i = 0; i < lines; ++i) {
+        hq << QStringLiteral(
+                  "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, "
+                  "Description1, OldCostExcl, NewCostExcl, NewCostIncl, PRCode, OldSellExcl, "
+                  "NewSellExcl, NewsellIncl, DealprCode, NewdealExcl, NewdealIncl, ExpprCode, "
+                  "NewexpExcl, NewexpIncl, Units, Purchaseitem, DTOUser) VALUES ('01', '002', "
+                  "'PC1', 'ITEM%1', 'EA', 'Item %1', 9, %2, %3, 'R', 12, 15, 17.25, 'D', 13, "
+                  "14.95, 'X', 14, 16.1, 1, 'Y', 'BUYER') ;")
+                  .arg(i)
+                  .arg(10 + i % 7)
+                  .arg((10 + i % 7) * 1.15);
+        for (const auto& [link, units] : {std::pair{"EA", 1}, {"6PK", 6}})
+            branch << QStringLiteral(
+                          "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Units, Status) "
+                          "VALUES ('01', '002', 'ITEM%1', '%2', %3, 'A') ;")
+                          .arg(i)
+                          .arg(QString::fromLatin1(link))
+                          .arg(units);
+    }
+    hq << QStringLiteral(
+        "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, "
+        "CreateUser) VALUES ('0', '01', '002', 'STKXCA', 'PC1', '2026/12/15', '08:00:00', 'HQ') "
+        ";");
+    sitetools::openDatabase(site, QStringLiteral("VORHQ"))
+        ->execute(hq.join(QStringLiteral("\r\n")));
+    sitetools::openDatabase(site, QStringLiteral("VORBranch"))
+        ->execute(branch.join(QStringLiteral("\r\n")));
+}
+
+// Head office's queue, read on one connection for the whole run as a watcher would.
+int count(db::DbConnection& hq, const char* where) {
     try {
-        auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
-        const auto r = hq->select(
+        const auto r = hq.select(
             QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE CO = '01' AND Branch = '002' AND %1")
                 .arg(QLatin1String(where)));
         return int(r.rows.at(0).at(0).integer);
@@ -105,14 +149,20 @@ struct Figures {
     double seconds = 0;     // first row taken to last row written back
     double fromLaunch = 0;  // program start to last row written back
     qint64 peakKiB = 0;
-    double cpu = 0;  // the program's CPU seconds, start-up included
-    int done = 0;    // rows with status "9"
+    double cpu = 0;      // the program's CPU seconds, start-up included
+    int done = 0;        // rows with status "9"
+    int steadyRows = 0;  // of them, those taken after the steady time began
     bool finished = false;
 };
 
-Figures runOnce(const QString& program, int rows) {
+Figures runOnce(const QString& program, int rows, bool priceChange) {
     QTemporaryDir dir;
-    makeSite(dir.path(), rows);
+    if (priceChange)
+        makePriceChangeSite(dir.path(), rows);
+    else
+        makeSite(dir.path(), rows);
+    const auto hq = sitetools::openDatabase(dir.path(), QStringLiteral("VORHQ"));
+    const int queued = priceChange ? 1 : rows;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PROGRAMFILES"), dir.path());
@@ -126,11 +176,18 @@ Figures runOnce(const QString& program, int rows) {
     if (!p.waitForStarted()) return f;
     QElapsedTimer clock;
     clock.start();
-    qint64 firstTaken = -1;
+    // The steady rate counts from the first poll that sees rows taken: the rows already taken
+    // then are not counted, as the time before it is not.
+    qint64 firstSeen = -1;
+    int takenThen = 0;
     const qint64 limitMs = qint64(rows) * 200 + 60000;  // 5 rows a second at the least
     while (clock.elapsed() < limitMs && p.state() == QProcess::Running) {
-        const int waiting = count(dir.path(), "Status = '0'");
-        if (waiting >= 0 && waiting < rows && firstTaken < 0) firstTaken = clock.elapsed();
+        const qint64 at = clock.elapsed();
+        const int waiting = count(*hq, "Status = '0'");
+        if (waiting >= 0 && waiting < queued && firstSeen < 0) {
+            firstSeen = at;
+            takenThen = queued - waiting;
+        }
         if (waiting == 0) {
             f.finished = true;
             break;
@@ -143,8 +200,9 @@ Figures runOnce(const QString& program, int rows) {
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(30000)) p.kill();
     f.fromLaunch = end / 1000.0;
-    f.seconds = (end - qMax<qint64>(0, firstTaken)) / 1000.0;
-    f.done = count(dir.path(), "Status = '9'");
+    f.seconds = (end - qMax<qint64>(0, firstSeen)) / 1000.0;
+    f.done = count(*hq, "Status = '9'");
+    f.steadyRows = f.done - takenThen;
     return f;
 }
 
@@ -153,15 +211,21 @@ Figures runOnce(const QString& program, int rows) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QList<int> sizes = {1000, 10000};
-    const qsizetype r = args.indexOf(QStringLiteral("--rows"));
-    if (r >= 0 && r + 1 < args.size()) {
-        sizes.clear();
-        for (const QString& s : args[r + 1].split(u',')) sizes << s.toInt();
-        args.remove(r, 2);
-    }
+    auto sizesOf = [&args](const QString& option, QList<int> sizes) {
+        const qsizetype r = args.indexOf(option);
+        if (r >= 0 && r + 1 < args.size()) {
+            sizes.clear();
+            for (const QString& s : args[r + 1].split(u',')) sizes << s.toInt();
+            args.remove(r, 2);
+        }
+        return sizes;
+    };
+    const QList<int> sizes = sizesOf(QStringLiteral("--rows"), {1000, 10000});
+    const QList<int> changes = sizesOf(QStringLiteral("--price-change"), {});
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: branch_e2e [--rows 1000,10000] <program> [<program> ...]\n");
+        std::fprintf(stderr,
+                     "usage: branch_e2e [--rows 1000,10000] [--price-change 2000,20000] "
+                     "<program> [<program> ...]\n");
         return 2;
     }
     // "rows/s": from the first row taken to the last written back (the steady rate);
@@ -172,14 +236,32 @@ int main(int argc, char** argv) {
     for (int rows : sizes) {
         for (const QString& program : args) {
             try {
-                const Figures f = runOnce(program, rows);
+                const Figures f = runOnce(program, rows, false);
                 std::printf("%-40s %6d %8.2f %8.1f %10.1f %8.1f %8.2f %7d%s\n",
                             qPrintable(program.right(40)), rows, f.seconds,
-                            f.seconds > 0 ? f.done / f.seconds : 0.0,
+                            f.seconds > 0 ? f.steadyRows / f.seconds : 0.0,
                             f.fromLaunch > 0 ? f.done / f.fromLaunch : 0.0, f.peakKiB / 1024.0,
                             f.cpu, f.done, f.finished ? "" : "  (queue not worked off)");
                 std::fflush(stdout);
                 if (!f.finished || f.done != rows) status = 1;
+            } catch (const db::EDatabaseError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+                return 1;
+            }
+        }
+    }
+    if (!changes.isEmpty())
+        std::printf("\n%-40s %18s %8s %8s %8s %7s\n", "program", "price change lines", "seconds",
+                    "peak MB", "cpu s", "done");
+    for (int lines : changes) {
+        for (const QString& program : args) {
+            try {
+                const Figures f = runOnce(program, lines, true);
+                std::printf("%-40s %18d %8.2f %8.1f %8.2f %7d%s\n", qPrintable(program.right(40)),
+                            lines, f.fromLaunch, f.peakKiB / 1024.0, f.cpu, f.done,
+                            f.finished ? "" : "  (not applied)");
+                std::fflush(stdout);
+                if (!f.finished || f.done != 1) status = 1;
             } catch (const db::EDatabaseError& e) {
                 std::fprintf(stderr, "%s\n", qPrintable(e.message()));
                 return 1;
