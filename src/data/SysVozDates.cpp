@@ -89,6 +89,9 @@ ServerDateScope::ServerDateScope() { ++g_dateScopes; }
 ServerDateScope::~ServerDateScope() {
     if (--g_dateScopes == 0) g_scopeDate.clear();
 }
+void ServerDateScope::offer(const QString& date) {
+    if (g_dateScopes > 0 && g_scopeDate.isEmpty()) g_scopeDate = date;
+}
 
 QString sg_GetServerDate() {
     if (g_dateScopes > 0 && !g_scopeDate.isEmpty()) return g_scopeDate;

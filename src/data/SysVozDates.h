@@ -25,6 +25,9 @@ class ServerDateScope {
     ~ServerDateScope();
     ServerDateScope(const ServerDateScope&) = delete;
     ServerDateScope& operator=(const ServerDateScope&) = delete;
+    // The open scope takes this date as read unless it has read one: a date read a moment ago
+    // for the rows of one branch group saves a read a row.
+    static void offer(const QString& date);
 };
 
 // Seconds since midnight of an "h:mm:ss" text; 0 for a blank text. Throws db::EConvertError

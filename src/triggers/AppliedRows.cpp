@@ -16,6 +16,11 @@ namespace AppliedRows {
 namespace {
 
 QHash<qint64, Applied> g_found;  // the records of the queue read in hand, by RecID
+// One read of the branch server's clock serves the rows of a group: the date read in the
+// group (its number) is the date of its later rows.
+const db::DbConnection* g_branch = nullptr;
+QString g_groupDate;
+quint64 g_dateGroup = 0;
 
 void report(const QString& m) {
     sg_WriteLog(m);
@@ -26,6 +31,9 @@ void report(const QString& m) {
 
 bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
     g_found.clear();
+    g_branch = &branch;
+    g_groupDate.clear();  // no group spans two queue reads
+    g_dateGroup = 0;
     const int total = rows.recordCount();
     if (total == 0) return true;
     QList<qint64> ids;
@@ -52,6 +60,9 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
 }
 
 bool ar_Found(QString* status, QString* message) {
+    if (g_branch && g_branch->inGroup() && g_branch->groupNumber() == g_dateGroup &&
+        !g_groupDate.isEmpty())
+        ServerDateScope::offer(g_groupDate);
     const auto it = g_found.constFind(sTrigRecID);
     if (it == g_found.constEnd() ||
         !SvrTrigApplied::sta_SameRow(*it, SvrTrigApplied::sta_Row({}, {})))
@@ -65,8 +76,13 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
     // A record of the RecID that names another head-office row is replaced.
     const bool replace = g_found.contains(sTrigRecID);
     const db::FaultWatch watch;
+    const QString today = sg_GetDate(0);
+    if (branch.inGroup()) {
+        g_groupDate = today;
+        g_dateGroup = branch.groupNumber();
+    }
     // Once a day the records past their retention go in the same batch.
-    const QString purge = SvrTrigApplied::sta_PurgeStatement(sg_GetDate(0));
+    const QString purge = SvrTrigApplied::sta_PurgeStatement(today);
     const QString record =
         SvrTrigApplied::sta_InsertStatement(SvrTrigApplied::sta_Row(status, message), replace);
     try {
@@ -81,6 +97,9 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
     }
 }
 
-void ar_EndQueue() { g_found.clear(); }
+void ar_EndQueue() {
+    g_found.clear();
+    g_branch = nullptr;
+}
 
 }  // namespace AppliedRows

@@ -17,7 +17,8 @@ namespace AppliedRows {
 // collected; the rows wait for a later tick).
 bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch);
 
-// The row in hand (TriggerRow) was applied before: its recorded outcome.
+// The row in hand (TriggerRow) was applied before: its recorded outcome. A row of a group takes
+// the branch server's date the group's first record read, so the clock is read once a group.
 bool ar_Found(QString* status, QString* message);
 
 enum class Recorded { Yes, Refused, ConnectionLost };

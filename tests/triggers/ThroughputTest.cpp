@@ -114,6 +114,45 @@ struct GroupLimitsFor {
 
 }  // namespace
 
+namespace {
+
+struct ClockCase {
+    const char* name;
+    int rows, groupRows;
+    int reads;  // of the branch server's clock
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerClock : public ::testing::TestWithParam<ClockCase> {};
+
+}  // namespace
+
+// The records of a group's rows take the date of one read of the branch server's clock.
+TEST_P(ServerClock, IsReadOnceAGroup) {
+    const ClockCase& c = GetParam();
+    TestSite site;
+    const QList<qint64> ids = stockQueue(site, c.rows);
+    const GroupLimitsFor limits(c.groupRows, 60000);
+    Sent sent;
+    site.runQueue();
+    for (qint64 id : ids)
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(sent.branchClockReads, c.reads);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "AppliedDate = ''"), 0);
+}
+
+const ClockCase kClockCases[] = {
+    {"OneGroup", 6, 50, 1},
+    {"GroupsOfTwo", 5, 2, 3},
+    {"RowsAlone", 3, 1, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerClock, ::testing::ValuesIn(kClockCases),
+                         [](const ::testing::TestParamInfo<ClockCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // The rows of a tick share one branch commit and one head-office write-back.
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;

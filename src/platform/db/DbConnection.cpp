@@ -182,6 +182,7 @@ void DbConnection::beginGroup() {
     engine().begin();
     sent(Command::Begin);
     m_group = true;
+    ++m_groups;
 }
 
 void DbConnection::commitGroup() {

@@ -47,6 +47,8 @@ class DbConnection {
     void commitGroup();  // a caller's transaction still open is rolled back first
     void rollbackGroup();
     bool inGroup() const { return m_group; }
+    // Tells the groups of the connection apart: a new number for each group begun.
+    quint64 groupNumber() const { return m_groups; }
     // The server ended the group's transaction by itself (an error where the engine cannot
     // return to a savepoint): nothing of the group is kept, it cannot be committed, and its
     // rows must run again one at a time.
@@ -96,6 +98,7 @@ class DbConnection {
     int m_busyTimeout = 10000;
     bool m_inTransaction = false;
     bool m_group = false;
+    quint64 m_groups = 0;
     int m_roundTrips = 0;
     std::unique_ptr<DbEngine> m_engine;
 };
