@@ -402,6 +402,24 @@ bool writeErrorFile(const QString& batch) {
 // The command of the last run that failed, counted from 0; -1 when the run succeeded.
 int g_failedPart = -1;
 
+// A failed run: its failed command goes to SQLError.TXT, the message to sErrorMsg and the log.
+void reportFailed(const QString& failed, const QString& dbMessage, const QString& prefix,
+                  bool collect) {
+    QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
+    // A copy of the failed batch that cannot be written must not go unnoticed, and the message
+    // must not send anyone to an older copy: it says so first, where the cut cannot reach.
+    if (!writeErrorFile(failed)) {
+        QFile::remove(QStringLiteral("SQLError.TXT"));
+        QString runner = prefix;
+        runner.replace(QLatin1String(" Check SQLError.TXT : "), QLatin1String(" : "));
+        msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") +
+              dbMessage;
+    }
+    sErrorMsg = SqlValues::cut(msg, 200);
+    if (collect) sg_CollectError(sErrorMsg);
+    sg_WriteLog(sErrorMsg);
+}
+
 bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
                  const QString& prefix, bool collect) {
     g_failedPart = -1;
@@ -429,19 +447,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
     }
     g_failedPart = failedPart;
-    QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
-    // A copy of the failed batch that cannot be written must not go unnoticed, and the message
-    // must not send anyone to an older copy: it says so first, where the cut cannot reach.
-    if (!writeErrorFile(failed)) {
-        QFile::remove(QStringLiteral("SQLError.TXT"));
-        QString runner = prefix;
-        runner.replace(QLatin1String(" Check SQLError.TXT : "), QLatin1String(" : "));
-        msg = QStringLiteral("SQLError.TXT NOT WRITTEN - ") + runner + QStringLiteral("\r\r") +
-              dbMessage;
-    }
-    sErrorMsg = SqlValues::cut(msg, 200);
-    if (collect) sg_CollectError(sErrorMsg);
-    sg_WriteLog(sErrorMsg);
+    reportFailed(failed, dbMessage, prefix, collect);
     return false;
 }
 
@@ -475,6 +481,75 @@ bool sg_ExecSQLInParts(int buffer, int perCommand) {
 }
 
 int sg_FailedPart() { return g_failedPart; }
+
+namespace {
+const QString kExecPrefix =
+    QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : ");
+}  // namespace
+
+BranchBatch::BranchBatch(int perPiece) : m_perPiece(qMax(1, perPiece)) {}
+
+BranchBatch::~BranchBatch() {
+    if (!m_open) return;
+    try {
+        vData->Vorelan.rollback();
+    } catch (...) {
+    }
+}
+
+bool BranchBatch::add(const QString& sql) {
+    if (m_failed) return false;
+    addTo(m_piece, sql, {});
+    return m_piece.size() < m_perPiece || send();
+}
+
+bool BranchBatch::finish() {
+    if (m_failed || !send()) return false;
+    if (!m_open) return true;
+    m_open = false;
+    try {
+        vData->Vorelan.commit();
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        m_failed = true;
+        reportFailed(m_last, e.message(), kExecPrefix, true);
+        return false;
+    }
+}
+
+bool BranchBatch::send() {
+    if (m_piece.isEmpty()) return true;
+    m_last = m_piece.join(QStringLiteral("\r\n"));
+    const QString& piece = m_last;
+    m_piece.clear();
+    if (g_batchObserver) g_batchObserver(piece);
+    db::DbConnection& conn = vData->Vorelan;
+    db::DbQuery& q = vData->vUpdSQL;
+    try {
+        if (!m_open) {
+            conn.startTransaction();
+            m_open = true;
+        }
+        q.setConnection(&conn);
+        q.SQL = QStringList{piece};
+        q.clearParams();
+        q.execSQL();
+        return true;
+    } catch (const std::exception& e) {
+        QString dbMessage = QString::fromUtf8(e.what());
+        if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
+        m_failed = true;
+        if (m_open) {
+            m_open = false;
+            try {
+                conn.rollback();
+            } catch (...) {
+            }
+        }
+        reportFailed(piece, dbMessage, kExecPrefix, true);
+        return false;
+    }
+}
 
 bool sg_Exec_COmmonSQL() {
     return runBatch(

@@ -108,6 +108,29 @@ bool sg_ExecSQL(int buffer);
 // The same for a long copy: the buffer goes in commands of at most perCommand statements, all
 // inside one transaction, so the copy commits whole or not at all; empties the buffer first.
 bool sg_ExecSQLInParts(int buffer, int perCommand);
+// A batch too long to hold whole (the steps of a long price change): its statements go to the
+// branch in pieces of at most perPiece statements as they are made, all inside one transaction
+// that finish() commits, so the batch still takes effect whole or not at all. A piece that
+// fails rolls everything back and is reported as sg_ExecSQL reports a failed batch, the piece
+// in SQLError.TXT. Rolled back when it ends unfinished.
+class BranchBatch {
+  public:
+    explicit BranchBatch(int perPiece);
+    ~BranchBatch();
+    BranchBatch(const BranchBatch&) = delete;
+    BranchBatch& operator=(const BranchBatch&) = delete;
+    // Appends one statement as sg_AddSQL does; false: the batch failed (reported).
+    bool add(const QString& sql);
+    // Sends the rest and commits; false: the batch failed (reported).
+    bool finish();
+
+  private:
+    bool send();
+    int m_perPiece;
+    QStringList m_piece;
+    QString m_last;  // the piece sent last
+    bool m_open = false, m_failed = false;
+};
 // After a failed run of commands: which command failed, counted from 0 (-1 after a success), so
 // a handler can tell its clearing command from its writing ones.
 int sg_FailedPart();

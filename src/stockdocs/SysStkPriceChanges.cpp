@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
+#include <functional>
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
@@ -17,6 +18,8 @@ using namespace SysVoz;
 using SqlValues::quote;
 
 namespace SysStkPriceChanges {
+
+int stkxc_PieceSize = 500;
 
 namespace {
 
@@ -33,6 +36,7 @@ struct Call {
 
 // The values of a head-office line that the cost and sell steps use.
 struct Line {
+    qint64 recId = 0;  // head office's
     QString stockCode, linkCode, description1, purchaseItem, dtoUser;
     QString prCode, dealPrCode, expPrCode;
     double oldCostExcl = 0, newCostExcl = 0, newCostIncl = 0;
@@ -70,6 +74,11 @@ QString docCondition(const char* branchWord, const char* numberWord, const Call&
            quote(c.number);
 }
 
+// A stock code and link code, as the change and the branch's items name them.
+QString packKey(const QString& stockCode, const QString& linkCode) {
+    return sg_Trim(stockCode) + QChar(0) + sg_Trim(linkCode);
+}
+
 bool fail(const QString& log, const QString& message) {
     sg_WriteLog(log);
     sErrorMsg = SqlValues::cut(message, 200);
@@ -97,23 +106,6 @@ bool stkxc_GetSourceHeader(Call& c) {
     return true;
 }
 
-bool stkxc_GetSourceDetails(const Call& c) {
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        vData->rQuery2,
-        QStringList(QStringLiteral("SELECT * FROM STKPrChgDet ") +
-                    docCondition("Branch", "PRChgNo", c) + QStringLiteral(" ORDER BY RecID")));
-    if (r.failed())
-        return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
-                        QStringLiteral(" - ") + r.message,
-                    QStringLiteral("SQL Error Reading STKPrChgDet : ") + r.message);
-    if (r.state == TableCopy::Read::None)
-        return fail(u'[' + sTrigTxTp +
-                        QStringLiteral("] No Source Detail lines found for Price Change : ") +
-                        c.number,
-                    QStringLiteral("No Detail Lines found for Price Change : ") + c.number);
-    return true;
-}
-
 // The lines as numbers and texts, read once; a value that will not convert throws naming the
 // column before anything at the branch changes.
 QVector<Line> linesOf(db::DbQuery& q) {
@@ -123,6 +115,7 @@ QVector<Line> linesOf(db::DbQuery& q) {
     out.reserve(q.recordCount());
     for (q.first(); !q.eof(); q.next()) {
         Line l;
+        l.recId = TableCopy::integer(q, kDet, QStringLiteral("RecID"));
         l.stockCode = t("StockCode");
         l.linkCode = t("LinkCode");
         l.description1 = t("DESCRIPTION1");
@@ -150,6 +143,64 @@ QVector<Line> linesOf(db::DbQuery& q) {
     return out;
 }
 
+// Hands the head-office lines of the change to `use` a piece at a time, in RecID order, with
+// rQuery2 holding the piece's rows, so that a change of any length is held a piece at a time.
+// False: a read failed, the change has no lines, or `use` failed (each reported).
+bool forEachPiece(const Call& c, const std::function<bool(const QVector<Line>&)>& use) {
+    const int size = qMax(1, stkxc_PieceSize);
+    QString after;
+    for (;;) {
+        const TableCopy::ReadResult r = TableCopy::readRows(
+            vData->rQuery2,
+            QStringList(QStringLiteral("SELECT TOP(%1) * FROM STKPrChgDet ").arg(size) +
+                        docCondition("Branch", "PRChgNo", c) + after +
+                        QStringLiteral(" ORDER BY RecID")));
+        if (r.failed())
+            return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
+                            QStringLiteral(" - ") + r.message,
+                        QStringLiteral("SQL Error Reading STKPrChgDet : ") + r.message);
+        if (r.state == TableCopy::Read::None) {
+            if (!after.isEmpty()) return true;
+            return fail(u'[' + sTrigTxTp +
+                            QStringLiteral("] No Source Detail lines found for Price Change : ") +
+                            c.number,
+                        QStringLiteral("No Detail Lines found for Price Change : ") + c.number);
+        }
+        const QVector<Line> lines = linesOf(vData->rQuery2);
+        if (!use(lines)) return false;
+        if (lines.size() < size) return true;
+        after = QStringLiteral(" AND RecID > ") + QString::number(lines.back().recId);
+    }
+}
+
+// What the cost step needs of all the lines before it applies the first: the pack sizes the
+// change lists, and for each item the line its other pack sizes are re-costed from (the line
+// of the fewest units above 0, the first of them on a tie, whatever the order of the lines).
+struct Plan {
+    QSet<QString> listed;
+    struct Choice {
+        qint64 recId = 0, units = 0;
+    };
+    QHash<QString, Choice> recosting;  // by trimmed stock code
+};
+
+// Every line read and converted once before anything at the branch changes: a value that
+// will not convert throws naming the column.
+bool stkxc_GetSourceDetails(const Call& c, Plan& plan) {
+    return forEachPiece(c, [&plan](const QVector<Line>& lines) {
+        for (const Line& l : lines) {
+            plan.listed.insert(packKey(l.stockCode, l.linkCode));
+            if (l.purchaseItem != QLatin1String("Y") || sg_Trim(l.linkCode).isEmpty()) continue;
+            const QString item = sg_Trim(l.stockCode);
+            const auto it = plan.recosting.constFind(item);
+            const qint64 best = it == plan.recosting.constEnd() ? 0 : it->units;
+            if (it == plan.recosting.constEnd() || (l.units > 0 && (best <= 0 || l.units < best)))
+                plan.recosting.insert(item, {l.recId, l.units});
+        }
+        return true;
+    });
+}
+
 // Finds the branch header; a read error fails the row (it is never "no header").
 bool stkxc_FindTargetData(Call& c) {
     db::DbQuery& q = vData->vQuery1;
@@ -174,11 +225,17 @@ QStringList deletesOf(const Call& c) {
 
 // The deletes and the copy are one batch: a refused insert keeps the branch's earlier copy.
 bool stkxc_CreatePriceChange(const Call& c, bool found) {
-    QStringList batch = found ? deletesOf(c) : QStringList{};
-    batch << TableCopy::insertOf(headerInsert(), vData->rQuery1);
-    batch << TableCopy::insertsOf(lineInsert(), vData->rQuery2);
-    vData->rQuery2.first();
-    return CopyShapes::runBatch(batch);
+    BranchBatch batch(stkxc_PieceSize);
+    if (found)
+        for (const QString& d : deletesOf(c))
+            if (!batch.add(d)) return false;
+    if (!batch.add(TableCopy::insertOf(headerInsert(), vData->rQuery1))) return false;
+    const bool copied = forEachPiece(c, [&batch](const QVector<Line>&) {
+        for (const QString& s : TableCopy::insertsOf(lineInsert(), vData->rQuery2))
+            if (!batch.add(s)) return false;
+        return true;
+    });
+    return copied && batch.finish();
 }
 
 bool stkxc_UpdateHeader(const Call& c) {
@@ -208,7 +265,7 @@ bool stkxc_FindItem(const Call& c, const Line& l, bool* present) {
 }
 
 // One audit row of an applied cost or price, cut to the audit row's widths.
-bool stkxc_WriteAudit(const Call& c, QStringList& batch, const Line& l, const QString& formCode,
+bool stkxc_WriteAudit(const Call& c, BranchBatch& batch, const Line& l, const QString& formCode,
                       const QString& account, const QString& fieldName, const QString& fieldDesc,
                       double oldValue, double newValue) {
     vtSysAudit::TSysAudit audit;
@@ -233,26 +290,23 @@ bool stkxc_WriteAudit(const Call& c, QStringList& batch, const Line& l, const QS
     if (result != QLatin1String("0"))
         return fail(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result,
                     QStringLiteral("Error Writing SysAudit ") + result);
-    batch << audit.zReturnSQL;
-    return true;
+    return batch.add(audit.zReturnSQL);
 }
 
-QString stkxc_DeleteDebtorDeals(const QString& stockCode) {
-    // Every debtor deal of the stock code for the company, whatever its branch.
-    return QStringLiteral("DELETE FROM DEBDeals ") + QStringLiteral(" WHERE CO = ") + quote(sCO) +
-           QStringLiteral(" AND StockCode = ") + quote(stockCode);
-}
-
-// A stock code and link code, as the change and the branch's items name them.
-QString packKey(const QString& stockCode, const QString& linkCode) {
-    return sg_Trim(stockCode) + QChar(0) + sg_Trim(linkCode);
+// Every debtor deal of the stock code for the company, whatever its branch; sent once in a
+// step however many of its lines name the stock code.
+bool stkxc_DeleteDebtorDeals(BranchBatch& batch, QSet<QString>& deleted, const QString& stockCode) {
+    if (deleted.contains(stockCode)) return true;
+    deleted.insert(stockCode);
+    return batch.add(QStringLiteral("DELETE FROM DEBDeals ") + QStringLiteral(" WHERE CO = ") +
+                     quote(sCO) + QStringLiteral(" AND StockCode = ") + quote(stockCode));
 }
 
 // The item's other pack sizes take the new cost per unit times their own units. The per-unit
 // cost is rounded first, so the rounding compounds (6 units at 10: 1.667 a unit, 12 units
 // 20.004), as head office's own re-costing does. A pack size the change lists itself keeps the
 // cost of its own line.
-bool stkxc_UpdatePackCosts(const Call& c, QStringList& batch, const Line& l,
+bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
                            const QSet<QString>& listed) {
     if (l.units == 0) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] Units is 0, pack sizes not re-costed : ") +
@@ -278,11 +332,14 @@ bool stkxc_UpdatePackCosts(const Call& c, QStringList& batch, const Line& l,
                                     TableCopy::text(q, table, QStringLiteral("LinkCode")))))
             continue;  // the item itself, or a pack size with a line of its own
         const double units = double(TableCopy::integer(q, table, QStringLiteral("Units")));
-        batch << QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral(" BuyCostExcl = ") +
-                     num(sg_RoundTo(3, units * unitExcl)) + u',' +
-                     QStringLiteral(" BuyCostIncl = ") + num(sg_RoundTo(3, units * unitIncl)) +
-                     QStringLiteral(" WHERE RecID = ") +
-                     whole(TableCopy::integer(q, table, QStringLiteral("RecID")));
+        if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral(" BuyCostExcl = ") +
+                       num(sg_RoundTo(3, units * unitExcl)) + u',' +
+                       QStringLiteral(" BuyCostIncl = ") + num(sg_RoundTo(3, units * unitIncl)) +
+                       QStringLiteral(" WHERE RecID = ") +
+                       whole(TableCopy::integer(q, table, QStringLiteral("RecID"))))) {
+            q.close();
+            return false;
+        }
     }
     q.close();
     return true;
@@ -297,47 +354,38 @@ QString statusUpdate(const Call& c, const QString& statusSet) {
 }
 
 // The cost step: the items' buying costs, their audit rows, the pack sizes, the debtor deals of
-// the stock codes and the header's cost status, in one batch.
-bool stkxc_UpdateCosts(const Call& c, const QVector<Line>& lines) {
-    QSet<QString> listed;
-    for (const Line& l : lines) listed.insert(packKey(l.stockCode, l.linkCode));
-    // An item with several costed pack sizes in the change has its other pack sizes re-costed
-    // once, from the line of the fewest units above 0 (the first of them on a tie), whatever
-    // the order of the lines.
-    QHash<QString, qsizetype> recosting;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        if (l.purchaseItem != QLatin1String("Y") || sg_Trim(l.linkCode).isEmpty()) continue;
-        const QString item = sg_Trim(l.stockCode);
-        const auto it = recosting.constFind(item);
-        const qint64 best = it == recosting.constEnd() ? 0 : lines[*it].units;
-        if (it == recosting.constEnd() || (l.units > 0 && (best <= 0 || l.units < best)))
-            recosting.insert(item, i);
-    }
-    QStringList batch;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        bool present = false;
-        if (!stkxc_FindItem(c, l, &present)) return false;
-        if (!present || l.purchaseItem != QLatin1String("Y")) continue;
-        batch << QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("BuyCostExcl = ") +
-                     num(l.newCostExcl) + u',' + QStringLiteral("BuyCostIncl = ") +
-                     num(l.newCostIncl) + QStringLiteral(" WHERE CO = ") + quote(sCO) +
-                     QStringLiteral(" AND Branch = ") + quote(sBranch) +
-                     QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
-                     QStringLiteral(" AND LinkCode = ") + quote(l.linkCode);
-        if (!stkxc_WriteAudit(c, batch, l, QStringLiteral("STKMSU"), l.prCode,
-                              QStringLiteral("BUYCOSTEXCL"),
-                              QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
-                              l.oldCostExcl, l.newCostExcl))
-            return false;
-        if (recosting.value(sg_Trim(l.stockCode), -1) == i &&
-            !stkxc_UpdatePackCosts(c, batch, l, listed))
-            return false;
-        batch << stkxc_DeleteDebtorDeals(l.stockCode);
-    }
-    batch << statusUpdate(c, QStringLiteral("[CostStatus] = "));
-    return CopyShapes::runBatch(batch);
+// the stock codes and the header's cost status, in one batch sent a piece at a time.
+bool stkxc_UpdateCosts(const Call& c, const Plan& plan) {
+    BranchBatch batch(stkxc_PieceSize);
+    QSet<QString> deals;
+    const bool applied = forEachPiece(c, [&](const QVector<Line>& lines) {
+        for (const Line& l : lines) {
+            bool present = false;
+            if (!stkxc_FindItem(c, l, &present)) return false;
+            if (!present || l.purchaseItem != QLatin1String("Y")) continue;
+            if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") +
+                           QStringLiteral("BuyCostExcl = ") + num(l.newCostExcl) + u',' +
+                           QStringLiteral("BuyCostIncl = ") + num(l.newCostIncl) +
+                           QStringLiteral(" WHERE CO = ") + quote(sCO) +
+                           QStringLiteral(" AND Branch = ") + quote(sBranch) +
+                           QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
+                           QStringLiteral(" AND LinkCode = ") + quote(l.linkCode)))
+                return false;
+            if (!stkxc_WriteAudit(c, batch, l, QStringLiteral("STKMSU"), l.prCode,
+                                  QStringLiteral("BUYCOSTEXCL"),
+                                  QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
+                                  l.oldCostExcl, l.newCostExcl))
+                return false;
+            const auto choice = plan.recosting.constFind(sg_Trim(l.stockCode));
+            if (choice != plan.recosting.constEnd() && choice->recId == l.recId &&
+                !stkxc_UpdatePackCosts(c, batch, l, plan.listed))
+                return false;
+            if (!stkxc_DeleteDebtorDeals(batch, deals, l.stockCode)) return false;
+        }
+        return true;
+    });
+    return applied && batch.add(statusUpdate(c, QStringLiteral("[CostStatus] = "))) &&
+           batch.finish();
 }
 
 // Markup on cost and gross profit on the selling price, in percent to 2 decimals.
@@ -348,7 +396,8 @@ double grossProfit(double diff, double sell) {
     return diff == 0 || sell == 0 ? 0 : sg_RoundTo(2, diff / sell * 100);
 }
 
-bool stkxc_WritePrice(const Call& c, QStringList& batch, const Line& l, const PriceKind& k) {
+bool stkxc_WritePrice(const Call& c, BranchBatch& batch, QSet<QString>& deals, const Line& l,
+                      const PriceKind& k) {
     const QString code = l.*k.priceCode;
     const double excl = l.*k.newExcl, incl = l.*k.newIncl;
     const QString description = QString::fromLatin1(k.description) + c.number + u'[' + code + u']';
@@ -386,42 +435,48 @@ bool stkxc_WritePrice(const Call& c, QStringList& batch, const Line& l, const Pr
                                 quote(l.dtoUser),
                                 quote(QStringLiteral("SYSTEM")),
                                 quote(sProgramVersion)};
-    batch << CopyShapes::upsert(
-        {.exists = QStringLiteral("SELECT RECID FROM STKPrice"),
-         .where = where,
-         .update = QStringLiteral("UPDATE STKPRICE SET "),
-         .sets = QStringLiteral("[Excl] = ") + num(excl) + QStringLiteral(",[Incl] = ") +
-                 num(incl) + QStringLiteral(",[Mup] = ") + mup + QStringLiteral(",[Gp] = ") + gp +
-                 QStringLiteral(",[DTODate] = ") + quote(c.today) +
-                 QStringLiteral(",[DTOTime] = ") + quote(c.now) + QStringLiteral(",[DTOUser] = ") +
-                 quote(l.dtoUser) + QStringLiteral(",[DTOMacID] = ") +
-                 quote(QStringLiteral("SYSTEM")) + QStringLiteral(",[Version] = ") +
-                 quote(sProgramVersion),
-         .insert = QStringLiteral("INSERT INTO STKPRICE ( "
-                                  "[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
-                                  "[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
-                                  "[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
-                                  "[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
-                                  "[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version]") +
-                   QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')'});
-    batch << stkxc_DeleteDebtorDeals(l.stockCode);
+    if (!batch.add(CopyShapes::upsert(
+            {.exists = QStringLiteral("SELECT RECID FROM STKPrice"),
+             .where = where,
+             .update = QStringLiteral("UPDATE STKPRICE SET "),
+             .sets = QStringLiteral("[Excl] = ") + num(excl) + QStringLiteral(",[Incl] = ") +
+                     num(incl) + QStringLiteral(",[Mup] = ") + mup + QStringLiteral(",[Gp] = ") +
+                     gp + QStringLiteral(",[DTODate] = ") + quote(c.today) +
+                     QStringLiteral(",[DTOTime] = ") + quote(c.now) +
+                     QStringLiteral(",[DTOUser] = ") + quote(l.dtoUser) +
+                     QStringLiteral(",[DTOMacID] = ") + quote(QStringLiteral("SYSTEM")) +
+                     QStringLiteral(",[Version] = ") + quote(sProgramVersion),
+             .insert = QStringLiteral("INSERT INTO STKPRICE ( "
+                                      "[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
+                                      "[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
+                                      "[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
+                                      "[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
+                                      "[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version]") +
+                       QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')'})) ||
+        !stkxc_DeleteDebtorDeals(batch, deals, l.stockCode))
+        return false;
     return stkxc_WriteAudit(c, batch, l, QStringLiteral("."), code, QStringLiteral("SELLEXCL"),
                             description, l.*k.oldExcl, excl);
 }
 
 // The sell step: the three selling prices of every line whose item the branch has, their
-// audit rows, the debtor deals of the stock codes and the header's sell status, in one batch.
-bool stkxc_UpdateSellPrices(const Call& c, const QVector<Line>& lines) {
-    QStringList batch;
-    for (const Line& l : lines) {
-        bool present = false;
-        if (!stkxc_FindItem(c, l, &present)) return false;
-        if (!present) continue;
-        for (const PriceKind& k : kPriceKinds)
-            if (!stkxc_WritePrice(c, batch, l, k)) return false;
-    }
-    batch << statusUpdate(c, QStringLiteral(" SellStatus = "));
-    return CopyShapes::runBatch(batch);
+// audit rows, the debtor deals of the stock codes and the header's sell status, in one batch
+// sent a piece at a time.
+bool stkxc_UpdateSellPrices(const Call& c) {
+    BranchBatch batch(stkxc_PieceSize);
+    QSet<QString> deals;
+    const bool applied = forEachPiece(c, [&](const QVector<Line>& lines) {
+        for (const Line& l : lines) {
+            bool present = false;
+            if (!stkxc_FindItem(c, l, &present)) return false;
+            if (!present) continue;
+            for (const PriceKind& k : kPriceKinds)
+                if (!stkxc_WritePrice(c, batch, deals, l, k)) return false;
+        }
+        return true;
+    });
+    return applied && batch.add(statusUpdate(c, QStringLiteral(" SellStatus = "))) &&
+           batch.finish();
 }
 
 // A step is due when its date is not after today; a blank date is due.
@@ -479,8 +534,8 @@ bool stkxc_Process() {
     // still be removed here.
     if (sTrigTxTp == QLatin1String("STKXCD")) return CopyShapes::runBatch(deletesOf(c));
 
-    if (!stkxc_GetSourceHeader(c) || !stkxc_GetSourceDetails(c)) return false;
-    const QVector<Line> lines = linesOf(vData->rQuery2);
+    Plan plan;
+    if (!stkxc_GetSourceHeader(c) || !stkxc_GetSourceDetails(c, plan)) return false;
     if (!stkxc_FindTargetData(c)) return false;
 
     if (sTrigTxTp == QLatin1String("STKXCA")) {
@@ -491,8 +546,8 @@ bool stkxc_Process() {
         if (!stkxc_UpdateHeader(c)) return false;
     }
     // Costs before selling prices; a failed cost batch applies no prices.
-    if (due(c.costDate, c.today) && !stkxc_UpdateCosts(c, lines)) return false;
-    if (due(c.sellDate, c.today) && !stkxc_UpdateSellPrices(c, lines)) return false;
+    if (due(c.costDate, c.today) && !stkxc_UpdateCosts(c, plan)) return false;
+    if (due(c.sellDate, c.today) && !stkxc_UpdateSellPrices(c)) return false;
     return true;
 }
 

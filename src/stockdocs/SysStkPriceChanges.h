@@ -11,6 +11,10 @@
 // step that is due is applied again on every trigger of the price change.
 namespace SysStkPriceChanges {
 
+// Head-office lines read at once, and branch statements sent at once, by the steps of a price
+// change: a change of any length is held a piece at a time.
+extern int stkxc_PieceSize;
+
 // The header and line inserts as the branch copy writes them.
 const TableCopy::Insert& headerInsert();
 const TableCopy::Insert& lineInsert();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/SysVoz.h"
+#include "platform/db/DbConnection.h"
+#include "stockdocs/SysStkPriceChanges.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -434,6 +436,85 @@ TEST_F(PriceChange, AuditTextsAreCutToTheAuditRowsWidths) {
                           "SYSAUDIT WHERE FieldName = 'SELLEXCL' AND Account LIKE 'PRICE%'"),
               QString(50, u'd') + "|PRICECODE-|" +
                   ("Default SellExcl : PrChg : " + longNumber + "[PRICECODE-12]").left(50));
+}
+
+// The piece size of the price change's steps for one test, restored after it.
+struct PiecesOf {
+    explicit PiecesOf(int n) : m_was(SysStkPriceChanges::stkxc_PieceSize) {
+        SysStkPriceChanges::stkxc_PieceSize = n;
+    }
+    ~PiecesOf() { SysStkPriceChanges::stkxc_PieceSize = m_was; }
+    int m_was;
+};
+
+// A change of five lines (items A1..A5, each with a pack of 12 beside the line's pack of 6)
+// read and sent in pieces of any size is applied as in one piece.
+struct PieceCase {
+    const char* name;
+    int size;
+};
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
+class PriceChangePieces : public PriceChange, public ::testing::WithParamInterface<PieceCase> {
+  protected:
+    void fiveLines() {
+        header(Role::HQ, kToday, kToday);
+        for (int i = 1; i <= 5; ++i) {
+            const QString code = QStringLiteral("A%1").arg(i);
+            line(Role::HQ, code, "L6");
+            item(code, "L6", "6");
+            item(code, "L12", "12");
+            site.insertRow(
+                Role::Branch, "DEBDeals",
+                {{"CO", "01"}, {"Branch", "002"}, {"Account", "D1"}, {"StockCode", code}});
+        }
+    }
+};
+
+TEST_P(PriceChangePieces, AreAppliedAsOneBatch) {
+    const PiecesOf pieces(GetParam().size);
+    fiveLines();
+    int dealDeletes = 0;
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+            if (c.name() == QLatin1String("Vorelan"))
+                dealDeletes += int(sql.count(QLatin1String("DELETE FROM DEBDeals")));
+        });
+    const qint64 id = run("STKXCA");
+    db::DbConnection::setCommandObserver({});
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 5);
+    EXPECT_EQ(statuses(), "C/C");
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "LinkCode = 'L6' AND BuyCostExcl = 10"), 5);
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "LinkCode = 'L12' AND BuyCostExcl = 20.004"),
+              5);
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 15);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 20);
+    EXPECT_EQ(site.count(Role::Branch, "DEBDeals"), 0);
+    // Each stock code's deals go once a step: in the cost step and in the sell step.
+    EXPECT_EQ(dealDeletes, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PriceChangePieces,
+                         ::testing::Values(PieceCase{"OnePiece", 500}, PieceCase{"PiecesOfTwo", 2},
+                                           PieceCase{"PiecesOfOne", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A statement refused in the last piece of a step takes back the pieces sent before it: the
+// step applies nothing, the step before it stays applied.
+TEST_F(PriceChangePieces, RefusedLastPieceTakesBackTheWholeStep) {
+    const PiecesOf pieces(2);
+    fiveLines();
+    site.exec(Role::Branch,
+              "CREATE TRIGGER RefusePrice BEFORE INSERT ON STKPrice WHEN NEW.StockCode = 'A5' "
+              "BEGIN SELECT RAISE(ABORT, 'price refused'); END");
+    const qint64 id = run("STKXCU");
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_TRUE(site.triggerMessage(id).contains("price refused"))
+        << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 5);  // the costs' audit rows only
+    EXPECT_EQ(site.count(Role::Branch, "STKMaster", "LinkCode = 'L6' AND BuyCostExcl = 10"), 5);
 }
 
 // A read that fails, or finds nothing, fails the row and changes nothing at the branch.
