@@ -596,6 +596,36 @@ TEST_F(SqliteEngineTest, ChecksFollowAColumnChangedByAnotherConnection) {
     EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict WHERE Code IS NOT NULL")), Rows{"AB"});
 }
 
+// Inside a transaction the checks read the file's schema version once; they still follow a
+// column changed by the connection itself in its transaction, or by another connection between
+// two transactions.
+TEST_F(SqliteEngineTest, ChecksFollowAColumnChangedInOrBetweenTransactions) {
+    const QString alter = QStringLiteral(
+        "ALTER TABLE Strict DROP COLUMN Code ; ALTER TABLE Strict ADD COLUMN Code VARCHAR(2) ;");
+    for (const bool between : {false, true}) {
+        SCOPED_TRACE(between ? "another connection between transactions"
+                             : "this connection in its transaction");
+        m_conn->execute(QStringLiteral("DROP TABLE IF EXISTS Strict ;"));
+        m_conn->execute(QString::fromUtf8(kStrictSchema));
+        m_conn->startTransaction();
+        m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('ABCDE') ;"));
+        if (between) {
+            m_conn->commit();
+            open(QStringLiteral("branch"))->execute(alter);
+            m_conn->startTransaction();
+            m_conn->execute(QStringLiteral("INSERT INTO Strict (Qty) VALUES (1) ;"));
+        } else {
+            m_conn->execute(alter);
+        }
+        EXPECT_THROW(m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('ABC') ;")),
+                     EDatabaseError);
+        m_conn->execute(QStringLiteral("INSERT INTO Strict (Code) VALUES ('AB') ;"));
+        m_conn->commit();
+        EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict WHERE Code IS NOT NULL")),
+                  Rows{"AB"});
+    }
+}
+
 // An update is checked as an insert is; a refused statement fails its batch, and a table that
 // changes its columns is checked by its new columns.
 TEST_F(SqliteEngineTest, UpdatesAndAlteredTablesAreCheckedToo) {

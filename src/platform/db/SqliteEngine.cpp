@@ -357,6 +357,7 @@ class SqliteEngine final : public DbEngine {
     QHash<const char*, sqlite3_stmt*> m_control;
 
     void exec(const char* sql) {
+        if (sql[0] == 'B') m_knownVersion = -1;  // a new transaction: another may have changed it
         sqlite3_stmt*& s = m_control[sql];
         if (!s && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
                       SQLITE_OK) {
@@ -430,19 +431,33 @@ class SqliteEngine final : public DbEngine {
     static constexpr int kPreparedMax = 256;
     QHash<QString, Prepared> m_prepared;
 
-    // The file's schema version, which every change of a table's columns moves on.
+    // The file's schema version, which every change of a table's columns moves on. Inside a
+    // transaction (begun IMMEDIATE, so holding the file's write lock) no other connection can
+    // change a table: the version read once serves until this connection runs a statement that
+    // may change the schema itself, or the transaction ends.
     sqlite3_stmt* m_schema = nullptr;
+    int m_knownVersion = -1;  // -1: read it again
     int schemaVersion() {
+        if (m_knownVersion >= 0 && !sqlite3_get_autocommit(m_db)) return m_knownVersion;
         if (!m_schema &&
             sqlite3_prepare_v3(m_db, "PRAGMA main.schema_version", -1, SQLITE_PREPARE_PERSISTENT,
                                &m_schema, nullptr) != SQLITE_OK)
             return -1;
         const int v = sqlite3_step(m_schema) == SQLITE_ROW ? sqlite3_column_int(m_schema, 0) : -1;
         sqlite3_reset(m_schema);
+        m_knownVersion = sqlite3_get_autocommit(m_db) ? -1 : v;
         return v;
+    }
+    // After a statement: one that is not a checked row write may have changed the schema if it
+    // writes, and one that began or ended a transaction leaves the version unknown.
+    void ran(sqlite3_stmt* stmt, bool checkedRows, bool wasAutocommit) {
+        if ((!checkedRows && !sqlite3_stmt_readonly(stmt)) ||
+            wasAutocommit != (sqlite3_get_autocommit(m_db) != 0))
+            m_knownVersion = -1;
     }
 
     void clearPrepared() {
+        m_knownVersion = -1;
         sqlite3_finalize(m_schema);
         m_schema = nullptr;
         for (const Prepared& p : std::as_const(m_prepared)) sqlite3_finalize(p.stmt);
@@ -491,6 +506,7 @@ class SqliteEngine final : public DbEngine {
             sqlite3_finalize(p.stmt);
             p.stmt = nullptr;
             m_guard->guardPending();
+            m_knownVersion = -1;
             if (!prepareShape(sql, &p.stmt, &tail) || !p.stmt) {
                 sqlite3_finalize(p.stmt);
                 return nullptr;
@@ -540,7 +556,9 @@ class SqliteEngine final : public DbEngine {
         for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
             if (bindValue(stmt, int(k) + 1, values[k], &texts) != SQLITE_OK) fail(st);
         }
+        const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
         stepAll(stmt, st, out, true);
+        ran(stmt, p->plan.checked, wasAutocommit);
         return true;
     }
 
@@ -628,6 +646,7 @@ class SqliteEngine final : public DbEngine {
                 // prepared again so that they run.
                 sqlite3_finalize(raw);
                 m_guard->guardPending();
+                m_knownVersion = -1;
                 raw = nullptr;
                 if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) fail(st);
             }
@@ -635,7 +654,9 @@ class SqliteEngine final : public DbEngine {
             p = tail;
             if (!raw) break;  // only blanks were left
             bind(raw, params, st);
+            const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
             stepAll(raw, st, out);
+            ran(raw, false, wasAutocommit);
         }
         // A table changed its columns: what the kept forms know of it is out of date.
         if (altered) clearPrepared();
