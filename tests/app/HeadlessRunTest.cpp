@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 
+#include "SiteSchema.h"
 #include "app/ServiceSite.h"
 #include "platform/host/Host.h"
 #include "support/TestSite.h"
@@ -138,6 +141,45 @@ TEST_F(HeadlessRun, AutoStartPollsAtOnceAndSigintClosesToo) {
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_EQ(logFiles().size(), 1);
+}
+
+// The README's service unit, its program pointed at this build, as systemd reads it: no unknown
+// key, no missing program.
+TEST(ServiceUnit, TheReadmesUnitPassesSystemdsCheck) {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
+    QFile readme(sitetools::schemaFolder() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QStringList unit;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+        if (unit.isEmpty() && line != QLatin1String("    [Unit]")) continue;
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("    "))) break;
+        unit << line.mid(4);
+    }
+    ASSERT_FALSE(unit.isEmpty()) << "no unit in the README";
+    qsizetype execs = 0;
+    for (QString& line : unit) {
+        if (!line.startsWith(QLatin1String("ExecStart="))) continue;
+        ++execs;
+        const qsizetype args = line.indexOf(u' ');
+        line = QStringLiteral("ExecStart=") + QStringLiteral(BRANCH_PROGRAM_PATH) + line.mid(args);
+        EXPECT_TRUE(line.endsWith(QLatin1String(" 01 002"))) << line.toStdString();
+    }
+    ASSERT_EQ(execs, 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("vorelan-branch-01-002.service"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(unit.join(u'\n').toUtf8());
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(analyze, {QStringLiteral("verify"), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+    EXPECT_EQ(said.toStdString(), "");
 }
 
 // Asked for its usage or version, the program answers on standard output, exits 0 and starts
