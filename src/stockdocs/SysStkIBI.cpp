@@ -9,7 +9,7 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
-#include "stock/SysStkVPNPins.h"
+#include "records/SysStkVPNPins.h"
 #include "stockdocs/StkDocTables.h"
 
 using namespace SysVoz;
