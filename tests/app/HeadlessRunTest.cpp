@@ -25,7 +25,8 @@ class HeadlessRun : public ::testing::Test {
     // A fresh site with its service rows and the program copied in.
     void prepare() {
         site.reset();
-        site = std::make_unique<TestSite>();
+        // The program is killed here: what it committed must be on the disk.
+        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
         apptest::addServiceRows(*site);
         program = site->folder() + QStringLiteral("/vorDirodeDaz");
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
