@@ -3,7 +3,7 @@
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "debtors/DebCopy.h"
+#include "records/DebCopy.h"
 
 namespace vtDebMaster {
 

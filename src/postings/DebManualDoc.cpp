@@ -6,9 +6,9 @@
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
-#include "debtors/vtDebTxan.h"
 #include "platform/db/DbError.h"
 #include "postings/SysDEBBalance_ReCalc.h"
+#include "records/vtDebTxan.h"
 
 using namespace SysVoz;
 

@@ -5,8 +5,8 @@
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "debtors/vtDebBalance.h"
-#include "debtors/vtDebTxan.h"
+#include "records/vtDebBalance.h"
+#include "records/vtDebTxan.h"
 
 using namespace SysVoz;
 

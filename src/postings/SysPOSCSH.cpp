@@ -7,8 +7,8 @@
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
-#include "debtors/vtDebTxan.h"
 #include "postings/DebPostings.h"
+#include "records/vtDebTxan.h"
 
 using namespace SysVoz;
 

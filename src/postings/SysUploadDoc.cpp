@@ -7,9 +7,9 @@
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
-#include "postings/vtDocDetails.h"
-#include "postings/vtDocHeader.h"
-#include "postings/vtDocPayments.h"
+#include "records/vtDocDetails.h"
+#include "records/vtDocHeader.h"
+#include "records/vtDocPayments.h"
 
 using namespace SysVoz;
 

@@ -2,7 +2,7 @@
 
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
-#include "postings/DocRecords.h"
+#include "records/DocRecords.h"
 
 namespace vtDebTxanDetail {
 

@@ -4,7 +4,7 @@
 #include "data/DataUMod.h"
 #include "data/RecordKit.h"
 #include "data/vtSysAudit.h"
-#include "stock/StkItemAudit.h"
+#include "records/StkItemAudit.h"
 #include "stock/StkItemKey.h"
 
 using namespace SysVoz;

@@ -9,8 +9,8 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
-#include "postings/vtDocDetails.h"
-#include "postings/vtDocHeader.h"
+#include "records/vtDocDetails.h"
+#include "records/vtDocHeader.h"
 #include "stockdocs/DispatchReads.h"
 
 using namespace SysVoz;

@@ -7,7 +7,7 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
-#include "stock/StkItemAudit.h"
+#include "records/StkItemAudit.h"
 
 using namespace SysVoz;
 using SqlValues::quote;

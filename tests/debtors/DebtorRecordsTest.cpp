@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "debtors/DebtorSite.h"
-#include "debtors/vtDebBalance.h"
 #include "debtors/vtDebMaster.h"
-#include "debtors/vtDebTxan.h"
+#include "records/vtDebBalance.h"
+#include "records/vtDebTxan.h"
 
 using namespace debtortest;
 using TableCopy::Kind;

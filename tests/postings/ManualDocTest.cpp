@@ -1,5 +1,5 @@
-#include "debtors/vtDebTxan.h"
 #include "postings/LedgerSite.h"
+#include "records/vtDebTxan.h"
 
 using namespace ledgertest;
 

@@ -3,9 +3,9 @@
 #include <QFile>
 
 #include "data/SysVoz.h"
-#include "postings/vtDocDetails.h"
-#include "postings/vtDocHeader.h"
-#include "postings/vtDocPayments.h"
+#include "records/vtDocDetails.h"
+#include "records/vtDocHeader.h"
+#include "records/vtDocPayments.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"

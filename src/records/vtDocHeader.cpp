@@ -1,9 +1,9 @@
-#include "postings/vtDocHeader.h"
+#include "records/vtDocHeader.h"
 
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "postings/DocRecords.h"
+#include "records/DocRecords.h"
 
 namespace vtDocHeader {
 

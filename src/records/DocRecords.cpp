@@ -1,4 +1,4 @@
-#include "postings/DocRecords.h"
+#include "records/DocRecords.h"
 
 namespace DocRecords {
 

@@ -1,8 +1,8 @@
-#include "postings/vtDocDetails.h"
+#include "records/vtDocDetails.h"
 
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
-#include "postings/DocRecords.h"
+#include "records/DocRecords.h"
 
 namespace vtDocDetails {
 

@@ -1,9 +1,9 @@
-#include "debtors/vtDebTxan.h"
+#include "records/vtDebTxan.h"
 
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
-#include "debtors/DebCopy.h"
+#include "records/DebCopy.h"
 
 namespace vtDebTxan {
 

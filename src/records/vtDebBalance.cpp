@@ -1,11 +1,11 @@
-#include "debtors/vtDebBalance.h"
+#include "records/vtDebBalance.h"
 
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
-#include "debtors/DebCopy.h"
+#include "records/DebCopy.h"
 
 namespace vtDebBalance {
 

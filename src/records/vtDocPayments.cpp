@@ -1,10 +1,10 @@
-#include "postings/vtDocPayments.h"
+#include "records/vtDocPayments.h"
 
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "platform/host/Clock.h"
-#include "postings/DocRecords.h"
+#include "records/DocRecords.h"
 
 namespace vtDocPayments {
 

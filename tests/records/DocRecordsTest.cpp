@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "postings/vtDocDetails.h"
-#include "postings/vtDocHeader.h"
-#include "postings/vtDocPayments.h"
+#include "records/vtDocDetails.h"
+#include "records/vtDocHeader.h"
+#include "records/vtDocPayments.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "data/SysVoz.h"
-#include "stock/SysStkVPNPins.h"
+#include "records/SysStkVPNPins.h"
 #include "support/TestSite.h"
 
 using namespace SysVoz;

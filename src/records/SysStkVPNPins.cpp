@@ -1,4 +1,4 @@
-#include "stock/SysStkVPNPins.h"
+#include "records/SysStkVPNPins.h"
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
