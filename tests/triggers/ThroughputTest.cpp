@@ -114,7 +114,8 @@ struct GroupLimitsFor {
 
 }  // namespace
 
-// The rows of a tick share one branch commit and one head-office write-back.
+// The rows of a tick share one branch commit and one head-office write-back; one more branch
+// commit marks their records once head office holds the outcomes.
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
@@ -125,7 +126,7 @@ TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1);
+    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1 + 1);
     EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
     EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size())
         << sent.roundTrips.value("RemoteDB");
@@ -140,7 +141,8 @@ TEST(Throughput, GroupsEndAtTheirRowLimit) {
     site.runQueue();
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
+    // 2 + 2 + 1 rows, and the marks of the tick's records
+    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3 + 1);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/OdbcSupport.h"
 
@@ -281,8 +282,9 @@ class OdbcEngine final : public DbEngine {
                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
                       SQL_IS_UINTEGER),
                   SQL_HANDLE_STMT, m_stmt->get(), "SQLSetStmtAttr");
-            if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) ==
-                0) {
+            const QString dbms = dbmsName();
+            m_postgres = dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            if (dbms.compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) == 0) {
                 // A failing statement ends the whole transaction, and row counts do not
                 // come back as results of their own.
                 run(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {}, nullptr);
@@ -377,6 +379,24 @@ class OdbcEngine final : public DbEngine {
         }
     }
     bool transactionLost() const override { return m_lost; }
+
+    // A lock of the session: SQL Server's application lock, the stand-in's advisory lock. The
+    // read that asks for it is committed at once, so that no transaction stays open for the
+    // server's run.
+    bool takeLock(const QString& name, QString* where) override {
+        const bool postgres = isPostgres();
+        *where = (postgres ? QStringLiteral("advisory lock ") + QString::number(lockKey(name))
+                           : QStringLiteral("application lock '") + name + u'\'') +
+                 QStringLiteral(" on the branch database");
+        const bool taken = lockAnswer(postgres ? postgresTakeLock(name) : sqlServerTakeLock(name));
+        if (taken) m_lockName = name;
+        return taken;
+    }
+    bool lockHeld() override {
+        if (m_lockName.isEmpty()) return false;
+        return lockAnswer(isPostgres() ? postgresLockHeld(m_lockName)
+                                       : sqlServerLockHeld(m_lockName));
+    }
     qint64 serverCalls() const override { return m_calls; }
 
     DbResult select(const QString& sql, const DbParams& params) override {
@@ -392,6 +412,26 @@ class OdbcEngine final : public DbEngine {
     }
 
   private:
+    bool isPostgres() const { return m_postgres; }
+
+    // The first column of the lock statement's answer, the read committed at once.
+    bool lockAnswer(const QString& sql) {
+        if (m_inTransaction)
+            throw EDatabaseError(QStringLiteral("A lock is taken outside a transaction"));
+        DbResult r;
+        try {
+            run(sql, {}, &r);
+        } catch (...) {
+            endTransaction(SQL_ROLLBACK);
+            throw;
+        }
+        endTransaction(SQL_COMMIT);
+        if (r.rows.isEmpty() || r.rows[0].isEmpty()) return false;
+        const DbValue& v = r.rows[0][0];
+        return v.kind == DbValue::Kind::Integer ? v.integer != 0
+                                                : v.text.trimmed().toLongLong() != 0;
+    }
+
     SQLHDBC dbc() const {
         if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"), {}, 0, true);
         return m_dbc->get();
@@ -678,6 +718,8 @@ class OdbcEngine final : public DbEngine {
     bool m_saveSent = false;     // ... and has reached the server
     bool m_failed = false;       // a command failed inside the open savepoint
     bool m_lost = false;         // the transaction cannot be kept any more
+    QString m_lockName;          // the lock this session took
+    bool m_postgres = false;     // the PostgreSQL stand-in, not SQL Server
     qint64 m_calls = 0;          // calls that reach the server since connect
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
@@ -250,6 +251,7 @@ class SqliteEngine final : public DbEngine {
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
+        m_path = path;
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
@@ -275,9 +277,25 @@ class SqliteEngine final : public DbEngine {
         }
         m_guard.reset();
         m_rules.reset();
+        m_lock.reset();
     }
 
     bool connected() const override { return m_db != nullptr; }
+
+    // The lock is a file beside the database's own, held while the connection lives.
+    bool takeLock(const QString& name, QString* where) override {
+        *where = QStringLiteral("lock file ") + FileLock::lockPath(m_path);
+        if (m_lock && m_lock->held()) return true;
+        m_lock.reset();
+        bool elsewhere = false;
+        QString why;
+        m_lock = FileLock::take(m_path, name, &elsewhere, &why);
+        if (m_lock) return true;
+        if (elsewhere) return false;
+        throw EDatabaseError(QStringLiteral("The lock file cannot be made : ") + why, {}, 0,
+                             Fault::Storage);
+    }
+    bool lockHeld() override { return m_lock && m_lock->held(); }
 
     void begin() override { exec("BEGIN IMMEDIATE"); }
 
@@ -708,6 +726,8 @@ class SqliteEngine final : public DbEngine {
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<strict::Guard> m_guard;
+    QString m_path;                    // the database file
+    std::unique_ptr<FileLock> m_lock;  // one server per branch
     std::shared_ptr<strict::FileRules> m_rules;
 };
 
