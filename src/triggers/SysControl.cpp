@@ -573,6 +573,16 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         rowMessage = QStringLiteral("Transaction Successful");
     }
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+    // A row is all or nothing: failed after another of its handlers ran, it keeps nothing. Its
+    // change goes back with its group and leaves no record.
+    if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") &&
+        vData->Vorelan.inGroup()) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - the row failed after another of its handlers ran : "
+                                   "nothing of it is kept at the branch"));
+        outcome(sTrigStatus, rowMessage);
+        return RowEnd::Undone;
+    }
     if (vData->Vorelan.groupLost()) {
         // The branch server ended the group's transaction at this row (SQL Server under
         // XACT_ABORT): nothing of the group stays, and its rows run again one at a time.
@@ -583,16 +593,6 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
                     g_groupEndedAt +
                     QStringLiteral("\r\nThe group's rows are handled again one at a time"));
         return outcome(sTrigStatus, rowMessage);
-    }
-    // A row is all or nothing: failed after another of its handlers ran, it keeps nothing. Its
-    // change goes back with its group and leaves no record.
-    if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") &&
-        vData->Vorelan.inGroup()) {
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
-                    QStringLiteral("] - the row failed after another of its handlers ran : "
-                                   "nothing of it is kept at the branch"));
-        outcome(sTrigStatus, rowMessage);
-        return RowEnd::Undone;
     }
     // A row whose change went back entirely leaves no record: set back to "0" at head office, it
     // gets a fresh try. A done row is recorded even when it changed nothing.
