@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <atomic>
 #include <cmath>
 
 #include "platform/db/DbError.h"
@@ -20,6 +21,8 @@
 
 namespace db {
 namespace {
+
+std::atomic<bool> g_diskSyncs{true};
 
 // ---- functions the translated statements call ----------------------------------------------
 
@@ -260,7 +263,7 @@ class SqliteEngine final : public DbEngine {
             // writer. Full syncs, so a committed branch change survives a power cut: its "9" may
             // already be at head office.
             exec("PRAGMA journal_mode=WAL");
-            exec("PRAGMA synchronous=FULL");
+            exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
@@ -779,5 +782,7 @@ class SqliteEngine final : public DbEngine {
 }  // namespace
 
 std::unique_ptr<DbEngine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
+
+bool setSqliteDiskSyncs(bool on) { return g_diskSyncs.exchange(on); }
 
 }  // namespace db
