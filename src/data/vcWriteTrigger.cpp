@@ -1,9 +1,9 @@
 #include "data/vcWriteTrigger.h"
 
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 

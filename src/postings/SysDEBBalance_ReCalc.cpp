@@ -4,11 +4,12 @@
 #include <array>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
-#include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Reporter.h"

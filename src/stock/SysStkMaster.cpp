@@ -8,6 +8,7 @@
 #include "data/SqlValues.h"
 #include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
 #include "data/vtSysAudit.h"

@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"

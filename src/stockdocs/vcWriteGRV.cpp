@@ -1,6 +1,7 @@
 #include "stockdocs/vcWriteGRV.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"

@@ -6,6 +6,7 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "platform/db/DbError.h"

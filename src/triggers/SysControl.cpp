@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"

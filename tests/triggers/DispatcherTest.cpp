@@ -5,6 +5,7 @@
 #include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
