@@ -17,6 +17,7 @@
 #include "data/TableCopy.h"
 #include "data/vcWriteTrigger.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbFaults.h"
 #include "platform/host/Clock.h"
 #include "triggers/AppliedRows.h"
 #include "triggers/MainLoop.h"
@@ -348,11 +349,13 @@ constexpr int kQueueRead = 200;  // rows of one queue read
 int g_written = 0;               // outcomes written back since the last queue read
 bool g_backlog = false;
 
-// A failure whose cause is the connection (locked, busy, lost link) is not the row's: the row
-// keeps "0", the tick ends, and a later tick handles the row again on a fresh connection.
-void connectionFault(const QString& what, const QString& fault) {
-    const QString m = QStringLiteral("Connection fault ") + what + QStringLiteral(" [") +
-                      sTrigTxTp + QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
+// A failure whose cause is the connection (locked, busy, lost link) or the storage (a full disk)
+// is not the row's: the row keeps "0", the tick ends, and a later tick handles the row again on
+// a fresh connection.
+void connectionFault(const QString& what, const db::FaultWatch& watch) {
+    const QString& fault = watch.fault();
+    const QString m = db::faultName(watch.kind()) + u' ' + what + QStringLiteral(" [") + sTrigTxTp +
+                      QStringLiteral("] RecID ") + QString::number(sTrigRecID) +
                       QStringLiteral(" : the row waits for the next tick\r\n") + fault;
     sg_WriteLog(m);
     sg_CollectError(m);
@@ -451,7 +454,7 @@ bool writeBack(const QString& status, const QString& message) {
             return true;
         }
     }
-    connectionFault(QStringLiteral("writing the outcome of"), watch.fault());
+    connectionFault(QStringLiteral("writing the outcome of"), watch);
     return false;
 }
 
@@ -544,7 +547,7 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     result.connectionFault = watch.seen();
     result.connectionFaultText = watch.fault();
     if (result.connectionFault) {
-        connectionFault(QStringLiteral("while processing"), result.connectionFaultText);
+        connectionFault(QStringLiteral("while processing"), watch);
         return RowEnd::Stop;
     }
     if (sTrigStatus.isEmpty()) {
@@ -561,7 +564,7 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
             case AppliedRows::Recorded::ConnectionLost:
                 result.connectionFault = true;
                 result.connectionFaultText = watch.fault();
-                connectionFault(QStringLiteral("recording"), result.connectionFaultText);
+                connectionFault(QStringLiteral("recording"), watch);
                 return RowEnd::Stop;
             case AppliedRows::Recorded::Refused:
                 // Unrecorded, the change must not stay: the group goes back and its rows are
@@ -590,7 +593,7 @@ bool writeGroup(const std::vector<Pending>& done) {
     if (watch.seen()) {
         sTrigRecID = done.front().recId;
         sTrigTxTp = done.front().txTp;
-        connectionFault(QStringLiteral("writing the outcome of"), watch.fault());
+        connectionFault(QStringLiteral("writing the outcome of"), watch);
         return false;
     }
     for (const Pending& p : done) {

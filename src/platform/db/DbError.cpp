@@ -10,15 +10,21 @@ FaultWatch::~FaultWatch() { g_innermost = m_outer; }
 
 EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, int nativeError,
                                bool connectionFault)
+    : EDatabaseError(message, sqlState, nativeError,
+                     connectionFault ? Fault::Connection : Fault::Row) {}
+
+EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, int nativeError,
+                               Fault fault)
     : std::runtime_error(message.toStdString()),
       m_message(message),
       m_sqlState(sqlState),
       m_nativeError(nativeError),
-      m_connectionFault(connectionFault) {
-    if (connectionFault)
+      m_fault(fault) {
+    if (isConnectionFault())
         for (FaultWatch* w = g_innermost; w; w = w->m_outer) {
             w->m_seen = true;
             w->m_fault = message;
+            w->m_kind = fault;
         }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbFaults.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/OdbcSupport.h"
 
@@ -36,15 +37,8 @@ struct Diagnostics {
     QString text;  // every record: message, then state and native code
     QString firstState;
     int firstNative = 0;
-    bool connectionFault = false;  // any record says the link, a lock wait or a deadlock
+    Fault fault = Fault::Row;  // the worst that any record says (the table of DbFaults)
 };
-
-// Class 08 is the link itself; HYT00/HYT01 a wait (a lock) past the timeout; 40001 and the
-// server's error 1205 a deadlock victim. None of these is the data's fault.
-bool isConnectionState(const QString& state, int native) {
-    return state.startsWith(QLatin1String("08")) || state == QLatin1String("HYT00") ||
-           state == QLatin1String("HYT01") || state == QLatin1String("40001") || native == 1205;
-}
 
 // HYT00/HYT01: the driver gave up waiting (a lock held elsewhere, a server that is slow).
 bool isTimeoutState(const QString& state) {
@@ -52,7 +46,7 @@ bool isTimeoutState(const QString& state) {
 }
 
 [[noreturn]] void raise(const Diagnostics& d, const QString& text) {
-    throw EDatabaseError(withoutQuotedValues(text), d.firstState, d.firstNative, d.connectionFault);
+    throw EDatabaseError(withoutQuotedValues(text), d.firstState, d.firstNative, d.fault);
 }
 
 Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
@@ -75,7 +69,7 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h) {
             d.firstState = st;
             d.firstNative = int(native);
         }
-        if (isConnectionState(st, int(native))) d.connectionFault = true;
+        d.fault = worseFault(d.fault, odbcFault(st, int(native)));
         if (!d.text.isEmpty()) d.text += u'\n';
         d.text +=
             QStringLiteral("%1 (SQLSTATE %2, native error %3)")
@@ -579,7 +573,7 @@ class OdbcEngine final : public DbEngine {
         QStringList errors;
         QString lastError;
         Diagnostics first;  // the codes of the first failure
-        bool fault = false;
+        Fault fault = Fault::Row;
         QElapsedTimer clock;
         clock.start();
         ++m_calls;
@@ -595,7 +589,7 @@ class OdbcEngine final : public DbEngine {
                 lastError =
                     d.text.isEmpty() ? QStringLiteral("ODBC call SQLExecDirect failed") : d.text;
                 if (errors.isEmpty()) first = d;
-                fault = fault || d.connectionFault;
+                fault = worseFault(fault, d.fault);
                 errors << lastError;
                 if (d.text.isEmpty()) break;
             } else if (ok(rc)) {
@@ -614,7 +608,7 @@ class OdbcEngine final : public DbEngine {
                         first.firstState = e.sqlState();
                         first.firstNative = e.nativeError();
                     }
-                    fault = fault || e.isConnectionFault();
+                    fault = worseFault(fault, e.fault());
                     errors << lastError;
                 }
             } else if (rc != SQL_NO_DATA) {
@@ -635,7 +629,7 @@ class OdbcEngine final : public DbEngine {
                 // the timeout had passed: one timeout fault whatever the driver, and the row
                 // waits for a later tick.
                 state = QStringLiteral("HYT00");
-                fault = true;
+                fault = Fault::Connection;
                 text = QStringLiteral(
                            "Statement timeout: the database did not finish within %1 "
                            "seconds\n")
@@ -644,7 +638,7 @@ class OdbcEngine final : public DbEngine {
             }
             // A link that broke under the statement may come back as the server's last words
             // (a session ended by an administrator) rather than as a link failure.
-            if (!fault && linkDead()) fault = true;
+            if (fault != Fault::Connection && linkDead()) fault = Fault::Connection;
             afterFailure();
             throw EDatabaseError(withoutQuotedValues(text), state, first.firstNative, fault);
         }

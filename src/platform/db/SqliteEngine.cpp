@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbFaults.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
@@ -344,13 +345,11 @@ class SqliteEngine final : public DbEngine {
   private:
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
-    // A database locked by another writer past the busy timeout is the connection's fault,
-    // not the data's: the work is retried later.
+    // A database locked by another writer past the busy timeout, or a full disk, is not the
+    // data's fault: the work is retried later (the table of DbFaults decides).
     [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
-        const int primary = code & 0xff;
-        throw EDatabaseError(withoutQuotedValues(text), sqlState, code,
-                             primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+        throw EDatabaseError(withoutQuotedValues(text), sqlState, code, sqliteFault(code));
     }
 
     // Transaction and savepoint statements, prepared once for the connection: a tick sends
