@@ -424,8 +424,7 @@ bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQ
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        dbMessage = QString::fromUtf8(e.what());
-        if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
+        dbMessage = db::messageOf(e);
     }
     g_failedPart = failedPart;
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;

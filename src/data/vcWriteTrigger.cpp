@@ -44,10 +44,8 @@ bool TWriteTrigger::TrigWrite() {
             return failed(QStringLiteral("No trigger row with RecID ") + trg_recid);
         trigger.execSQL();
         return true;
-    } catch (const db::EDatabaseError& e) {
-        return failed(e.message());
     } catch (const std::exception& e) {
-        return failed(QString::fromUtf8(e.what()));
+        return failed(db::messageOf(e));
     }
 }
 

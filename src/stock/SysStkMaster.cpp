@@ -67,9 +67,7 @@ bool afterBatch(const std::function<bool()>& step) {
     try {
         return step();
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") +
-                    (de ? de->message() : QString::fromUtf8(e.what())));
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + db::messageOf(e));
         return false;
     }
 }
