@@ -21,7 +21,7 @@ TKitCostWork kitc_Work;
 
 namespace {
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 QString num(double v) { return SqlValues::quote(SqlValues::real(v)); }
 
 db::DbQuery& kitQuery() { return vData->vQuery8; }
@@ -58,10 +58,10 @@ bool kitc_ReadKitItem() {
                QStringLiteral(
                    " KitCost1, KitCost2, KitCost3, KitCostFactor, KitWastePerc, KitFunction "),
                QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode),
-               QStringLiteral(" AND StockType = ") + q(QStringLiteral("K"))},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode),
+               QStringLiteral(" AND StockType = ") + quote(QStringLiteral("K"))},
               QStringLiteral("STKMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
         return false;
@@ -78,9 +78,9 @@ bool kitc_ReadKitComponents() {
     db::DbQuery& c = componentList();
     if (!open(c,
               {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode)},
               QStringLiteral("STKKitMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
         return false;
@@ -107,10 +107,10 @@ bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
             {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
              QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
              QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
-             QStringLiteral(" WHERE CO = ") + q(sShareCO),
-             QStringLiteral(" AND Branch = ") + q(sShareSTK),
-             QStringLiteral(" AND StockCode = ") + q(StockCode),
-             QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
+             QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+             QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+             QStringLiteral(" AND StockCode = ") + quote(StockCode),
+             QStringLiteral(" AND LinkCode = ") + quote(LinkCode)},
             QStringLiteral("STKMaster"))) {
         c.close();
         return false;
@@ -178,16 +178,16 @@ bool kitc_WriteKitCost() {
     if (std::trunc(w.CustomVATRate) == 0) w.VATCode = QStringLiteral("Z");
     if (std::trunc(w.CustomVATRate) == std::trunc(w.StdVATRate)) w.VATCode = QStringLiteral("S");
     sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("[VATCode] = ") +
-                  q(w.VATCode) + u',' + QStringLiteral("[CustomVATRate] = ") +
+                  quote(w.VATCode) + u',' + QStringLiteral("[CustomVATRate] = ") +
                   num(w.CustomVATRate) + u',' + QStringLiteral(" LastCostExcl = ") +
                   num(w.LastExcl) + u',' + QStringLiteral(" LastCostIncl = ") + num(w.LastIncl) +
                   u',' + QStringLiteral(" AvgCostExcl = ") + num(w.AvgExcl) + u',' +
                   QStringLiteral(" AvgCostIncl = ") + num(w.AvgIncl) + u',' +
                   QStringLiteral(" BuyCostExcl = ") + num(w.BuyExcl) + u',' +
                   QStringLiteral(" BuyCostIncl = ") + num(w.BuyIncl) + u',' +
-                  QStringLiteral(" RebateLastExcl = ") + q(QStringLiteral("0")) + u',' +
-                  QStringLiteral(" RebateAvgExcl = ") + q(QStringLiteral("0")) +
-                  QStringLiteral(" WHERE RecID = ") + q(QString::number(w.RecID)),
+                  QStringLiteral(" RebateLastExcl = ") + quote(QStringLiteral("0")) + u',' +
+                  QStringLiteral(" RebateAvgExcl = ") + quote(QStringLiteral("0")) +
+                  QStringLiteral(" WHERE RecID = ") + quote(QString::number(w.RecID)),
               QStringLiteral("NEW"));
     sg_ClearAudit();
     sAudModCode = QStringLiteral("STK");
@@ -216,9 +216,9 @@ bool kitc_UpdateKitPrices(double VATRate) {
     db::DbQuery& p = priceQuery();
     if (!open(p,
               {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)"),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode)},
               QStringLiteral("STKPrice")))
         return false;
     const double avg = kitc_Work.AvgExcl;
@@ -231,13 +231,13 @@ bool kitc_UpdateKitPrices(double VATRate) {
         sg_AddSQL(QStringLiteral("UPDATE STKPRICE SET ") + QStringLiteral("[Excl] = ") + num(excl) +
                   u',' + QStringLiteral("[Incl] = ") + num(incl) + u',' +
                   QStringLiteral("[Mup] = ") + num(mup) + u',' + QStringLiteral("[Gp] = ") +
-                  num(gp) + u',' + QStringLiteral("[Version] = ") + q(sProgramVersion) + u',' +
-                  QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)) + u',' +
-                  QStringLiteral("[DTOTime] = ") + q(sg_GetTime()) + u',' +
-                  QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
-                  QStringLiteral("[DTOMacID] = ") + q(sMachineName) +
+                  num(gp) + u',' + QStringLiteral("[Version] = ") + quote(sProgramVersion) + u',' +
+                  QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)) + u',' +
+                  QStringLiteral("[DTOTime] = ") + quote(sg_GetTime()) + u',' +
+                  QStringLiteral("[DTOUser] = ") + quote(sSvrName) + u',' +
+                  QStringLiteral("[DTOMacID] = ") + quote(sMachineName) +
                   QStringLiteral(" WHERE [RecID] = ") +
-                  q(p.fieldByName(QStringLiteral("RecID")).asString()));
+                  quote(p.fieldByName(QStringLiteral("RecID")).asString()));
     }
     p.close();
     return true;

@@ -18,13 +18,13 @@ namespace SysStkMaster {
 
 namespace {
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 
 db::DbQuery& priceRows() { return vData->vQuery7; }
 
 QString sizeKey(const db::DbQuery& row) {
     auto v = [&row](const char* n) {
-        return q(row.fieldByName(QString::fromLatin1(n)).asString());
+        return quote(row.fieldByName(QString::fromLatin1(n)).asString());
     };
     return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") +
            v("Branch") + QStringLiteral("   AND [StockCode] = ") + v("StockCode") +
@@ -58,10 +58,11 @@ QString sizeUpsert(const db::DbQuery& row) {
 QString balanceInsert() {
     QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"),
                       QStringLiteral("LinkCode"), QStringLiteral("WH")};
-    QStringList vals{q(sCO), q(sBranch), q(sTrigStockCode), q(QString()), q(stkms_DefaultWH)};
+    QStringList vals{quote(sCO), quote(sBranch), quote(sTrigStockCode), quote(QString()),
+                     quote(stkms_DefaultWH)};
     auto add = [&](const QString& n, const QString& v) {
         names << n;
-        vals << q(v);
+        vals << quote(v);
     };
     const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
     for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment",
@@ -110,15 +111,15 @@ bool stkms_RangeSizeItems() {
     if (!stkms_ReadRows(
             hq,
             {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"),
-             QStringLiteral(" WHERE [CO] = ") + q(sCO),
-             QStringLiteral("   AND [Branch] = ") + q(sBranch),
-             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+             QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+             QStringLiteral("   AND [Branch] = ") + quote(sBranch),
+             QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)},
             QStringLiteral(
                 "[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ")))
         return false;
     sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") +
-              q(sCO) + QStringLiteral(" AND [Branch] = ") + q(sBranch) +
-              QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
+              quote(sCO) + QStringLiteral(" AND [Branch] = ") + quote(sBranch) +
+              QStringLiteral(" AND [StockCode] = ") + quote(sTrigStockCode) +
               QStringLiteral(" AND [Quantity] <> 0"));
     for (hq.first(); !hq.eof(); hq.next()) sg_AddSQL(sizeUpsert(hq));
     hq.close();
@@ -126,15 +127,15 @@ bool stkms_RangeSizeItems() {
 }
 
 bool stkms_EnsureBalance() {
-    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) +
-                        QStringLiteral("   AND [Branch] = ") + q(sBranch) +
-                        QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
-                        QStringLiteral("   AND [WH] = ") + q(stkms_DefaultWH);
+    const QString key = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+                        QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
+                        QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
+                        QStringLiteral("   AND [WH] = ") + quote(stkms_DefaultWH);
     sg_AddSQL(CopyShapes::upsert(
                   {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
                    .where = key,
                    .update = QStringLiteral("UPDATE STKBalance SET "),
-                   .sets = QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)),
+                   .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
                    .insert = balanceInsert()}),
               QStringLiteral("NEW"));
     return sg_ExecSQL(1);
@@ -147,8 +148,8 @@ bool stkms_UploadImage() {
     if (!stkms_ReadRows(
             hq,
             {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"),
-             QStringLiteral(" WHERE [CO] = ") + q(sCO),
-             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+             QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+             QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)},
             QStringLiteral(
                 "[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
         return false;
@@ -221,10 +222,10 @@ bool stkms_Read_STKPrice() {
                             QStringLiteral("   AND T1.Branch = T0.Branch "),
                             QStringLiteral("   AND T1.StockCode = T0.StockCode"),
                             QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
-                            QStringLiteral(" WHERE T0.CO = ") + q(sCO),
-                            QStringLiteral("   AND T0.Branch = ") + q(sBranch),
-                            QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
-                            QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
+                            QStringLiteral(" WHERE T0.CO = ") + quote(sCO),
+                            QStringLiteral("   AND T0.Branch = ") + quote(sBranch),
+                            QStringLiteral("   AND T0.StockCode = ") + quote(sTrigStockCode),
+                            QStringLiteral("   AND T0.LinkCode = ") + quote(sTrigLinkCode)};
     return stkms_ReadRows(p, lines,
                           QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
                                          "\"STKPrice\". Details: ")) &&
@@ -233,12 +234,13 @@ bool stkms_Read_STKPrice() {
 
 bool stkms_WriteMarginRow(double GP, double MUP) {
     sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
-              q(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") + q(SqlValues::real(GP)) +
-              QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") +
-              q(sBranch) + QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
-              QStringLiteral("   AND [LinkCode] = ") + q(sTrigLinkCode) +
+              quote(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") +
+              quote(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+              QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
+              QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
+              QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode) +
               QStringLiteral("   AND [PriceCode] = ") +
-              q(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
+              quote(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
     return true;
 }
 
