@@ -10,6 +10,7 @@
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "stock/SysStkSizes.h"
 
@@ -246,6 +247,9 @@ bool kitc_UpdateKitPrices(double VATRate) {
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
     kitc_Work = TKitCostWork{};
     kitc_Work.StockCode = StockCode;
+    // The kit, its component list, a component and the kit's prices, closed however it returns.
+    const WorkQueries::Hold hold(QStringLiteral("kitc_CalcKitCost"),
+                                 {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()});
     bool ok = false;
     if (sg_Trim(StockCode).isEmpty())
         ok = failWith(QStringLiteral("Stock Code is Blank"));
@@ -265,8 +269,6 @@ bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
     if (!ok)
         sg_WriteLog(QStringLiteral("[kitc_CalcKitCost] ") + StockCode + QStringLiteral(" - ") +
                     kitc_Work.ErrorMessage);
-    for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()})
-        qry->close();
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include "data/SysVozBatch.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
 #include "stock/StkFollowUps.h"
@@ -111,12 +112,6 @@ bool copyItem() {
     return true;
 }
 
-void closeQueries() {
-    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages,
-                           &vData->vQuery1, &vData->vQuery2, &vData->vQryImages})
-        q->close();
-}
-
 }  // namespace
 
 bool stkms_SameCost(double a, double b) {
@@ -131,6 +126,12 @@ bool stkms_Process() {
     stkms_LastChanged.clear();
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + sTrigStockCode);
     try {
+        // The item's two rows and the companions' reads, closed and given back however the
+        // handler ends.
+        const WorkQueries::Hold hold(
+            QStringLiteral("stkms_Process"),
+            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages, &vData->vQuery1,
+             &vData->vQuery2, &vData->vQryImages});
         stkms_DefaultWH = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("1"));
         sg_ClearAudit();
         sAudModCode = QStringLiteral("STK");
@@ -151,7 +152,6 @@ bool stkms_Process() {
         sg_ClearSQL(1);
         result = false;
     }
-    closeQueries();
     return result;
 }
 
@@ -325,13 +325,12 @@ namespace {
 // One figure of the item's branch rows (a count or a sum) on vLoadQuery1.
 bool readItemFigure(const QString& select, const char* routine, const char* table, double* out) {
     db::DbQuery& q = vData->vLoadQuery1;
-    const bool ok = stkms_ReadRows(
+    const WorkQueries::Hold hold(QString::fromLatin1(routine), {&q});
+    return stkms_ReadRows(
         q, QStringList{select} + itemKeyLines(false),
         QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
             .arg(QString::fromLatin1(routine), QString::fromLatin1(table)),
         [out](db::DbQuery& rows) { *out = rows.eof() ? 0 : rows.field(0).asFloat(); });
-    q.close();
-    return ok;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
 #include "stock/SysStkMaster.h"
 
@@ -260,8 +261,9 @@ bool stkms_RecalcMargins() {
             return true;
     }
     sg_ClearSQL(1);
-    bool ok = stkms_Read_STKPrice();
     db::DbQuery& p = priceRows();
+    const WorkQueries::Hold hold(QStringLiteral("stkms_RecalcMargins"), {&p});
+    bool ok = stkms_Read_STKPrice();
     if (ok) {
         for (p.first(); !p.eof(); p.next()) {
             // A class "C" item (a kit of mixed rates) has a rate of its own, as its kit cost set
@@ -281,7 +283,6 @@ bool stkms_RecalcMargins() {
         }
         ok = sg_ExecSQL(1);
     }
-    p.close();
     return ok;
 }
 
