@@ -53,15 +53,18 @@ QStringList invoiceLine(const QString& sourceBranch) {
            << andIs(QStringLiteral("StockCode"), sTrigStockCode);
 }
 
-QStringList stockJoin(const QString& sourceBranch) {
-    return {QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
-            QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
-            QStringLiteral(" ON T0.[CO] = T1.[CO] "),
-            QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
-            QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] "),
-            QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO),
-            QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sourceBranch),
-            QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode)};
+QStringList stockJoin(const QString& sourceBranch, const QString& linkCode) {
+    QStringList lines{QStringLiteral(" FROM DocDetails T0 WiTH (NOLOCK) "),
+                      QStringLiteral(" LEFT JOIN STKMaster T1 WITH (NOLOCK) "),
+                      QStringLiteral(" ON T0.[CO] = T1.[CO] "),
+                      QStringLiteral(" AND T1.[Branch] = ") + quote(sTrigBranch),
+                      QStringLiteral(" AND T0.[Stockcode] = T1.[Stockcode] ")};
+    if (!linkCode.isEmpty()) lines << QStringLiteral(" AND T0.[LinkCode] = T1.[LinkCode] ");
+    lines << QStringLiteral(" WHERE T0.[CO] = ") + quote(sTrigCO)
+          << QStringLiteral(" AND T0.[SourceBranch] = ") + quote(sourceBranch)
+          << QStringLiteral(" AND T0.[Stockcode] = ") + quote(sTrigStockCode);
+    if (!linkCode.isEmpty()) lines << QStringLiteral(" AND T0.[LinkCode] = ") + quote(linkCode);
+    return lines;
 }
 
 bool readSource(const QString& requestBranch, const QString& invoiceBranch,

@@ -23,8 +23,9 @@ QStringList invoiceHeader(const QString& sourceBranch);
 // The invoice line of the row's item, sold by `sourceBranch`.
 QStringList invoiceLine(const QString& sourceBranch);
 // The join of the invoice lines of the row's item to its stock master row at this branch, from
-// " FROM" on: the caller puts its own columns before and may narrow it after.
-QStringList stockJoin(const QString& sourceBranch);
+// " FROM" on: the caller puts its own columns before and may narrow it after. With a link code,
+// the line and the stock master row are those of that link code.
+QStringList stockJoin(const QString& sourceBranch, const QString& linkCode = {});
 
 // One read that must find a row; a failure is logged with its text and the database's message.
 bool readRow(db::DbQuery& q, const QStringList& lines, const char* logText);

@@ -31,6 +31,10 @@ const QString kNoLock = QStringLiteral(" WITH (NOLOCK) ");
 QString dispatchNo() { return SqlValues::integer(iDispatchNo); }
 QString real(double v) { return quote(SqlValues::real(v)); }
 
+// The request line's link code, where it names one: the stock transaction, its figures and the
+// on hand read are then that link code's. An item without link codes is written as always.
+QString namedLinkCode() { return sg_Trim(sTrigLinkCode).isEmpty() ? QString() : sTrigLinkCode; }
+
 using DispatchReads::failWith;
 using DispatchReads::readRow;
 using SqlValues::andIs;
@@ -75,7 +79,7 @@ bool Get_Stock_Info() {
                      QStringLiteral(" T1.[AvgCostExcl], T1.[AvgCostIncl], T0.[LineNo], "
                                     "T1.[RebateAvgExcl], T1.[StockType], "),
                      QStringLiteral(" T0.[Units], T0.[VATRate], T0.[VATIndicator] "),
-                 } << DispatchReads::stockJoin(sTrigBranch)
+                 } << DispatchReads::stockJoin(sTrigBranch, namedLinkCode())
                    << QStringLiteral(" AND T0.[DocNo] = ") + quote(sTrigDocNo),
                  "SysBRDispatch - [Get_Stock_Info] Error Reading STKMaster - DocDetails "))
         return false;
@@ -125,12 +129,13 @@ bool sysbddspr_Get_DispWH(QString* wh) {
 }
 
 double Get_Stock_Onhand(const QString& wh) {
-    const TableCopy::ReadResult r = TableCopy::readRows(
-        vData->vQuery5, {QStringLiteral("SELECT [Onhand] FROM STKBalance") + kNoLock,
-                         QStringLiteral(" WHERE [CO] = ") + quote(sTrigCO),
-                         QStringLiteral(" AND [Branch] = ") + quote(sTrigBranch),
-                         QStringLiteral(" AND [Stockcode] = ") + quote(sTrigStockCode),
-                         QStringLiteral(" AND [WH] = ") + quote(wh)});
+    QStringList lines{QStringLiteral("SELECT [Onhand] FROM STKBalance") + kNoLock,
+                      QStringLiteral(" WHERE [CO] = ") + quote(sTrigCO),
+                      QStringLiteral(" AND [Branch] = ") + quote(sTrigBranch),
+                      QStringLiteral(" AND [Stockcode] = ") + quote(sTrigStockCode)};
+    if (!namedLinkCode().isEmpty()) lines << andIs(QStringLiteral("LinkCode"), namedLinkCode());
+    lines << QStringLiteral(" AND [WH] = ") + quote(wh);
+    const TableCopy::ReadResult r = TableCopy::readRows(vData->vQuery5, lines);
     if (r.failed()) {
         sg_WriteLog(QStringLiteral("SysBRDispatch - [Get_Stock_Onhand] Error Reading STKBalance") +
                     u'\r' + r.message);
@@ -195,7 +200,7 @@ QStringList statements(const QString& wh, double onhand) {
         quote(sShareCO),
         quote(sShareBranch),
         quote(sTrigStockCode),
-        quote(QString()),
+        quote(namedLinkCode()),
         quote(QStringLiteral("STKDRR")),
         quote(sToday),
         quote(SqlValues::integer(sCurAP)),
@@ -243,6 +248,38 @@ QStringList statements(const QString& wh, double onhand) {
     return b;
 }
 
+// The rejection queued again (head office re-sending its queue under new record numbers): the
+// branch holds its stock transaction already, of the document, dispatch number, item and link
+// code. False: the look-up failed.
+bool alreadyApplied(bool* applied) {
+    const QString key = QStringLiteral("Document ") + sTrigDocNo + QStringLiteral(" - Dispatch ") +
+                        dispatchNo() + QStringLiteral(" - Stock Code : ") + sTrigStockCode +
+                        QStringLiteral(" - Link Code : ") + namedLinkCode();
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        vData->vQuery6,
+        {QStringLiteral("SELECT [RecID] FROM STKTxan") + kNoLock,
+         whereIs(QStringLiteral("CO"), sShareCO), andIs(QStringLiteral("Branch"), sShareBranch),
+         andIs(QStringLiteral("TxTp"), QStringLiteral("STKDRR")),
+         andIs(QStringLiteral("DocNo"), sTrigDocNo), andIs(QStringLiteral("RefNo"), dispatchNo()),
+         andIs(QStringLiteral("StockCode"), sTrigStockCode),
+         andIs(QStringLiteral("LinkCode"), namedLinkCode())});
+    vData->vQuery6.close();
+    if (r.failed()) {
+        sg_WriteLog(QStringLiteral("SysBRDispatch - [sysbddspr_Process] Error Reading STKTxan : ") +
+                    key + u'\r' + r.message);
+        return false;
+    }
+    *applied = r.state == TableCopy::Read::Rows;
+    if (*applied) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - Dispatch rejection already applied at the branch : ") +
+                    key);
+        sTrigStatus = QStringLiteral("9");
+        sErrorMsg = QStringLiteral("STKTxan Already Exists - Dispatch Rejection Already Processed");
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace SysBRDispatchReject {
@@ -255,6 +292,9 @@ bool sysbddspr_Process() {
         if (!sysbrdsp_ReadSourceDoc())
             return failWith(QStringLiteral("Failed to read sourcedocuments"));
         if (!sysbrdsp_ReadLocalDoc()) return failWith(QStringLiteral("NO local Record Found"));
+        bool applied = false;
+        if (!alreadyApplied(&applied)) return failWith(QStringLiteral("Failed to read STKTxan"));
+        if (applied) return true;
         if (!Get_Stock_Info()) return failWith(QStringLiteral("NO Stock Record Found"));
         QString wh;
         if (!sysbddspr_Get_DispWH(&wh)) return false;

@@ -169,8 +169,9 @@ bool stkxb_InsertHeader(const Deal& d) {
                                  TableCopy::insertOf(ins, vData->rQuery1)});
 }
 
-// One item line: the trigger's stock code (head office's first line's when the trigger has
-// none) and link code; the branch line is replaced in one batch.
+// One item's lines: the trigger's stock code (head office's first line's when the trigger has
+// none) and link code. An item may have several lines in one deal (periods, quantity breaks):
+// every head-office line of it replaces the branch's, in one batch.
 bool stkxb_UpdateItem(const Deal& d) {
     db::DbQuery& q = vData->rQuery2;
     if (sg_Trim(sTrigStockCode).isEmpty()) {
@@ -192,9 +193,9 @@ bool stkxb_UpdateItem(const Deal& d) {
         return r.failed() ? failed(QStringLiteral("SQL Error Reading PURDEALDET : ") + r.message)
                           : true;
     }
-    q.first();
-    return CopyShapes::runBatch({QStringLiteral("DELETE FROM PURDEALDET ") + itemCondition,
-                                 TableCopy::insertOf(lineInsert(), q)});
+    return CopyShapes::runBatch(
+        QStringList{QStringLiteral("DELETE FROM PURDEALDET ") + itemCondition}
+        << TableCopy::insertsOf(lineInsert(), q));
 }
 
 // "STKXBD": the deal sheet of the trigger row's account, whether or not head office still has

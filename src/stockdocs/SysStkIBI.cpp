@@ -48,6 +48,15 @@ QString text(const db::DbQuery& q, const char* table, const char* column) {
     return TableCopy::text(q, QString::fromLatin1(table), QString::fromLatin1(column));
 }
 
+// Document numbers are the same where both are numbers of one value ("0501" and "501"), or
+// else where their texts are.
+bool sameDocNo(const QString& a, const QString& b) {
+    bool aNumber = false, bNumber = false;
+    const qlonglong x = a.trimmed().toLongLong(&aNumber);
+    const qlonglong y = b.trimmed().toLongLong(&bNumber);
+    return aNumber && bNumber ? x == y : a == b;
+}
+
 // One statement per serial number of the document: a serial the branch holds under the stock
 // code is updated by its record number, a new one inserted.
 bool serialMasterStatements(QStringList& out) {
@@ -75,7 +84,7 @@ bool serialMasterStatements(QStringList& out) {
             // A serial this document recorded already (the transfer sent again) stays as the
             // first copy left it.
             if (text(found, "STKSerialMst", "DOCTxTp") == sTrigTxTp &&
-                text(found, "STKSerialMst", "DEBDocNo") == sTrigDocNo)
+                sameDocNo(text(found, "STKSerialMst", "DEBDocNo"), sTrigDocNo))
                 continue;
             // The row the look-up found, whatever its link code: a serial is never recorded
             // twice under one stock code.

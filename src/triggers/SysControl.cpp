@@ -300,8 +300,11 @@ bool runHandler(const QString& name, QString& rowMessage, bool* ran, bool* escap
     return ok;
 }
 
-void applyEntry(const DispatchEntry& e, QString& rowMessage) {
+// Returns how many handlers of a failure-text entry ran: a row that fails after more than one
+// of them ran must not keep what the others changed.
+int applyEntry(const DispatchEntry& e, QString& rowMessage) {
     bool ran = false, escaped = false;
+    int ranHandlers = 0;
     auto failWithText = [&](const QString& handler, bool escapedError) {
         // An escaped error keeps its own text: it names what went wrong.
         const auto own = handlerFailures().constFind(handler);
@@ -317,6 +320,7 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
         case Outcome::FailText:
             for (const QString& h : e.handlers) {
                 if (!runHandler(h, rowMessage, &ran, &escaped)) failWithText(h, escaped);
+                if (ran) ++ranHandlers;
             }
             break;
         case Outcome::UploadThenPost: {
@@ -337,6 +341,7 @@ void applyEntry(const DispatchEntry& e, QString& rowMessage) {
             runGrv(rowMessage);
             break;
     }
+    return ranHandlers;
 }
 
 QString fieldText(const char* name) {
@@ -469,7 +474,9 @@ struct Pending {
     QString txTp, status, message, statement;
 };
 
-enum class RowEnd { Written, Deferred, Stop };
+// Undone: the row failed after more than one of its handlers ran; its outcome waits in
+// `deferred`, and the branch group holding its change must roll back.
+enum class RowEnd { Written, Deferred, Undone, Stop };
 
 // A row of the open group whose record the branch refused: the group must not commit.
 bool g_unrecorded = false;
@@ -539,8 +546,9 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
     // Sees the faults of the handlers, those they caught themselves included, and of the record.
     const db::FaultWatch watch;
+    int ranHandlers = 0;
     for (const auto& e : dispatchTable())
-        if (sc_Matches(e, sTrigTxTp)) applyEntry(e, rowMessage);
+        if (sc_Matches(e, sTrigTxTp)) ranHandlers += applyEntry(e, rowMessage);
     SvrTrigApplied::sta_SetNoteRecording(false);
     result.connectionFault = watch.seen();
     result.connectionFaultText = watch.fault();
@@ -553,6 +561,16 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         rowMessage = QStringLiteral("Transaction Successful");
     }
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
+    // A row is all or nothing: failed after another of its handlers ran, it keeps nothing. Its
+    // change goes back with its group and leaves no record.
+    if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") &&
+        vData->Vorelan.inGroup()) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - the row failed after another of its handlers ran : "
+                                   "nothing of it is kept at the branch"));
+        outcome(sTrigStatus, rowMessage);
+        return RowEnd::Undone;
+    }
     if (!ownOutcome) {
         // The record joins the row's change: in a group, its transaction; alone, the row's own
         // (a group of one where the engine groups).
@@ -683,9 +701,16 @@ void sc_ProcessTriggers() {
         }
         if (!grouped) return handleRow(rows, i + 1, total, nullptr) != RowEnd::Stop;
         Pending p;
-        if (handleRow(rows, i + 1, total, &p) == RowEnd::Stop) {
+        const RowEnd end = handleRow(rows, i + 1, total, &p);
+        if (end == RowEnd::Stop) {
             dropGroup();
             return false;
+        }
+        if (end == RowEnd::Undone) {
+            dropGroup();
+            sTrigRecID = p.recId;
+            sTrigTxTp = p.txTp;
+            return writeBack(p.status, p.message);
         }
         if (!commitGroup(1)) return handleAlone(i, true);
         sTrigRecID = p.recId;
@@ -730,6 +755,20 @@ void sc_ProcessTriggers() {
             // whole, and its rows wait for a later tick with the row in hand.
             dropGroup();
             break;
+        }
+        if (end == RowEnd::Undone) {
+            // The group goes back with the row's half; the group's other rows are handled again
+            // one at a time, then the row's failure is written.
+            std::vector<Pending> again;
+            again.swap(group);
+            dropGroup();
+            bool ok = true;
+            for (const Pending& r : again)
+                if (!(ok = handleAlone(r.row, false))) break;
+            if (!ok) break;
+            sTrigRecID = p.recId;
+            sTrigTxTp = p.txTp;
+            if (!writeBack(p.status, p.message)) break;
         }
         // A group whose transaction the branch server ended by itself is handled again one
         // row at a time, as a group whose commit failed.

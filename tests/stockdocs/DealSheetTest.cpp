@@ -163,6 +163,53 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"OtherCodeReadsOnly", "STKXBZ", "A1", "A1:9.0,B2:19.0,OLD:1.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An item may have several lines in one deal (two quantity breaks): each line code brings every
+// head-office line of the item and link code in place of the branch's, in one batch; the
+// item's other link code, the other item, the discounts and another account's deal of the same
+// number stay as they were.
+class DealSheetItemLines : public DealSheet, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DealSheetItemLines, BringEveryLineOfTheItem) {
+    auto itemLine = [&](Role r, const char* account, const char* link, const char* minBuy,
+                        const char* cost) {
+        Values v = key({{"STOCKCODE", "A1"},
+                        {"LINKCODE", link},
+                        {"MINBUY", minBuy},
+                        {"COSTEXCL", cost},
+                        {"DTOUSER", "BUYER"}});
+        v.insert("ACCOUNT", account);
+        site.insertRow(r, "PURDEALDET", v);
+    };
+    header(Role::HQ, "Summer deal");
+    itemLine(Role::HQ, "SUP1", "EA", "1", "10");
+    itemLine(Role::HQ, "SUP1", "EA", "12", "9.5");
+    itemLine(Role::HQ, "SUP1", "CS", "1", "50");
+    line(Role::HQ, "B2", "20");
+    branchDeal();  // A1 EA at 9, OLD, a discount of OLD
+    itemLine(Role::Branch, "SUP1", "EA", "6", "9.25");
+    itemLine(Role::Branch, "SUP1", "CS", "1", "48");
+    line(Role::Branch, "B2", "19");
+    itemLine(Role::Branch, "SUP2", "EA", "1", "7");  // a supplier deal of the same number
+
+    const qint64 id = run(GetParam(), {{"StockCode", "A1"}, {"LinkCode", "EA"}});
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("SELECT group_concat(LINKCODE || ':' || MINBUY || ':' || COSTEXCL, ',') FROM "
+                     "(SELECT * FROM PURDEALDET WHERE ACCOUNT = 'SUP1' AND STOCKCODE = 'A1' "
+                     "ORDER BY LINKCODE, MINBUY)"),
+              "CS:1.0:48.0,EA:1.0:10.0,EA:12.0:9.5");
+    EXPECT_EQ(branch("SELECT group_concat(STOCKCODE || ':' || COSTEXCL, ',') FROM (SELECT * FROM "
+                     "PURDEALDET WHERE ACCOUNT = 'SUP1' AND STOCKCODE <> 'A1' ORDER BY "
+                     "STOCKCODE)"),
+              "B2:19.0,OLD:1.0");
+    EXPECT_EQ(branch("SELECT group_concat(STOCKCODE || ':' || COSTEXCL) FROM PURDEALDET WHERE "
+                     "ACCOUNT = 'SUP2'"),
+              "A1:7.0");
+    EXPECT_EQ(branch("SELECT group_concat(STOCKCODE || ':' || SEQUENCE) FROM PURDEALDIS"), "OLD:1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, DealSheetItemLines, ::testing::Values("STKXB1", "STKXB2", "STKXB3"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST_F(DealSheet, LineGoneAtHeadOfficeIsLogged) {
     headOfficeDeal();
     branchDeal();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/SysVoz.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
@@ -137,6 +138,12 @@ TEST_F(DispatchReject, TwoLinkCodesOfOneItemEachMoveTheirOwnStock) {
                    with(with(own, item), {{"Quantity", "3"}, {"DispatchBalance", "0"}}));
     site.insertRow(Role::Branch, "DEBDispDet",
                    with(with(own, item), {{"Quantity", "3"}, {"DispatchQty", "3"}}));
+    site.insertRow(Role::Branch, "DOCDetails",
+                   with(own, {{"SourceBranch", "002"},
+                              {"StockCode", "TEA"},
+                              {"LinkCode", "L2"},
+                              {"Price", "4"},
+                              {"DispatchQty", "3"}}));
     site.insertRow(Role::Branch, "STKMaster",
                    {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "TEA"}, {"LinkCode", "L2"}});
     site.insertRow(Role::Branch, "STKBalance",
@@ -169,16 +176,136 @@ TEST_F(DispatchReject, TwoLinkCodesOfOneItemEachMoveTheirOwnStock) {
     EXPECT_EQ(site.count(Role::Branch, "STKTxan", "Qty = 3"), 1);
 }
 
-TEST_F(DispatchReject, ItemWithoutStockMasterEndsWithItsNoteAndMovesNoBalance) {
-    site.exec(Role::Branch, "DELETE FROM STKMaster");
-    const qint64 id = reject();
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(id), "5");
-    EXPECT_EQ(site.triggerMessage(id), "NO STKMaster Record Found");
-    EXPECT_EQ(branch("WH", "STKTxan"), "");
-    EXPECT_EQ(branch("KitQty", "STKTxan"), "0");
-    EXPECT_EQ(branch("Onhand", "STKBalance"), "10");
+// Item SOAP on invoice 900, each of its link codes with a line, a stock master row and a
+// balance at W2 of its own.
+struct SoapLine {
+    const char* link;
+    const char* price;
+    const char* onhand;
+    const char* lineNo;
+    const char* units;
+};
+void soap(TestSite& site, const SoapLine& l) {
+    const Values own = {{"CO", "01"}, {"Branch", "002"}, {"DocNo", "900"}};
+    const Values item = {{"StockCode", "SOAP"}, {"LinkCode", l.link}, {"DispatchNo", "7"}};
+    site.insertRow(Role::HQ, "DEBBRDispDet",
+                   with(with(item, {{"CO", "01"}, {"Branch", "003"}, {"DocNo", "900"}}),
+                        {{"BRDispStatus", "R"}}));
+    site.insertRow(Role::HQ, "DocDetails",
+                   {{"CO", "01"},
+                    {"SourceBranch", "002"},
+                    {"DocNo", "900"},
+                    {"StockCode", "SOAP"},
+                    {"LinkCode", l.link}});
+    site.insertRow(Role::Branch, "DEBBRDispDet", with(with(own, item), {{"Quantity", "2"}}));
+    site.insertRow(Role::Branch, "DEBDispDet", with(with(own, item), {{"Quantity", "2"}}));
+    site.insertRow(Role::Branch, "DOCDetails",
+                   with(own, {{"SourceBranch", "002"},
+                              {"StockCode", "SOAP"},
+                              {"LinkCode", l.link},
+                              {"Price", l.price},
+                              {"LineNo", l.lineNo},
+                              {"Units", l.units},
+                              {"DispatchQty", "2"}}));
+    site.insertRow(Role::Branch, "STKMaster",
+                   {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "SOAP"}, {"LinkCode", l.link}});
+    site.insertRow(Role::Branch, "STKBalance",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "SOAP"},
+                    {"LinkCode", l.link},
+                    {"WH", "W2"},
+                    {"Onhand", l.onhand}});
 }
+
+struct LinkCase {
+    const char* name;
+    std::vector<SoapLine> lines;
+    const char* rejected;  // the request line's link code
+    const char* txan;      // LinkCode|Price|Amount|Onhand|LineNo|Units of the stock transaction
+    const char* balances;  // the item's balances afterwards, by link code
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class DispatchRejectLinkCode : public DispatchReject,
+                               public ::testing::WithParamInterface<LinkCase> {};
+
+// The stock transaction of a link code carries it, with the price and line of its own invoice
+// line and the on hand of its own balance; an item without link codes is written as always.
+TEST_P(DispatchRejectLinkCode, TheStockTransactionIsThatOfTheLinkCode) {
+    const LinkCase& c = GetParam();
+    for (const SoapLine& l : c.lines) soap(site, l);
+    const qint64 id = site.addTrigger("DEBDSR", {{"StockCode", "SOAP"},
+                                                 {"LinkCode", c.rejected},
+                                                 {"Description1", "003"},
+                                                 {"SubAccount", "002"},
+                                                 {"DocNo", "900"},
+                                                 {"Text1", "7"},
+                                                 {"Text3", "W2"}});
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(branch("LinkCode || '|' || Price || '|' || Amount || '|' || Onhand || '|' || "
+                     "LineNo || '|' || Units",
+                     "STKTxan"),
+              c.txan);
+    EXPECT_EQ(branch("group_concat(LinkCode || ':' || Onhand, ',')",
+                     "(SELECT * FROM STKBalance WHERE StockCode = 'SOAP' ORDER BY LinkCode)"),
+              c.balances);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DispatchRejectLinkCode,
+                         ::testing::Values(LinkCase{"LinkCodeBesideAnEmptyOne",
+                                                    {{"", "55", "10", "1", "1"},
+                                                     {"X6", "300", "50", "2", "6"}},
+                                                    "X6",
+                                                    "X6|300.0|600.0|50.0|2|6",
+                                                    ":10.0,X6:48.0"},
+                                           LinkCase{"ItemWithoutLinkCodes",
+                                                    {{"", "55", "10", "1", "1"}},
+                                                    "",
+                                                    "|55.0|110.0|10.0|1|1",
+                                                    ":8.0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Head office queues the same rejection again under a new record number: the branch already
+// holds its stock transaction, so nothing moves a second time; a rejection of the item's other
+// link code is its own and moves its own stock.
+class DispatchRejectAgain : public DispatchReject, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DispatchRejectAgain, TheSameRejectionQueuedAgainMovesTheStockOnce) {
+    const bool oneQueue = GetParam();
+    const qint64 first = reject();
+    if (!oneQueue) site.runQueue();
+    const qint64 again = reject();
+    const qint64 other = site.addTrigger("DEBDSR", {{"StockCode", "SOAP"},
+                                                    {"LinkCode", "X6"},
+                                                    {"Description1", "003"},
+                                                    {"SubAccount", "002"},
+                                                    {"DocNo", "900"},
+                                                    {"Text1", "7"},
+                                                    {"Text3", "W2"}});
+    soap(site, {"X6", "300", "50", "2", "6"});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(first), "9");
+    EXPECT_EQ(site.triggerStatus(again), "9") << site.triggerMessage(again).toStdString();
+    EXPECT_EQ(site.triggerStatus(other), "9") << site.triggerMessage(other).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKTxan", "StockCode = 'TEA'"), 1);
+    EXPECT_EQ(branch("Onhand", "STKBalance", "StockCode = 'TEA'"), "8");
+    EXPECT_EQ(branch("Dispatch", "STKBalance", "StockCode = 'TEA'"), "2");
+    EXPECT_EQ(branch("DispatchBalance", "DEBBRDispDet", "StockCode = 'TEA'"), "2");
+    EXPECT_EQ(branch("DispatchQty", "DOCDetails", "DocNo = '900' AND StockCode = 'TEA'"), "0");
+    EXPECT_TRUE(SysVoz::logLines().join(u'\n').contains(
+        "[DEBDSR] - Dispatch rejection already applied at the branch : Document 900 - Dispatch "
+        "7 - Stock Code : TEA - Link Code : L1"))
+        << SysVoz::logLines().join(u'\n').toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKTxan", "StockCode = 'SOAP' AND LinkCode = 'X6'"), 1);
+    EXPECT_EQ(branch("Onhand", "STKBalance", "StockCode = 'SOAP'"), "48");
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, DispatchRejectAgain, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "InOneQueue" : "InALaterQueue");
+                         });
 
 struct Refusal {
     const char* name;

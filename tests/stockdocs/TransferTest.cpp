@@ -109,6 +109,44 @@ TEST_F(Transfers, ATransferInLandsWholeWithItsSerialsAndPins) {
     EXPECT_EQ(site.count(Role::BranchVPN, "PinMaster"), 2);
 }
 
+// A serial that this transfer recorded already, since sold, stays as it is when the transfer
+// comes again under its number written otherwise; a serial of another transfer is taken over.
+TEST_F(Transfers, ASerialOfTheSameTransferStaysHoweverItsNumberIsWritten) {
+    struct Case {
+        const char* name;
+        const char* serialDocNo;
+        const char* triggerDocNo;
+        const char* serial;  // Status|DEBDocNo afterwards
+        bool kept;           // its date too
+    } cases[] = {
+        {"SameWriting", "42", "42", "S|42", true},
+        {"LeadingZeroInTheRow", "42", "042", "S|42", true},
+        {"LeadingZeroInTheSerial", "0042", "42", "S|0042", true},
+        {"AnotherTransfer", "41", "42", "9|42", false},
+    };
+    transferIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.exec(Role::Branch, "DELETE FROM STKSerialMst");
+        row(Role::Branch, "STKSerialMst",
+            {{"StockCode", "VC1"},
+             {"LinkCode", "L1"},
+             {"SerialNo", "S1"},
+             {"Status", "S"},
+             {"DOCTxTp", "STKIBI"},
+             {"DEBDocNo", c.serialDocNo},
+             {"DEBDocDate", "2026/01/05"}});
+        const qint64 id = run("STKIBI", c.triggerDocNo);
+        ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+        EXPECT_EQ(rows(Role::Branch,
+                       "SELECT Status, DEBDocNo FROM STKSerialMst WHERE SerialNo "
+                       "= 'S1'"),
+                  QStringList{c.serial});
+        EXPECT_EQ(site.count(Role::Branch, "STKSerialMst", "DEBDocDate = '2026/01/05'"),
+                  c.kept ? 1 : 0);
+    }
+}
+
 TEST_F(Transfers, ReceivedQuantitiesStayHeadOfficesUnlessTheParameterSaysY) {
     transferIn();
     site.exec(Role::Branch,
