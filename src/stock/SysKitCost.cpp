@@ -18,9 +18,33 @@ using namespace SysVoz;
 
 namespace SysKitCost {
 
+namespace {
+
+// Working values of the last calculation.
+struct TKitCostWork {
+    QString StockCode;
+    qint64 RecID = 0;
+    double OldLastExcl = 0;
+    QString KitFunction;
+    double KitCostFactor = 0;
+    double StdVATRate = 0;
+    double ExtrasExcl = 0, ExtrasIncl = 0;
+    double ProdQty = 0;
+    double LastExcl = 0, LastIncl = 0, AvgExcl = 0, AvgIncl = 0, BuyExcl = 0, BuyIncl = 0;
+    double CustomVATRate = 0;
+    QString VATCode;
+    QString ErrorCode = QStringLiteral("0");
+    QString ErrorMessage;
+};
 TKitCostWork kitc_Work;
 
-namespace {
+bool kitc_ReadKitItem();
+bool kitc_ReadKitComponents();
+void kitc_CalcKitExtras();
+bool kitc_SumComponents();
+bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode);
+bool kitc_WriteKitCost();
+bool kitc_UpdateKitPrices(double VATRate);
 
 using SqlValues::quote;
 QString num(double v) { return SqlValues::quote(SqlValues::real(v)); }
@@ -48,8 +72,6 @@ bool failWith(const QString& message) {
 double kitField(const char* name) {
     return kitQuery().fieldByName(QString::fromLatin1(name)).asFloat();
 }
-
-}  // namespace
 
 bool kitc_ReadKitItem() {
     db::DbQuery& k = kitQuery();
@@ -243,6 +265,8 @@ bool kitc_UpdateKitPrices(double VATRate) {
     p.close();
     return true;
 }
+
+}  // namespace
 
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
     kitc_Work = TKitCostWork{};

@@ -11,7 +11,6 @@
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
-#include "stock/SysStkMaster.h"
 
 using namespace SysVoz;
 
@@ -56,11 +55,11 @@ QString sizeUpsert(const db::DbQuery& row) {
                    QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
 }
 
-QString balanceInsert() {
+QString balanceInsert(const QString& warehouse) {
     QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"),
                       QStringLiteral("LinkCode"), QStringLiteral("WH")};
     QStringList vals{quote(sCO), quote(sBranch), quote(sTrigStockCode), quote(QString()),
-                     quote(stkms_DefaultWH)};
+                     quote(warehouse)};
     auto add = [&](const QString& n, const QString& v) {
         names << n;
         vals << quote(v);
@@ -96,6 +95,38 @@ bool stkms_ReadFailed(const QString& errorText, const QString& message) {
     return false;
 }
 
+bool stkms_Read_STKPrice() {
+    db::DbQuery& p = priceRows();
+    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, "
+                                           "T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
+                            QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
+                            QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
+                            QStringLiteral("    ON T1.CO = T0.CO"),
+                            QStringLiteral("   AND T1.Branch = T0.Branch "),
+                            QStringLiteral("   AND T1.StockCode = T0.StockCode"),
+                            QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
+                            QStringLiteral(" WHERE T0.CO = ") + quote(sCO),
+                            QStringLiteral("   AND T0.Branch = ") + quote(sBranch),
+                            QStringLiteral("   AND T0.StockCode = ") + quote(sTrigStockCode),
+                            QStringLiteral("   AND T0.LinkCode = ") + quote(sTrigLinkCode)};
+    return stkms_ReadRows(p, lines,
+                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
+                                         "\"STKPrice\". Details: ")) &&
+           p.recordCount() > 0;
+}
+
+bool stkms_WriteMarginRow(double GP, double MUP) {
+    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
+              quote(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") +
+              quote(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+              QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
+              QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
+              QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode) +
+              QStringLiteral("   AND [PriceCode] = ") +
+              quote(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
+    return true;
+}
+
 }  // namespace
 
 bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText,
@@ -127,17 +158,17 @@ bool stkms_RangeSizeItems() {
     return true;
 }
 
-bool stkms_EnsureBalance() {
+bool stkms_EnsureBalance(const QString& warehouse) {
     const QString key = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
                         QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
                         QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
-                        QStringLiteral("   AND [WH] = ") + quote(stkms_DefaultWH);
+                        QStringLiteral("   AND [WH] = ") + quote(warehouse);
     sg_AddSQL(CopyShapes::upsert(
                   {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
                    .where = key,
                    .update = QStringLiteral("UPDATE STKBalance SET "),
                    .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
-                   .insert = balanceInsert()}),
+                   .insert = balanceInsert(warehouse)}),
               QStringLiteral("NEW"));
     return sg_ExecSQL(1);
 }
@@ -213,50 +244,18 @@ bool stkms_UploadImage() {
     return true;
 }
 
-bool stkms_Read_STKPrice() {
-    db::DbQuery& p = priceRows();
-    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, "
-                                           "T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
-                            QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
-                            QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
-                            QStringLiteral("    ON T1.CO = T0.CO"),
-                            QStringLiteral("   AND T1.Branch = T0.Branch "),
-                            QStringLiteral("   AND T1.StockCode = T0.StockCode"),
-                            QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
-                            QStringLiteral(" WHERE T0.CO = ") + quote(sCO),
-                            QStringLiteral("   AND T0.Branch = ") + quote(sBranch),
-                            QStringLiteral("   AND T0.StockCode = ") + quote(sTrigStockCode),
-                            QStringLiteral("   AND T0.LinkCode = ") + quote(sTrigLinkCode)};
-    return stkms_ReadRows(p, lines,
-                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
-                                         "\"STKPrice\". Details: ")) &&
-           p.recordCount() > 0;
-}
-
-bool stkms_WriteMarginRow(double GP, double MUP) {
-    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
-              quote(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") +
-              quote(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
-              QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
-              QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
-              QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode) +
-              QStringLiteral("   AND [PriceCode] = ") +
-              quote(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
-    return true;
-}
-
-bool stkms_RecalcMargins() {
-    const bool avg = sg_Trim(stkms_AvgChanged) == QLatin1String("Y");
-    const bool last = sg_Trim(stkms_LastChanged) == QLatin1String("Y");
+bool stkms_RecalcMargins(const CopiedCosts& costs) {
+    const bool avg = costs.average;
+    const bool last = costs.last;
     if (!avg && !last) return true;
-    double basis = avg ? stkms_NewAvgExcl : stkms_NewLastExcl;
+    double basis = avg ? costs.averageExcl : costs.lastExcl;
     if (avg && last) {
         const QString rule = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("3"));
         // Without a cost rule there is no basis to work from: the margins stay as they are.
         if (rule == QLatin1String("L"))
-            basis = stkms_NewLastExcl;
+            basis = costs.lastExcl;
         else if (rule == QLatin1String("A"))
-            basis = stkms_NewAvgExcl;
+            basis = costs.averageExcl;
         else
             return true;
     }
