@@ -23,7 +23,7 @@ QString cut(const QString& text, int width);
 QString integer(qint64 v);
 
 // The general number format: "." as separator, at most 15 significant digits, no trailing
-// zeros, locale-free.
+// zeros, locale-free, never an exponent.
 QString real(double v);
 
 // "yyyy/mm/dd" and "hh:mm:ss" (24-hour clock).

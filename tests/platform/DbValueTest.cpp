@@ -5,26 +5,36 @@
 
 using namespace db;
 
+// SQL Server refuses exponent text into an exact numeric column: every number is written in
+// fixed notation, with the 15 significant digits a double holds.
 TEST(GeneralNumber, FormatsLikeTheSuiteWritesNumbers) {
     struct Case {
+        const char* name;
         double v;
         const char* text;
     } cases[] = {
-        {0, "0"},
-        {1, "1"},
-        {-2.5, "-2.5"},
-        {0.1, "0.1"},
-        {12.34, "12.34"},
-        {1.0 / 3, "0.333333333333333"},
-        {0.00001, "0.00001"},
-        {0.000001, "1E-6"},
-        {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},
-        {100, "100"},
-        {0.125, "0.125"},
-        {2.675, "2.675"},
+        {"Zero", 0, "0"},
+        {"One", 1, "1"},
+        {"NegativeHalf", -2.5, "-2.5"},
+        {"Tenth", 0.1, "0.1"},
+        {"TwoDecimals", 12.34, "12.34"},
+        {"ThirdHasFifteenDigits", 1.0 / 3, "0.333333333333333"},
+        {"OneHundredThousandth", 0.00001, "0.00001"},
+        {"OneMillionth", 0.000001, "0.000001"},
+        {"OneBillionth", 1e-9, "0.000000001"},
+        {"NegativeTinyKeepsItsDigits", -1.25e-7, "-0.000000125"},
+        {"LeftOverOfASum", 0.1 + 0.2 - 0.3, "0.0000000000000000555111512312578"},
+        {"BelowThirtyEightDecimalsIsZero", 1e-40, "0"},
+        {"NegativeBelowThirtyEightDecimalsIsZero", -1e-40, "0"},
+        {"FifteenIntegerDigits", 123456789012345.0, "123456789012345"},
+        {"SixteenIntegerDigits", 1e15, "1000000000000000"},
+        {"BeyondFifteenDigitsAreZeros", 1.2345678901234567e20, "123456789012346000000"},
+        {"RoundsUpToTheNextPower", 0.99999999999999999, "1"},
+        {"Hundred", 100, "100"},
+        {"Eighth", 0.125, "0.125"},
+        {"ShortestDecimal", 2.675, "2.675"},
     };
-    for (const auto& c : cases) EXPECT_EQ(generalNumber(c.v).toStdString(), c.text) << c.v;
+    for (const auto& c : cases) EXPECT_EQ(generalNumber(c.v).toStdString(), c.text) << c.name;
 }
 
 TEST(DateText, NormalizesToSlashesAndDropsMidnight) {

@@ -130,32 +130,54 @@ TEST(OdbcConnectString, EncryptionOnlyWhenAskedForBothMicrosoftDrivers) {
     }
 }
 
-// A caller's transaction inside a group is a savepoint in the words of the driver's server.
+// SQL Server reads the system's date texts ('yyyy/mm/dd') by the session's date format, which
+// follows the login's language: the connect batch fixes it, whatever the language.
+TEST(OdbcSessionBatch, SqlServerReadsDatesAsYearMonthDay) {
+    struct Case {
+        const char* name;
+        const char* dbms;
+        const char* batch;
+    } cases[] = {
+        {"SqlServer", "Microsoft SQL Server",
+         "SET XACT_ABORT ON; SET NOCOUNT ON; SET DATEFORMAT ymd;"},
+        {"SqlServerInOtherLetters", "microsoft sql server",
+         "SET XACT_ABORT ON; SET NOCOUNT ON; SET DATEFORMAT ymd;"},
+        {"PostgreSql", "PostgreSQL", ""},
+        {"Sqlite", "SQLite", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(odbcSessionBatch(QString::fromLatin1(c.dbms)).toStdString(), c.batch) << c.name;
+}
+
+// A caller's transaction inside a group is a savepoint in the words of the driver's server,
+// each caller's under a name of its own.
 TEST(OdbcSavepoints, WrittenInTheDialectOfTheDriversServer) {
     struct Case {
+        const char* name;
         OdbcDriverKind kind;
+        qint64 number;
         const char* save;
         const char* rollbackTo;
         const char* release;
         bool alone;
     } cases[] = {
-        {OdbcDriverKind::Microsoft,
-         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx",
-         "ROLLBACK TRANSACTION caller_tx", "", false},
-        {OdbcDriverKind::FreeTds,
-         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx",
-         "ROLLBACK TRANSACTION caller_tx", "", false},
-        {OdbcDriverKind::Postgres, "SAVEPOINT caller_tx", "ROLLBACK TO SAVEPOINT caller_tx",
-         "RELEASE SAVEPOINT caller_tx", false},
-        {OdbcDriverKind::Sqlite, "SAVEPOINT caller_tx", "ROLLBACK TO SAVEPOINT caller_tx",
-         "RELEASE SAVEPOINT caller_tx", true},
+        {"Microsoft", OdbcDriverKind::Microsoft, 1,
+         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx1",
+         "ROLLBACK TRANSACTION caller_tx1", "", false},
+        {"FreeTds", OdbcDriverKind::FreeTds, 42,
+         "IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\nSAVE TRANSACTION caller_tx42",
+         "ROLLBACK TRANSACTION caller_tx42", "", false},
+        {"Postgres", OdbcDriverKind::Postgres, 7, "SAVEPOINT caller_tx7",
+         "ROLLBACK TO SAVEPOINT caller_tx7", "RELEASE SAVEPOINT caller_tx7", false},
+        {"Sqlite", OdbcDriverKind::Sqlite, 2, "SAVEPOINT caller_tx2",
+         "ROLLBACK TO SAVEPOINT caller_tx2", "RELEASE SAVEPOINT caller_tx2", true},
     };
     for (const auto& c : cases) {
-        const OdbcSavepointSql sp = odbcSavepointSql(c.kind);
-        EXPECT_EQ(sp.save.toStdString(), c.save) << int(c.kind);
-        EXPECT_EQ(sp.rollbackTo.toStdString(), c.rollbackTo) << int(c.kind);
-        EXPECT_EQ(sp.release.toStdString(), c.release) << int(c.kind);
-        EXPECT_EQ(sp.alone, c.alone) << int(c.kind);
+        const OdbcSavepointSql sp = odbcSavepointSql(c.kind, c.number);
+        EXPECT_EQ(sp.save.toStdString(), c.save) << c.name;
+        EXPECT_EQ(sp.rollbackTo.toStdString(), c.rollbackTo) << c.name;
+        EXPECT_EQ(sp.release.toStdString(), c.release) << c.name;
+        EXPECT_EQ(sp.alone, c.alone) << c.name;
     }
 }
 

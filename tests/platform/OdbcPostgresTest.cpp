@@ -401,9 +401,54 @@ TEST_F(OdbcPostgres, GroupKeepsAllButTheFailedTransactionInOneCommit) {
     // Five inserts, the refused one, its rollback to the savepoint, the commit.
     EXPECT_EQ(c->serverCalls() - before, 8);
     EXPECT_EQ(sent.size(), 8) << sent.join("\n").toStdString();
-    EXPECT_TRUE(sent.value(2).contains("SAVEPOINT caller_tx")) << sent.join("\n").toStdString();
-    EXPECT_EQ(sent.value(4), "ROLLBACK TO SAVEPOINT caller_tx") << sent.join("\n").toStdString();
+    EXPECT_TRUE(sent.value(2).contains("SAVEPOINT caller_tx3")) << sent.join("\n").toStdString();
+    EXPECT_EQ(sent.value(4), "ROLLBACK TO SAVEPOINT caller_tx3") << sent.join("\n").toStdString();
     EXPECT_EQ(sent.value(7), "COMMIT") << sent.join("\n").toStdString();
+}
+
+// A caller whose first command the server refuses before running any of it (a syntax error, an
+// invalid column name) never set its savepoint: its rollback must not land on the previous
+// caller's savepoint and undo that caller's released work. The rollback fails, the group is
+// lost, and nothing of it is committed (its rows are handled again one at a time).
+TEST_F(OdbcPostgres, RollbackToASavepointThatNeverCameIntoBeingLosesTheGroup) {
+    struct Case {
+        const char* name;
+        const char* refused;  // the third caller's first command
+        bool lost;            // its savepoint never came into being
+        QStringList kept;
+    } cases[] = {
+        // The server parses the whole command before it runs any of it.
+        {"SyntaxError", "insert into Stock valuez ('G3', 3)", true, {}},
+        // This server finds a missing column once the savepoint before it has run (SQL Server
+        // finds it when it compiles the command: the case above).
+        {"NoSuchColumnAfterTheSavepoint",
+         "insert into Stock (Code, NoSuchColumn) values ('G3', 3)",
+         false,
+         {"G1", "G2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->execute("delete from Stock", {});
+        auto con = connection();
+        con->beginGroup();
+        for (int i = 1; i <= 2; ++i) {
+            con->startTransaction();
+            con->execute(QStringLiteral("insert into Stock values ('G%1', %1)").arg(i));
+            con->commit();
+        }
+        con->startTransaction();
+        EXPECT_THROW(con->execute(QString::fromLatin1(c.refused)), EDatabaseError);
+        if (c.lost) {
+            EXPECT_THROW(con->rollback(), EDatabaseError);
+            EXPECT_TRUE(con->groupLost());
+            EXPECT_THROW(con->commitGroup(), EDatabaseError);
+        } else {
+            EXPECT_NO_THROW(con->rollback());
+            EXPECT_FALSE(con->groupLost());
+            EXPECT_NO_THROW(con->commitGroup());
+        }
+        EXPECT_EQ(codes(*m_engine), c.kept);
+    }
 }
 
 // A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:

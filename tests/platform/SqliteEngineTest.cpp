@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "data/SqlValues.h"
 #include "platform/db/DbConnection.h"
@@ -456,12 +457,21 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"DecimalRoundsIntoTheNextDigit", "Price", "9.995", "10", "", ""},
         StrictCase{"DecimalRoundedBeyondItsPrecision", "Price", "999.995", nullptr, "22003",
                    "Arithmetic overflow error converting numeric to data type numeric"},
+        StrictCase{"DecimalFromExponentText", "Price", "'5.55E-17'", nullptr, "22018",
+                   "Error converting data type varchar to numeric"},
+        StrictCase{"DecimalWithoutPrecisionFromExponentText", "Amount", "'1E3'", nullptr, "22018",
+                   "to numeric"},
+        StrictCase{"DecimalFromFixedText", "Price", "'0.000000001'", "0", "", ""},
+        StrictCase{"IntegerFromExponentText", "Qty", "'1E3'", nullptr, "22018", "to data type int"},
+        StrictCase{"FloatFromExponentText", "Rate", "'1.5E-6'", "0.0000015", "", ""},
         StrictCase{"DecimalWithoutPrecision", "Amount", "'123456789012'", "123456789012", "", ""},
         StrictCase{"DecimalWithoutPrecisionFromWord", "Amount", "'many'", nullptr, "22018",
                    "to numeric"},
         StrictCase{"DateFromEmptyTextIs1900", "Made", "''", "1900/01/01", "", ""},
         StrictCase{"DateWithTime", "Made", "'2026-12-16 10:20:30'", "2026/12/16 10:20:30", "", ""},
         StrictCase{"DateInTheSystemFormat", "Made", "'2026/12/16'", "2026/12/16", "", ""},
+        StrictCase{"DateInTheSystemFormatIsYearMonthDay", "Made", "'2026/12/05 13:45:00'",
+                   "2026/12/05 13:45:00", "", ""},
         StrictCase{"DateFromWord", "Made", "'soon'", nullptr, "22007",
                    "Conversion failed when converting date and/or time from character string"},
         StrictCase{"DateThatDoesNotExist", "Made", "'2026/02/30'", nullptr, "22007",
@@ -702,4 +712,56 @@ TEST_F(SqliteEngineTest, ChecksHoldForAShapeRunAgainAfterARollback) {
                                      .arg(QString(30, u'X'))),
                  EDatabaseError);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Stock")), Rows{"0"});
+}
+
+// Each caller's transaction in a group is a savepoint of its own. Where SQLite ends the whole
+// transaction by itself (after a full disk or an I/O error), the caller's rollback finds no
+// savepoint: the group is lost, nothing more runs in it (outside a transaction it would commit
+// on its own), and nothing of it is committed.
+TEST_F(SqliteEngineTest, GroupWhoseTransactionSqliteEndedIsLostWhole) {
+    struct Case {
+        const char* name;
+        std::function<void(DbConnection&)> second;  // the second caller's work after its insert
+        bool lost;
+        Rows kept;
+    } cases[] = {
+        {"RefusedStatement",
+         [](DbConnection& c) { c.execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1) ;")); },
+         false,
+         {"G1", "G3"}},
+        // A file that may not grow: the disk is full under a one-row insert, which SQLite
+        // cannot undo alone.
+        {"DiskFull",
+         [](DbConnection& c) {
+             c.select(QStringLiteral("PRAGMA max_page_count = 8"));
+             for (int k = 0; k < 2000; ++k)
+                 c.execute(QStringLiteral("INSERT INTO Stock (CO, Code, Descr) VALUES ('02', "
+                                          "'F%1', 'filler') ;")
+                               .arg(k));
+         },
+         true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_conn->execute(QStringLiteral("DELETE FROM Stock ;"));
+        m_conn->beginGroup();
+        for (int i = 1; i <= 3; ++i) {
+            try {
+                DbTransaction t(*m_conn);
+                m_conn->execute(
+                    QStringLiteral("INSERT INTO Stock (CO, Code) VALUES ('01', 'G%1') ;").arg(i));
+                if (i == 2) c.second(*m_conn);
+                t.commit();
+            } catch (const EDatabaseError&) {
+                // refused, or nothing more runs in the lost group
+            }
+        }
+        EXPECT_EQ(m_conn->groupLost(), c.lost);
+        if (c.lost)
+            EXPECT_THROW(m_conn->commitGroup(), EDatabaseError);
+        else
+            EXPECT_NO_THROW(m_conn->commitGroup());
+        EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock ORDER BY Code")), c.kept);
+    }
 }

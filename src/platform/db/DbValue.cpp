@@ -1,44 +1,47 @@
 #include "platform/db/DbValue.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace db {
 
+namespace {
+
+void chopZeros(QString& s) {
+    if (!s.contains(u'.')) return;
+    while (s.endsWith(u'0')) s.chop(1);
+    if (s.endsWith(u'.')) s.chop(1);
+}
+
+}  // namespace
+
 QString generalNumber(double v) {
     if (std::isnan(v)) return QStringLiteral("NAN");
     if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0) return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    QString s = QString::fromLatin1(buf);
-    const double a = std::fabs(v);
-    const bool fixedRange = a >= 0.00001 && a < 1e15;
-    if (s.contains(u'e')) {
-        if (fixedRange) {
-            // Re-render in fixed notation with 15 significant digits.
-            const int exp10 = int(std::floor(std::log10(a)));
-            const int decimals = std::max(0, 14 - exp10);
-            std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-            s = QString::fromLatin1(buf);
-            if (s.contains(u'.')) {
-                while (s.endsWith(u'0')) s.chop(1);
-                if (s.endsWith(u'.')) s.chop(1);
-            }
-            return s;
-        }
-        // Exponent form: mantissa without trailing zeros, "E", sign only when negative.
-        const qsizetype e = s.indexOf(u'e');
-        QString mant = s.left(e);
-        int exponent = s.mid(e + 1).toInt();
-        if (mant.contains(u'.')) {
-            while (mant.endsWith(u'0')) mant.chop(1);
-            if (mant.endsWith(u'.')) mant.chop(1);
-        }
-        return mant + QStringLiteral("E") + QString::number(exponent);
+    // The 15 significant digits and the power of ten, as rounded.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const QString e = QString::fromLatin1(buf);
+    const qsizetype at = e.indexOf(u'e');
+    const int exp10 = e.mid(at + 1).toInt();
+    QString s;
+    if (exp10 < 15) {
+        // SQL Server's numbers keep at most 38 decimals; the rest would not convert.
+        std::snprintf(buf, sizeof buf, "%.*f", std::min(38, 14 - exp10), v);
+        s = QString::fromLatin1(buf);
+        chopZeros(s);
+    } else {
+        // Beyond 15 significant digits a double holds no more: zeros, not its binary noise.
+        QString digits = e.left(at).remove(u'.');
+        const bool negative = digits.startsWith(u'-');
+        if (negative) digits.remove(0, 1);
+        s = (negative ? QStringLiteral("-") : QString()) + digits +
+            QString(exp10 + 1 - digits.size(), u'0');
     }
-    return s;
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
 QString normalizeDateText(const QString& v) {

@@ -61,7 +61,8 @@ struct DbResult {
 using DbParams = QList<QPair<QString, DbValue>>;
 
 // The general number format: "." as separator, at most 15 significant digits, no trailing
-// zeros, fixed notation from 0.00001 up to 15 integer digits, else "1.5E-6" / "1E20".
+// zeros, always fixed notation (SQL Server takes no exponent into an exact numeric column):
+// "0.0000015", "100000000000000000000"; at most 38 decimals.
 QString generalNumber(double v);
 
 // Date text as the system reads it: "yyyy/mm/dd", with " hh:mm:ss" when not midnight.

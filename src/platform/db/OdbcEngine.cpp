@@ -267,7 +267,8 @@ class OdbcEngine final : public DbEngine {
         m_dbc = std::move(dbc);
         m_connected = true;
         m_calls = 0;
-        m_savepoint = odbcSavepointSql(odbcDriverKind(driver));
+        m_driverKind = odbcDriverKind(driver);
+        m_savepoints = 0;
         try {
             // Manual-commit mode for the whole connection: a transaction opens with its first
             // statement and a commit is one call, with no mode switch around each statement.
@@ -281,12 +282,8 @@ class OdbcEngine final : public DbEngine {
                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
                       SQL_IS_UINTEGER),
                   SQL_HANDLE_STMT, m_stmt->get(), "SQLSetStmtAttr");
-            if (dbmsName().compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) ==
-                0) {
-                // A failing statement ends the whole transaction, and row counts do not
-                // come back as results of their own.
-                run(QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON;"), {}, nullptr);
-            }
+            const QString session = odbcSessionBatch(dbmsName());
+            if (!session.isEmpty()) run(session, {}, nullptr);
         } catch (...) {
             disconnect();
             throw;
@@ -331,6 +328,7 @@ class OdbcEngine final : public DbEngine {
     // release of the previous one goes with it too.
     bool savepoints() const override { return true; }
     void savepoint() override {
+        m_savepoint = odbcSavepointSql(m_driverKind, ++m_savepoints);
         m_inSavepoint = true;
         m_saveSent = false;
         m_failed = false;
@@ -370,8 +368,9 @@ class OdbcEngine final : public DbEngine {
         try {
             run(m_savepoint.rollbackTo, {}, nullptr);
         } catch (...) {
-            // The server ended the transaction itself (SQL Server under XACT_ABORT): nothing
-            // of the group is left to keep.
+            // The server ended the transaction itself (SQL Server under XACT_ABORT), or the
+            // savepoint never came into being (the command that carried it was refused before
+            // any of it ran): nothing of the group can be vouched for.
             m_lost = true;
             throw;
         }
@@ -672,13 +671,15 @@ class OdbcEngine final : public DbEngine {
     bool m_connected = false;
     bool m_inTransaction = false;
     int m_statementTimeout = 60;
-    OdbcSavepointSql m_savepoint;
-    QString m_pending;           // savepoint statements that go with the next command
-    bool m_inSavepoint = false;  // a caller's savepoint is open
-    bool m_saveSent = false;     // ... and has reached the server
-    bool m_failed = false;       // a command failed inside the open savepoint
-    bool m_lost = false;         // the transaction cannot be kept any more
-    qint64 m_calls = 0;          // calls that reach the server since connect
+    OdbcDriverKind m_driverKind = OdbcDriverKind::Other;
+    qint64 m_savepoints = 0;       // savepoints named since connect: each caller's is its own
+    OdbcSavepointSql m_savepoint;  // the open caller's
+    QString m_pending;             // savepoint statements that go with the next command
+    bool m_inSavepoint = false;    // a caller's savepoint is open
+    bool m_saveSent = false;       // ... and has reached the server
+    bool m_failed = false;         // a command failed inside the open savepoint
+    bool m_lost = false;           // the transaction cannot be kept any more
+    qint64 m_calls = 0;            // calls that reach the server since connect
 };
 
 }  // namespace

@@ -130,13 +130,20 @@ QString odbcConnectString(const ConnectSettings& s, const QString& driver) {
     return cs;
 }
 
-OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind) {
+QString odbcSessionBatch(const QString& dbmsName) {
+    if (dbmsName.compare(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive) != 0)
+        return {};
+    return QStringLiteral("SET XACT_ABORT ON; SET NOCOUNT ON; SET DATEFORMAT ymd;");
+}
+
+OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind, qint64 number) {
+    const QString name = QStringLiteral("caller_tx%1").arg(number);
     switch (kind) {
         case OdbcDriverKind::Postgres:
         case OdbcDriverKind::Sqlite:
-            return {QStringLiteral("SAVEPOINT caller_tx"),
-                    QStringLiteral("ROLLBACK TO SAVEPOINT caller_tx"),
-                    QStringLiteral("RELEASE SAVEPOINT caller_tx"), kind == OdbcDriverKind::Sqlite};
+            return {QStringLiteral("SAVEPOINT ") + name,
+                    QStringLiteral("ROLLBACK TO SAVEPOINT ") + name,
+                    QStringLiteral("RELEASE SAVEPOINT ") + name, kind == OdbcDriverKind::Sqlite};
         case OdbcDriverKind::FreeTds:
         case OdbcDriverKind::Microsoft:
         case OdbcDriverKind::Other:
@@ -146,8 +153,9 @@ OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind) {
     // statement that touches a table opens one (BEGIN TRANSACTION would open two, and the
     // driver's commit would end only one of them).
     return {QStringLiteral("IF @@TRANCOUNT = 0 SELECT TOP (0) 1 FROM sys.objects ;\r\n"
-                           "SAVE TRANSACTION caller_tx"),
-            QStringLiteral("ROLLBACK TRANSACTION caller_tx"), QString(), false};
+                           "SAVE TRANSACTION ") +
+                name,
+            QStringLiteral("ROLLBACK TRANSACTION ") + name, QString(), false};
 }
 
 QString odbcPositionalSql(const QString& sql, QStringList* names) {

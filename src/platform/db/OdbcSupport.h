@@ -38,17 +38,26 @@ QString odbcBraced(const QString& value);
 // every command (a timeout set and reset, a savepoint and its release).
 QString odbcConnectString(const ConnectSettings& s, const QString& driver);
 
+// What the engine sends once after connecting to a server that the DBMS name names; empty:
+// nothing. SQL Server: a failing statement ends the whole transaction, row counts do not come
+// back as results of their own, and date texts read as year, month, day ('2026/12/05' is the
+// 5th of December) whatever the login's language says.
+QString odbcSessionBatch(const QString& dbmsName);
+
 // A caller's transaction inside a group is a savepoint, written as the engine's dialect wants
 // it: Transact-SQL for SQL Server's drivers, the standard statements for the others. An empty
 // release: the engine keeps the savepoint until the end of the transaction. The statements go
 // in front of the next command, except for a driver that runs one statement per command.
+// Each caller's savepoint has a name of its own ("caller_tx<number>"): a rollback to one that
+// never came into being (its command refused before any of it ran) fails at the server,
+// instead of undoing the previous caller's work under the same name.
 struct OdbcSavepointSql {
     QString save;
     QString rollbackTo;
     QString release;
     bool alone = false;
 };
-OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind);
+OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind, qint64 number);
 
 // Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left
 // as it is. The names are returned in order of appearance (a name may come more than once).

@@ -275,13 +275,22 @@ class SqliteEngine final : public DbEngine {
         }
         m_guard.reset();
         m_rules.reset();
+        m_lost = false;
     }
 
     bool connected() const override { return m_db != nullptr; }
 
-    void begin() override { exec("BEGIN IMMEDIATE"); }
+    void begin() override {
+        m_lost = false;
+        exec("BEGIN IMMEDIATE");
+    }
 
     void commit() override {
+        if (m_lost) {
+            rollback();
+            throw EDatabaseError(QStringLiteral(
+                "The transaction was not committed: a part of it could not be rolled back"));
+        }
         try {
             exec("COMMIT");
         } catch (...) {
@@ -294,20 +303,34 @@ class SqliteEngine final : public DbEngine {
     }
 
     void rollback() override {
+        m_lost = false;
         undone();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
+    // Each caller's savepoint has a name of its own, as on the server engines. A rollback to it
+    // that fails (SQLite undid the whole transaction by itself: a full disk, an I/O error)
+    // leaves nothing of the group to keep.
     bool savepoints() const override { return true; }
-    void savepoint() override { exec("SAVEPOINT caller_tx"); }
-    void releaseSavepoint() override { exec("RELEASE caller_tx"); }
+    void savepoint() override {
+        m_savepointName = QByteArrayLiteral("caller_tx") + QByteArray::number(++m_savepoints);
+        execText("SAVEPOINT " + m_savepointName);
+    }
+    void releaseSavepoint() override { execText("RELEASE " + m_savepointName); }
     void rollbackToSavepoint() override {
         undone();
-        exec("ROLLBACK TO caller_tx");
-        exec("RELEASE caller_tx");
+        try {
+            execText("ROLLBACK TO " + m_savepointName);
+            execText("RELEASE " + m_savepointName);
+        } catch (...) {
+            m_lost = true;
+            throw;
+        }
     }
+    bool transactionLost() const override { return m_lost; }
 
     DbResult select(const QString& sql, const DbParams& params) override {
+        refuseWhenLost();
         const auto p = paramList(params);
         DbResult result;
         tsql::BatchReader reader(sql, p.empty());
@@ -317,6 +340,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     void execute(const QString& batch, const DbParams& params) override {
+        refuseWhenLost();
         const auto p = paramList(params);
         // The batch is all or nothing: its own transaction, or a savepoint inside the caller's.
         const bool own = sqlite3_get_autocommit(m_db) != 0;
@@ -368,6 +392,24 @@ class SqliteEngine final : public DbEngine {
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) raise(lastError());
+    }
+
+    // Nothing more runs in a transaction that cannot be kept: outside it, it would commit on its
+    // own.
+    void refuseWhenLost() const {
+        if (m_lost)
+            throw EDatabaseError(QStringLiteral(
+                "A part of the transaction could not be rolled back: nothing more of it runs"));
+    }
+
+    // A statement of the connection's own whose text is made for the occasion.
+    void execText(const QByteArray& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+            sqlite3_free(err);
+            raise(msg);
+        }
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
@@ -707,6 +749,9 @@ class SqliteEngine final : public DbEngine {
     }
 
     sqlite3* m_db = nullptr;
+    qint64 m_savepoints = 0;     // savepoints named since connect
+    QByteArray m_savepointName;  // the open caller's
+    bool m_lost = false;         // a caller's work could not be rolled back: keep nothing
     std::unique_ptr<strict::Guard> m_guard;
     std::shared_ptr<strict::FileRules> m_rules;
 };

@@ -220,8 +220,9 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                         .arg(table, r.name)};
         }
         case Kind::Integer: {
-            if (type == SQLITE_TEXT) {
-                if (blank(v.text)) return {};
+            // SQL Server reads no exponent into an exact number.
+            if (type == SQLITE_TEXT || v.exponent) {
+                if (type == SQLITE_TEXT && blank(v.text)) return {};
                 return {"22018", QStringLiteral("Conversion failed when converting the varchar "
                                                 "value to data type %1.")
                                          .arg(QLatin1String(r.typeName)) +
@@ -249,7 +250,7 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
             return {"22018", QStringLiteral("Error converting data type varchar to float.") +
                                  where(table, r)};
         case Kind::Numeric: {
-            if (type == SQLITE_TEXT)
+            if (type == SQLITE_TEXT || v.exponent)
                 return {"22018", QStringLiteral("Error converting data type varchar to numeric.") +
                                      where(table, r)};
             if (r.precision <= 0) return {};
@@ -592,6 +593,7 @@ bool readNumber(const QString& text, Cell* out) {
     }
     out->type = SQLITE_FLOAT;
     out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    out->exponent = exponent;
     return true;
 }
 

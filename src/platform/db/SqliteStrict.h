@@ -49,6 +49,7 @@ struct Cell {
     qint64 integer = 0;
     double real = 0;
     QString text;
+    bool exponent = false;  // a number that came as text with an exponent ('5E-7')
 };
 
 enum class Affinity { Text, Numeric, Integer, Real, Blob };
