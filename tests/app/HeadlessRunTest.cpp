@@ -30,7 +30,8 @@ class HeadlessRun : public ::testing::Test {
     void prepare() {
         stop();  // a run that a case before left going ends here
         site.reset();
-        site = std::make_unique<TestSite>();
+        // The program is killed here: what it committed must be on the disk.
+        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
         apptest::addServiceRows(*site);
         // Without a window only "Y" starts polling.
         site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");

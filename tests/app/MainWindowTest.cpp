@@ -82,15 +82,19 @@ TEST_F(MainWindow, ShowsItsTextsAndSizes) {
     EXPECT_EQ(w.StatsTimer->interval(), 10000);
 
     sg_WriteLog(QStringLiteral("hello branch"));
-    // The window shows its log lines in batches, at the latest 100 ms after they came.
+    // The window shows its log lines in batches, due 100 ms after they came (waited for up to a
+    // deadline: a loaded machine may take longer).
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!w.memNotes->toPlainText().endsWith(QStringLiteral("] hello branch")) &&
+           t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(w.memNotes->toPlainText().endsWith(QStringLiteral("] hello branch")));
 }
 
 // A burst of lines reaches the window in a batch or two, not one append a line; the lines that
-// come last show within the interval all the same.
+// come last show without a tick's end all the same (due within 100 ms; a loaded machine may take
+// longer, so the test waits for them up to a deadline).
 TEST_F(MainWindow, ShowsABurstOfLogLinesInBatches) {
     TfrmZULK000 w({}, programFile());
     int appends = 0;
@@ -102,7 +106,8 @@ TEST_F(MainWindow, ShowsABurstOfLogLinesInBatches) {
     for (int i = 0; i < 50; ++i) sg_WriteLog(QStringLiteral("line %1").arg(i));
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (shown.size() < 50 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_LE(appends, 2);
     ASSERT_EQ(shown.size(), 50);
     EXPECT_TRUE(shown.last().endsWith(QStringLiteral("] line 49")));

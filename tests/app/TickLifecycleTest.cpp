@@ -136,6 +136,22 @@ TEST_F(TickSite, NoTickEverRunsInsideAnother) {
     }
 }
 
+// A run interval of 0 (or less) pauses a second between ticks: the timer never fires without
+// pause at an idle head office.
+TEST_F(TickSite, ARunIntervalBelowOneSecondPausesOneSecond) {
+    struct Case {
+        const char* name;
+        int seconds;
+        int pauseMs;
+    } cases[] = {{"none", 0, 1000}, {"negative", -5, 1000}, {"one", 1, 1000}, {"three", 3, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sRunInterval0 = c.seconds;
+        window->MainTimerTimer();
+        EXPECT_EQ(window->MainTimer->interval(), c.pauseMs);
+    }
+}
+
 TEST_F(TickSite, StopAloneEndsTheTickAfterTheRowInHand) {
     int calls = 0;
     SysControl::sc_SetHandler("stkms_Process", [&] {

@@ -100,6 +100,64 @@ TEST_F(BalanceReCalc, AnExistingRowIsRebuiltAndALaterOneUpdatedInPlace) {
         << "the later row keeps its type and post-dated amount";
 }
 
+// The recalculation reads periods and ledger rows and writes balances under the share company
+// and the debtor share branch alone, also when they differ from the server's own; the rows of
+// other keys stay as they were.
+TEST(BalanceReCalcKeys, ReadsAndWritesUnderTheShareKeysAlone) {
+    struct Case {
+        const char* name;
+        const char* co;  // share company and debtor share branch
+        const char* branch;
+        const char* otherCo;  // keys whose rows must stay untouched
+        const char* otherBranch;
+    } cases[] = {
+        {"the server's own company and branch", "01", "002", "09", "009"},
+        {"a share company and branch of their own", "07", "005", "01", "002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        for (const char* co : {c.co, c.otherCo})
+            for (const char* ap : {"10", "11", "12"})
+                site.insertRow(Role::Branch, "SysAP", {{"CO", co}, {"AP", ap}});
+        auto debit = [&](const char* co, const char* branch, const char* ap, const char* amount) {
+            site.insertRow(Role::Branch, "DEBTxan",
+                           {{"CO", co},
+                            {"Branch", branch},
+                            {"Account", "ACC1"},
+                            {"AP", ap},
+                            {"DrCr", "D"},
+                            {"Amount", amount},
+                            {"Balance", amount},
+                            {"TranDate", "2026/10/01"}});
+        };
+        debit(c.co, c.branch, "10", "30");
+        debit(c.otherCo, c.otherBranch, "11", "999");
+        debit(c.co, c.otherBranch, "11", "888");
+        debit(c.otherCo, c.branch, "11", "777");
+        site.insertRow(Role::Branch, "DEBBalance",
+                       {{"CO", c.otherCo},
+                        {"Branch", c.otherBranch},
+                        {"Account", "ACC1"},
+                        {"AP", "11"},
+                        {"DCurr", "999"}});
+        SysVoz::sShareCO = c.co;
+        SysVoz::sShareDEB = c.branch;
+        SysVoz::sCurAP = 12;
+        site.data.Connect_Branch_Vorelan();
+        EXPECT_TRUE(SysDEBBalance_ReCalc::debrecalc_ReCalc("ACC1", 10));
+        site.data.CloseALLDatabases("N");
+
+        EXPECT_EQ(site.rows(Role::Branch,
+                            "SELECT CO, Branch, AP, DCurr, D030, D060, BCurr, B030, B060 FROM "
+                            "DEBBalance ORDER BY RecID"),
+                  (QStringList{QString(c.otherCo) + '|' + c.otherBranch + "|11|999|0|0|0|0|0",
+                               QString(c.co) + '|' + c.branch + "|10|30|0|0|30|0|0",
+                               QString(c.co) + '|' + c.branch + "|11|0|30|0|0|30|0",
+                               QString(c.co) + '|' + c.branch + "|12|0|0|30|0|0|30"}));
+    }
+}
+
 struct AgeCase {
     const char* name;
     std::vector<Entry> entries;

@@ -104,8 +104,9 @@ class PosRegister : public LedgerSite {
         site.runQueue();
         return id;
     }
-    qint64 chequeTrigger(const QString& amount = "150.50", const QString& date = "2026/12/10") {
-        const qint64 id = site.addTrigger("POSCQA", {{"Text1", amount}, {"CreateDate", date}});
+    qint64 chequeTrigger(const QString& amount = "150.50", const QString& date = "2026/12/10",
+                         const QString& txTp = "POSCQA") {
+        const qint64 id = site.addTrigger(txTp, {{"Text1", amount}, {"CreateDate", date}});
         site.runQueue();
         return id;
     }
@@ -167,6 +168,21 @@ TEST_F(PosRegister, AChequeIsFoundByItsAmountAndDateAndUpdatedWithoutItsKeys) {
         const qint64 id = chequeTrigger(amount, date);
         EXPECT_EQ(site.triggerStatus(id), "5") << amount << " " << date;
         EXPECT_EQ(site.triggerMessage(id), "NO PosCheque Record Found") << amount << " " << date;
+    }
+}
+
+// Every code of the cheque copies head office's row over the branch's, the removal code too,
+// which deletes nothing; the first six letters decide.
+TEST_F(PosRegister, EachChequeCodeCopiesHeadOfficesRowAndNoneDeletes) {
+    site.insertRow(Role::HQ, "POSCheqMst", cheque());
+    site.insertRow(Role::Branch, "POSCheqMst", cheque({{"Status", "B"}}));
+    for (const char* code : {"POSCQU", "POSCQD", "POSCQDX", "POSCQAX"}) {
+        const QString status = QString(code).right(2);
+        site.exec(Role::HQ, "UPDATE POSCheqMst SET Status = '" + status + "'");
+        const qint64 id = chequeTrigger("150.50", "2026/12/10", code);
+        EXPECT_EQ(site.triggerStatus(id), "9") << code;
+        EXPECT_EQ(site.triggerMessage(id), "Transaction Successfull") << code;
+        EXPECT_EQ(column(Role::Branch, "POSCheqMst", "Status"), status) << code;
     }
 }
 

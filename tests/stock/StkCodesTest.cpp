@@ -393,6 +393,25 @@ TEST(StkKeyedRow, PackSizeReplacedAndRemovalDeletesWhatHeadOfficeDropped) {
     EXPECT_EQ(site.count(Role::Branch, "STKPack"), 0);
 }
 
+// Only the removal code itself removes: another letter case or a trailing blank copies.
+TEST(StkKeyedRow, PackSizeRemovedOnlyByItsExactRemovalCode) {
+    struct Case {
+        const char* code;
+        bool copied;  // false: the branch row is gone
+    } cases[] = {{"STKPSD", false}, {"STKPSd", true}, {"STKPSD ", true}, {"STKPS", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.code + "]");
+        TestSite site;
+        site.insertRow(Role::HQ, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "6"}});
+        site.insertRow(Role::Branch, "STKPack", {{"CO", "01"}, {"PackSize", "P6"}, {"Units", "4"}});
+        const qint64 id = site.addTrigger(c.code, {{"StockCode", "P6"}});
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(site.count(Role::Branch, "STKPack"), c.copied ? 1 : 0);
+        EXPECT_EQ(site.count(Role::Branch, "STKPack", "Units = 6"), c.copied ? 1 : 0);
+    }
+}
+
 // Record numbers past 32 bits: the branch row is found by its own number, never by a cut one
 // that may name another row.
 struct WideRecIdCase {
@@ -522,6 +541,40 @@ TEST(StkVariants, PromotionCopiedThenRemovedByItsRemovalCode) {
     EXPECT_EQ(site.triggerStatus(removal), "9");
     EXPECT_EQ(site.count(Role::Branch, "STKVarPromHdr") + site.count(Role::Branch, "STKVarPromDet"),
               0);
+}
+
+// Head office without the promotion's header, or without its lines: the branch's copy of the
+// promotion goes and the row fails; another promotion stays.
+TEST(StkVariants, PromotionHeadOfficeLacksWholeIsRemovedAndFails) {
+    struct Case {
+        const char* name;
+        bool header;
+        bool lines;
+    } cases[] = {
+        {"header gone", false, true},
+        {"lines gone", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        for (const char* no : {"7", "8"}) {
+            const Row key{{"CO", "01"}, {"Branch", "002"}, {"VarPromNo", no}};
+            Row line = key;
+            line.insert("VariantCode", "V1");
+            site.insertRow(Role::Branch, "STKVarPromHdr", key);
+            site.insertRow(Role::Branch, "STKVarPromDet", line);
+            if (c.header) site.insertRow(Role::HQ, "STKVarPromHdr", key);
+            if (c.lines) site.insertRow(Role::HQ, "STKVarPromDet", line);
+        }
+        const qint64 id = site.addTrigger("STKVX", {{"DocNo", "7"}});
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "2");
+        EXPECT_EQ(site.triggerMessage(id), "ERROR - Stock Variants Promotion NOT processed : 7");
+        EXPECT_EQ(site.rows(Role::Branch,
+                            "SELECT 'H' || VarPromNo FROM STKVarPromHdr UNION ALL "
+                            "SELECT 'D' || VarPromNo FROM STKVarPromDet"),
+                  (QStringList{"H8", "D8"}));
+    }
 }
 
 // ---- A refused insert keeps the branch rows -------------------------------------------------

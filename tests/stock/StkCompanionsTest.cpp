@@ -300,6 +300,47 @@ TEST_F(Companions, KitMissingFromTheShareBranchIsNotCosted) {
     EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), 1);
 }
 
+// Only a capital K makes a kit and a capital Y a sized item: their rows come with the item.
+TEST(CompanionKinds, KitAndSizeRowsComeOnlyForCapitalKAndY) {
+    struct Case {
+        const char* name;
+        const char* stockType;
+        const char* sizeItem;
+        int kitRows;
+        int sizeRows;
+    } cases[] = {
+        {"kit", "K", "N", 1, 0},
+        {"lower-case k", "k", "N", 0, 0},
+        {"sized item", "S", "Y", 0, 1},
+        {"lower-case y", "S", "y", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}};
+        Values item = key;
+        item.insert({{"LinkCode", ""},
+                     {"Description1", "Tea"},
+                     {"Units", "1"},
+                     {"Status", "A"},
+                     {"StockType", c.stockType},
+                     {"SizeItem", c.sizeItem}});
+        site.insertRow(Role::HQ, "STKMaster", item);
+        Values kit = key;
+        kit.insert({{"KitStockCode", "C1"}, {"KitLinkCode", ""}, {"KitQty", "2"}});
+        site.insertRow(Role::HQ, "STKKitMaster", kit);
+        Values size = key;
+        size.insert({{"LinkCode", ""}, {"SizeCode", "M"}, {"Quantity", "1"}});
+        site.insertRow(Role::HQ, "STKMstSizes", size);
+        const qint64 id = site.addTrigger("STKMS", {{"StockCode", "A1"}, {"LinkCode", ""}});
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+        EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 1);
+        EXPECT_EQ(site.count(Role::Branch, "STKKitMaster"), c.kitRows);
+        EXPECT_EQ(site.count(Role::Branch, "STKMstSizes"), c.sizeRows);
+    }
+}
+
 TEST_F(Companions, SizesReplaceRowsWithQuantityAndKeepEmptyOnesHeadOfficeDropped) {
     const Values key{{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", ""}};
     insert(Role::Branch, "STKMstSizes", {{"SizeCode", "S"}, {"Quantity", "0"}, {"SellIncl", "1"}},

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <stdexcept>
 
 #include "SiteSchema.h"
 #include "data/SysVoz.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/host/Clock.h"
 #include "triggers/SysControl.h"
 
@@ -58,6 +65,79 @@ static QString schemaRoleOf(Role r) {
     }
 }
 
+namespace {
+
+const char* const kSchemaRoles[] = {"vorelan", "common", "vpn"};
+
+// What the fresh databases depend on: the schema files and the program that ran them.
+QByteArray templateDigest(const QFileInfo& program) {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(program.absoluteFilePath().toUtf8());
+    h.addData(QByteArray::number(program.size()));
+    h.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+    for (const char* role : kSchemaRoles) {
+        const QDir dir(schemaFolder() + u'/' + QLatin1String(role));
+        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(f));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read schema " + f.toStdString());
+            h.addData(QByteArray(role) + '/' + f.toUtf8() + '\n');
+            h.addData(file.readAll());
+        }
+    }
+    return h.result().toHex().left(16);
+}
+
+// The fresh databases of each schema role, made once from schema/ for every test process of
+// one build of the test program and copied for each site. They lie beside the program, under a
+// digest of the schema and the program: a changed schema or a new build makes them again.
+QString makeTemplates() {
+    const QFileInfo program(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const QString base = program.absolutePath() + QStringLiteral("/test-databases");
+    const QString prefix = program.fileName() + u'-';
+    const QString folder = base + u'/' + prefix + QString::fromLatin1(templateDigest(program));
+    if (QFileInfo(folder).isDir()) return folder;
+    QDir().mkpath(base);
+    QLockFile lock(base + u'/' + program.fileName() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) throw std::runtime_error("cannot lock the test databases");
+    if (QFileInfo(folder).isDir()) return folder;  // another test process made them meanwhile
+    QTemporaryDir making(base + u'/' + prefix + QStringLiteral("making-XXXXXX"));
+    if (!making.isValid()) throw std::runtime_error("no folder for the test databases");
+    const bool syncs = db::setSqliteDiskSyncs(false);
+    try {
+        for (const char* role : kSchemaRoles) {
+            const QString path = making.path() + u'/' + QLatin1String(role) + QStringLiteral(".db");
+            createDatabase(path, QLatin1String(role));
+            // A copy of the file alone must hold the whole database.
+            if (QFileInfo::exists(path + QStringLiteral("-wal")))
+                throw std::runtime_error("test database left a write-ahead log");
+        }
+    } catch (...) {
+        db::setSqliteDiskSyncs(syncs);
+        throw;
+    }
+    db::setSqliteDiskSyncs(syncs);
+    if (QDir().rename(making.path(), folder))
+        making.setAutoRemove(false);
+    else if (!QFileInfo(folder).isDir())
+        throw std::runtime_error("cannot keep the test databases");
+    // Those of earlier builds go, once no test of theirs can still be copying them.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
+    for (const QFileInfo& f :
+         QDir(base).entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot))
+        if (f.absoluteFilePath() != folder && f.lastModified() < old)
+            QDir(f.absoluteFilePath()).removeRecursively();
+    return folder;
+}
+
+QString templateFor(const QString& schemaRole) {
+    static const QString folder = makeTemplates();
+    return folder + u'/' + schemaRole + QStringLiteral(".db");
+}
+
+}  // namespace
+
 QString TestSite::configFolder() const {
     return m_dir.path() + QStringLiteral("/Common Files/Microsoft Shared/VORero16");
 }
@@ -66,11 +146,19 @@ QString TestSite::databasePath(Role r) const {
     return configFolder() + QStringLiteral("/db/") + databaseName(r) + QStringLiteral(".db");
 }
 
-TestSite::TestSite() {
+TestSite::TestSite(DiskSyncs syncs) {
     if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
     QDir().mkpath(configFolder() + QStringLiteral("/db"));
-    for (Role r : {Role::HQ, Role::Branch, Role::Common, Role::BranchVPN, Role::HQVPN})
-        createDatabase(databasePath(r), schemaRoleOf(r));
+    // Nothing of a test site has to outlive the test: its commits need not wait for the disk.
+    m_oldDiskSyncs = db::setSqliteDiskSyncs(syncs == DiskSyncs::Kept);
+    try {
+        for (Role r : {Role::HQ, Role::Branch, Role::Common, Role::BranchVPN, Role::HQVPN})
+            if (!QFile::copy(templateFor(schemaRoleOf(r)), databasePath(r)))
+                throw std::runtime_error("cannot copy a test database");
+    } catch (...) {
+        db::setSqliteDiskSyncs(m_oldDiskSyncs);
+        throw;
+    }
 
     m_oldCwd = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
@@ -116,6 +204,7 @@ TestSite::~TestSite() {
     SysVoz::setLogSink({});
     SysVoz::setLogToStdout(false);
     QDir::setCurrent(m_oldCwd);
+    db::setSqliteDiskSyncs(m_oldDiskSyncs);
     if (m_oldProgramFiles.isNull())
         qunsetenv("PROGRAMFILES");
     else
@@ -215,6 +304,17 @@ void TestSite::runQueue() {
     data.Connect_HQ_Vorelan();
     SysControl::sc_ReadTriggers();
     data.CloseALLDatabases(QStringLiteral("N"));
+}
+
+void TestSite::shareAreasOf(const QString& branch) {
+    exec(Role::Branch, QStringLiteral("DELETE FROM SysBRShare"));
+    exec(Role::Branch,
+         QStringLiteral(
+             "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+             "VALUES ('%1','%2','%3','%3','%3','%3','%3','%3')")
+             .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), branch));
+    using namespace SysVoz;
+    sShareSTK = sShareDEB = sShareCRD = sShareGLG = sSharePUR = sShareVIP = branch;
 }
 
 void TestSite::writeConfig(const QString& text) {

@@ -51,7 +51,10 @@ class TestSite {
     static constexpr const char* kCO = "01";
     static constexpr const char* kBranch = "002";
 
-    TestSite();
+    // A site's commits do not wait for the disk, but on a site whose durability is under test.
+    enum class DiskSyncs { Off, Kept };
+
+    explicit TestSite(DiskSyncs syncs = DiskSyncs::Off);
     ~TestSite();
 
     QString folder() const { return m_dir.path(); }
@@ -80,6 +83,11 @@ class TestSite {
     // (a SysBRShare row is added when the branch has none), dispatch, close.
     void runQueue();
 
+    // The branch shares the stock, debtor, creditor, ledger, purchasing and VIP areas of another
+    // branch: its SysBRShare row (under its own company and branch, where the server looks)
+    // names that branch for each area, and the share settings say so from now on.
+    void shareAreasOf(const QString& branch);
+
     void writeConfig(const QString& text);  // replaces VORero16.cnf
     void setNow(const QDateTime& t);
 
@@ -90,6 +98,7 @@ class TestSite {
     QTemporaryDir m_dir;
     QString m_oldCwd;
     QByteArray m_oldProgramFiles;
+    bool m_oldDiskSyncs = true;
     std::unique_ptr<db::DbConnection> m_conns[5];
 };
 

@@ -123,5 +123,26 @@ TEST_F(ReportsTest, HeadOfficeRowWithoutTemplateColumnFailsTheRow) {
     EXPECT_EQ(site.count(Role::Branch, "SysReports"), 0);
 }
 
+// The share company names the report at both ends, not the server's own company nor the trigger
+// row's. The server reads its share company from the share row found under its own company, so
+// only a handler called alone holds one of its own.
+TEST_F(ReportsTest, CopiedUnderAShareCompanyThatDiffersFromTheOwnCompany) {
+    headOfficeReport("07", "Shared company's", templateBytes(7));
+    headOfficeReport("01", "Own company's", templateBytes(1));
+    insertRow(Role::Branch, "SysReports",
+              {{"CO", "01"}, {"RepName", kReport}, {"Description", "Branch's own"}});
+    SysVoz::sShareCO = "07";
+    SysVoz::sTrigCO = "01";
+    SysVoz::sTrigTxTp = "SYSUDR";
+    SysVoz::sTrigStockCode = kReport;
+    ASSERT_TRUE(runDirect(&SysUserDefinedReps::sysudr_Process)) << SysVoz::sErrorMsg.toStdString();
+    EXPECT_EQ(column(Role::Branch, "SysReports", "Description", "CO = '07'"), "Shared company's");
+    const db::DbResult shared =
+        site.query(Role::Branch, "SELECT ReportTemplate FROM SysReports WHERE CO = '07'");
+    ASSERT_EQ(shared.rows.size(), 1u);
+    EXPECT_EQ(shared.rows[0][0].bytes, templateBytes(7));
+    EXPECT_EQ(column(Role::Branch, "SysReports", "Description", "CO = '01'"), "Branch's own");
+}
+
 }  // namespace
 }  // namespace systemtest

@@ -27,7 +27,9 @@ TEST(DispatchTable, CodesRunTheEntriesTheirRulesMatch) {
         {"DEBMS", {42}},      {"DEBJX", {53}},      {"STKGRV", {35}},    {"STKRTD", {35}},
         {"stkms", {}},        {"POSCSHX", {1}},     {"DEBPMT", {54}},    {"DEBPXR", {55}},
         {"KVLVPL", {79}},     {"SYSUSA", {88}},     {"ZZZZZZ", {}},      {"STKSN", {25}},
-        {"STKSPD", {7}},      {"DEBR", {56}},
+        {"STKSPD", {7}},      {"DEBR", {56}},       {"POSVCAX", {2}},    {"POSVCD", {2}},
+        {"POSVC", {}},        {"POSCQUX", {3}},     {"POSCQD", {3}},     {"POSCQ", {}},
+        {"SYSREP", {87}},     {"SYSREP ", {}},      {"STKDEP ", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(sc_EntriesFor(c.code), c.entries) << c.code;
     EXPECT_EQ(dispatchTable().size(), 89);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <atomic>
 #include <cmath>
 
 #include "platform/db/DbError.h"
@@ -19,6 +20,8 @@
 
 namespace db {
 namespace {
+
+std::atomic<bool> g_diskSyncs{true};
 
 // ---- functions the translated statements call ----------------------------------------------
 
@@ -258,7 +261,7 @@ class SqliteEngine final : public DbEngine {
             // writer. Full syncs, so a committed branch change survives a power cut: its "9" may
             // already be at head office.
             exec("PRAGMA journal_mode=WAL");
-            exec("PRAGMA synchronous=FULL");
+            exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
@@ -759,5 +762,7 @@ class SqliteEngine final : public DbEngine {
 }  // namespace
 
 std::unique_ptr<DbEngine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
+
+bool setSqliteDiskSyncs(bool on) { return g_diskSyncs.exchange(on); }
 
 }  // namespace db
