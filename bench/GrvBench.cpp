@@ -4,6 +4,7 @@
 
 #include "BenchSite.h"
 #include "StraightSqlite.h"
+#include "data/ReadRows.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
 #include "stockdocs/vcWriteGRV.h"

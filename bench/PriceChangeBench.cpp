@@ -7,6 +7,7 @@
 
 #include "BenchSite.h"
 #include "StraightSqlite.h"
+#include "data/SysVozBatch.h"
 #include "triggers/MainLoop.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "data/SqlValues.h"
 
 #include <QStringList>
+#include <algorithm>
 
-#include "data/SysVoz.h"
 #include "platform/db/DbValue.h"
 
 namespace SqlValues {
@@ -89,6 +89,9 @@ QString andIs(const QString& column, const QString& value) {
     return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
 }
 
-bool isBlank(const QString& s) { return SysVoz::sg_Trim(s).isEmpty(); }
+// Blanks and control characters are the characters up to the space, as sg_Trim removes them.
+bool isBlank(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 32; });
+}
 
 }  // namespace SqlValues

@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/DataUMod.h"
 #include "data/LogOutput.h"
 #include "data/SqlValues.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
 #include "platform/host/OwnerFile.h"
@@ -84,7 +85,6 @@ QStringList SQLMemo1, SQLMemo2, ErrorList;
 namespace {
 QStringList g_log;
 LogSink g_sink;
-std::function<void(const QString&)> g_batchObserver;
 bool g_stdout = false;
 // When the log last let the window handle its messages.
 QElapsedTimer g_lastPump;
@@ -398,14 +398,13 @@ bool writeErrorFile(const QString& batch) {
     return f.error() == QFile::NoError;
 }
 
-// The batch runners differ in buffer, connection, query and message prefix only. The commands
-// run in order inside one transaction; on an error all of them are rolled back and the command
-// that failed is the copy saved to SQLError.TXT.
 // The command of the last run that failed, counted from 0; -1 when the run succeeded.
 int g_failedPart = -1;
 
-bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
-                 const QString& prefix, bool collect) {
+}  // namespace
+
+bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
+                    const QString& prefix, bool collect) {
     g_failedPart = -1;
     QList<int> todo;
     for (int i = 0; i < commands.size(); ++i)
@@ -427,8 +426,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        dbMessage = QString::fromUtf8(e.what());
-        if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
+        dbMessage = db::messageOf(e);
     }
     g_failedPart = failedPart;
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
@@ -447,50 +445,7 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
     return false;
 }
 
-bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, const QString& prefix,
-              bool collect) {
-    return runCommands(QStringList{batch}, conn, q, prefix, collect);
-}
-
-}  // namespace
-
-bool sg_ExecSQL(int buffer) {
-    QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
-    const QString batch = buf.join(QStringLiteral("\r\n"));
-    buf.clear();
-    if (g_batchObserver && !sg_Trim(batch).isEmpty()) g_batchObserver(batch);
-    return runBatch(
-        batch, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
-}
-
-bool sg_ExecSQLInParts(int buffer, int perCommand) {
-    QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
-    QStringList commands;
-    const int n = qMax(1, perCommand);
-    for (qsizetype i = 0; i < buf.size(); i += n)
-        commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
-    buf.clear();
-    return runCommands(
-        commands, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
-}
-
 int sg_FailedPart() { return g_failedPart; }
-
-bool sg_Exec_COmmonSQL() {
-    return runBatch(
-        SQLMemo1.join(QStringLiteral("\r\n")), vData->VorelanCommon, vData->cmnUpdSQL,
-        QStringLiteral("[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : "),
-        false);
-}
-
-bool sg_LocalVPN_ExecSQL() {
-    return runBatch(
-        SQLMemo1.join(QStringLiteral("\r\n")), vData->VPN, vData->remVPNUpdSQL,
-        QStringLiteral("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
-        false);
-}
 
 namespace {
 // The window's lines not shown yet: shown together, so a busy tick repaints the log once a batch.
@@ -576,9 +531,6 @@ void sg_CollectError(const QString& text) {
         }
     }
     ErrorList.append(text);
-}
-void setBatchObserver(std::function<void(const QString&)> observer) {
-    g_batchObserver = std::move(observer);
 }
 void setLogSink(LogSink sink) {
     // Lines not shown yet are dropped: the view they were for may be gone.

@@ -90,24 +90,6 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides = {});
 
-// What a read gives: rows, none, or a failure with the database's message.
-enum class Read { Rows, None, Failed };
-struct ReadResult {
-    Read state = Read::None;
-    QString message;
-    bool failed() const { return state == Read::Failed; }
-};
-// The kit's read: closes the query, gives it the lines and opens it. A failure leaves the query
-// closed and hands back the database's message, so it is reported and never taken for "no rows".
-ReadResult readRows(db::DbQuery& q, const QStringList& lines);
-// The read and what is taken from its rows as one step: `use` is given the query once it is
-// open (with rows or none); a database error of `use` (a column the row lacks, a value that will
-// not convert) fails as the read would, the query closed.
-ReadResult readRows(db::DbQuery& q, const QStringList& lines,
-                    const std::function<void(db::DbQuery& rows)>& use);
-// The same; a failure is also logged: the text, a carriage return and the database's message.
-Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);
-
 // How one head-office row is written at the branch: head + the column list + valuesHead + the
 // values joined by "," + ")"; with a stamp the values end with "," and the branch's own stamp.
 struct Insert {

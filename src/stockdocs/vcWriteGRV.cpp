@@ -1,6 +1,7 @@
 #include "stockdocs/vcWriteGRV.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
@@ -18,11 +19,6 @@ GrvTable table(const char* name, const char* closing, bool required, const char*
                const TableCopy::Kinds& kinds) {
     return {QString::fromLatin1(name), QString::fromLatin1(closing), required,
             TableCopy::columnList(QString::fromLatin1(columns), kinds)};
-}
-
-QString messageOf(const std::exception& e) {
-    if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) return de->message();
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -184,7 +180,7 @@ bool TWriteGRV::CreateNow() {
             sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
         }
     } catch (const std::exception& e) {
-        sReturnMsg = QStringLiteral("Error creating the GRV : ") + messageOf(e);
+        sReturnMsg = QStringLiteral("Error creating the GRV : ") + db::messageOf(e);
     }
     if (myTranObject) myTranObject->upd_CancelTransaction();
     return false;
@@ -244,7 +240,7 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
     try {
         TableCopy::checkList(ins);  // once for the table, not for each of its rows
     } catch (const std::exception& e) {
-        sReturnMsg = readError + messageOf(e);
+        sReturnMsg = readError + db::messageOf(e);
         return false;
     }
     ins.listChecked = true;
@@ -254,7 +250,7 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
             // The kit closes the values with ")"; the table's own closing text follows it.
             sql = TableCopy::insertOf(ins, q) + t.closing.mid(1);
         } catch (const std::exception& e) {
-            sReturnMsg = readError + messageOf(e);
+            sReturnMsg = readError + db::messageOf(e);
             return false;
         }
         if (!myTranObject->upd_BatchSql(sql)) {

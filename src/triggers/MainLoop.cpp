@@ -7,6 +7,7 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "platform/db/DbConnection.h"
@@ -18,7 +19,7 @@ using namespace SysVoz;
 
 namespace SysControl {
 namespace {
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 QString g_badInterval;  // the self-trigger interval last found not a number, logged once
 bool g_kept = false;    // the last tick left both connections open for this one
@@ -92,7 +93,7 @@ QString sc_STKBDTStatement() {
                               "",  "",  "",      "",       "",   "",   "0"};
     QStringList bracketed, quoted;
     for (const auto& c : cols) bracketed << u'[' + c + u']';
-    for (const auto& v : vals) quoted << q(v);
+    for (const auto& v : vals) quoted << quote(v);
     return QStringLiteral("INSERT INTO SvrTrig ( ") + bracketed.join(QStringLiteral(", ")) +
            QStringLiteral(" ) VALUES ( ") + quoted.join(u',') + u')';
 }

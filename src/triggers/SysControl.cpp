@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
@@ -267,9 +268,7 @@ void runGrv(QString& rowMessage) {
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sReturnMsg =
-            QStringLiteral("[TWriteGRV] ") + (de ? de->message() : QString::fromUtf8(e.what()));
+        sReturnMsg = QStringLiteral("[TWriteGRV] ") + db::messageOf(e);
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
@@ -928,8 +927,7 @@ void sc_ReadTriggers() {
             sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
         }
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        readError(de ? de->message() : QString::fromUtf8(e.what()));
+        readError(db::messageOf(e));
     }
     vData->rQryTrig.close();
 }

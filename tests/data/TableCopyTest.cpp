@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/ReadRows.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"

@@ -7,6 +7,7 @@
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "support/GroupRows.h"
 #include "support/TestHelpers.h"
