@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/AppControl.h"
 #include "app/Handlers.h"
@@ -34,31 +35,50 @@ const char* const kUsage =
     "\n"
     "Keeps the branch database of <company>/<branch> in step with head office: polls the\n"
     "head-office trigger queue SvrTrig, runs the handler of each row's code and writes the row's\n"
-    "outcome back. It reads \"Common Files/Microsoft Shared/VORero16/VORero16.cnf\" under the\n"
-    "folder that PROGRAMFILES names (default /opt). Without a display it runs headless: log lines\n"
-    "on standard output, messages on standard error; SIGINT or SIGTERM closes it.\n";
+    "outcome back.\n"
+    "\n"
+    "Reads   $PROGRAMFILES/Common Files/Microsoft Shared/VORero16/VORero16.cnf (PROGRAMFILES\n"
+    "        default /opt; \"$PROGRAMFILES (x86)\" wins when it exists).\n"
+    "Writes  LOGS/<n>DirodeDaz.txt beside the program file: the errors collected in a run, when\n"
+    "        it closes; SQLError.TXT (the last failed batch), SQL.TXT (a goods-received note's\n"
+    "        last statement) and POSDSError.TXT in the working folder; all readable by their\n"
+    "        owner only.\n"
+    "\n"
+    "Without a display it runs headless: log lines on standard output, messages on standard\n"
+    "error, and only AutoStart \"Y\" on the service's vcServices row starts polling (any other\n"
+    "value ends start-up). SIGINT, SIGTERM or SIGHUP closes it once the row in hand is done.\n"
+    "\n"
+    "Exit status: 0 closed normally or by a signal, 1 a start-up failure, 2 a bad command line.\n";
 
-// Asked for its usage or version, the program answers on standard output and starts nothing.
-bool answered(int argc, char** argv) {
-    if (argc < 2) return false;
+// Asked for its usage or version, the program answers on standard output and starts nothing; an
+// option it does not know gets the usage on standard error. Empty: the server runs.
+std::optional<int> answered(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(kUsage, stdout);
-        return true;
+        return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         QString version;
         if (!host::programVersion(version)) version = QStringLiteral("0.0.0");
         std::printf("vorDirodeDaz %s\n", version.toLocal8Bit().constData());
-        return true;
+        return 0;
     }
-    return false;
+    // A mistyped option must not start a server for a company or branch named like it.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-' || argv[i][1] == '\0') continue;
+        std::fprintf(stderr, "vorDirodeDaz: unknown option %s\n", argv[i]);
+        std::fputs(kUsage, stderr);
+        return AppControl::kBadCommandLine;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 // The branch server: vorDirodeDaz <company> <branch>.
 int main(int argc, char** argv) {
-    if (answered(argc, argv)) return 0;
+    if (const std::optional<int> rc = answered(argc, argv)) return *rc;
     // Unattended without a display: the window runs offscreen and messages never block.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

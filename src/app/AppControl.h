@@ -5,6 +5,10 @@
 // status; a start-up error that closes the window only sets the exit status.
 namespace AppControl {
 
+// The exit status of a command line the server cannot run with (an unknown option, a missing
+// company or branch); 1 is a start-up that failed, 0 a server closed normally or by a signal.
+inline constexpr int kBadCommandLine = 2;
+
 void Application_Terminate(int exitCode = 1);
 bool Application_Terminated();
 

@@ -25,6 +25,7 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Host.h"
+#include "platform/host/OwnerFile.h"
 #include "platform/ui/Reporter.h"
 #include "triggers/MainLoop.h"
 
@@ -180,7 +181,7 @@ void TfrmZULK000::FormShow() {
         if (sDefCO.isEmpty() || sDefBranch.isEmpty()) {
             ui::showError(QStringLiteral(
                 "Default Company/Branch Parameters missing for Branch Service BAT File"));
-            AppControl::Application_Terminate(1);
+            AppControl::Application_Terminate(AppControl::kBadCommandLine);
             return;
         }
 
@@ -210,6 +211,16 @@ void TfrmZULK000::FormShow() {
             return;
         }
         if (stopped()) return;
+        // Without a window there is no Start button: a service that does not start at once
+        // would wait for ever.
+        if (AppControl::Unattended() && sSvrAuto != QLatin1String("Y")) {
+            ui::showError(QStringLiteral("[ZULK000-FormShow] AutoStart '%1' on vcServices : "
+                                         "without a window only \"Y\" starts polling")
+                              .arg(sSvrAuto) +
+                          QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                          QStringLiteral(" - Branch: ") + sDefBranch);
+            return;
+        }
 
         vData->Connect_Branch_Vorelan();
         if (stopped()) return;
@@ -227,14 +238,10 @@ void TfrmZULK000::FormShow() {
         sg_WriteLog(QStringLiteral("Press [START SERVER] to Begin..."));
         if (stopped()) return;
         configured = true;
-        if (sSvrAuto == QLatin1String("Y")) {
+        if (sSvrAuto == QLatin1String("Y"))
             btnStartClick();
-        } else {
-            if (AppControl::Unattended())
-                sg_WriteLog(QStringLiteral(
-                    "AutoStart is not \"Y\" : nothing is processed until the server is started"));
+        else
             btnStart->setFocus();
-        }
     });
     // Unattended, a window left open with nothing started would never poll and never end.
     if (!configured && AppControl::Unattended() && !stopped()) {
@@ -312,7 +319,7 @@ QString NewCollectedErrorsFile(const QString& folder, const std::function<int()>
         const QString path = folder + u'/' + QString::number(n) + QStringLiteral("DirodeDaz.txt");
         QFile f(path);
         // NewOnly: an earlier run's file is never replaced, even by a run closing at the same time.
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
+        if (host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
         return {};
     };
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -338,7 +345,7 @@ void TfrmZULK000::FormClose() {
     bool written = false;
     if (!path.isEmpty()) {
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream ts(&f);
             ts.setEncoding(QStringConverter::Utf8);
             for (const QString& line : ErrorList) ts << line << '\n';

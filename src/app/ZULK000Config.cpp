@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <climits>
 #include <functional>
@@ -68,6 +69,13 @@ int wholeNumber(const db::DbQuery& q, const char* column, qint64 lo, qint64 hi) 
         throw db::EConvertError(
             name, QStringLiteral("'%1' is out of range for field '%2'").arg(v).arg(name));
     return int(v);
+}
+
+// "HH:mm:ss", two digits each, 24-hour: the only form whose text compares as the time it is.
+bool timeOfDay(const QString& v) {
+    static const QRegularExpression form(
+        QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
+    return form.match(v).hasMatch();
 }
 
 // Seconds that still fit a timer interval in milliseconds.
@@ -309,6 +317,21 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                 QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
                 QStringLiteral(" - Branch: ") + sDefBranch);
             return false;
+        }
+        // The working hours are compared as text on every tick: a time in another form would
+        // pause the server for ever, or let it work at the wrong hours.
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const QString name = QString::fromLatin1(columns[i].name);
+            if ((name == QLatin1String("StartTime") || name == QLatin1String("EndTime")) &&
+                !timeOfDay(v[i])) {
+                ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] %1 '%2' on vcServices "
+                                             "is not a time \"HH:mm:ss\" (24-hour, two digits "
+                                             "each)")
+                                  .arg(name, v[i]) +
+                              QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                              QStringLiteral(" - Branch: ") + sDefBranch);
+                return false;
+            }
         }
         for (qsizetype i = 0; i < v.size(); ++i) *columns[i].target = v[i];
         sRunInterval0 = run0;

@@ -41,7 +41,8 @@ bool sg_CompareVersions(const QString& ProgramVersion, const QString& SystemVers
 std::optional<int> sg_VersionOrder(const QString& a, const QString& b);
 
 // The service row, the branch and head-office settings rows and their VPN databases. False when
-// start-up must stop (the message was shown). sMainRecID and sSvrAuto are the window's fields.
+// start-up must stop (the message was shown), also for working hours (StartTime, EndTime) not
+// in the form "HH:mm:ss". sMainRecID and sSvrAuto are the window's fields.
 bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto);
 
 // Branch name, online flag and the stock, debtor and creditor share branches from the branch

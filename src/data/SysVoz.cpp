@@ -15,6 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
+#include "platform/host/OwnerFile.h"
 #include "platform/ui/Reporter.h"
 
 namespace SysVoz {
@@ -388,7 +389,8 @@ namespace {
 
 bool writeErrorFile(const QString& batch) {
     QFile f(QStringLiteral("SQLError.TXT"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    if (!host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
     QTextStream ts(&f);
     ts.setEncoding(QStringConverter::Utf8);
     ts << sg_BlankSecrets(batch);

@@ -7,6 +7,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
+#include "platform/host/OwnerFile.h"
 
 namespace UpdClass {
 
@@ -22,7 +23,8 @@ QString messageOf(const std::exception& e) {
 // A copy for whoever looks into a failed note; not being able to write it changes nothing.
 void saveStatement(const QString& sql) {
     QFile f(QStringLiteral("SQL.TXT"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
+    if (!host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
     QTextStream ts(&f);
     ts.setEncoding(QStringConverter::Utf8);
     ts << SysVoz::sg_BlankSecrets(sql);

@@ -13,6 +13,7 @@
 #include "data/vtSvrTrig.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
+#include "platform/host/OwnerFile.h"
 
 using namespace SysVoz;
 using SqlValues::quote;
@@ -258,7 +259,7 @@ bool posds_ExecSQL() {
         return true;
     } catch (const db::EDatabaseError& e) {
         QFile f(QStringLiteral("POSDSError.TXT"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream ts(&f);
             ts << q.sqlText();
         }

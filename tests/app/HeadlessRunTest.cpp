@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 
+#include "SiteSchema.h"
 #include "app/ServiceSite.h"
 #include "platform/host/Host.h"
 #include "support/TestSite.h"
@@ -24,9 +28,12 @@ class HeadlessRun : public ::testing::Test {
     void SetUp() override { prepare(); }
     // A fresh site with its service rows and the program copied in.
     void prepare() {
+        stop();  // a run that a case before left going ends here
         site.reset();
         site = std::make_unique<TestSite>();
         apptest::addServiceRows(*site);
+        // Without a window only "Y" starts polling.
+        site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
         program = site->folder() + QStringLiteral("/vorDirodeDaz");
         ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,7 +44,8 @@ class HeadlessRun : public ::testing::Test {
         proc.setProcessEnvironment(env);
         proc.setWorkingDirectory(site->folder());
     }
-    void TearDown() override {
+    void TearDown() override { stop(); }
+    void stop() {
         if (proc.state() != QProcess::NotRunning) {
             proc.kill();
             proc.waitForFinished(5000);
@@ -91,28 +99,37 @@ class HeadlessRun : public ::testing::Test {
     QString out, err;
 };
 
-TEST_F(HeadlessRun, StartsWaitsAndClosesOnSigterm) {
-    run({QStringLiteral("01"), QStringLiteral("002")});
-    ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin...")))
-        << out.toStdString();
-    ASSERT_TRUE(waitForLine(QStringLiteral(
-        "] AutoStart is not \"Y\" : nothing is processed until the server is started")))
-        << out.toStdString();
-    proc.terminate();  // SIGTERM
-    finish();
-    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(err.toStdString(), "") << "standard error holds the server's own messages only";
-    EXPECT_EQ(logFiles().size(), 1);
-    QString version;
-    host::programVersion(version);
-    EXPECT_EQ(site->scalar(Role::Common, "SELECT Version FROM vcVersions"), version);
-    // Every log line on standard output carries its time prefix.
-    static const QRegularExpression prefix(
-        QStringLiteral("^\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] "));
-    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(prefix.match(line).hasMatch()) << line.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("secret")));
+// Each signal a service manager or a closed terminal sends closes the server the normal way.
+TEST_F(HeadlessRun, StartsPollsAndClosesOnSigtermOrSighup) {
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        out.clear();
+        err.clear();
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        ASSERT_TRUE(waitForLine(QStringLiteral("] Press [START SERVER] to Begin...")))
+            << out.toStdString();
+        ASSERT_TRUE(waitForLine(QStringLiteral("] Starting Server...."))) << out.toStdString();
+        ::kill(pid_t(proc.processId()), c.signal);
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(err.toStdString(), "") << "standard error holds the server's own messages only";
+        EXPECT_EQ(logFiles().size(), 1);
+        QString version;
+        host::programVersion(version);
+        EXPECT_EQ(site->scalar(Role::Common, "SELECT Version FROM vcVersions"), version);
+        // Every log line on standard output carries its time prefix.
+        static const QRegularExpression prefix(
+            QStringLiteral("^\\[\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\] "));
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(prefix.match(line).hasMatch()) << line.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("secret")));
+    }
 }
 
 TEST_F(HeadlessRun, AutoStartPollsAtOnceAndSigintClosesToo) {
@@ -126,31 +143,180 @@ TEST_F(HeadlessRun, AutoStartPollsAtOnceAndSigintClosesToo) {
     EXPECT_EQ(logFiles().size(), 1);
 }
 
+// The README's service unit, its program pointed at this build, as systemd reads it: no unknown
+// key, no missing program.
+TEST(ServiceUnit, TheReadmesUnitPassesSystemdsCheck) {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
+    QFile readme(sitetools::schemaFolder() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QStringList unit;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+        if (unit.isEmpty() && line != QLatin1String("    [Unit]")) continue;
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("    "))) break;
+        unit << line.mid(4);
+    }
+    ASSERT_FALSE(unit.isEmpty()) << "no unit in the README";
+    qsizetype execs = 0;
+    for (QString& line : unit) {
+        if (!line.startsWith(QLatin1String("ExecStart="))) continue;
+        ++execs;
+        const qsizetype args = line.indexOf(u' ');
+        line = QStringLiteral("ExecStart=") + QStringLiteral(BRANCH_PROGRAM_PATH) + line.mid(args);
+        EXPECT_TRUE(line.endsWith(QLatin1String(" 01 002"))) << line.toStdString();
+    }
+    ASSERT_EQ(execs, 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("vorelan-branch-01-002.service"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(unit.join(u'\n').toUtf8());
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(analyze, {QStringLiteral("verify"), path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+    EXPECT_EQ(said.toStdString(), "");
+}
+
 // Asked for its usage or version, the program answers on standard output, exits 0 and starts
-// nothing: no configuration read, no collected-errors file.
-TEST_F(HeadlessRun, HelpAndVersionAnswerAndExitZero) {
+// nothing: no configuration read, no collected-errors file. A command line it cannot run with
+// gets its message on standard error and exits 2.
+TEST_F(HeadlessRun, TheCommandLineIsAnsweredOrRefusedWithItsExitCode) {
     QString version;
     ASSERT_TRUE(host::programVersion(version));
-    struct Case {
-        const char* arg;
-        QString out;  // what standard output starts with
+    const QString usage = QStringLiteral("usage: vorDirodeDaz <company> <branch>\n");
+    // What an operator setting up a service needs from the help text.
+    const QStringList helpTells = {
+        QStringLiteral("$PROGRAMFILES/Common Files/Microsoft Shared/VORero16/VORero16.cnf"),
+        QStringLiteral("LOGS/<n>DirodeDaz.txt beside the program file"),
+        QStringLiteral("SQL.TXT"),
+        QStringLiteral("SQLError.TXT"),
+        QStringLiteral("working folder"),
+        QStringLiteral("only AutoStart \"Y\""),
+        QStringLiteral("SIGINT, SIGTERM or SIGHUP closes it"),
+        QStringLiteral("0 closed normally or by a signal, 1 a start-up failure, 2 a bad command "
+                       "line"),
     };
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString out;  // what standard output starts with
+        QString err;  // what standard error starts with
+        int exitCode;
+    };
+    const QString missing = QStringLiteral(
+        "Error: Default Company/Branch Parameters missing for Branch Service BAT "
+        "File\n");
     const Case cases[] = {
-        {"--help", QStringLiteral("usage: vorDirodeDaz <company> <branch>\n")},
-        {"-h", QStringLiteral("usage: vorDirodeDaz <company> <branch>\n")},
-        {"--version", QStringLiteral("vorDirodeDaz ") + version + u'\n'},
+        {"help", {"--help", "002"}, usage, {}, 0},
+        {"short help", {"-h"}, usage, {}, 0},
+        {"version", {"--version"}, QStringLiteral("vorDirodeDaz ") + version + u'\n', {}, 0},
+        {"unknown option",
+         {"--bogus"},
+         {},
+         QStringLiteral("vorDirodeDaz: unknown option --bogus\n") + usage,
+         2},
+        {"unknown option after the codes",
+         {"01", "002", "-x"},
+         {},
+         QStringLiteral("vorDirodeDaz: unknown option -x\n") + usage,
+         2},
+        {"no branch", {"01"}, {}, missing, 2},
+        {"blank branch", {"01", "  "}, {}, missing, 2},
+        {"nothing", {}, {}, missing, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arg);
+        SCOPED_TRACE(c.name);
         out.clear();
         err.clear();
-        run({QString::fromLatin1(c.arg), QStringLiteral("002")});
+        run(c.args);
         finish();
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(proc.exitCode(), 0);
-        EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
-        EXPECT_EQ(err.toStdString(), "");
+        EXPECT_EQ(proc.exitCode(), c.exitCode);
+        if (c.out.isEmpty()) {
+            EXPECT_FALSE(out.contains(usage)) << out.toStdString();
+        } else {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+        }
+        if (c.err.isEmpty()) {
+            EXPECT_EQ(err.toStdString(), "");
+        } else {
+            EXPECT_TRUE(err.startsWith(c.err)) << err.toStdString();
+        }
+        if (c.out == usage) {
+            for (const QString& t : helpTells) EXPECT_TRUE(out.contains(t)) << t.toStdString();
+        }
+        if (c.err.endsWith(usage)) {
+            EXPECT_TRUE(err.contains(helpTells.last()));
+        }
         EXPECT_TRUE(logFiles().isEmpty());
+    }
+}
+
+// Settings a headless server cannot run with end start-up with a message naming the setting and
+// its value, instead of waiting or pausing for ever; values in their form start polling.
+TEST_F(HeadlessRun, ServiceSettingsItCannotRunWithEndStartUp) {
+    struct Case {
+        const char* name;
+        const char* column;
+        const char* value;
+        const char* message;  // empty: polling starts
+        int exitCode;
+    };
+    const char* autoStart =
+        "[ZULK000-FormShow] AutoStart '{value}' on vcServices : without a window only \"Y\" starts "
+        "polling";
+    const char* notATime =
+        "[ZULK000-GetServiceSettings] {setting} '{value}' on vcServices is not a time \"HH:mm:ss\" "
+        "(24-hour, "
+        "two digits each)";
+    const Case cases[] = {
+        {"auto-start in lower case", "AutoStart", "y", autoStart, 1},
+        {"no auto-start", "AutoStart", "N", autoStart, 1},
+        {"blank auto-start", "AutoStart", "", autoStart, 1},
+        {"start time not a time", "StartTime", "junk", notATime, 1},
+        {"start hour of one digit", "StartTime", "7:00:00", notATime, 1},
+        {"end time without seconds", "EndTime", "18:00", notATime, 1},
+        {"end hour past 23", "EndTime", "24:00:00", notATime, 1},
+        {"end time with dots", "EndTime", "18.00.00", notATime, 1},
+        {"start minutes past 59", "StartTime", "06:60:00", notATime, 1},
+        {"start time in its form", "StartTime", "07:00:00", "", 0},
+        {"end time at the day's last second", "EndTime", "23:59:59", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        out.clear();
+        err.clear();
+        const QString value = QString::fromLatin1(c.value);
+        site->exec(Role::Common, QStringLiteral("UPDATE vcServices SET %1 = '%2'")
+                                     .arg(QString::fromLatin1(c.column), value));
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        const QString message =
+            QString::fromUtf8(c.message)
+                .replace(QStringLiteral("{value}"), value)
+                .replace(QStringLiteral("{setting}"), QString::fromLatin1(c.column));
+        if (message.isEmpty()) {
+            ASSERT_TRUE(waitForLine(QStringLiteral("] Starting Server...."))) << out.toStdString();
+            proc.terminate();
+        }
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), c.exitCode) << err.toStdString();
+        if (message.isEmpty()) {
+            EXPECT_EQ(err.toStdString(), "");
+        } else {
+            EXPECT_TRUE(err.startsWith(QStringLiteral("Error: ") + message +
+                                       QStringLiteral("\n        Company : 01 - Branch: 002\n")))
+                << err.toStdString();
+            EXPECT_FALSE(out.contains(QStringLiteral("Starting Server")));
+            EXPECT_FALSE(out.contains(QStringLiteral("Server Paused")));
+        }
+        EXPECT_EQ(logFiles().size(), 1);
     }
 }
 
@@ -160,13 +326,15 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
         std::function<void()> arrange;
         const char* message;
         bool logFile;
+        int exitCode;
     };
     // Each case keeps what the cases before it changed; the order keeps them apart.
     const QList<Case> cases = {
         {{QStringLiteral("01")},
          [] {},
          "Default Company/Branch Parameters missing for Branch Service BAT File",
-         false},
+         false,
+         2},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] {
              site->exec(
@@ -175,15 +343,18 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
                  "COLUMN RunInterval0 VARCHAR(10) ; UPDATE vcServices SET RunInterval0 = 'ten'");
          },
          "SQL Error on Table: vsServices :-",
-         true},
+         true,
+         1},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { site->exec(Role::Common, "UPDATE vcVersions SET Version = '99.01.1'"); },
          "BRANCH SERVER - Progam Version Mismatch",
-         false},
+         false,
+         1},
         {{QStringLiteral("01"), QStringLiteral("002")},
          [&] { QFile::remove(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
          "Branch Server configuration file missing : ",
-         true},
+         true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -194,7 +365,7 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
         run(c.args);
         finish();
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(proc.exitCode(), 0);
+        EXPECT_EQ(proc.exitCode(), c.exitCode);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), c.logFile ? 1 : 0);
     }
@@ -234,7 +405,7 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         run({QStringLiteral("01"), QStringLiteral("002")});
         finish();
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(proc.exitCode(), 0);
+        EXPECT_EQ(proc.exitCode(), 1);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), 1);
     }
@@ -310,6 +481,38 @@ TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
     EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "ProcessUser = 'SYSTEM'"), 3);
     EXPECT_TRUE(out.contains("Records Found to Process : 3")) << out.toStdString();
     EXPECT_EQ(logFiles().size(), 1);
+}
+
+// A failed batch's copy in the working folder and the collected errors beside the program are
+// the server's user's alone, also where an earlier run left the copy readable by all.
+TEST_F(HeadlessRun, AFailedBatchAndTheCollectedErrorsAreReadableByTheOwnerOnly) {
+    site->exec(Role::Common,
+               "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
+    site->insertRow(Role::HQ, "STKCategory0", {{"CO", "01"}, {"Category0", "NEW"}});
+    site->exec(Role::Branch,
+               "CREATE TRIGGER NoCategory BEFORE INSERT ON STKCategory0 BEGIN SELECT "
+               "RAISE(ABORT, 'disk quota'); END");
+    const QString copy = site->folder() + QStringLiteral("/SQLError.TXT");
+    QFile old(copy);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(
+        copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const qint64 id = site->addTrigger("STKC0", {{"StockCode", "X"}});
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    workOff();
+    EXPECT_EQ(site->triggerStatus(id), "2") << site->triggerMessage(id).toStdString();
+    const auto mode = [](const QString& path) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QFile saved(copy);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("INSERT INTO STKCategory0"));
+    EXPECT_EQ(mode(copy), 0600);
+    ASSERT_EQ(logFiles().size(), 1);
+    EXPECT_EQ(mode(site->folder() + QStringLiteral("/LOGS/") + logFiles().first()), 0600);
 }
 
 TEST_F(HeadlessRun, RunsTheHandlersOfThisBuild) {

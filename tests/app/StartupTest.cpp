@@ -251,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
             [](TestSite& s) { s.exec(Role::Common, "UPDATE vcServices SET RunInterval1 = -5"); },
             {"SQL Error on Table: vsServices :-\r'-5' is out of range for field 'RunInterval1'"},
             false},
+        FailureCase{"StartTimeNotATime",
+                    [](TestSite& s) {
+                        s.exec(Role::Common, "UPDATE vcServices SET StartTime = '7:00:00'");
+                    },
+                    {"[ZULK000-GetServiceSettings] StartTime '7:00:00' on vcServices is not a time "
+                     "\"HH:mm:ss\" (24-hour, two digits each)\r Company : 01 - Branch: 002"},
+                    false},
         FailureCase{"ServiceTableMissing",
                     [](TestSite& s) { s.exec(Role::Common, "DROP TABLE vcServices"); },
                     {"SQL Error on Table: vsServices :-\r"},
