@@ -11,6 +11,8 @@ QString value(const Column& c, const QString& text) {
     switch (c.kind) {
         case Kind::Text:
             return SqlValues::quote(text, c.width);
+        case Kind::Unicode:
+            return SqlValues::quoteUnicode(text, c.width);
         case Kind::Integer:
             return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
                                                              : text.trimmed());
@@ -95,6 +97,7 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
 QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
     switch (c.kind) {
         case Kind::Text:
+        case Kind::Unicode:
         case Kind::Date:
             return value(c, text(row, table, c.name));
         case Kind::Integer:
@@ -132,6 +135,8 @@ ColumnList columnList(const QString& written, const Kinds& kinds) {
             k = Kind::Real;
         else if (listed(kinds.flags, n))
             k = Kind::Flag;
+        else if (listed(kinds.unicode, n))
+            k = Kind::Unicode;
         int width = -1;
         for (const auto& w : kinds.widths)
             if (w.first.compare(n, Qt::CaseInsensitive) == 0) width = w.second;

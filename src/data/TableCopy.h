@@ -13,6 +13,7 @@ namespace TableCopy {
 
 enum class Kind {
     Text,     // quoted text, cut to the width when one is given
+    Unicode,  // the same as N'text' (NVARCHAR, NCHAR and NTEXT columns)
     Integer,  // quoted decimal digits ('0' for NULL)
     Real,     // quoted general number ('0' for NULL)
     Date,     // quoted "yyyy/mm/dd" as the field gives it ('' for NULL)
@@ -32,6 +33,7 @@ struct Kinds {
     QStringList reals = {};
     QStringList flags = {};
     QVector<QPair<QString, int>> widths = {};
+    QStringList unicode = {};  // text columns that hold Unicode (NVARCHAR, NCHAR, NTEXT)
 };
 
 // A column table with the text of its column list as the statement writes it. Both come from

@@ -112,6 +112,13 @@ bool TUpdater::upd_Run(const QString& xSQL) {
 
 bool TUpdater::upd_BatchSql(const QString& xSQL) { return upd_Run(xSQL); }
 
+bool TUpdater::upd_OwnSql(const QString& xSQL) {
+    const QString last = m_unsaved;
+    if (!upd_Run(xSQL)) return false;
+    m_unsaved = last;
+    return true;
+}
+
 bool TUpdater::upd_ExecuteSQL(const QString& xSQL) {
     if (!upd_Run(xSQL)) {
         upd_CancelTransaction();

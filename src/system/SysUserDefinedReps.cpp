@@ -103,7 +103,7 @@ bool sysudr_Upsert(const QString& repName) {
                             QStringLiteral(" [ReportTemplate] = :imgBlob")} +
                 keyLines(repName);
         if (tpl.isNull())
-            q.setParamNull(QStringLiteral(":imgBlob"));
+            q.setParamNull(QStringLiteral(":imgBlob"), db::DbValue::Kind::Blob);
         else
             q.setParamBlob(QStringLiteral(":imgBlob"), tpl.asBytes());
         q.execSQL();

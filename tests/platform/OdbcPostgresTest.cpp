@@ -451,6 +451,36 @@ TEST_F(OdbcPostgres, RollbackToASavepointThatNeverCameIntoBeingLosesTheGroup) {
     }
 }
 
+// A NULL goes into a binary column as a binary NULL: a server converts no text NULL into
+// it (SQL Server's Msg 257; here bytea). The kind comes from the caller, or from the server's
+// description of the statement where the caller gives none.
+TEST_F(OdbcPostgres, ANullParameterIsBoundAsItsColumnsKind) {
+    m_engine->execute(
+        "drop table if exists Reports; create table Reports (Name varchar(20), Template bytea); "
+        "insert into Reports values ('R1', 'x')",
+        {});
+    struct Case {
+        const char* name;
+        DbValue value;
+        bool null;
+    } cases[] = {
+        {"BinaryNull", DbValue::null(DbValue::Kind::Blob), true},
+        {"Bytes", DbValue::fromBlob(QByteArray("\x01\x00\x02", 3)), false},
+        {"NullOfNoKindGiven", DbValue::null(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(m_engine->execute("update Reports set Template = :tpl where Name = 'R1'",
+                                          {{"tpl", c.value}}));
+        const DbResult r = m_engine->select("select Template from Reports", {});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].isNull(), c.null);
+        if (!c.null) {
+            EXPECT_EQ(r.rows[0][0].bytes, c.value.bytes);
+        }
+    }
+}
+
 // A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:
 // the stand-in is made to roll back just before the statement that fails.
 struct EndsTheTransactionAt {

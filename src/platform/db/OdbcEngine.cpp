@@ -269,6 +269,7 @@ class OdbcEngine final : public DbEngine {
         m_connected = true;
         m_calls = 0;
         m_driverKind = odbcDriverKind(driver);
+        m_describes = -1;
         m_savepoints = 0;
         try {
             // Manual-commit mode for the whole connection: a transaction opens with its first
@@ -493,17 +494,48 @@ class OdbcEngine final : public DbEngine {
         }
     }
 
+    // The kind of column a parameter marker stands for, as the server describes it (the
+    // statement prepared); Null when it cannot say.
+    static DbValue::Kind describedKind(SQLHSTMT st, SQLUSMALLINT n) {
+        SQLSMALLINT type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!ok(SQLDescribeParam(st, n, &type, &size, &digits, &nullable)))
+            return DbValue::Kind::Null;
+        switch (type) {
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                return DbValue::Kind::Blob;
+            case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+                return DbValue::Kind::Integer;
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            case SQL_FLOAT:
+            case SQL_REAL:
+            case SQL_DOUBLE:
+                return DbValue::Kind::Real;
+            default:
+                return DbValue::Kind::Null;  // text, dates: a text NULL converts
+        }
+    }
+
     static void bind(SQLHSTMT st, std::vector<ParamBuffer>& buffers) {
         for (size_t i = 0; i < buffers.size(); ++i) {
             ParamBuffer& p = buffers[i];
             const auto n = SQLUSMALLINT(i + 1);
             SQLRETURN rc = SQL_SUCCESS;
             switch (p.value.kind) {
-                case DbValue::Kind::Null:
+                case DbValue::Kind::Null: {
                     p.indicator = SQL_NULL_DATA;
-                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                          nullptr, 0, &p.indicator);
+                    const OdbcNullTypes t = odbcNullTypes(p.value.nullOf);
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, t.cType, t.sqlType, 1, 0, nullptr,
+                                          0, &p.indicator);
                     break;
+                }
                 case DbValue::Kind::Integer:
                     p.integer = p.value.integer;
                     rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
@@ -608,6 +640,25 @@ class OdbcEngine final : public DbEngine {
                 SQLFreeStmt(st, SQL_RESET_PARAMS);
             }
         } reset{st};
+        // A NULL whose column kind the caller did not give takes the kind the server describes,
+        // where the driver can describe parameters: the command is prepared for it.
+        const bool describe =
+            describesParams() &&
+            std::any_of(buffers.begin(), buffers.end(), [](const ParamBuffer& p) {
+                return p.value.kind == DbValue::Kind::Null && p.value.nullOf == DbValue::Kind::Null;
+            });
+        bool prepared = false;
+        if (describe) {
+            ++m_calls;
+            prepared =
+                ok(SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size())));
+            if (prepared)
+                for (size_t i = 0; i < buffers.size(); ++i) {
+                    DbValue& v = buffers[i].value;
+                    if (v.kind == DbValue::Kind::Null && v.nullOf == DbValue::Kind::Null)
+                        v.nullOf = describedKind(st, SQLUSMALLINT(i + 1));
+                }
+        }
         bind(st, buffers);
 
         QStringList errors;
@@ -617,8 +668,9 @@ class OdbcEngine final : public DbEngine {
         QElapsedTimer clock;
         clock.start();
         ++m_calls;
-        SQLRETURN rc =
-            SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
+        SQLRETURN rc = prepared ? SQLExecute(st)
+                                : SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)),
+                                                 SQLINTEGER(text.size()));
         for (;;) {
             if (rc == SQL_ERROR) {
                 const Diagnostics d = diagnostics(SQL_HANDLE_STMT, st);
@@ -699,6 +751,16 @@ class OdbcEngine final : public DbEngine {
         }
     }
 
+    // Whether the driver describes a statement's parameters (asked once a connection).
+    bool describesParams() {
+        if (m_describes < 0) {
+            SQLUSMALLINT has = SQL_FALSE;
+            m_describes = ok(SQLGetFunctions(m_dbc->get(), SQL_API_SQLDESCRIBEPARAM, &has)) &&
+                          has == SQL_TRUE;
+        }
+        return m_describes > 0;
+    }
+
     bool linkDead() {
         SQLUINTEGER dead = SQL_CD_FALSE;
         const SQLRETURN rc =
@@ -723,6 +785,7 @@ class OdbcEngine final : public DbEngine {
     QString m_lockName;            // the lock this session took
     bool m_postgres = false;       // the PostgreSQL stand-in, not SQL Server
     qint64 m_calls = 0;            // calls that reach the server since connect
+    int m_describes = -1;          // the driver describes parameters: 1 yes, 0 no, -1 not asked
 };
 
 }  // namespace

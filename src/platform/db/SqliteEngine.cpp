@@ -584,9 +584,13 @@ class SqliteEngine final : public DbEngine {
                 p->columns = strict::columnsOf(p->plan, *p->rules);
             }
             const strict::Failure f = strict::precheck(p->plan, *p->rules, p->columns, values);
-            if (f.state)
+            if (f.state) {
+                // An update that writes no row changes nothing, and SQL Server refuses nothing.
+                if (!p->plan.probe.isEmpty() && !matchesARow(p->plan.probe, values, st))
+                    return true;
                 throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
+            }
         }
         // The texts as UTF-8, held here until the statement has run: SQLite reads them where
         // they are instead of copying each one.
@@ -605,6 +609,22 @@ class SqliteEngine final : public DbEngine {
         }
         stepAll(stmt, st, out, true);
         return true;
+    }
+
+    // Whether the read of a planned update (its WHERE) finds a row, with the statement's values.
+    bool matchesARow(const QString& probe, const std::vector<DbValue>& values,
+                     const tsql::Statement& st) {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = probe.toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+            fail(st);
+        const StmtPtr stmt(raw);
+        const int count = sqlite3_bind_parameter_count(raw);
+        for (size_t k = 0; k < values.size() && int(k) < count; ++k)
+            if (bindValue(raw, int(k) + 1, values[k]) != SQLITE_OK) fail(st);
+        const int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(st);
+        return rc == SQLITE_ROW;
     }
 
     // The columns of a statement's rows, as the results carry them and as its values read.
