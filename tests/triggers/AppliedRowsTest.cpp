@@ -231,8 +231,9 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
                      QString::fromLatin1(c.config));
     ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
     EXPECT_EQ(SvrTrigApplied::sta_RetentionDays, c.days);
-    if (*c.logged)
+    if (*c.logged) {
         EXPECT_TRUE(testsupport::logged(QString::fromLatin1(c.logged))) << log().toStdString();
+    }
     site.exec(Role::Branch,
               "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) VALUES (100100, "
               "'STKMS', '9', '2020/01/01')");
