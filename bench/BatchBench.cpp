@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSite.h"
+#include "data/SysVozBatch.h"
 
 namespace {
 

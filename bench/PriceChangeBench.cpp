@@ -8,6 +8,7 @@
 
 #include "BenchSite.h"
 #include "StraightSqlite.h"
+#include "data/SysVozBatch.h"
 #include "triggers/MainLoop.h"
 
 namespace {

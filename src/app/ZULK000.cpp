@@ -224,6 +224,13 @@ void TfrmZULK000::FormShow() {
 
         vData->Connect_Branch_Vorelan();
         if (stopped()) return;
+        // One server per branch: a second one says so and stays stopped (headless: ends, 1).
+        QString served;
+        if (SysControl::sc_TakeBranchLock(&served) == SysControl::BranchLock::Served) {
+            ui::showError(served);
+            AppControl::SetExitCode(1);
+            return;
+        }
         ZULK000Config::sg_GetBranchInfo();
         if (stopped()) return;
 

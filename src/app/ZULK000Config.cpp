@@ -10,9 +10,10 @@
 #include "app/AppControl.h"
 #include "app/IniFile.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
-#include "data/TableCopy.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 #include "platform/host/Host.h"
@@ -30,11 +31,6 @@ QString quoted(const QString& v) {
     return u'\'' + t + u'\'';
 }
 
-QString errorText(const std::exception& e) {
-    if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) return de->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Reads the lines and hands the rows to `use`, the query closed after. A failed read, or an
 // error of `use` (a value it cannot read), closes the query and shows the text, a carriage
 // return and the error: false.
@@ -50,7 +46,7 @@ bool readShown(db::DbQuery& q, const QStringList& lines, void (*show)(const QStr
         }
         error = r.message;
     } catch (const std::exception& e) {
-        error = errorText(e);
+        error = db::messageOf(e);
     }
     q.close();
     show(failText + QStringLiteral("\r") + error);

@@ -27,10 +27,8 @@ bool runGuarded(Work&& work) {
     try {
         work();
         return true;
-    } catch (const db::EDatabaseError& e) {
-        reportTickError(e.message());
     } catch (const std::exception& e) {
-        reportTickError(QString::fromUtf8(e.what()));
+        reportTickError(db::messageOf(e));
     }
     return false;
 }

@@ -5,8 +5,10 @@
 #include "creditors/vtCrdMaster.h"
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/vtSysAudit.h"
 
 using namespace SysVoz;

@@ -4,6 +4,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/WorkQueries.h"
@@ -54,10 +55,10 @@ std::optional<bool> atBranch(QStringList* deletes) {
     }
     *deletes << QStringLiteral("DELETE FROM PUROrdHdr  WHERE RecID = ") +
                     quote(QString::number(recId));
-    for (const char* t :
-         {"PUROrdDiary", "PUROrdHdrRule", "PUROrdHdrClaim", "PUROrdHdrDis", "PUROrdDet",
-          "PUROrdDetClaim", "PUROrdDetDis", "PUROrdDetPrice", "PUROrdDetSizes"})
-        *deletes << QStringLiteral("DELETE FROM ") + QLatin1String(t) + u' ' + orderKey();
+    // The header goes by its RecID above; every other table of the order by the order key.
+    for (const OrderTable& t : orderTables())
+        if (t.name != QLatin1String("PUROrdHdr"))
+            *deletes << QStringLiteral("DELETE FROM ") + t.name + u' ' + orderKey();
     return std::nullopt;
 }
 

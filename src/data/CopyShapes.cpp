@@ -1,8 +1,10 @@
 #include "data/CopyShapes.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
 

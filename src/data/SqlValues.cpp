@@ -1,8 +1,8 @@
 #include "data/SqlValues.h"
 
 #include <QStringList>
+#include <algorithm>
 
-#include "data/SysVoz.h"
 #include "platform/db/DbValue.h"
 
 namespace SqlValues {
@@ -17,7 +17,7 @@ QString cut(const QString& text, int width) {
 namespace {
 
 // The text with a NUL inside: CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled.
-QString quoteWithNul(QString t) {
+QString quoteWithNul(QString t, const QString& open) {
     t.replace(u'\'', QStringLiteral("''"));
     // A NUL would end the statement's text for some engines: it goes in as CHAR(0) between the
     // quoted pieces, so the value is stored as it came.
@@ -25,9 +25,9 @@ QString quoteWithNul(QString t) {
     const QStringList pieces = t.split(QChar(0));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0) parts << QStringLiteral("CHAR(0)");
-        if (!pieces[i].isEmpty()) parts << u'\'' + pieces[i] + u'\'';
+        if (!pieces[i].isEmpty()) parts << open + pieces[i] + u'\'';
     }
-    if (parts.size() == 1) parts << QStringLiteral("''");  // CONCAT takes two values at least
+    if (parts.size() == 1) parts << open + u'\'';  // CONCAT takes two values at least
     return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
 }
 
@@ -39,9 +39,7 @@ QStringView cutView(const QString& text, int width) {
     return QStringView(text).left(width);
 }
 
-}  // namespace
-
-void appendQuoted(QString& out, const QString& text, int width) {
+void appendQuoted(QString& out, const QString& text, int width, bool unicode) {
     const QStringView t = cutView(text, width);
     // Generated statements quote hundreds of values a row: one pass, no copies, unless a
     // quote or a NUL is there.
@@ -50,11 +48,12 @@ void appendQuoted(QString& out, const QString& text, int width) {
         if (c == u'\'')
             ++quotes;
         else if (c.unicode() == 0) {
-            out += quoteWithNul(t.toString());
+            out += quoteWithNul(t.toString(), unicode ? QStringLiteral("N'") : QStringLiteral("'"));
             return;
         }
     }
-    if (out.isEmpty()) out.reserve(t.size() + quotes + 2);
+    if (out.isEmpty()) out.reserve(t.size() + quotes + 3);
+    if (unicode) out += u'N';
     out += u'\'';
     if (quotes == 0) {
         out += t;
@@ -67,9 +66,21 @@ void appendQuoted(QString& out, const QString& text, int width) {
     out += u'\'';
 }
 
+}  // namespace
+
+void appendQuoted(QString& out, const QString& text, int width) {
+    appendQuoted(out, text, width, false);
+}
+
 QString quote(const QString& text, int width) {
     QString out;
-    appendQuoted(out, text, width);
+    appendQuoted(out, text, width, false);
+    return out;
+}
+
+QString quoteUnicode(const QString& text, int width) {
+    QString out;
+    appendQuoted(out, text, width, true);
     return out;
 }
 
@@ -89,6 +100,9 @@ QString andIs(const QString& column, const QString& value) {
     return QStringLiteral(" AND [") + column + QStringLiteral("] = ") + quote(value);
 }
 
-bool isBlank(const QString& s) { return SysVoz::sg_Trim(s).isEmpty(); }
+// Blanks and control characters are the characters up to the space, as sg_Trim removes them.
+bool isBlank(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 32; });
+}
 
 }  // namespace SqlValues

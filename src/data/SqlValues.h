@@ -14,6 +14,10 @@ namespace SqlValues {
 QString quote(const QString& text, int width = -1);
 // The same, written at the end of `out`.
 void appendQuoted(QString& out, const QString& text, int width = -1);
+// N'text': text into an NVARCHAR, NCHAR or NTEXT column, which SQL Server would otherwise
+// convert to the database's code page first (losing what it lacks). VARCHAR columns keep
+// '...', so that their index seeks stay.
+QString quoteUnicode(const QString& text, int width = -1);
 
 // The first `width` characters; a character outside the Basic Multilingual Plane (two UTF-16
 // units) that the width would split is left out whole.

@@ -1,5 +1,6 @@
 #include "data/SvrTrigApplied.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 
 #include "data/SqlValues.h"
@@ -22,6 +23,36 @@ constexpr int kTxTpWidth = 10;
 constexpr int kCreateDateWidth = 30;
 constexpr int kTimeWidth = 8;
 constexpr int kMessageWidth = 200;
+constexpr int kRowKeyWidth = 40;
+
+// The columns that records of the earlier layout lack, as the engines add them.
+struct Added {
+    const char* name;
+    int width;
+};
+constexpr Added kAddedColumns[] = {{"RowKey", kRowKeyWidth}, {"WrittenBack", 1}};
+
+QString column(const char* name, int width, bool embedded) {
+    return QStringLiteral("%1 VARCHAR(%2)%3 NOT NULL DEFAULT ''")
+        .arg(QString::fromLatin1(name))
+        .arg(width)
+        .arg(embedded ? QStringLiteral(" COLLATE SQLSERVER") : QString());
+}
+
+const QString kColumns =
+    QStringLiteral("RecID, TxTp, CreateDate, CreateTime, RowKey, Status, ReturnMsg");
+
+Applied fromRow(const db::DbQuery& q) {
+    Applied a;
+    a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
+    a.txTp = q.fieldByName(QStringLiteral("TxTp")).asString();
+    a.createDate = q.fieldByName(QStringLiteral("CreateDate")).asString();
+    a.createTime = q.fieldByName(QStringLiteral("CreateTime")).asString();
+    a.rowKey = q.fieldByName(QStringLiteral("RowKey")).asString();
+    a.status = q.fieldByName(QStringLiteral("Status")).asString();
+    a.message = q.fieldByName(QStringLiteral("ReturnMsg")).asString();
+    return a;
+}
 
 bool g_noteRecording = false;
 QString g_lastPurge;  // the branch date of the last removal of old records
@@ -41,32 +72,38 @@ void openRead(db::DbQuery& q, const QString& sql) {
 }  // namespace
 
 QString sta_ExistsQuery(bool embedded) {
+    // N: the table's columns (none: no table); each added column by its name.
+    QString added;
+    for (const Added& c : kAddedColumns)
+        added += QStringLiteral(", SUM(CASE WHEN UPPER(%1) = '%2' THEN 1 ELSE 0 END) AS %3")
+                     .arg(embedded ? QStringLiteral("name") : QStringLiteral("COLUMN_NAME"),
+                          QString::fromLatin1(c.name).toUpper(), QString::fromLatin1(c.name));
     if (embedded)
-        return QStringLiteral(
-            "SELECT COUNT(*) AS N FROM sqlite_master WHERE type = 'table' AND UPPER(name) = "
-            "'SVRTRIGAPPLIED'");
-    return QStringLiteral(
-        "SELECT COUNT(*) AS N FROM INFORMATION_SCHEMA.TABLES WHERE UPPER(TABLE_NAME) = "
-        "'SVRTRIGAPPLIED'");
+        return QStringLiteral("SELECT COUNT(*) AS N") + added +
+               QStringLiteral(" FROM pragma_table_info('SvrTrigApplied')");
+    return QStringLiteral("SELECT COUNT(*) AS N") + added +
+           QStringLiteral(
+               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED'");
 }
 
 QString sta_CreateBatch(bool embedded) {
     // The same layout as schema/; the embedded engine compares text as SQL Server does through
     // the collation it registers.
-    const QString text = embedded ? QStringLiteral(" COLLATE SQLSERVER") : QString();
     auto col = [&](const char* name, int width) {
-        return QStringLiteral("  %1 VARCHAR(%2)%3 NOT NULL DEFAULT ''")
-            .arg(QString::fromLatin1(name))
-            .arg(width)
-            .arg(text);
+        return QStringLiteral("  ") + column(name, width, embedded);
     };
     return QStringLiteral(
                "CREATE TABLE SvrTrigApplied (\r\n  RecID INTEGER NOT NULL PRIMARY KEY,"
                "\r\n") +
-           QStringList{col("TxTp", kTxTpWidth),         col("CreateDate", kCreateDateWidth),
-                       col("CreateTime", kTimeWidth),   col("Status", 1),
-                       col("ReturnMsg", kMessageWidth), col("AppliedDate", 10),
-                       col("AppliedTime", kTimeWidth)}
+           QStringList{col("TxTp", kTxTpWidth),
+                       col("CreateDate", kCreateDateWidth),
+                       col("CreateTime", kTimeWidth),
+                       col("Status", 1),
+                       col("ReturnMsg", kMessageWidth),
+                       col("AppliedDate", 10),
+                       col("AppliedTime", kTimeWidth),
+                       col("RowKey", kRowKeyWidth),
+                       col("WrittenBack", 1)}
                .join(QStringLiteral(",\r\n")) +
            QStringLiteral(
                "\r\n) ;\r\nCREATE INDEX SvrTrigApplied_Date ON SvrTrigApplied "
@@ -77,10 +114,22 @@ void sta_EnsureTable(db::DbConnection& branch) {
     const bool embedded = db::DbConnection::isEmbedded(branch.connector());
     db::DbQuery q(&branch, QStringLiteral("applied"));
     openRead(q, sta_ExistsQuery(embedded));
-    if (!q.eof() && fieldText(q, "N").toInt() > 0) return;
-    SysVoz::sg_WriteLog(QStringLiteral("Creating the record of applied trigger rows : ") +
+    if (q.eof() || fieldText(q, "N").toInt() == 0) {
+        SysVoz::sg_WriteLog(QStringLiteral("Creating the record of applied trigger rows : ") +
+                            QString::fromLatin1(kTable));
+        branch.execute(sta_CreateBatch(embedded));
+        return;
+    }
+    // A table of the earlier layout gets the columns it lacks; its records keep working.
+    QStringList alter;
+    for (const Added& c : kAddedColumns)
+        if (fieldText(q, c.name).toInt() == 0)
+            alter << QStringLiteral("ALTER TABLE SvrTrigApplied ADD ") +
+                         column(c.name, c.width, embedded);
+    if (alter.isEmpty()) return;
+    SysVoz::sg_WriteLog(QStringLiteral("Adding to the record of applied trigger rows : ") +
                         QString::fromLatin1(kTable));
-    branch.execute(sta_CreateBatch(embedded));
+    branch.execute(alter.join(QStringLiteral(" ;\r\n")));
 }
 
 QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& recIDs) {
@@ -91,26 +140,41 @@ QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& r
     QStringList ids;
     for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
     db::DbQuery q(&branch, QStringLiteral("applied"));
-    openRead(q, QStringLiteral("SELECT RecID, TxTp, CreateDate, CreateTime, Status, ReturnMsg FROM "
-                               "SvrTrigApplied WHERE RecID IN (") +
-                    ids.join(u',') + u')');
+    openRead(q, QStringLiteral("SELECT ") + kColumns +
+                    QStringLiteral(" FROM SvrTrigApplied WHERE RecID IN (") + ids.join(u',') +
+                    u')');
     for (q.first(); !q.eof(); q.next()) {
-        Applied a;
-        a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
-        a.txTp = fieldText(q, "TxTp");
-        a.createDate = fieldText(q, "CreateDate");
-        a.createTime = fieldText(q, "CreateTime");
-        a.status = fieldText(q, "Status");
-        a.message = fieldText(q, "ReturnMsg");
+        const Applied a = fromRow(q);
         found.insert(a.recId, a);
     }
     return found;
 }
 
-bool sta_SameRow(const Applied& a, const Applied& b) {
-    return a.recId == b.recId && a.txTp == SqlValues::cut(b.txTp, kTxTpWidth) &&
-           a.createDate == SqlValues::cut(b.createDate, kCreateDateWidth) &&
-           a.createTime == SqlValues::cut(b.createTime, kTimeWidth);
+bool sta_FindOne(db::DbConnection& branch, qint64 recId, Applied* found) {
+    db::DbQuery q(&branch, QStringLiteral("applied"));
+    openRead(q, QStringLiteral("SELECT ") + kColumns +
+                    QStringLiteral(" FROM SvrTrigApplied WHERE RecID = ") +
+                    quote(SqlValues::integer(recId)));
+    if (q.eof()) return false;
+    *found = fromRow(q);
+    return true;
+}
+
+QString sta_RowKey(const QStringList& keys) {
+    // Each key with its length in front, so that no two lists of keys join to the same text.
+    QByteArray joined;
+    for (const QString& k : keys) {
+        const QByteArray utf8 = k.toUtf8();
+        joined += QByteArray::number(utf8.size()) + ':' + utf8;
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha1).toHex());
+}
+
+bool sta_SameRow(const Applied& recorded, const Applied& row) {
+    return recorded.recId == row.recId && recorded.txTp == SqlValues::cut(row.txTp, kTxTpWidth) &&
+           recorded.createDate == SqlValues::cut(row.createDate, kCreateDateWidth) &&
+           recorded.createTime == SqlValues::cut(row.createTime, kTimeWidth) &&
+           (recorded.rowKey.isEmpty() || recorded.rowKey == row.rowKey);
 }
 
 Applied sta_Row(const QString& status, const QString& message) {
@@ -119,6 +183,10 @@ Applied sta_Row(const QString& status, const QString& message) {
     a.txTp = SysVoz::sTrigTxTp;
     a.createDate = SysVoz::sTrigCreateDate;
     a.createTime = SysVoz::sTrigCreateTime;
+    using namespace SysVoz;
+    a.rowKey = sta_RowKey({sTrigCO, sTrigBranch, sTrigStockCode, sTrigLinkCode, sTrigAccount,
+                           sTrigSubAccount, sTrigDocNo, sTrigPriceCode, sTrigText1, sTrigText2,
+                           sTrigText3});
     a.status = status;
     a.message = message;
     return a;
@@ -128,12 +196,13 @@ QString sta_InsertStatement(const Applied& a, bool replace) {
     const QString id = quote(SqlValues::integer(a.recId));
     const QString insert =
         QStringLiteral(
-            "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, Status, "
+            "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
             "ReturnMsg, AppliedDate, AppliedTime) VALUES (") +
         QStringList{id,
                     quote(a.txTp, kTxTpWidth),
                     quote(a.createDate, kCreateDateWidth),
                     quote(a.createTime, kTimeWidth),
+                    quote(a.rowKey, kRowKeyWidth),
                     quote(a.status, 1),
                     quote(a.message, kMessageWidth),
                     quote(SysVoz::sg_GetDate(0)),
@@ -141,8 +210,22 @@ QString sta_InsertStatement(const Applied& a, bool replace) {
             .join(QStringLiteral(", ")) +
         u')';
     if (!replace) return insert;
+    // Only a record of another row goes: one of this row, that another writer put there since
+    // the queue read, stays and refuses the insert by its key.
     return QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = ") + id +
-           QStringLiteral(" ;\r\n") + insert;
+           QStringLiteral(" AND NOT (TxTp = ") + quote(a.txTp, kTxTpWidth) +
+           QStringLiteral(" AND CreateDate = ") + quote(a.createDate, kCreateDateWidth) +
+           QStringLiteral(" AND CreateTime = ") + quote(a.createTime, kTimeWidth) +
+           QStringLiteral(" AND RowKey IN (") + quote(a.rowKey, kRowKeyWidth) +
+           QStringLiteral(", ''))") + QStringLiteral(" ;\r\n") + insert;
+}
+
+QString sta_MarkStatement(const QList<qint64>& recIDs) {
+    if (recIDs.isEmpty()) return {};
+    QStringList ids;
+    for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
+    return QStringLiteral("UPDATE SvrTrigApplied SET WrittenBack = 'Y' WHERE RecID IN (") +
+           ids.join(u',') + u')';
 }
 
 void sta_SetNoteRecording(bool on) { g_noteRecording = on; }
@@ -158,7 +241,8 @@ QString sta_PurgeStatement(const QString& today) {
     if (!day.isValid()) return {};
     g_lastPurge = today;
     const QString cutoff = SqlValues::date(day.addDays(-qMax(1, sta_RetentionDays)));
-    return QStringLiteral("DELETE FROM SvrTrigApplied WHERE AppliedDate < ") + quote(cutoff);
+    return QStringLiteral("DELETE FROM SvrTrigApplied WHERE AppliedDate < ") + quote(cutoff) +
+           QStringLiteral(" AND WrittenBack = 'Y'");
 }
 
 void sta_ForgetPurge() { g_lastPurge.clear(); }

@@ -3,11 +3,12 @@
 #include <QStringList>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
-#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 
 namespace SysOTLTriggers {

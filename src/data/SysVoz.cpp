@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/DataUMod.h"
 #include "data/LogOutput.h"
 #include "data/SqlValues.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
 #include "platform/host/OwnerFile.h"
@@ -84,7 +85,6 @@ QStringList SQLMemo1, SQLMemo2, ErrorList;
 namespace {
 QStringList g_log;
 LogSink g_sink;
-std::function<void(const QString&)> g_batchObserver;
 bool g_stdout = false;
 // When the log last let the window handle its messages.
 QElapsedTimer g_lastPump;
@@ -398,15 +398,14 @@ bool writeErrorFile(const QString& batch) {
     return f.error() == QFile::NoError;
 }
 
-// The batch runners differ in buffer, connection, query and message prefix only. The commands
-// run in order inside one transaction; on an error all of them are rolled back and the command
-// that failed is the copy saved to SQLError.TXT.
 // The command of the last run that failed, counted from 0; -1 when the run succeeded.
 int g_failedPart = -1;
 
+}  // namespace
+
 // A failed run: its failed command goes to SQLError.TXT, the message to sErrorMsg and the log.
-void reportFailed(const QString& failed, const QString& dbMessage, const QString& prefix,
-                  bool collect) {
+void sg_ReportFailedRun(const QString& failed, const QString& dbMessage, const QString& prefix,
+                        bool collect) {
     QString msg = prefix + QStringLiteral("\r\r") + dbMessage;
     // A copy of the failed batch that cannot be written must not go unnoticed, and the message
     // must not send anyone to an older copy: it says so first, where the cut cannot reach.
@@ -422,8 +421,8 @@ void reportFailed(const QString& failed, const QString& dbMessage, const QString
     sg_WriteLog(sErrorMsg);
 }
 
-bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
-                 const QString& prefix, bool collect) {
+bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
+                    const QString& prefix, bool collect) {
     g_failedPart = -1;
     QList<int> todo;
     for (int i = 0; i < commands.size(); ++i)
@@ -445,127 +444,14 @@ bool runCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuer
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        dbMessage = QString::fromUtf8(e.what());
-        if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
+        dbMessage = db::messageOf(e);
     }
     g_failedPart = failedPart;
-    reportFailed(failed, dbMessage, prefix, collect);
+    sg_ReportFailedRun(failed, dbMessage, prefix, collect);
     return false;
 }
 
-bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, const QString& prefix,
-              bool collect) {
-    return runCommands(QStringList{batch}, conn, q, prefix, collect);
-}
-
-}  // namespace
-
-bool sg_ExecSQL(int buffer) {
-    QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
-    const QString batch = buf.join(QStringLiteral("\r\n"));
-    buf.clear();
-    if (g_batchObserver && !sg_Trim(batch).isEmpty()) g_batchObserver(batch);
-    return runBatch(
-        batch, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
-}
-
-bool sg_ExecSQLInParts(int buffer, int perCommand) {
-    QStringList& buf = buffer == 1 ? SQLMemo1 : SQLMemo2;
-    QStringList commands;
-    const int n = qMax(1, perCommand);
-    for (qsizetype i = 0; i < buf.size(); i += n)
-        commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
-    buf.clear();
-    return runCommands(
-        commands, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
-}
-
 int sg_FailedPart() { return g_failedPart; }
-
-namespace {
-const QString kExecPrefix =
-    QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : ");
-}  // namespace
-
-BranchBatch::BranchBatch(int perPiece) : m_perPiece(qMax(1, perPiece)) {}
-
-BranchBatch::~BranchBatch() {
-    if (!m_open) return;
-    try {
-        vData->Vorelan.rollback();
-    } catch (...) {
-    }
-}
-
-bool BranchBatch::add(const QString& sql) {
-    if (m_failed) return false;
-    addTo(m_piece, sql, {});
-    return m_piece.size() < m_perPiece || send();
-}
-
-bool BranchBatch::finish() {
-    if (m_failed || !send()) return false;
-    if (!m_open) return true;
-    m_open = false;
-    try {
-        vData->Vorelan.commit();
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        m_failed = true;
-        reportFailed(m_last, e.message(), kExecPrefix, true);
-        return false;
-    }
-}
-
-bool BranchBatch::send() {
-    if (m_piece.isEmpty()) return true;
-    m_last = m_piece.join(QStringLiteral("\r\n"));
-    const QString& piece = m_last;
-    m_piece.clear();
-    if (g_batchObserver) g_batchObserver(piece);
-    db::DbConnection& conn = vData->Vorelan;
-    db::DbQuery& q = vData->vUpdSQL;
-    try {
-        if (!m_open) {
-            conn.startTransaction();
-            m_open = true;
-        }
-        q.setConnection(&conn);
-        q.SQL = QStringList{piece};
-        q.clearParams();
-        q.execSQL();
-        return true;
-    } catch (const std::exception& e) {
-        QString dbMessage = QString::fromUtf8(e.what());
-        if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) dbMessage = de->message();
-        m_failed = true;
-        if (m_open) {
-            m_open = false;
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
-        reportFailed(piece, dbMessage, kExecPrefix, true);
-        return false;
-    }
-}
-
-bool sg_Exec_COmmonSQL() {
-    return runBatch(
-        SQLMemo1.join(QStringLiteral("\r\n")), vData->VorelanCommon, vData->cmnUpdSQL,
-        QStringLiteral("[SysVoz.sg_Exec_COmmonSQL] Error Executing SQL. Check SQLError.TXT : "),
-        false);
-}
-
-bool sg_LocalVPN_ExecSQL() {
-    return runBatch(
-        SQLMemo1.join(QStringLiteral("\r\n")), vData->VPN, vData->remVPNUpdSQL,
-        QStringLiteral("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
-        false);
-}
 
 namespace {
 // The window's lines not shown yet: shown together, so a busy tick repaints the log once a batch.
@@ -651,9 +537,6 @@ void sg_CollectError(const QString& text) {
         }
     }
     ErrorList.append(text);
-}
-void setBatchObserver(std::function<void(const QString&)> observer) {
-    g_batchObserver = std::move(observer);
 }
 void setLogSink(LogSink sink) {
     // Lines not shown yet are dropped: the view they were for may be gone.

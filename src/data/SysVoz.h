@@ -6,6 +6,11 @@
 
 #include "data/TriggerContract.h"
 
+namespace db {
+class DbConnection;
+class DbQuery;
+}  // namespace db
+
 // The server-wide globals and the shared batch and log routines of the branch server.
 namespace SysVoz {
 
@@ -103,44 +108,19 @@ void resetGlobals();
 bool sg_AddSQL(const QString& sql, const QString& mode = QString());
 bool sg_AddSQL2(const QString& sql, const QString& mode = QString());
 void sg_ClearSQL(int buffer);
-// Runs a buffer on the branch database as one batch in one transaction; empties it first.
-bool sg_ExecSQL(int buffer);
-// The same for a long copy: the buffer goes in commands of at most perCommand statements, all
-// inside one transaction, so the copy commits whole or not at all; empties the buffer first.
-bool sg_ExecSQLInParts(int buffer, int perCommand);
-// A batch too long to hold whole (the steps of a long price change): its statements go to the
-// branch in pieces of at most perPiece statements as they are made, all inside one transaction
-// that finish() commits, so the batch still takes effect whole or not at all. A piece that
-// fails rolls everything back and is reported as sg_ExecSQL reports a failed batch, the piece
-// in SQLError.TXT. Rolled back when it ends unfinished.
-class BranchBatch {
-  public:
-    explicit BranchBatch(int perPiece);
-    ~BranchBatch();
-    BranchBatch(const BranchBatch&) = delete;
-    BranchBatch& operator=(const BranchBatch&) = delete;
-    // Appends one statement as sg_AddSQL does; false: the batch failed (reported).
-    bool add(const QString& sql);
-    // Sends the rest and commits; false: the batch failed (reported).
-    bool finish();
-
-  private:
-    bool send();
-    int m_perPiece;
-    QStringList m_piece;
-    QString m_last;  // the piece sent last
-    bool m_open = false, m_failed = false;
-};
+// Runs the commands in order inside one transaction on the connection, through q; blank ones
+// are passed over. On an error all of them are rolled back, the command that failed is copied
+// to "SQLError.TXT", and sErrorMsg (logged, and collected when `collect`) holds the prefix and
+// the database's message. The runs on the data module's connections are in SysVozBatch.h.
+bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
+                    const QString& prefix, bool collect);
+// A failed run of commands: the failed command goes to SQLError.TXT, the prefix and the
+// database's message to sErrorMsg and the log (and the collected errors when `collect`).
+void sg_ReportFailedRun(const QString& failed, const QString& dbMessage, const QString& prefix,
+                        bool collect);
 // After a failed run of commands: which command failed, counted from 0 (-1 after a success), so
 // a handler can tell its clearing command from its writing ones.
 int sg_FailedPart();
-// Runs buffer 1 on the common database; leaves the buffer as it is.
-bool sg_Exec_COmmonSQL();
-// Runs buffer 1 on the branch VPN database; leaves the buffer as it is.
-bool sg_LocalVPN_ExecSQL();
-
-// Sees the text of every batch that sg_ExecSQL runs (benchmarks replay them); empty: none.
-void setBatchObserver(std::function<void(const QString& batch)> observer);
 
 // The columns whose values are blanked in the copy of a failed batch in "SQLError.TXT".
 const QStringList& secretColumns();

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 

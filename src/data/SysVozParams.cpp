@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 

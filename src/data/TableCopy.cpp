@@ -11,6 +11,8 @@ QString value(const Column& c, const QString& text) {
     switch (c.kind) {
         case Kind::Text:
             return SqlValues::quote(text, c.width);
+        case Kind::Unicode:
+            return SqlValues::quoteUnicode(text, c.width);
         case Kind::Integer:
             return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
                                                              : text.trimmed());
@@ -95,6 +97,7 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
 QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
     switch (c.kind) {
         case Kind::Text:
+        case Kind::Unicode:
         case Kind::Date:
             return value(c, text(row, table, c.name));
         case Kind::Integer:
@@ -132,6 +135,8 @@ ColumnList columnList(const QString& written, const Kinds& kinds) {
             k = Kind::Real;
         else if (listed(kinds.flags, n))
             k = Kind::Flag;
+        else if (listed(kinds.unicode, n))
+            k = Kind::Unicode;
         int width = -1;
         for (const auto& w : kinds.widths)
             if (w.first.compare(n, Qt::CaseInsensitive) == 0) width = w.second;
@@ -249,39 +254,6 @@ QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQue
     for (rows.first(); !rows.eof(); rows.next()) out << insertFromRow(table, cols, rows, overrides);
     rows.first();
     return out;
-}
-
-ReadResult readRows(db::DbQuery& q, const QStringList& lines) {
-    try {
-        q.close();
-        q.setOption(QStringLiteral("CursorType"), QStringLiteral("ctDefaultResultSet"));
-        q.setOption(QStringLiteral("FetchAll"), QStringLiteral("True"));
-        q.SQL = lines;
-        q.open();
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        return {Read::Failed, e.message()};
-    }
-    return {q.recordCount() > 0 ? Read::Rows : Read::None, {}};
-}
-
-ReadResult readRows(db::DbQuery& q, const QStringList& lines,
-                    const std::function<void(db::DbQuery& rows)>& use) {
-    const ReadResult r = readRows(q, lines);
-    if (r.failed()) return r;
-    try {
-        use(q);
-    } catch (const db::EDatabaseError& e) {
-        q.close();
-        return {Read::Failed, e.message()};
-    }
-    return r;
-}
-
-Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText) {
-    const ReadResult r = readRows(q, lines);
-    if (r.failed()) SysVoz::sg_WriteLog(QString::fromLatin1(logText) + u'\r' + r.message);
-    return r.state;
 }
 
 void checkList(const Insert& ins) {

@@ -13,6 +13,7 @@ namespace TableCopy {
 
 enum class Kind {
     Text,     // quoted text, cut to the width when one is given
+    Unicode,  // the same as N'text' (NVARCHAR, NCHAR and NTEXT columns)
     Integer,  // quoted decimal digits ('0' for NULL)
     Real,     // quoted general number ('0' for NULL)
     Date,     // quoted "yyyy/mm/dd" as the field gives it ('' for NULL)
@@ -32,6 +33,7 @@ struct Kinds {
     QStringList reals = {};
     QStringList flags = {};
     QVector<QPair<QString, int>> widths = {};
+    QStringList unicode = {};  // text columns that hold Unicode (NVARCHAR, NCHAR, NTEXT)
 };
 
 // A column table with the text of its column list as the statement writes it. Both come from
@@ -89,24 +91,6 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
 // Every row of the read as inserts, in read order.
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides = {});
-
-// What a read gives: rows, none, or a failure with the database's message.
-enum class Read { Rows, None, Failed };
-struct ReadResult {
-    Read state = Read::None;
-    QString message;
-    bool failed() const { return state == Read::Failed; }
-};
-// The kit's read: closes the query, gives it the lines and opens it. A failure leaves the query
-// closed and hands back the database's message, so it is reported and never taken for "no rows".
-ReadResult readRows(db::DbQuery& q, const QStringList& lines);
-// The read and what is taken from its rows as one step: `use` is given the query once it is
-// open (with rows or none); a database error of `use` (a column the row lacks, a value that will
-// not convert) fails as the read would, the query closed.
-ReadResult readRows(db::DbQuery& q, const QStringList& lines,
-                    const std::function<void(db::DbQuery& rows)>& use);
-// The same; a failure is also logged: the text, a carriage return and the database's message.
-Read readLogged(db::DbQuery& q, const QStringList& lines, const char* logText);
 
 // How one head-office row is written at the branch: head + the column list + valuesHead + the
 // values joined by "," + ")"; with a stamp the values end with "," and the branch's own stamp.

@@ -15,11 +15,6 @@ using SqlValues::quote;
 
 namespace {
 
-QString messageOf(const std::exception& e) {
-    if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) return de->message();
-    return QString::fromUtf8(e.what());
-}
-
 // A copy for whoever looks into a failed note; not being able to write it changes nothing.
 void saveStatement(const QString& sql) {
     QFile f(QStringLiteral("SQL.TXT"));
@@ -81,7 +76,7 @@ bool TUpdater::upd_Prepare() {
         if (upd_db->inTransaction()) upd_db->commit();
         m_note.emplace(*upd_db);
     } catch (const std::exception& e) {
-        m_errorMsg = messageOf(e);
+        m_errorMsg = db::messageOf(e);
         return false;
     }
     m_inNote = true;
@@ -105,7 +100,7 @@ bool TUpdater::upd_Run(const QString& xSQL) {
         cUpdSQL.execSQL();
         return true;
     } catch (const std::exception& e) {
-        m_errorMsg = messageOf(e);
+        m_errorMsg = db::messageOf(e);
     }
     saveLastStatement();
     // Nothing of a note with a refused statement may be kept.
@@ -116,6 +111,13 @@ bool TUpdater::upd_Run(const QString& xSQL) {
 }
 
 bool TUpdater::upd_BatchSql(const QString& xSQL) { return upd_Run(xSQL); }
+
+bool TUpdater::upd_OwnSql(const QString& xSQL) {
+    const QString last = m_unsaved;
+    if (!upd_Run(xSQL)) return false;
+    m_unsaved = last;
+    return true;
+}
 
 bool TUpdater::upd_ExecuteSQL(const QString& xSQL) {
     if (!upd_Run(xSQL)) {
@@ -148,7 +150,7 @@ bool TUpdater::upd_CompleteTransaction() {
         m_note.reset();
         return true;
     } catch (const std::exception& e) {
-        m_errorMsg = messageOf(e);
+        m_errorMsg = db::messageOf(e);
     }
     rollbackQuietly();
     return false;

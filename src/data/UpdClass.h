@@ -32,6 +32,9 @@ class TUpdater {
     bool upd_StartTransaction();
     // Runs one statement inside the note. False when it was refused or not run.
     bool upd_BatchSql(const QString& xSQL);
+    // The same for a statement of the server's own (the record of the trigger row): SQL.TXT
+    // keeps the note's last statement, unless this one is refused.
+    bool upd_OwnSql(const QString& xSQL);
     // Runs one statement and settles at once: commits it (with the open note), or rolls it
     // back (with the open note).
     bool upd_ExecuteSQL(const QString& xSQL);

@@ -1,9 +1,9 @@
 #include "data/vcWriteTrigger.h"
 
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 
@@ -44,10 +44,8 @@ bool TWriteTrigger::TrigWrite() {
             return failed(QStringLiteral("No trigger row with RecID ") + trg_recid);
         trigger.execSQL();
         return true;
-    } catch (const db::EDatabaseError& e) {
-        return failed(e.message());
     } catch (const std::exception& e) {
-        return failed(QString::fromUtf8(e.what()));
+        return failed(db::messageOf(e));
     }
 }
 

@@ -1,11 +1,11 @@
 #include "data/vtOnlineSvrTrig.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
-#include "data/TableCopy.h"
 
 namespace vtOnlineSvrTrig {
 

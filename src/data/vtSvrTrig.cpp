@@ -1,9 +1,9 @@
 #include "data/vtSvrTrig.h"
 
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "data/TableCopy.h"
 
 namespace vtSvrTrig {
 

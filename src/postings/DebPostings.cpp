@@ -1,6 +1,7 @@
 #include "postings/DebPostings.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
@@ -130,11 +131,9 @@ void recalcAfterPosting(const QString& account, qint64 ap, const QString& succes
     try {
         ran = SysDEBBalance_ReCalc::debrecalc_ReCalc(account, int(ap));
         failure = sErrorMsg;
-    } catch (const db::EDatabaseError& e) {
-        // The posting has committed: an error of the recalculation must not report it failed.
-        failure = e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        // The posting has committed: an error of the recalculation must not report it failed.
+        failure = db::messageOf(e);
     }
     sErrorMsg = posting;
     if (!ran && failure.isEmpty())

@@ -1,9 +1,10 @@
 #include "postings/ReceiptPosting.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
-#include "data/TableCopy.h"
+#include "data/SysVozBatch.h"
 #include "data/WorkQueries.h"
 #include "postings/DebPostings.h"
 #include "records/vtDebTxan.h"

@@ -4,11 +4,12 @@
 #include <array>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
-#include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Reporter.h"
@@ -34,13 +35,13 @@ struct WorkRow {
     double credits = 0;
 };
 
-QString q(const QString& v) { return SqlValues::quote(v); }
-QString qi(qint64 v) { return q(SqlValues::integer(v)); }
-QString qr(double v) { return q(SqlValues::real(sg_RoundTo(2, v))); }
+using SqlValues::quote;
+QString qi(qint64 v) { return quote(SqlValues::integer(v)); }
+QString qr(double v) { return quote(SqlValues::real(sg_RoundTo(2, v))); }
 
 QString accountWhere() {
-    return QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [Branch] = ") +
-           q(sShareDEB) + QStringLiteral(" AND [Account] = ") + q(g_account);
+    return QStringLiteral(" WHERE [CO] = ") + quote(sShareCO) + QStringLiteral(" AND [Branch] = ") +
+           quote(sShareDEB) + QStringLiteral(" AND [Account] = ") + quote(g_account);
 }
 
 void readError(const QString& table, const QString& message) {
@@ -87,7 +88,7 @@ double debrecalc_GetBalance(int AP, const QString& Flag) {
                                                       : QStringLiteral(" AND [AP] < ");
     const bool ok =
         open(query,
-             {QStringLiteral("SELECT ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
+             {QStringLiteral("SELECT ROUND(SUM(CASE WHEN [DrCr]=") + quote(QStringLiteral("D")) +
                   QStringLiteral(" THEN [Balance] ELSE [Balance]*-1 END),2) AS Balance "),
               QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "), accountWhere() + period + qi(AP)},
              QStringLiteral("DEBTxan"));
@@ -114,7 +115,7 @@ bool debrecalc_AgeBalance() {
         db::DbQuery& periods = vData->vQuery10;
         if (!open(periods,
                   {QStringLiteral("SELECT [AP] FROM SysAP WITH (NOLOCK)"),
-                   QStringLiteral(" WHERE [CO] = ") + q(sShareCO) +
+                   QStringLiteral(" WHERE [CO] = ") + quote(sShareCO) +
                        QStringLiteral(" AND [AP] >= ") + qi(g_firstAP) +
                        QStringLiteral(" AND [AP] <= ") + qi(P) + QStringLiteral(" ORDER BY [AP] ")},
                   QStringLiteral("SysAP")))
@@ -132,9 +133,9 @@ bool debrecalc_AgeBalance() {
     db::DbQuery& sums = vData->vQuery12;
     if (!open(sums,
               {QStringLiteral("SELECT [Account], [AP], "),
-               QStringLiteral(" ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
+               QStringLiteral(" ROUND(SUM(CASE WHEN [DrCr]=") + quote(QStringLiteral("D")) +
                    QStringLiteral(" THEN [Amount] ELSE 0 END),3) AS Debits, "),
-               QStringLiteral(" ROUND(SUM(CASE WHEN [DrCr]=") + q(QStringLiteral("D")) +
+               QStringLiteral(" ROUND(SUM(CASE WHEN [DrCr]=") + quote(QStringLiteral("D")) +
                    QStringLiteral(" THEN 0 ELSE [Amount]*-1 END),3) AS Credits "),
                QStringLiteral(" FROM DEBTxan WITH (NOLOCK) "),
                accountWhere() + QStringLiteral(" AND [AP] <= ") + qi(P),
@@ -178,9 +179,9 @@ bool debrecalc_AgeBalance() {
     const QString upsert =
         QStringLiteral("IF EXISTS ( SELECT [RecID] FROM DEBBalance") + where +
         QStringLiteral(" ) ") + QStringLiteral("UPDATE DEBBalance SET ") + sets.join(u',') + u',' +
-        QStringLiteral("[DTODate] = ") + q(date) + u',' + QStringLiteral("[DTOTime] = ") + q(time) +
-        u',' + QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
-        QStringLiteral("[DTOMacID] = ") + q(sMachineName) + where + QStringLiteral(" ELSE ") +
+        QStringLiteral("[DTODate] = ") + quote(date) + u',' + QStringLiteral("[DTOTime] = ") +
+        quote(time) + u',' + QStringLiteral("[DTOUser] = ") + quote(sSvrName) + u',' +
+        QStringLiteral("[DTOMacID] = ") + quote(sMachineName) + where + QStringLiteral(" ELSE ") +
         QStringLiteral(
             "INSERT INTO DEBBalance ( [CO], [Branch], [DebtorType], [Account], [AP], [DCurr], "
             "[D030], "
@@ -188,11 +189,13 @@ bool debrecalc_AgeBalance() {
             "[DTOUser], "
             "[DTOMacID], [BCurr], [B030], [B060], [B090], [B120], [B150], [B180], [BOver] ) VALUES "
             "( ") +
-        QStringList{q(sShareCO), q(sShareDEB), q(QStringLiteral("D")), q(g_account), qi(P)}.join(
-            u',') +
+        QStringList{quote(sShareCO), quote(sShareDEB), quote(QStringLiteral("D")), quote(g_account),
+                    qi(P)}
+            .join(u',') +
         u',' + dValues.join(u',') + u',' +
-        QStringList{q(QStringLiteral("0")), q(date), q(time), q(sSvrName), q(sMachineName)}.join(
-            u',') +
+        QStringList{quote(QStringLiteral("0")), quote(date), quote(time), quote(sSvrName),
+                    quote(sMachineName)}
+            .join(u',') +
         u',' + bValues.join(u',') + u')';
 
     if (g_deleteFirst) {
@@ -250,9 +253,9 @@ bool debrecalc_ReCalc(const QString& Account, int AP) {
     db::DbQuery& later = vData->vQuery9;
     if (!open(later,
               {QStringLiteral("SELECT [AP] FROM SysAP WITH (NOLOCK)"),
-               QStringLiteral(" WHERE [CO] = ") + q(sShareCO) + QStringLiteral(" AND [AP] >= ") +
-                   qi(next) + QStringLiteral(" AND [AP] <= ") + qi(sCurAP) +
-                   QStringLiteral(" ORDER BY [AP] ")},
+               QStringLiteral(" WHERE [CO] = ") + quote(sShareCO) +
+                   QStringLiteral(" AND [AP] >= ") + qi(next) + QStringLiteral(" AND [AP] <= ") +
+                   qi(sCurAP) + QStringLiteral(" ORDER BY [AP] ")},
               QStringLiteral("DebTxan")))
         return false;
     QVector<int> periods;

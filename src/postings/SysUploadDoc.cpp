@@ -2,9 +2,11 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "records/vtDocDetails.h"
@@ -22,7 +24,7 @@ QString g_co, g_branch, g_txTp, g_docNo, g_account;
 // The branch holds a copy under the same five keys; this upload's batch deletes it.
 bool g_replacing = false;
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 
 QString keyList() {
     return u'[' + g_co + u'/' + g_branch + QStringLiteral("] [") + g_account +
@@ -30,16 +32,16 @@ QString keyList() {
 }
 
 QString fiveConditions() {
-    return QStringLiteral(" WHERE [CO] = ") + q(g_co) + QStringLiteral(" AND [Branch] = ") +
-           q(g_branch) + QStringLiteral(" AND [Account] = ") + q(g_account) +
-           QStringLiteral(" AND [TxTp] = ") + q(g_txTp) + QStringLiteral(" AND [DocNo] = ") +
-           q(g_docNo);
+    return QStringLiteral(" WHERE [CO] = ") + quote(g_co) + QStringLiteral(" AND [Branch] = ") +
+           quote(g_branch) + QStringLiteral(" AND [Account] = ") + quote(g_account) +
+           QStringLiteral(" AND [TxTp] = ") + quote(g_txTp) + QStringLiteral(" AND [DocNo] = ") +
+           quote(g_docNo);
 }
 
 QString balanceConditions() {
-    return QStringLiteral(" WHERE [CO] = ") + q(g_co) + QStringLiteral(" AND [Branch] = ") +
-           q(g_branch) + QStringLiteral(" AND [Account] = ") + q(g_account) +
-           QStringLiteral(" AND [AP] = ") + q(SqlValues::integer(sCurAP));
+    return QStringLiteral(" WHERE [CO] = ") + quote(g_co) + QStringLiteral(" AND [Branch] = ") +
+           quote(g_branch) + QStringLiteral(" AND [Account] = ") + quote(g_account) +
+           QStringLiteral(" AND [AP] = ") + quote(SqlValues::integer(sCurAP));
 }
 
 void fail(const QString& text) {

@@ -1,8 +1,10 @@
 #include "records/SysStkVPNPins.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"

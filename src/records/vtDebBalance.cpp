@@ -1,5 +1,6 @@
 #include "records/vtDebBalance.h"
 
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"

@@ -1,5 +1,6 @@
 #include "records/vtDocHeader.h"
 
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -158,7 +159,7 @@ const DocRecords::TableCodes& tables() {
     return t;
 }
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 
 }  // namespace
 
@@ -210,13 +211,13 @@ bool TDocHeader::Validate() {
 bool TDocHeader::CheckDuplicate() {
     if (zDocTable.compare(QLatin1String("DOC"), Qt::CaseInsensitive) != 0) return true;
     QStringList lines = {QStringLiteral("SELECT [RecID] FROM DOCHeader WITH (NOLOCK)"),
-                         QStringLiteral(" WHERE [CO] = ") + q(zCO),
-                         QStringLiteral("   AND [SourceBranch] = ") + q(zSourceBranch),
-                         QStringLiteral("   AND [TxTp] = ") + q(zTxTp),
-                         QStringLiteral("   AND [DocNo] = ") + q(zDocNo)};
+                         QStringLiteral(" WHERE [CO] = ") + quote(zCO),
+                         QStringLiteral("   AND [SourceBranch] = ") + quote(zSourceBranch),
+                         QStringLiteral("   AND [TxTp] = ") + quote(zTxTp),
+                         QStringLiteral("   AND [DocNo] = ") + quote(zDocNo)};
     if (!zReplacedBranch.isEmpty() || !zReplacedAccount.isEmpty())
-        lines << QStringLiteral("   AND NOT ([Branch] = ") + q(zReplacedBranch) +
-                     QStringLiteral(" AND [Account] = ") + q(zReplacedAccount) + u')';
+        lines << QStringLiteral("   AND NOT ([Branch] = ") + quote(zReplacedBranch) +
+                     QStringLiteral(" AND [Account] = ") + quote(zReplacedAccount) + u')';
     const TableCopy::ReadResult r = TableCopy::readRows(zQuery, lines);
     zQuery.close();
     if (r.failed()) {

@@ -8,6 +8,14 @@
 // still holds the item's two rows there.
 namespace SysStkMaster {
 
+// The costs an update of the item copied from head office, changed beyond the tolerance.
+struct CopiedCosts {
+    bool average = false;    // AvgCostExcl was copied
+    bool last = false;       // LastCostExcl was copied
+    double averageExcl = 0;  // head office's AvgCostExcl
+    double lastExcl = 0;     // head office's LastCostExcl
+};
+
 // Before the batch, while the item's statements are queued in SQL buffer 1. Each reads head
 // office first and then queues, in buffer 1, the delete of the branch's old rows followed by
 // head office's rows, so that they commit with the item or not at all (nothing runs a batch
@@ -18,8 +26,8 @@ bool stkms_RangeSizeItems();  // size rows (head-office SizeItem "Y")
 // After a successful batch; each runs its own write. The results only decide whether the
 // handler goes on; the trigger row counts as done either way.
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write);  // kit items
-bool stkms_RecalcMargins();  // after an update that copied a last or average cost
-bool stkms_EnsureBalance();  // balance row of the default warehouse (stkms_DefaultWH)
-bool stkms_UploadImage();    // the item's images
+bool stkms_RecalcMargins(const CopiedCosts& costs);  // after an update that copied a cost
+bool stkms_EnsureBalance(const QString& warehouse);  // balance row of the default warehouse
+bool stkms_UploadImage();                            // the item's images
 
 }  // namespace SysStkMaster

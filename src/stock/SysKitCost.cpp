@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "stock/SysStkSizes.h"
 
@@ -15,11 +18,35 @@ using namespace SysVoz;
 
 namespace SysKitCost {
 
-TKitCostWork kitc_Work;
-
 namespace {
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+// Working values of the last calculation.
+struct TKitCostWork {
+    QString StockCode;
+    qint64 RecID = 0;
+    double OldLastExcl = 0;
+    QString KitFunction;
+    double KitCostFactor = 0;
+    double StdVATRate = 0;
+    double ExtrasExcl = 0, ExtrasIncl = 0;
+    double ProdQty = 0;
+    double LastExcl = 0, LastIncl = 0, AvgExcl = 0, AvgIncl = 0, BuyExcl = 0, BuyIncl = 0;
+    double CustomVATRate = 0;
+    QString VATCode;
+    QString ErrorCode = QStringLiteral("0");
+    QString ErrorMessage;
+};
+TKitCostWork kitc_Work;
+
+bool kitc_ReadKitItem();
+bool kitc_ReadKitComponents();
+void kitc_CalcKitExtras();
+bool kitc_SumComponents();
+bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode);
+bool kitc_WriteKitCost();
+bool kitc_UpdateKitPrices(double VATRate);
+
+using SqlValues::quote;
 QString num(double v) { return SqlValues::quote(SqlValues::real(v)); }
 
 db::DbQuery& kitQuery() { return vData->vQuery8; }
@@ -46,8 +73,6 @@ double kitField(const char* name) {
     return kitQuery().fieldByName(QString::fromLatin1(name)).asFloat();
 }
 
-}  // namespace
-
 bool kitc_ReadKitItem() {
     db::DbQuery& k = kitQuery();
     if (!open(k,
@@ -56,10 +81,10 @@ bool kitc_ReadKitItem() {
                QStringLiteral(
                    " KitCost1, KitCost2, KitCost3, KitCostFactor, KitWastePerc, KitFunction "),
                QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode),
-               QStringLiteral(" AND StockType = ") + q(QStringLiteral("K"))},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode),
+               QStringLiteral(" AND StockType = ") + quote(QStringLiteral("K"))},
               QStringLiteral("STKMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
         return false;
@@ -76,9 +101,9 @@ bool kitc_ReadKitComponents() {
     db::DbQuery& c = componentList();
     if (!open(c,
               {QStringLiteral("SELECT * FROM STKKitMaster WITH (NOLOCK)"),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode)},
               QStringLiteral("STKKitMaster"))) {
         kitc_Work.ErrorCode = QStringLiteral("1");
         return false;
@@ -105,10 +130,10 @@ bool kitc_ReadComponentCost(const QString& StockCode, const QString& LinkCode) {
             {QStringLiteral("SELECT Units, LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, "),
              QStringLiteral(" BuyCostExcl, BuyCostIncl, RebateLastExcl, RebateAvgExcl, VATCode "),
              QStringLiteral(" FROM STKMaster WITH (NOLOCK) "),
-             QStringLiteral(" WHERE CO = ") + q(sShareCO),
-             QStringLiteral(" AND Branch = ") + q(sShareSTK),
-             QStringLiteral(" AND StockCode = ") + q(StockCode),
-             QStringLiteral(" AND LinkCode = ") + q(LinkCode)},
+             QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+             QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+             QStringLiteral(" AND StockCode = ") + quote(StockCode),
+             QStringLiteral(" AND LinkCode = ") + quote(LinkCode)},
             QStringLiteral("STKMaster"))) {
         c.close();
         return false;
@@ -176,16 +201,16 @@ bool kitc_WriteKitCost() {
     if (std::trunc(w.CustomVATRate) == 0) w.VATCode = QStringLiteral("Z");
     if (std::trunc(w.CustomVATRate) == std::trunc(w.StdVATRate)) w.VATCode = QStringLiteral("S");
     sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("[VATCode] = ") +
-                  q(w.VATCode) + u',' + QStringLiteral("[CustomVATRate] = ") +
+                  quote(w.VATCode) + u',' + QStringLiteral("[CustomVATRate] = ") +
                   num(w.CustomVATRate) + u',' + QStringLiteral(" LastCostExcl = ") +
                   num(w.LastExcl) + u',' + QStringLiteral(" LastCostIncl = ") + num(w.LastIncl) +
                   u',' + QStringLiteral(" AvgCostExcl = ") + num(w.AvgExcl) + u',' +
                   QStringLiteral(" AvgCostIncl = ") + num(w.AvgIncl) + u',' +
                   QStringLiteral(" BuyCostExcl = ") + num(w.BuyExcl) + u',' +
                   QStringLiteral(" BuyCostIncl = ") + num(w.BuyIncl) + u',' +
-                  QStringLiteral(" RebateLastExcl = ") + q(QStringLiteral("0")) + u',' +
-                  QStringLiteral(" RebateAvgExcl = ") + q(QStringLiteral("0")) +
-                  QStringLiteral(" WHERE RecID = ") + q(QString::number(w.RecID)),
+                  QStringLiteral(" RebateLastExcl = ") + quote(QStringLiteral("0")) + u',' +
+                  QStringLiteral(" RebateAvgExcl = ") + quote(QStringLiteral("0")) +
+                  QStringLiteral(" WHERE RecID = ") + quote(QString::number(w.RecID)),
               QStringLiteral("NEW"));
     sg_ClearAudit();
     sAudModCode = QStringLiteral("STK");
@@ -214,9 +239,9 @@ bool kitc_UpdateKitPrices(double VATRate) {
     db::DbQuery& p = priceQuery();
     if (!open(p,
               {QStringLiteral("SELECT * FROM STKPrice WITH (NOLOCK)"),
-               QStringLiteral(" WHERE CO = ") + q(sShareCO),
-               QStringLiteral(" AND Branch = ") + q(sShareSTK),
-               QStringLiteral(" AND StockCode = ") + q(kitc_Work.StockCode)},
+               QStringLiteral(" WHERE CO = ") + quote(sShareCO),
+               QStringLiteral(" AND Branch = ") + quote(sShareSTK),
+               QStringLiteral(" AND StockCode = ") + quote(kitc_Work.StockCode)},
               QStringLiteral("STKPrice")))
         return false;
     const double avg = kitc_Work.AvgExcl;
@@ -229,21 +254,26 @@ bool kitc_UpdateKitPrices(double VATRate) {
         sg_AddSQL(QStringLiteral("UPDATE STKPRICE SET ") + QStringLiteral("[Excl] = ") + num(excl) +
                   u',' + QStringLiteral("[Incl] = ") + num(incl) + u',' +
                   QStringLiteral("[Mup] = ") + num(mup) + u',' + QStringLiteral("[Gp] = ") +
-                  num(gp) + u',' + QStringLiteral("[Version] = ") + q(sProgramVersion) + u',' +
-                  QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)) + u',' +
-                  QStringLiteral("[DTOTime] = ") + q(sg_GetTime()) + u',' +
-                  QStringLiteral("[DTOUser] = ") + q(sSvrName) + u',' +
-                  QStringLiteral("[DTOMacID] = ") + q(sMachineName) +
+                  num(gp) + u',' + QStringLiteral("[Version] = ") + quote(sProgramVersion) + u',' +
+                  QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)) + u',' +
+                  QStringLiteral("[DTOTime] = ") + quote(sg_GetTime()) + u',' +
+                  QStringLiteral("[DTOUser] = ") + quote(sSvrName) + u',' +
+                  QStringLiteral("[DTOMacID] = ") + quote(sMachineName) +
                   QStringLiteral(" WHERE [RecID] = ") +
-                  q(p.fieldByName(QStringLiteral("RecID")).asString()));
+                  quote(p.fieldByName(QStringLiteral("RecID")).asString()));
     }
     p.close();
     return true;
 }
 
+}  // namespace
+
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
     kitc_Work = TKitCostWork{};
     kitc_Work.StockCode = StockCode;
+    // The kit, its component list, a component and the kit's prices, closed however it returns.
+    const WorkQueries::Hold hold(QStringLiteral("kitc_CalcKitCost"),
+                                 {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()});
     bool ok = false;
     if (sg_Trim(StockCode).isEmpty())
         ok = failWith(QStringLiteral("Stock Code is Blank"));
@@ -263,8 +293,6 @@ bool kitc_CalcKitCost(const QString& StockCode, const QString& Write) {
     if (!ok)
         sg_WriteLog(QStringLiteral("[kitc_CalcKitCost] ") + StockCode + QStringLiteral(" - ") +
                     kitc_Work.ErrorMessage);
-    for (db::DbQuery* qry : {&kitQuery(), &componentList(), &componentQuery(), &priceQuery()})
-        qry->close();
     return ok;
 }
 

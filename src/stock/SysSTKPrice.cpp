@@ -1,11 +1,14 @@
 #include "stock/SysSTKPrice.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtOnlineSvrTrig.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
@@ -14,10 +17,16 @@ using namespace SysVoz;
 
 namespace SysSTKPrice {
 
-double stksp_OldPrice = 0;
-double stksp_NewPrice = 0;
-
 namespace {
+
+double stksp_OldPrice = 0;  // the branch's Excl before the change (0 when it had none)
+double stksp_NewPrice = 0;  // head office's Excl
+
+bool stksp_Get_Old_Price();
+bool stksp_GetSourceData(bool* found);
+// True when the look-up could be read; *found says whether the item is published in the web shop.
+bool stksp_IsWooCoomerceItem(bool* found);
+bool stksp_WriteOnlineSvrTrig();
 // STKPrice as the branch receives it: head office's values, the branch's own stamp.
 const TableCopy::Columns& priceColumns() {
     static const TableCopy::Columns cols = TableCopy::columns(
@@ -119,8 +128,6 @@ bool copyPrice() {
     return sg_ExecSQL(1);
 }
 
-}  // namespace
-
 bool stksp_Get_Old_Price() {
     db::DbQuery& q = vData->vQuery1;
     const TableCopy::ReadResult r = TableCopy::readRows(
@@ -148,6 +155,7 @@ bool stksp_GetSourceData(bool* found) {
 
 bool stksp_IsWooCoomerceItem(bool* found) {
     db::DbQuery& q = vData->vLoadQuery1;
+    const WorkQueries::Hold hold(QStringLiteral("stksp_IsWooCoomerceItem"), {&q});
     const TableCopy::ReadResult r = TableCopy::readRows(
         q, {QStringLiteral("SELECT * FROM WooProducts"),
             QStringLiteral(" WHERE [AppID] = ") + SqlValues::quote(QString::number(sAppID)),
@@ -169,21 +177,16 @@ bool stksp_WriteOnlineSvrTrig() {
     return true;
 }
 
+}  // namespace
+
 bool stksp_Process() {
     sErrorMsg.clear();
     stksp_OldPrice = 0;
     stksp_NewPrice = 0;
-    bool result = false;
-    try {
-        result = copyPrice();
-    } catch (...) {
-        vData->rQuery1.close();
-        vData->vQuery1.close();
-        throw;
-    }
-    vData->rQuery1.close();
-    vData->vQuery1.close();
-    return result;
+    // The branch's old price and head office's row, closed and given back however it returns.
+    const WorkQueries::Hold hold(QStringLiteral("stksp_Process"),
+                                 {&vData->rQuery1, &vData->vQuery1});
+    return copyPrice();
 }
 
 }  // namespace SysSTKPrice

@@ -8,18 +8,9 @@
 // notification rows.
 namespace SysSTKPrice {
 
-extern double stksp_OldPrice;  // the branch's Excl before the change (0 when it had none)
-extern double stksp_NewPrice;  // head office's Excl
-
 // Handler entry. Head office is read before anything at the branch changes; the delete, the
 // insert, the audit row and the notifications are one batch, so a failed read or insert leaves
 // the branch's price as it was. A price head office no longer has is deleted and the row fails.
 bool stksp_Process();
-
-bool stksp_Get_Old_Price();
-bool stksp_GetSourceData(bool* found);
-// True when the look-up could be read; *found says whether the item is published in the web shop.
-bool stksp_IsWooCoomerceItem(bool* found);
-bool stksp_WriteOnlineSvrTrig();
 
 }  // namespace SysSTKPrice

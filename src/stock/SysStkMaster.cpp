@@ -8,8 +8,10 @@
 #include "data/SqlValues.h"
 #include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
 #include "platform/db/DbError.h"
 #include "stock/StkFollowUps.h"
@@ -22,19 +24,36 @@ using SqlValues::quote;
 
 namespace SysStkMaster {
 
-bool stkms_Found = false;
-qint64 stkms_LocalRecID = 0;
-double stkms_LocalAvgExcl = 0;
-double stkms_LocalLastExcl = 0;
-QString stkms_DefaultWH;
-QString stkms_AvgChanged;
-QString stkms_LastChanged;
-double stkms_NewAvgExcl = 0;
-double stkms_NewLastExcl = 0;
-double stkms_Onhand = 0;
-bool stkms_HasTxans = false;
-
 namespace {
+
+// Working values of the trigger row in hand.
+bool stkms_Found = false;        // the branch has the item
+qint64 stkms_LocalRecID = 0;     // RecID of the branch row (key of the update)
+double stkms_LocalAvgExcl = 0;   // the branch row's AvgCostExcl
+double stkms_LocalLastExcl = 0;  // the branch row's LastCostExcl
+QString stkms_DefaultWH;         // warehouse of the item's balance row (parameter "1")
+QString stkms_AvgChanged;        // "Y": the update copied a changed average cost
+QString stkms_LastChanged;       // "Y": the update copied a changed last cost
+double stkms_NewAvgExcl = 0;     // head office's AvgCostExcl (set by the update)
+double stkms_NewLastExcl = 0;    // head office's LastCostExcl (set by the update)
+double stkms_Onhand = 0;         // removal: stock on hand over the item's balance rows
+bool stkms_HasTxans = false;     // removal: the item has stock transactions
+
+// The item's branch row, left open in vQuery1; sets stkms_Found and the branch's costs.
+bool stkms_FindTargetData();
+// The item's head-office row, left open in rQuery1; its stamps become the audit stamps.
+bool stkms_GetSourceData();
+// A new item: its INSERT, companions, audit row and web-shop rows in one batch.
+bool stkms_InsertItem();
+// An existing item: its UPDATE (costs under company parameter "27"), companions, one audit row
+// per watched field that changed, web-shop rows, in one batch.
+bool stkms_UpdateItem();
+bool stkms_AuditChanges();
+// A removal: delete the item and its rows when it has no stock and no transactions, else mark
+// it "D"; one batch with its audit row and notifications.
+bool stkms_DeleteItem();
+bool stkms_FindTxans();
+bool stkms_GetOnhand();
 
 const QString kSTKMaster = QStringLiteral("STKMaster");
 
@@ -66,9 +85,7 @@ bool afterBatch(const std::function<bool()>& step) {
     try {
         return step();
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") +
-                    (de ? de->message() : QString::fromUtf8(e.what())));
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + db::messageOf(e));
         return false;
     }
 }
@@ -90,7 +107,7 @@ bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
 // The follow-ups of a copy, each only after the one before succeeded.
 void copyFollowUps() {
     afterBatch([] {
-        if (!stkms_EnsureBalance() || !stkms_UploadImage()) return false;
+        if (!stkms_EnsureBalance(stkms_DefaultWH) || !stkms_UploadImage()) return false;
         if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
             QLatin1String("Y"))
             return true;
@@ -112,16 +129,17 @@ bool copyItem() {
     return true;
 }
 
-void closeQueries() {
-    for (db::DbQuery* q : {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages,
-                           &vData->vQuery1, &vData->vQuery2, &vData->vQryImages})
-        q->close();
-}
-
 }  // namespace
 
 bool stkms_SameCost(double a, double b) {
     return std::fabs(a - b) <= std::max(std::min(std::fabs(a), std::fabs(b)) * 1E-12, 1E-12);
+}
+
+CopiedCosts stkms_CostsCopied() {
+    return {.average = stkms_AvgChanged == QLatin1String("Y"),
+            .last = stkms_LastChanged == QLatin1String("Y"),
+            .averageExcl = stkms_NewAvgExcl,
+            .lastExcl = stkms_NewLastExcl};
 }
 
 bool stkms_Process() {
@@ -132,6 +150,12 @@ bool stkms_Process() {
     stkms_LastChanged.clear();
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + sTrigStockCode);
     try {
+        // The item's two rows and the companions' reads, closed and given back however the
+        // handler ends.
+        const WorkQueries::Hold hold(
+            QStringLiteral("stkms_Process"),
+            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages, &vData->vQuery1,
+             &vData->vQuery2, &vData->vQryImages});
         stkms_DefaultWH = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("1"));
         sg_ClearAudit();
         sAudModCode = QStringLiteral("STK");
@@ -152,9 +176,10 @@ bool stkms_Process() {
         sg_ClearSQL(1);
         result = false;
     }
-    closeQueries();
     return result;
 }
+
+namespace {
 
 bool stkms_FindTargetData() {
     stkms_LocalRecID = 0;
@@ -260,7 +285,7 @@ bool stkms_UpdateItem() {
     if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
     if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") ||
         sg_Trim(stkms_LastChanged) == QLatin1String("Y"))
-        afterBatch(&stkms_RecalcMargins);
+        afterBatch([] { return stkms_RecalcMargins(stkms_CostsCopied()); });
     return true;
 }
 
@@ -321,21 +346,16 @@ bool stkms_AuditChanges() {
     return true;
 }
 
-namespace {
-
 // One figure of the item's branch rows (a count or a sum) on vLoadQuery1.
 bool readItemFigure(const QString& select, const char* routine, const char* table, double* out) {
     db::DbQuery& q = vData->vLoadQuery1;
-    const bool ok = stkms_ReadRows(
+    const WorkQueries::Hold hold(QString::fromLatin1(routine), {&q});
+    return stkms_ReadRows(
         q, QStringList{select} + itemKeyLines(false),
         QStringLiteral("[%1] SQL Error Reading object \"%2\". Details: ")
             .arg(QString::fromLatin1(routine), QString::fromLatin1(table)),
         [out](db::DbQuery& rows) { *out = rows.eof() ? 0 : rows.field(0).asFloat(); });
-    q.close();
-    return ok;
 }
-
-}  // namespace
 
 bool stkms_FindTxans() {
     stkms_HasTxans = false;
@@ -388,5 +408,7 @@ bool stkms_DeleteItem() {
         return false;
     return sg_ExecSQL(1);
 }
+
+}  // namespace
 
 }  // namespace SysStkMaster

@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
@@ -162,8 +163,6 @@ const WooTable kCrossSell{"WooCrossSellProducts",
                            {"ProductId", K::Int},
                            {"CrossSellId", K::Int}}};
 
-}  // namespace
-
 bool stkms_WooProductAttributes() { return copyWooTable(kAttributes); }
 bool stkms_WooProductAttributeTerms() { return copyWooTable(kAttributeTerms); }
 bool stkms_WooProductDefaultAttributes() { return copyWooTable(kDefaultAttributes); }
@@ -172,6 +171,8 @@ bool stkms_WooProductTags() { return copyWooTable(kTags); }
 bool stkms_WooRelatedProducts() { return copyWooTable(kRelated); }
 bool stkms_WooUpSellProducts() { return copyWooTable(kUpSell); }
 bool stkms_WooCrossSellProducts() { return copyWooTable(kCrossSell); }
+
+}  // namespace
 
 bool stkms_WooProductTables() {
     for (bool (*table)() :

@@ -12,15 +12,6 @@ namespace SysStkMaster {
 // be read ends it with false.
 bool stkms_WooProductTables();
 
-bool stkms_WooProductAttributes();
-bool stkms_WooProductAttributeTerms();
-bool stkms_WooProductDefaultAttributes();
-bool stkms_WooProductCategories();
-bool stkms_WooProductTags();
-bool stkms_WooRelatedProducts();
-bool stkms_WooUpSellProducts();
-bool stkms_WooCrossSellProducts();
-
 // One OnlineSvrTrig row per active web-shop application for the trigger row's change.
 bool stkms_WriteOnlineSvrTrig();
 

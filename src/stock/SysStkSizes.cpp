@@ -2,13 +2,15 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "platform/db/DbError.h"
-#include "stock/SysStkMaster.h"
 
 using namespace SysVoz;
 
@@ -16,13 +18,13 @@ namespace SysStkMaster {
 
 namespace {
 
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 
 db::DbQuery& priceRows() { return vData->vQuery7; }
 
 QString sizeKey(const db::DbQuery& row) {
     auto v = [&row](const char* n) {
-        return q(row.fieldByName(QString::fromLatin1(n)).asString());
+        return quote(row.fieldByName(QString::fromLatin1(n)).asString());
     };
     return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") +
            v("Branch") + QStringLiteral("   AND [StockCode] = ") + v("StockCode") +
@@ -53,13 +55,14 @@ QString sizeUpsert(const db::DbQuery& row) {
                    QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
 }
 
-QString balanceInsert() {
+QString balanceInsert(const QString& warehouse) {
     QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"),
                       QStringLiteral("LinkCode"), QStringLiteral("WH")};
-    QStringList vals{q(sCO), q(sBranch), q(sTrigStockCode), q(QString()), q(stkms_DefaultWH)};
+    QStringList vals{quote(sCO), quote(sBranch), quote(sTrigStockCode), quote(QString()),
+                     quote(warehouse)};
     auto add = [&](const QString& n, const QString& v) {
         names << n;
-        vals << q(v);
+        vals << quote(v);
     };
     const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
     for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment",
@@ -92,6 +95,38 @@ bool stkms_ReadFailed(const QString& errorText, const QString& message) {
     return false;
 }
 
+bool stkms_Read_STKPrice() {
+    db::DbQuery& p = priceRows();
+    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, "
+                                           "T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
+                            QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
+                            QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
+                            QStringLiteral("    ON T1.CO = T0.CO"),
+                            QStringLiteral("   AND T1.Branch = T0.Branch "),
+                            QStringLiteral("   AND T1.StockCode = T0.StockCode"),
+                            QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
+                            QStringLiteral(" WHERE T0.CO = ") + quote(sCO),
+                            QStringLiteral("   AND T0.Branch = ") + quote(sBranch),
+                            QStringLiteral("   AND T0.StockCode = ") + quote(sTrigStockCode),
+                            QStringLiteral("   AND T0.LinkCode = ") + quote(sTrigLinkCode)};
+    return stkms_ReadRows(p, lines,
+                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
+                                         "\"STKPrice\". Details: ")) &&
+           p.recordCount() > 0;
+}
+
+bool stkms_WriteMarginRow(double GP, double MUP) {
+    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
+              quote(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") +
+              quote(SqlValues::real(GP)) + QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+              QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
+              QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
+              QStringLiteral("   AND [LinkCode] = ") + quote(sTrigLinkCode) +
+              QStringLiteral("   AND [PriceCode] = ") +
+              quote(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
+    return true;
+}
+
 }  // namespace
 
 bool stkms_ReadRows(db::DbQuery& q, const QStringList& lines, const QString& errorText,
@@ -108,32 +143,32 @@ bool stkms_RangeSizeItems() {
     if (!stkms_ReadRows(
             hq,
             {QStringLiteral("SELECT * FROM STKMstSizes WITH (NOLOCK)"),
-             QStringLiteral(" WHERE [CO] = ") + q(sCO),
-             QStringLiteral("   AND [Branch] = ") + q(sBranch),
-             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+             QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+             QStringLiteral("   AND [Branch] = ") + quote(sBranch),
+             QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)},
             QStringLiteral(
                 "[stkms_RangeSizeItems] SQL Error Reading object \"STKMstSizes\". Details: ")))
         return false;
     sg_AddSQL(QStringLiteral("DELETE FROM STKMstSizes ") + QStringLiteral(" WHERE [CO] = ") +
-              q(sCO) + QStringLiteral(" AND [Branch] = ") + q(sBranch) +
-              QStringLiteral(" AND [StockCode] = ") + q(sTrigStockCode) +
+              quote(sCO) + QStringLiteral(" AND [Branch] = ") + quote(sBranch) +
+              QStringLiteral(" AND [StockCode] = ") + quote(sTrigStockCode) +
               QStringLiteral(" AND [Quantity] <> 0"));
     for (hq.first(); !hq.eof(); hq.next()) sg_AddSQL(sizeUpsert(hq));
     hq.close();
     return true;
 }
 
-bool stkms_EnsureBalance() {
-    const QString key = QStringLiteral(" WHERE [CO] = ") + q(sCO) +
-                        QStringLiteral("   AND [Branch] = ") + q(sBranch) +
-                        QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
-                        QStringLiteral("   AND [WH] = ") + q(stkms_DefaultWH);
+bool stkms_EnsureBalance(const QString& warehouse) {
+    const QString key = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
+                        QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
+                        QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
+                        QStringLiteral("   AND [WH] = ") + quote(warehouse);
     sg_AddSQL(CopyShapes::upsert(
                   {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
                    .where = key,
                    .update = QStringLiteral("UPDATE STKBalance SET "),
-                   .sets = QStringLiteral("[DTODate] = ") + q(sg_GetDate(0)),
-                   .insert = balanceInsert()}),
+                   .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
+                   .insert = balanceInsert(warehouse)}),
               QStringLiteral("NEW"));
     return sg_ExecSQL(1);
 }
@@ -145,8 +180,8 @@ bool stkms_UploadImage() {
     if (!stkms_ReadRows(
             hq,
             {QStringLiteral("SELECT * FROM STKMstImages WITH (NOLOCK)"),
-             QStringLiteral(" WHERE [CO] = ") + q(sCO),
-             QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode)},
+             QStringLiteral(" WHERE [CO] = ") + quote(sCO),
+             QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode)},
             QStringLiteral(
                 "[stkms_UploadImage] SQL Error Reading remote object \"STKMstImages\". Details: ")))
         return false;
@@ -209,55 +244,25 @@ bool stkms_UploadImage() {
     return true;
 }
 
-bool stkms_Read_STKPrice() {
-    db::DbQuery& p = priceRows();
-    const QStringList lines{QStringLiteral("SELECT T0.Excl, T0.Incl, T0.Rounding, T0.PriceCode, "
-                                           "T1.SellDecimal, T1.VATCode, T1.CustomVATRate"),
-                            QStringLiteral(" FROM STKPrice T0 WITH (NOLOCK) "),
-                            QStringLiteral(" INNER JOIN STKMaster T1 WITH (NOLOCK)"),
-                            QStringLiteral("    ON T1.CO = T0.CO"),
-                            QStringLiteral("   AND T1.Branch = T0.Branch "),
-                            QStringLiteral("   AND T1.StockCode = T0.StockCode"),
-                            QStringLiteral("   AND T1.LinkCode = T0.LinkCode"),
-                            QStringLiteral(" WHERE T0.CO = ") + q(sCO),
-                            QStringLiteral("   AND T0.Branch = ") + q(sBranch),
-                            QStringLiteral("   AND T0.StockCode = ") + q(sTrigStockCode),
-                            QStringLiteral("   AND T0.LinkCode = ") + q(sTrigLinkCode)};
-    return stkms_ReadRows(p, lines,
-                          QStringLiteral("[stkms_Read_STKPrice] SQL Error Reading local object "
-                                         "\"STKPrice\". Details: ")) &&
-           p.recordCount() > 0;
-}
-
-bool stkms_WriteMarginRow(double GP, double MUP) {
-    sg_AddSQL(QStringLiteral("UPDATE STKPrice SET") + QStringLiteral("[MUP] = ") +
-              q(SqlValues::real(MUP)) + u',' + QStringLiteral("[GP] = ") + q(SqlValues::real(GP)) +
-              QStringLiteral(" WHERE [CO] = ") + q(sCO) + QStringLiteral("   AND [Branch] = ") +
-              q(sBranch) + QStringLiteral("   AND [StockCode] = ") + q(sTrigStockCode) +
-              QStringLiteral("   AND [LinkCode] = ") + q(sTrigLinkCode) +
-              QStringLiteral("   AND [PriceCode] = ") +
-              q(priceRows().fieldByName(QStringLiteral("PriceCode")).asString()));
-    return true;
-}
-
-bool stkms_RecalcMargins() {
-    const bool avg = sg_Trim(stkms_AvgChanged) == QLatin1String("Y");
-    const bool last = sg_Trim(stkms_LastChanged) == QLatin1String("Y");
+bool stkms_RecalcMargins(const CopiedCosts& costs) {
+    const bool avg = costs.average;
+    const bool last = costs.last;
     if (!avg && !last) return true;
-    double basis = avg ? stkms_NewAvgExcl : stkms_NewLastExcl;
+    double basis = avg ? costs.averageExcl : costs.lastExcl;
     if (avg && last) {
         const QString rule = GetModuleParameter(sCO, QString(), QString(), QStringLiteral("3"));
         // Without a cost rule there is no basis to work from: the margins stay as they are.
         if (rule == QLatin1String("L"))
-            basis = stkms_NewLastExcl;
+            basis = costs.lastExcl;
         else if (rule == QLatin1String("A"))
-            basis = stkms_NewAvgExcl;
+            basis = costs.averageExcl;
         else
             return true;
     }
     sg_ClearSQL(1);
-    bool ok = stkms_Read_STKPrice();
     db::DbQuery& p = priceRows();
+    const WorkQueries::Hold hold(QStringLiteral("stkms_RecalcMargins"), {&p});
+    bool ok = stkms_Read_STKPrice();
     if (ok) {
         for (p.first(); !p.eof(); p.next()) {
             // A class "C" item (a kit of mixed rates) has a rate of its own, as its kit cost set
@@ -277,7 +282,6 @@ bool stkms_RecalcMargins() {
         }
         ok = sg_ExecSQL(1);
     }
-    p.close();
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/WorkQueries.h"
 #include "data/vtOnlineSvrTrig.h"

@@ -1,6 +1,7 @@
 #include "stockdocs/DispatchReads.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"

@@ -5,6 +5,7 @@
 #include "data/SqlValues.h"
 #include "data/SysOTLTriggers.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"

@@ -2,6 +2,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"

@@ -1,9 +1,11 @@
 #include "stockdocs/SysStkLastCostUpd.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/TableCopy.h"
 #include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"

@@ -1,6 +1,7 @@
 #include "stockdocs/vcWriteGRV.h"
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
@@ -20,15 +21,10 @@ GrvTable table(const char* name, const char* closing, bool required, const char*
             TableCopy::columnList(QString::fromLatin1(columns), kinds)};
 }
 
-QString messageOf(const std::exception& e) {
-    if (auto* de = dynamic_cast<const db::EDatabaseError*>(&e)) return de->message();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 // Numbers are written as numbers ('0' when empty); everything else, dates included, as head
-// office gives the text ('' when empty).
+// office gives the text ('' when empty), as N'...' into the Unicode columns.
 const QVector<GrvTable>& grvTables() {
     static const QVector<GrvTable> tables = [] {
         const struct {
@@ -70,7 +66,8 @@ const QVector<GrvTable>& grvTables() {
                         "INVQTY",      "INVFREEQTY",    "INVPRICE",       "INVTOTAL",
                         "INVDISCOUNT", "INVTAX",        "SQMBOX",         "CASES",
                         "RATE",        "REBATECOST",    "REBATENCOST",    "INPUTRTOTAL",
-                        "INPUTITOTAL", "LINKQTY",       "LINKCODENETCOST"}}},
+                        "INPUTITOTAL", "LINKQTY",       "LINKCODENETCOST"},
+              .unicode = {"DESCRIPTION1", "DESCRIPTION2"}}},
             {"STKGRVDCLM",
              ") ",
              false,
@@ -79,14 +76,17 @@ const QVector<GrvTable>& grvTables() {
              "PRICE2, NETPRICE, DISCOUNT, TOTAL, TAXAMOUNT, TAXRATE, GLACNO, VATCODE",
              {.integers = {"LINENO"},
               .reals = {"QUANTITY", "PRICE", "PRICE1", "PRICE2", "NETPRICE", "DISCOUNT", "TOTAL",
-                        "TAXAMOUNT", "TAXRATE"}}},
+                        "TAXAMOUNT", "TAXRATE"},
+              .unicode = {"DESCRIPTION1", "DESCRIPTION2", "CLAIMDESC"}}},
             {"STKGRVDDISC",
              ") ",
              false,
              "CO, BRANCH, ACCOUNT, TXTP, GRVNO, [LINENO], STOCKCODE, LINKCODE, SEQNO, "
              "DESCRIPTION, DISCMETHOD, DISCTYPE, DISCVALUE, DISCOUNT, RECVPRICE, COSTED, "
              "GLACNO",
-             {.integers = {"LINENO", "SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT", "RECVPRICE"}}},
+             {.integers = {"LINENO", "SEQNO"},
+              .reals = {"DISCVALUE", "DISCOUNT", "RECVPRICE"},
+              .unicode = {"DESCRIPTION"}}},
             {"STKGRVDREB",
              ")",
              false,
@@ -96,7 +96,8 @@ const QVector<GrvTable>& grvTables() {
              "PROFITCALC, DTODATE, DTOTIME, DTOUSER, DTOMACID",
              {.integers = {"LINENO", "SEQUENCENO"},
               .reals = {"REBATEPERC", "REBATEVALUE", "REBATE", "QUANTITY", "REBATETOTAL",
-                        "REBATEVAT"}}},
+                        "REBATEVAT"},
+              .unicode = {"DESCRIPTION"}}},
             {"STKGRVDSER",
              ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, LINENO) ",
              false,
@@ -108,13 +109,15 @@ const QVector<GrvTable>& grvTables() {
              false,
              "CO, BRANCH, ACCOUNT, TXTP, GRVNO, CHGDESC, CHGTYPE, CHGVALUE, CHGTOTAL, COSTED, "
              "GLACNO",
-             {.integers = {}, .reals = {"CHGVALUE", "CHGTOTAL"}}},
+             {.integers = {}, .reals = {"CHGVALUE", "CHGTOTAL"}, .unicode = {"CHGDESC"}}},
             {"STKGRVHDISC",
              ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO) ",
              false,
              "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SEQNO, DESCRIPTION, DISCMETHOD, DISCTYPE, "
              "DISCVALUE, DISCOUNT, COSTED, GLACNO",
-             {.integers = {"SEQNO"}, .reals = {"DISCVALUE", "DISCOUNT"}}},
+             {.integers = {"SEQNO"},
+              .reals = {"DISCVALUE", "DISCOUNT"},
+              .unicode = {"DESCRIPTION"}}},
             {"STKGRVHINV",
              ")  -- MATCHING (CO,BRANCH, ACCOUNT, TXTP, GRVNO, DOCNO ) ",
              false,
@@ -131,7 +134,9 @@ const QVector<GrvTable>& grvTables() {
              false,
              "CO, BRANCH, ACCOUNT, TXTP, GRVNO, SUPPLIER, NAME, DOCNO, DOCTOTALINCL, "
              "DOCTOTALEXCL, DOCTAX, CLAIMREASON, CLAIMTOTAL",
-             {.integers = {}, .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "CLAIMTOTAL"}}},
+             {.integers = {},
+              .reals = {"DOCTOTALINCL", "DOCTOTALEXCL", "DOCTAX", "CLAIMTOTAL"},
+              .unicode = {"NAME", "CLAIMREASON"}}},
             {"STKGRVPRICE",
              ") ",
              false,
@@ -141,7 +146,8 @@ const QVector<GrvTable>& grvTables() {
              "OLDEXCLPRICE, DTODATE, DTOTIME, DTOUSER, DTOMACID",
              {.integers = {"LINENO"},
               .reals = {"EXCL", "INCL", "MUP", "GP", "DISCP", "DISCV", "MAXDISCP", "MAXDISCV",
-                        "MINGP", "DEFAULTMUP", "DEFAULTGP", "OLDINCLPRICE", "OLDEXCLPRICE"}}},
+                        "MINGP", "DEFAULTMUP", "DEFAULTGP", "OLDINCLPRICE", "OLDEXCLPRICE"},
+              .unicode = {"DESCRIPTION"}}},
             {"STKGLOG",
              ")  -- MATCHING (CO,BRANCH, GRVNO) ",
              false,
@@ -184,7 +190,7 @@ bool TWriteGRV::CreateNow() {
             sReturnMsg = QStringLiteral("Error writing the GRV : ") + myTranObject->upd_ErrorMsg();
         }
     } catch (const std::exception& e) {
-        sReturnMsg = QStringLiteral("Error creating the GRV : ") + messageOf(e);
+        sReturnMsg = QStringLiteral("Error creating the GRV : ") + db::messageOf(e);
     }
     if (myTranObject) myTranObject->upd_CancelTransaction();
     return false;
@@ -195,7 +201,7 @@ bool TWriteGRV::CreateNow() {
 bool TWriteGRV::recordNote() {
     const QString sql =
         SvrTrigApplied::sta_NoteStatement(QStringLiteral("9"), QStringLiteral("Create GRV Record"));
-    if (sql.isEmpty() || myTranObject->upd_BatchSql(sql)) return true;
+    if (sql.isEmpty() || myTranObject->upd_OwnSql(sql)) return true;
     refused(QString::fromLatin1(SvrTrigApplied::kTable));
     return false;
 }
@@ -244,7 +250,7 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
     try {
         TableCopy::checkList(ins);  // once for the table, not for each of its rows
     } catch (const std::exception& e) {
-        sReturnMsg = readError + messageOf(e);
+        sReturnMsg = readError + db::messageOf(e);
         return false;
     }
     ins.listChecked = true;
@@ -254,7 +260,7 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
             // The kit closes the values with ")"; the table's own closing text follows it.
             sql = TableCopy::insertOf(ins, q) + t.closing.mid(1);
         } catch (const std::exception& e) {
-            sReturnMsg = readError + messageOf(e);
+            sReturnMsg = readError + db::messageOf(e);
             return false;
         }
         if (!myTranObject->upd_BatchSql(sql)) {

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
-#include "data/TableCopy.h"
 #include "data/vtSvrTrig.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"

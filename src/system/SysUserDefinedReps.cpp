@@ -2,6 +2,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
@@ -102,7 +103,7 @@ bool sysudr_Upsert(const QString& repName) {
                             QStringLiteral(" [ReportTemplate] = :imgBlob")} +
                 keyLines(repName);
         if (tpl.isNull())
-            q.setParamNull(QStringLiteral(":imgBlob"));
+            q.setParamNull(QStringLiteral(":imgBlob"), db::DbValue::Kind::Blob);
         else
             q.setParamBlob(QStringLiteral(":imgBlob"), tpl.asBytes());
         q.execSQL();

@@ -1,6 +1,8 @@
 #include "triggers/AppliedRows.h"
 
 #include <QHash>
+#include <QList>
+#include <utility>
 
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
@@ -21,6 +23,7 @@ QHash<qint64, Applied> g_found;  // the records of the queue read in hand, by Re
 const db::DbConnection* g_branch = nullptr;
 QString g_groupDate;
 quint64 g_dateGroup = 0;
+QList<qint64> g_written;  // rows whose outcomes head office took, their records unmarked
 
 void report(const QString& m) {
     sg_WriteLog(m);
@@ -59,6 +62,21 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
     return true;
 }
 
+bool ar_Refresh(db::DbConnection& branch, qint64 recId) {
+    try {
+        Applied a;
+        if (SvrTrigApplied::sta_FindOne(branch, recId, &a))
+            g_found.insert(recId, a);
+        else
+            g_found.remove(recId);
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        report(QStringLiteral("The record of applied trigger rows cannot be read : ") +
+               e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
+        return false;
+    }
+}
+
 bool ar_Found(QString* status, QString* message) {
     if (g_branch && g_branch->inGroup() && g_branch->groupNumber() == g_dateGroup &&
         !g_groupDate.isEmpty())
@@ -90,6 +108,12 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
         return Recorded::Yes;
     } catch (const db::EDatabaseError& e) {
         if (e.isConnectionFault() || watch.seen()) return Recorded::ConnectionLost;
+        if (e.isKeyExists()) {
+            sg_WriteLog(QStringLiteral("The record of applied trigger row RecID ") +
+                        QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
+                        QStringLiteral("] is there already : another writer applied the row"));
+            return Recorded::AlreadyThere;
+        }
         report(QStringLiteral("The record of applied trigger row RecID ") +
                QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
                QStringLiteral("] could not be written : ") + e.message());
@@ -97,8 +121,24 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
     }
 }
 
+void ar_OutcomeWritten(qint64 recId) { g_written << recId; }
+
+void ar_MarkWritten(db::DbConnection& branch) {
+    const QList<qint64> ids = std::exchange(g_written, {});
+    const QString mark = SvrTrigApplied::sta_MarkStatement(ids);
+    if (mark.isEmpty() || !branch.connected()) return;
+    try {
+        branch.execute(mark);
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("The records of ") + QString::number(ids.size()) +
+                    QStringLiteral(" applied trigger rows could not be marked : ") + e.message() +
+                    QStringLiteral("\r\nThey are kept past their retention"));
+    }
+}
+
 void ar_EndQueue() {
     g_found.clear();
+    g_written.clear();
     g_branch = nullptr;
 }
 

@@ -1,13 +1,16 @@
 #include "triggers/MainLoop.h"
 
 #include <QDateTime>
+#include <memory>
 #include <utility>
 
 #include "data/DataUMod.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 #include "triggers/SysControl.h"
@@ -16,12 +19,59 @@ using namespace SysVoz;
 
 namespace SysControl {
 namespace {
-QString q(const QString& v) { return SqlValues::quote(v); }
+using SqlValues::quote;
 const QString kStampFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 QString g_badInterval;  // the self-trigger interval last found not a number, logged once
 bool g_kept = false;    // the last tick left both connections open for this one
 bool g_endOfTick = false;
+
+std::unique_ptr<db::DbConnection> g_lock;  // holds the branch lock while the server runs
+
+QString lockName() { return QStringLiteral("VORELAN Branch Server ") + sCO + u'/' + sBranch; }
+
+QString servedElsewhere(const QString& where) {
+    return QStringLiteral("Branch ") + sCO + u'/' + sBranch +
+           QStringLiteral(" is already served by another server (") + where +
+           QStringLiteral(") : this server does not process it");
+}
+
+// A fresh connection on the branch connection's settings, and the lock asked for on it.
+BranchLock takeLock(QString* message) {
+    auto c = std::make_unique<db::DbConnection>(QStringLiteral("BranchLock"));
+    const db::DbConnection& branch = vData->Vorelan;
+    c->setConnector(branch.connector());
+    c->setConnectString(branch.connectString());
+    c->setBaseFolder(branch.baseFolder());
+    c->connect();
+    QString where;
+    if (!c->takeLock(lockName(), &where)) {
+        *message = servedElsewhere(where);
+        return BranchLock::Served;
+    }
+    g_lock = std::move(c);
+    sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
+    return BranchLock::Taken;
+}
+
+// Before a tick processes anything: the lock taken at start-up is still held, or taken again.
+void keepBranchLock() {
+    if (!g_lock || g_lock->lockHeld()) return;
+    sg_WriteLog(QStringLiteral("The branch lock was lost : taking it again"));
+    g_lock.reset();
+    QString message;
+    if (takeLock(&message) == BranchLock::Taken) return;
+    // Asked for again at the next tick; until then nothing is processed.
+    g_lock = std::make_unique<db::DbConnection>(QStringLiteral("BranchLock"));
+    throw db::EDatabaseError(message);
+}
 }  // namespace
+
+BranchLock sc_TakeBranchLock(QString* message) {
+    g_lock.reset();
+    return takeLock(message);
+}
+
+void sc_ReleaseBranchLock() { g_lock.reset(); }
 
 bool sc_ConnectionsKept() { return g_kept; }
 
@@ -43,7 +93,7 @@ QString sc_STKBDTStatement() {
                               "",  "",  "",      "",       "",   "",   "0"};
     QStringList bracketed, quoted;
     for (const auto& c : cols) bracketed << u'[' + c + u']';
-    for (const auto& v : vals) quoted << q(v);
+    for (const auto& v : vals) quoted << quote(v);
     return QStringLiteral("INSERT INTO SvrTrig ( ") + bracketed.join(QStringLiteral(", ")) +
            QStringLiteral(" ) VALUES ( ") + quoted.join(u',') + u')';
 }
@@ -62,6 +112,7 @@ void sc_MainTick() {
         sg_WriteLog(QStringLiteral("Server Paused until : ") + sStartTime);
         return;
     }
+    keepBranchLock();
     if (!kept) {
         vData->Connect_Branch_Vorelan();
         vData->Connect_HQ_Vorelan();

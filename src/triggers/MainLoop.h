@@ -21,6 +21,17 @@ void sc_RequestEndOfTick();
 bool sc_EndOfTickRequested();
 void sc_ClearEndOfTick();
 
+// One server per branch: a lock that the branch database holds for this server while it runs,
+// on a connection of its own that stays open between ticks (on the branch connection's
+// settings). Served: another server holds it; `message` says so and names the lock. Throws
+// EDatabaseError when the branch cannot be asked. Once taken, every tick makes sure it is still
+// held, or takes it again, before it processes anything; a tick that cannot take it back ends
+// with the message.
+enum class BranchLock { Taken, Served };
+BranchLock sc_TakeBranchLock(QString* message);
+// Lets the lock go (tests; the program's end lets it go by itself).
+void sc_ReleaseBranchLock();
+
 // Queues and runs the STKBDT trigger row in the branch database.
 void sc_WriteSTKBDTTrigger();
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
@@ -267,9 +268,7 @@ void runGrv(QString& rowMessage) {
     try {
         written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        sReturnMsg =
-            QStringLiteral("[TWriteGRV] ") + (de ? de->message() : QString::fromUtf8(e.what()));
+        sReturnMsg = QStringLiteral("[TWriteGRV] ") + db::messageOf(e);
         sg_WriteLog(sReturnMsg);
         sg_CollectError(sReturnMsg);
         written = false;
@@ -286,7 +285,7 @@ void runGrv(QString& rowMessage) {
     rowMessage = sReturnMsg;
     vcWriteTrigger::TWriteTrigger w(&vData->RemoteDB, QString::number(sTrigRecID), rowMessage,
                                     sTrigStatus);
-    w.TrigWrite();
+    if (w.TrigWrite()) AppliedRows::ar_OutcomeWritten(sTrigRecID);
     sReturnMsg.clear();
     sg_WriteLog(QStringLiteral("Processing GRV Document :") + sTrigDocNo +
                 QStringLiteral(" -- DONE "));
@@ -447,11 +446,17 @@ QStringList parkedCondition() {
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message) {
     const db::FaultWatch watch;
-    if (sc_WriteTriggerStatus(status, message, sTrigRecID)) return true;
+    if (sc_WriteTriggerStatus(status, message, sTrigRecID)) {
+        AppliedRows::ar_OutcomeWritten(sTrigRecID);
+        return true;
+    }
     if (!watch.seen()) {
         const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
                                  QString(g_writeBackError).remove(QChar(0));
-        if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) return true;
+        if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) {
+            AppliedRows::ar_OutcomeWritten(sTrigRecID);
+            return true;
+        }
         // Refused again, for the data: the row waits out a pause, and the queue moves.
         if (!watch.seen()) {
             park(sTrigRecID, sTrigTxTp);
@@ -479,8 +484,12 @@ struct Pending {
 // `deferred`, and the branch group holding its change must roll back.
 enum class RowEnd { Written, Deferred, Undone, Stop };
 
-// A row of the open group whose record the branch refused: the group must not commit.
+// A row of the open group whose record the branch refused, or found there already: the group
+// must not commit.
 bool g_unrecorded = false;
+bool g_appliedElsewhere = false;  // ... because another writer had applied the row
+// The row at which the branch server ended the open group's transaction, with its own error.
+QString g_groupEndedAt;
 
 // A goods-received note writes its outcome to head office itself: it runs outside a group.
 bool writesItsOwnOutcome(const QString& txTp) {
@@ -545,6 +554,7 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     }
     const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
     SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
+    const qint64 writesBefore = vData->Vorelan.writesCommitted();
     // Sees the faults of the handlers, those they caught themselves included, and of the record.
     const db::FaultWatch watch;
     int ranHandlers = 0;
@@ -572,7 +582,21 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         outcome(sTrigStatus, rowMessage);
         return RowEnd::Undone;
     }
-    if (!ownOutcome) {
+    if (vData->Vorelan.groupLost()) {
+        // The branch server ended the group's transaction at this row (SQL Server under
+        // XACT_ABORT): nothing of the group stays, and its rows run again one at a time.
+        g_groupEndedAt = QStringLiteral("[") + sTrigTxTp + QStringLiteral("] RecID ") +
+                         QString::number(sTrigRecID) + QStringLiteral(" : ") +
+                         (sErrorMsg.isEmpty() ? rowMessage : sErrorMsg);
+        sg_WriteLog(QStringLiteral("The branch server ended the group's transaction at ") +
+                    g_groupEndedAt +
+                    QStringLiteral("\r\nThe group's rows are handled again one at a time"));
+        return outcome(sTrigStatus, rowMessage);
+    }
+    // A row whose change went back entirely leaves no record: set back to "0" at head office, it
+    // gets a fresh try. A done row is recorded even when it changed nothing.
+    const bool changed = vData->Vorelan.writesCommitted() != writesBefore;
+    if (!ownOutcome && (changed || sTrigStatus == QLatin1String("9"))) {
         // The record joins the row's change: in a group, its transaction; alone, the row's own
         // (a group of one where the engine groups).
         switch (AppliedRows::ar_Record(vData->Vorelan, sTrigStatus, rowMessage)) {
@@ -587,6 +611,14 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
                 // Unrecorded, the change must not stay: the group goes back and its rows are
                 // handled again on their own. A row on its own keeps what it committed.
                 if (vData->Vorelan.inGroup()) g_unrecorded = true;
+                break;
+            case AppliedRows::Recorded::AlreadyThere:
+                // Another writer applied the row: its change goes back with the group, and
+                // handled again on its own the row finds the record and gets its outcome.
+                if (vData->Vorelan.inGroup()) {
+                    g_unrecorded = true;
+                    g_appliedElsewhere = true;
+                }
                 break;
         }
     }
@@ -603,6 +635,7 @@ bool writeGroup(const std::vector<Pending>& done) {
     try {
         vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
         g_written += int(done.size());
+        for (const Pending& p : done) AppliedRows::ar_OutcomeWritten(p.recId);
         return true;
     } catch (const db::EDatabaseError& e) {
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
@@ -667,8 +700,11 @@ void sc_ProcessTriggers() {
     // of it could not be recorded).
     auto commitGroup = [&](std::size_t size) -> bool {
         QString why;
-        if (g_unrecorded) {
-            why = QStringLiteral("a row's record was refused");
+        if (!g_groupEndedAt.isEmpty()) {
+            why = QStringLiteral("the branch server ended the transaction at ") + g_groupEndedAt;
+        } else if (g_unrecorded) {
+            why = g_appliedElsewhere ? QStringLiteral("a row was applied by another writer")
+                                     : QStringLiteral("a row's record was refused");
         } else {
             try {
                 branch.commitGroup();
@@ -682,6 +718,8 @@ void sc_ProcessTriggers() {
         } catch (...) {
         }
         g_unrecorded = false;
+        g_appliedElsewhere = false;
+        g_groupEndedAt.clear();
         sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
                     QStringLiteral(" rows failed, handling them one at a time : ") + why);
         return false;
@@ -691,15 +729,26 @@ void sc_ProcessTriggers() {
     // tick must end.
     std::function<bool(int, bool)> handleAlone = [&](int i, bool plain) -> bool {
         rows.moveTo(i);
+        const qint64 recId = rows.fieldByName(QStringLiteral("RecID")).asInteger();
         bool grouped = !plain && branch.groupable();
         if (grouped) {
             try {
                 branch.beginGroup();
                 g_unrecorded = false;
+                g_appliedElsewhere = false;
+                g_groupEndedAt.clear();
             } catch (const db::EDatabaseError&) {
                 grouped = false;  // the row runs on its own; its own batches report the fault
             }
         }
+        // Its record is read again, inside its own transaction where it has one: another writer
+        // may have applied the row since the queue read. A row whose record is there never runs
+        // again, on its own or not.
+        if (!AppliedRows::ar_Refresh(branch, recId)) {
+            if (grouped) dropGroup();
+            return false;
+        }
+        rows.moveTo(i);
         if (!grouped) return handleRow(rows, i + 1, total, nullptr) != RowEnd::Stop;
         Pending p;
         const RowEnd end = handleRow(rows, i + 1, total, &p);
@@ -743,6 +792,8 @@ void sc_ProcessTriggers() {
                 branch.beginGroup();
                 since.start();
                 g_unrecorded = false;
+                g_appliedElsewhere = false;
+                g_groupEndedAt.clear();
             } catch (const db::EDatabaseError&) {
                 grouped = false;  // the row runs on its own; its own batches report the fault
             }
@@ -786,6 +837,8 @@ void sc_ProcessTriggers() {
         }
     }
     flush();
+    // Head office holds these rows' outcomes: the retention may remove their records.
+    AppliedRows::ar_MarkWritten(branch);
     AppliedRows::ar_EndQueue();
 }
 
@@ -874,8 +927,7 @@ void sc_ReadTriggers() {
             sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
         }
     } catch (const std::exception& e) {
-        const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-        readError(de ? de->message() : QString::fromUtf8(e.what()));
+        readError(db::messageOf(e));
     }
     vData->rQryTrig.close();
 }

@@ -6,6 +6,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/UpdClass.h"
 #include "support/TestSite.h"
 #include "system/SysPosDailyStats.h"

@@ -18,6 +18,7 @@
 #include "app/ZULK000.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/ui/QtReporter.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"

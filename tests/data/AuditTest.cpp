@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/vtSysAudit.h"
 #include "platform/host/Clock.h"
 #include "support/TestSite.h"

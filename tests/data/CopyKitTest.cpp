@@ -6,6 +6,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
+#include "data/ReadRows.h"
 #include "data/RecordKit.h"
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"

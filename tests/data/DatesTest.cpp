@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/SysVozDates.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"

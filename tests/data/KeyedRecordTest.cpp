@@ -4,6 +4,7 @@
 
 #include "data/CopyShapes.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;

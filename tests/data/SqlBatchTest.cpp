@@ -9,6 +9,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/TestSite.h"
 
 using namespace SysVoz;

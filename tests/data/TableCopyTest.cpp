@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/ReadRows.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
@@ -70,4 +71,35 @@ TEST_F(TableCopySite, AFailedReadIsReportedNotTakenForNoRows) {
     EXPECT_TRUE(r.failed());
     EXPECT_TRUE(r.message.contains("NoSuchTable")) << r.message.toStdString();
     EXPECT_FALSE(site.data.rQuery2.active());
+}
+
+// Text into an NVARCHAR, NCHAR or NTEXT column goes as N'...', so SQL Server keeps every
+// character; a VARCHAR column's text stays '...', so its index seeks stay.
+TEST(TableCopyValues, TextIsWrittenByItsColumnsKind) {
+    const QChar nul(0);
+    const QString smile = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* name;
+        Kind kind;
+        int width;
+        QString text;
+        QString sent;
+    } cases[] = {
+        {"PlainText", Kind::Text, -1, "Tin o' beans", "'Tin o'' beans'"},
+        {"UnicodeText", Kind::Unicode, -1, QStringLiteral("Crème brûlée ") + smile,
+         QStringLiteral("N'Crème brûlée ") + smile + "'"},
+        {"UnicodeCutNeverSplitsACharacter", Kind::Unicode, 3, "ab" + smile, "N'ab'"},
+        {"UnicodeEmpty", Kind::Unicode, -1, "", "N''"},
+        {"UnicodeWithANul", Kind::Unicode, -1, "a'b" + QString(nul) + "c",
+         "CONCAT(N'a''b', CHAR(0), N'c')"},
+        {"UnicodeOnlyANul", Kind::Unicode, -1, QString(nul), "CONCAT(CHAR(0), N'')"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(value({"C", c.kind, c.width}, c.text).toStdString(), c.sent.toStdString())
+            << c.name;
+    const Columns cols = columns("Code, [Name], Qty", {.integers = {"Qty"}, .unicode = {"NAME"}});
+    ASSERT_EQ(cols.size(), 3);
+    EXPECT_EQ(cols[0].kind, Kind::Text);
+    EXPECT_EQ(cols[1].kind, Kind::Unicode);
+    EXPECT_EQ(cols[2].kind, Kind::Integer);
 }

@@ -4,6 +4,7 @@
 
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "data/UpdClass.h"
 #include "data/vcWriteTrigger.h"
 #include "support/TestSite.h"

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -178,6 +180,27 @@ TEST(OdbcSavepoints, WrittenInTheDialectOfTheDriversServer) {
         EXPECT_EQ(sp.rollbackTo.toStdString(), c.rollbackTo) << c.name;
         EXPECT_EQ(sp.release.toStdString(), c.release) << c.name;
         EXPECT_EQ(sp.alone, c.alone) << c.name;
+    }
+}
+
+// A NULL parameter is bound as its column's kind: SQL Server converts no text NULL into a
+// binary column (Msg 257), so a report without a template could not be copied.
+TEST(OdbcNullParameter, BoundAsItsColumnsKind) {
+    struct Case {
+        const char* name;
+        DbValue::Kind kind;
+        short cType, sqlType;
+    } cases[] = {
+        {"Binary", DbValue::Kind::Blob, SQL_C_BINARY, SQL_VARBINARY},
+        {"Integer", DbValue::Kind::Integer, SQL_C_SBIGINT, SQL_BIGINT},
+        {"Real", DbValue::Kind::Real, SQL_C_DOUBLE, SQL_DOUBLE},
+        {"Text", DbValue::Kind::Text, SQL_C_WCHAR, SQL_WVARCHAR},
+        {"KindNotGiven", DbValue::Kind::Null, SQL_C_CHAR, SQL_VARCHAR},
+    };
+    for (const auto& c : cases) {
+        const OdbcNullTypes t = odbcNullTypes(c.kind);
+        EXPECT_EQ(t.cType, c.cType) << c.name;
+        EXPECT_EQ(t.sqlType, c.sqlType) << c.name;
     }
 }
 

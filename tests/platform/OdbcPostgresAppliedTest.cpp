@@ -2,10 +2,13 @@
 // that SQL Server gets, run as they stand on the PostgreSQL stand-in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "data/SvrTrigApplied.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/OdbcSupport.h"
 #include "platform/host/Clock.h"
@@ -79,11 +82,103 @@ TEST_F(OdbcPostgresApplied, TheRecordIsCreatedOnceWrittenReadAndRemovedWithTheSe
     EXPECT_EQ(found.value(42).txTp, "STKMS");
     EXPECT_EQ(found.value(42).message.size(), 200);
 
-    branch->execute(
-        QStringLiteral("UPDATE SvrTrigApplied SET AppliedDate = '2026/11/01' WHERE RecID = 41"));
+    // Both are old; only the one whose outcome head office holds (marked) goes.
+    branch->execute(QStringLiteral("UPDATE SvrTrigApplied SET AppliedDate = '2026/11/01'"));
+    branch->execute(SvrTrigApplied::sta_MarkStatement({41}));
     const QString purge = SvrTrigApplied::sta_PurgeStatement(QStringLiteral("2026/12/15"));
     ASSERT_FALSE(purge.isEmpty());
     branch->execute(purge);
     EXPECT_EQ(records(), 1);
+    EXPECT_EQ(SvrTrigApplied::sta_Find(*branch, {41, 42}).keys(), QList<qint64>{42});
     EXPECT_TRUE(SvrTrigApplied::sta_PurgeStatement(QStringLiteral("2026/12/15")).isEmpty());
+}
+
+// A branch whose record has the earlier layout gets the columns it lacks; its records stay.
+TEST_F(OdbcPostgresApplied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
+    branch->execute(QStringLiteral(
+        "CREATE TABLE SvrTrigApplied (RecID INTEGER NOT NULL PRIMARY KEY, TxTp VARCHAR(10) NOT "
+        "NULL DEFAULT '', CreateDate VARCHAR(30) NOT NULL DEFAULT '', CreateTime VARCHAR(8) NOT "
+        "NULL DEFAULT '', Status VARCHAR(1) NOT NULL DEFAULT '', ReturnMsg VARCHAR(200) NOT NULL "
+        "DEFAULT '', AppliedDate VARCHAR(10) NOT NULL DEFAULT '', AppliedTime VARCHAR(8) NOT "
+        "NULL DEFAULT '')"));
+    branch->execute(QStringLiteral(
+        "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, ReturnMsg) VALUES (7, 'STKMS', '9', "
+        "'done')"));
+    SvrTrigApplied::sta_EnsureTable(*branch);
+    SvrTrigApplied::sta_EnsureTable(*branch);  // complete now: left as it is
+    const QHash<qint64, SvrTrigApplied::Applied> found = SvrTrigApplied::sta_Find(*branch, {7});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.value(7).message, "done");
+    EXPECT_EQ(found.value(7).rowKey, "");
+}
+
+namespace {
+
+std::unique_ptr<db::DbConnection> sessionOf(const db::DbConnection& like, const char* name) {
+    auto c = std::make_unique<db::DbConnection>(QString::fromLatin1(name));
+    c->setConnector(like.connector());
+    c->setConnectString(like.connectString());
+    c->connect();
+    return c;
+}
+
+}  // namespace
+
+// One server per branch on a server engine: a lock of the session. A second session is refused
+// while the first lives; the lock goes with the session, however it ends.
+TEST_F(OdbcPostgresApplied, TheBranchLockIsTheSessionsAndGoesWithIt) {
+    const QString name = QStringLiteral("VORELAN Branch Server 01/002");
+    QString where;
+    ASSERT_TRUE(branch->takeLock(name, &where));
+    EXPECT_TRUE(where.startsWith("advisory lock ")) << where.toStdString();
+    EXPECT_TRUE(branch->lockHeld());
+    EXPECT_FALSE(branch->inTransaction());
+    auto second = sessionOf(*branch, "Second");
+    EXPECT_FALSE(second->takeLock(name, &where));
+    EXPECT_FALSE(second->lockHeld());
+    // Another branch of the company is another lock.
+    EXPECT_TRUE(second->takeLock(QStringLiteral("VORELAN Branch Server 01/003"), &where));
+    // The first session ended at the server: its lock is gone, and the branch is free.
+    const qint64 pid =
+        branch->select(QStringLiteral("select pg_backend_pid()")).rows.at(0).at(0).integer;
+    second->select(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    EXPECT_FALSE(branch->lockHeld());
+    auto third = sessionOf(*second, "Third");
+    EXPECT_TRUE(third->takeLock(name, &where));
+}
+
+// Two sessions that wait for each other: the one the server picks fails with a fault of the
+// connection, not of the row, so its trigger row waits for a later tick.
+TEST_F(OdbcPostgresApplied, TheDeadlockVictimIsAConnectionFault) {
+    branch->execute(QStringLiteral("DROP TABLE IF EXISTS Pair"));
+    branch->execute(QStringLiteral("CREATE TABLE Pair (K INTEGER PRIMARY KEY, V INTEGER)"));
+    branch->execute(QStringLiteral("INSERT INTO Pair VALUES (1, 0), (2, 0)"));
+    auto other = sessionOf(*branch, "Other");
+    other->startTransaction();
+    other->execute(QStringLiteral("UPDATE Pair SET V = 1 WHERE K = 2"));
+    branch->startTransaction();
+    branch->execute(QStringLiteral("UPDATE Pair SET V = 1 WHERE K = 1"));
+    // The other session asks for row 1 a little after this one has asked for row 2.
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        try {
+            other->execute(QStringLiteral("UPDATE Pair SET V = 2 WHERE K = 1"));
+            other->commit();
+        } catch (const db::EDatabaseError&) {
+            other->rollback();
+        }
+    });
+    QString state;
+    bool fault = false;
+    try {
+        branch->execute(QStringLiteral("UPDATE Pair SET V = 2 WHERE K = 2"));
+        branch->commit();
+    } catch (const db::EDatabaseError& e) {
+        state = e.sqlState();
+        fault = e.isConnectionFault();
+        branch->rollback();
+    }
+    late.join();
+    EXPECT_EQ(state, "40P01");
+    EXPECT_TRUE(fault);
 }

@@ -451,6 +451,36 @@ TEST_F(OdbcPostgres, RollbackToASavepointThatNeverCameIntoBeingLosesTheGroup) {
     }
 }
 
+// A NULL goes into a binary column as a binary NULL: a server converts no text NULL into
+// it (SQL Server's Msg 257; here bytea). The kind comes from the caller, or from the server's
+// description of the statement where the caller gives none.
+TEST_F(OdbcPostgres, ANullParameterIsBoundAsItsColumnsKind) {
+    m_engine->execute(
+        "drop table if exists Reports; create table Reports (Name varchar(20), Template bytea); "
+        "insert into Reports values ('R1', 'x')",
+        {});
+    struct Case {
+        const char* name;
+        DbValue value;
+        bool null;
+    } cases[] = {
+        {"BinaryNull", DbValue::null(DbValue::Kind::Blob), true},
+        {"Bytes", DbValue::fromBlob(QByteArray("\x01\x00\x02", 3)), false},
+        {"NullOfNoKindGiven", DbValue::null(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(m_engine->execute("update Reports set Template = :tpl where Name = 'R1'",
+                                          {{"tpl", c.value}}));
+        const DbResult r = m_engine->select("select Template from Reports", {});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].isNull(), c.null);
+        if (!c.null) {
+            EXPECT_EQ(r.rows[0][0].bytes, c.value.bytes);
+        }
+    }
+}
+
 // A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:
 // the stand-in is made to roll back just before the statement that fails.
 struct EndsTheTransactionAt {
@@ -575,7 +605,10 @@ TEST_F(OdbcPostgresQueue, RoundTripsOfAStockRow) {
     EXPECT_EQ(site().count(Role::Branch, "STKMaster"), kRows);
 
     using C = DbConnection::Command;
-    const int groups = traffic.of("Vorelan", C::Commit);
+    // One commit a group, and one that marks the tick's records once head office has their
+    // outcomes.
+    const int commits = traffic.of("Vorelan", C::Commit);
+    const int groups = commits - 1;
     EXPECT_EQ(groups, 1);
     // Head office: the queue read, two reads a row, the group's outcomes and their commit.
     const int hqReads = traffic.of("RemoteDB", C::Select);
@@ -584,7 +617,7 @@ TEST_F(OdbcPostgresQueue, RoundTripsOfAStockRow) {
     EXPECT_LE(hqCalls - 1 - 2 * groups, 2 * kRows) << hqCalls;
     // The branch: what the rows sent, and one commit a group; no savepoint of its own.
     const int branchSent = traffic.of("Vorelan", C::Select) + traffic.of("Vorelan", C::Execute);
-    EXPECT_LE(branchCalls, branchSent + groups) << branchCalls;
+    EXPECT_LE(branchCalls, branchSent + commits) << branchCalls;
 
     // The stand-in saw each call, and of its own only a catalog query once per table read.
     auto driversOwn = [](const QStringList& log) {
@@ -635,7 +668,8 @@ TEST_F(OdbcPostgresQueue, GroupOfTwentyWithOneFailingRow) {
     EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A7'"), 0);
     EXPECT_EQ(site().count(Role::Branch, "STKBalance", "StockCode = 'A7'"), 0);
     EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 19);
-    EXPECT_EQ(traffic.of("Vorelan", DbConnection::Command::Commit), 1);
+    // The group's commit, and the one that marks the records.
+    EXPECT_EQ(traffic.of("Vorelan", DbConnection::Command::Commit), 1 + 1);
     EXPECT_FALSE(logText().contains("one at a time")) << logText().toStdString();
 }
 
@@ -657,8 +691,21 @@ TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
         site().runQueue();
     }
     DbConnection::setCommandObserver({});
-    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
+    // The log names the row's own error, not what the lost transaction did to its record.
+    const QString endedAt = QStringLiteral(
+                                "The branch server ended the group's transaction at "
+                                "[STKMS] RecID %1 : ")
+                                .arg(ids[2]);
+    ASSERT_TRUE(logText().contains(endedAt)) << logText().toStdString();
+    EXPECT_TRUE(
+        logText().mid(logText().indexOf(endedAt)).section('\n', 0, 0).contains("refused_a3"))
         << logText().toStdString();
+    EXPECT_TRUE(logText().contains("The group's rows are handled again one at a time"));
+    EXPECT_TRUE(
+        logText().contains("rows failed, handling them one at a time : the branch server "
+                           "ended the transaction at [STKMS] RecID"))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("could not be written")) << logText().toStdString();
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ(site().triggerStatus(ids[i]), i == 2 ? "2" : "9")
             << i << ": " << site().triggerMessage(ids[i]).toStdString();
@@ -695,26 +742,27 @@ TEST_F(OdbcPostgresQueue, LostConnectionMidGroupLeavesTheRowsWaiting) {
 }
 
 // The record of each row is written inside the group, after the row's own savepoint: a row
-// whose batch went back to its savepoint changed nothing and its record carries its failure;
-// the rows of a group the branch lost keep no record, so when they run again one at a time each
-// is recorded once, with the outcome head office gets.
+// whose batch went back to its savepoint changed nothing and leaves no record (set back to "0"
+// it gets a fresh try); the rows of a group the branch lost keep no record, so when they run
+// again one at a time each is recorded once, with the outcome head office gets.
 TEST_F(OdbcPostgresQueue, TheRecordOfEachRowIsPartOfItsGroup) {
     const QList<qint64> ids = stockQueue(site(), 5);
     branchRefuses(site(), "A3");
     const GroupRowsFor limits(50);
-    // The row's record holds the outcome head office has, and is its only one.
+    // The row's record holds the outcome head office has, and is its only one; the failed row
+    // has none.
     auto expectRecorded = [&](int i) {
         const QString status = i == 2 ? "2" : "9";
         EXPECT_EQ(site().triggerStatus(ids[i]), status) << i;
         EXPECT_EQ(
             site().count(Role::Branch, "SvrTrigApplied",
                          QStringLiteral("RecID = %1 AND Status = '%2'").arg(ids[i]).arg(status)),
-            1)
+            i == 2 ? 0 : 1)
             << i;
     };
     site().runQueue();
     for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
-    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 5);
+    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 4);
     EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A3'"), 0);
 
     // A group that records a row and then loses its transaction keeps none of its records.
@@ -729,6 +777,6 @@ TEST_F(OdbcPostgresQueue, TheRecordOfEachRowIsPartOfItsGroup) {
     EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
         << logText().toStdString();
     for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
-    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 5);
+    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 4);
     EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 4);
 }

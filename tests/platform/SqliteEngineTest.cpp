@@ -795,3 +795,67 @@ TEST_F(SqliteEngineTest, GroupWhoseTransactionSqliteEndedIsLostWhole) {
         EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Stock ORDER BY Code")), c.kept);
     }
 }
+
+// SQL Server judges the values of the rows a statement writes: an update that matches no row
+// passes whatever its values, one that matches a row is refused.
+TEST_F(SqliteEngineTest, AnUpdateIsJudgedOnlyOnTheRowsItWrites) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Code, Qty) VALUES ('A', 1) ;"));
+    struct Case {
+        const char* name;
+        const char* statement;
+        const char* state;  // nullptr: it passes
+    } cases[] = {
+        {"TextTooWideNoRowMatched", "UPDATE Strict SET Code = 'TOO WIDE' WHERE Qty = 99 ;",
+         nullptr},
+        {"TextTooWideOneRowMatched", "UPDATE Strict SET Code = 'TOO WIDE' WHERE Qty = 1 ;",
+         "22001"},
+        {"DayThatDoesNotExistNoRowMatched",
+         "UPDATE Strict SET Made = '2027/02/29' WHERE Code = 'Z' AND Qty = 1 ;", nullptr},
+        {"DayThatDoesNotExistOneRowMatched",
+         "UPDATE Strict SET Made = '2027/02/29' WHERE Code = 'a' AND Qty = 1 ;", "22007"},
+        {"DeleteMatchingNoRow", "DELETE FROM Strict WHERE Code = 'Z' ;", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.state) {
+            EXPECT_NO_THROW(m_conn->execute(QString::fromLatin1(c.statement)));
+        } else {
+            try {
+                m_conn->execute(QString::fromLatin1(c.statement));
+                ADD_FAILURE() << "accepted";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.sqlState().toStdString(), c.state) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty, Made FROM Strict")), Rows{"A|1|<null>"});
+    }
+}
+
+// A refusal names the table and the column as the schema declares them, however the statement
+// (or the first statement that wrote the table) spells them.
+TEST_F(SqliteEngineTest, RefusalsNameTableAndColumnAsDeclared) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    // The first statement that writes the table spells it otherwise.
+    m_conn->execute(QStringLiteral("INSERT INTO strict (code, qty) VALUES ('A', 1) ;"));
+    struct Case {
+        const char* name;
+        const char* statement;
+    } cases[] = {
+        {"LowerCaseFirst", "INSERT INTO strict (code) VALUES ('TOO WIDE') ;"},
+        {"UpperCase", "INSERT INTO STRICT (CODE) VALUES ('TOO WIDE') ;"},
+        {"AsDeclared", "INSERT INTO Strict (Code) VALUES ('TOO WIDE') ;"},
+        {"UpdateInOtherLetters", "UPDATE sTRICT SET cODE = 'TOO WIDE' ;"},
+        {"InsertFromARead", "INSERT INTO STRICT (CODE) SELECT 'TOO' || ' WIDE' ;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            m_conn->execute(QString::fromLatin1(c.statement));
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("table 'Strict', column 'Code'")))
+                << e.message().toStdString();
+        }
+    }
+}

@@ -4,7 +4,6 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
-#include "stock/SysKitCost.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
@@ -138,7 +137,7 @@ TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices
     site.runQueue();
 
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "");
+    EXPECT_EQ(loggedFrom("[kitc_CalcKitCost]"), QStringList{});
     EXPECT_EQ(rows(Role::Branch,
                    "SELECT StockCode, KitStockCode, KitQty, KitFixedCost FROM STKKitMaster ORDER "
                    "BY RecID"),
@@ -292,7 +291,8 @@ TEST_F(Companions, KitMissingFromTheShareBranchIsNotCosted) {
     const qint64 id = trigger("K1");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(SysKitCost::kitc_Work.ErrorMessage, "Stock Code is NOT A Kit Item");
+    EXPECT_EQ(loggedFrom("[kitc_CalcKitCost]"),
+              QStringList{"[kitc_CalcKitCost] K1 - Stock Code is NOT A Kit Item"});
     EXPECT_EQ(
         rows(Role::Branch,
              "SELECT VATCode, LastCostExcl, AvgCostExcl FROM STKMaster WHERE StockCode = 'K1'"),

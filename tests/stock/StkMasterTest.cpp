@@ -238,8 +238,8 @@ TEST_F(StkMaster, UpdateAuditsTheSixWatchedFieldsAndKeepsBranchColumns) {
                                     "AVGCOSTEXCL|AVERAGE COST EXCLUSIVE|||6|6.5",
                                     "LASTCOSTEXCL|LAST COST EXCLUSIVE|||10|11",
                                     "UNITS|UNITS PER PACK|||1|12"}));
-    EXPECT_EQ(SysStkMaster::stkms_AvgChanged, "Y");
-    EXPECT_EQ(SysStkMaster::stkms_LastChanged, "Y");
+    EXPECT_TRUE(SysStkMaster::stkms_CostsCopied().average);
+    EXPECT_TRUE(SysStkMaster::stkms_CostsCopied().last);
 }
 
 TEST(StkMasterCostRule, CostsAreCopiedOnlyUnderParameter27AndBeyondTolerance) {
@@ -276,8 +276,8 @@ TEST(StkMasterCostRule, CostsAreCopiedOnlyUnderParameter27AndBeyondTolerance) {
         EXPECT_EQ(s.rows(Role::Branch, "SELECT FieldName FROM SYSAUDIT ORDER BY RecID"),
                   (QStringList{"AVGCOSTEXCL", "LASTCOSTEXCL"}))
             << label;
-        EXPECT_EQ(SysStkMaster::stkms_AvgChanged, c.copies ? "Y" : "") << label;
-        EXPECT_EQ(SysStkMaster::stkms_LastChanged, "") << label;
+        EXPECT_EQ(SysStkMaster::stkms_CostsCopied().average, c.copies) << label;
+        EXPECT_FALSE(SysStkMaster::stkms_CostsCopied().last) << label;
     }
 }
 

@@ -262,3 +262,87 @@ TEST(GrvWriter, ALockedBranchLeavesTheRowWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The batches the branch connection was given while the queue ran.
+struct SentToTheBranch {
+    QStringList batches;
+    SentToTheBranch() {
+        db::DbConnection::setCommandObserver(
+            [this](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
+                if (c.name() == QLatin1String("Vorelan") &&
+                    cmd == db::DbConnection::Command::Execute)
+                    batches << sql;
+            });
+    }
+    ~SentToTheBranch() { db::DbConnection::setCommandObserver({}); }
+    QString insertInto(const char* table) const {
+        for (const QString& b : batches)
+            if (b.startsWith(QStringLiteral("INSERT INTO %1(").arg(QLatin1String(table)))) return b;
+        return {};
+    }
+};
+
+}  // namespace
+
+// The note's Unicode columns (NVARCHAR at the branch) are written as N'...', its plain ones as
+// '...'; what head office holds arrives unchanged.
+TEST(GrvWriter, UnicodeColumnsAreWrittenAsUnicodeText) {
+    TestSite site;
+    addHeader(site, Role::HQ);
+    addLines(site, Role::HQ, 1);
+    site.insertRow(Role::HQ, "STKGRVHCHG", noteRow({{"CHGDESC", "Fracht für Köln"}}));
+    site.insertRow(Role::HQ, "STKGRVHSUPP",
+                   noteRow({{"SUPPLIER", "S1"}, {"NAME", "Søren & Zoë"}, {"CLAIMREASON", "破损"}}));
+    const qint64 id = queueNote(site);
+    SentToTheBranch sent;
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* written;
+    } cases[] = {
+        {"UnicodeDescription", "STKGRVDETL", ",N'Tin o'' beans',"},
+        {"PlainStockCode", "STKGRVDETL", ",'ITEM1',"},
+        {"UnicodeCharge", "STKGRVHCHG", ",N'Fracht für Köln',"},
+        {"PlainSupplier", "STKGRVHSUPP", ",'S1',"},
+        {"UnicodeSupplierName", "STKGRVHSUPP", ",N'Søren & Zoë',"},
+        {"UnicodeClaimReason", "STKGRVHSUPP", ",N'破损',"},
+    };
+    for (const auto& c : cases) {
+        const QString insert = sent.insertInto(c.table);
+        EXPECT_TRUE(insert.contains(QString::fromUtf8(c.written)))
+            << c.name << ": " << insert.toStdString();
+    }
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT NAME || '|' || CLAIMREASON FROM STKGRVHSUPP"),
+              "Søren & Zoë|破损");
+}
+
+// SQL.TXT after a note holds the note's own last statement, not the record the branch keeps of
+// the trigger row.
+TEST(GrvWriter, SqlTxtHoldsTheNotesLastStatement) {
+    struct Case {
+        const char* name;
+        bool log;  // the note has its log row, the last table copied
+        const char* last;
+    } cases[] = {
+        {"LinesLast", false, "INSERT INTO STKGRVDETL("},
+        {"LogLast", true, "INSERT INTO STKGLOG("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        addHeader(site, Role::HQ);
+        addLines(site, Role::HQ, 2);
+        if (c.log) site.insertRow(Role::HQ, "STKGLOG", noteRow({{"RECVUSER", "CLERK"}}));
+        const qint64 id = queueNote(site);
+        site.runQueue();
+        ASSERT_EQ(site.triggerStatus(id), "9");
+        QFile sql(site.folder() + "/SQL.TXT");
+        ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(sql.readAll());
+        EXPECT_TRUE(saved.startsWith(QLatin1String(c.last))) << saved.toStdString();
+    }
+}

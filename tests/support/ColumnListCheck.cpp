@@ -65,6 +65,11 @@ Schema readSchema() {
     return schema;
 }
 
+bool holdsUnicode(const QString& type) {
+    return type.startsWith(u'N') &&
+           (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")));
+}
+
 bool holdsNumbers(const QString& type) {
     return !type.contains(QLatin1String("CHAR")) && !type.contains(QLatin1String("TEXT"));
 }
@@ -104,8 +109,19 @@ class ColumnListsMatchSchema : public ::testing::Environment {
                         ADD_FAILURE() << "Table " << t.key().toStdString() << ": the code writes "
                                       << c.name.toStdString() << " as a number into "
                                       << col->type.toStdString();
-                    if (c.kind == Kind::Text && c.width > 0 && col->width > 0 &&
-                        c.width > col->width)
+                    // SQL Server converts a plain text into a Unicode column through the
+                    // database's code page, and a Unicode one into a plain column's index
+                    // seeks.
+                    if (c.kind == Kind::Text && holdsUnicode(col->type))
+                        ADD_FAILURE() << "Table " << t.key().toStdString() << ": the code writes "
+                                      << c.name.toStdString() << " as plain text into "
+                                      << col->type.toStdString();
+                    if (c.kind == Kind::Unicode && !holdsUnicode(col->type))
+                        ADD_FAILURE() << "Table " << t.key().toStdString() << ": the code writes "
+                                      << c.name.toStdString() << " as N'' text into "
+                                      << col->type.toStdString();
+                    if ((c.kind == Kind::Text || c.kind == Kind::Unicode) && c.width > 0 &&
+                        col->width > 0 && c.width > col->width)
                         ADD_FAILURE() << "Table " << t.key().toStdString() << ": the code cuts "
                                       << c.name.toStdString() << " to " << c.width
                                       << " characters, the column holds " << col->width;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -201,3 +203,64 @@ TEST(CollationModule, LetsTheSqliteShellSortASiteDatabase) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The built server, headless, on a site; standard output to a file in the site.
+void startServer(QProcess& server, const QString& site, const QString& log) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PROGRAMFILES"), site);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(env);
+    server.setWorkingDirectory(site);
+    server.setStandardOutputFile(site + u'/' + log);
+    server.start(QStringLiteral(BRANCH_PROGRAM_PATH),
+                 {QStringLiteral("01"), QStringLiteral("002")});
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+// A service and a manual start on one demo site: the second server says the branch is served,
+// ends with 1 and processes nothing; the site ends as a single server's run leaves it.
+TEST(BranchSiteReport, ASecondServerOnTheSiteIsRefusedAndTheBranchEndsAsOneRunLeavesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList reports;
+    for (const bool second : {false, true}) {
+        const QString site =
+            dir.path() + (second ? QStringLiteral("/two") : QStringLiteral("/one"));
+        ASSERT_EQ(runTool({QStringLiteral("make"), site}).code, 0);
+        QProcess first;
+        startServer(first, site, QStringLiteral("server.log"));
+        ASSERT_TRUE(first.waitForStarted(10000));
+        if (second) {
+            QElapsedTimer t;
+            t.start();
+            while (!fileText(site + QStringLiteral("/server.log")).contains("Branch lock held") &&
+                   t.elapsed() < 20000)
+                first.waitForFinished(100);
+            QProcess other;
+            startServer(other, site, QStringLiteral("second.log"));
+            ASSERT_TRUE(other.waitForFinished(30000));
+            EXPECT_EQ(other.exitCode(), 1);
+            const QString err = QString::fromLocal8Bit(other.readAllStandardError());
+            EXPECT_TRUE(
+                err.contains(QStringLiteral("Branch 01/002 is already served by another "
+                                            "server (lock file ")))
+                << err.toStdString();
+            EXPECT_FALSE(
+                fileText(site + QStringLiteral("/second.log")).contains("Reading SvrTrig"));
+        }
+        const ToolRun waited = runTool({QStringLiteral("wait"), site, QStringLiteral("50")});
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(20000));
+        ASSERT_EQ(waited.code, 0) << waited.err.toStdString();
+        reports << runTool({QStringLiteral("report"), site}).out;
+    }
+    EXPECT_EQ(reports.at(1), reports.at(0));
+}

@@ -301,8 +301,16 @@ QStringList snapshot(TestSite& site) {
                        "'sqlite%' ORDER BY name");
         for (const auto& t : tables.rows) {
             const QString name = t.at(0).text;
+            // A record's mark says head office took the outcome: the second run sets it.
+            const QString columns =
+                name == QLatin1String("SvrTrigApplied")
+                    ? QStringLiteral(
+                          "RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
+                          "ReturnMsg, AppliedDate, AppliedTime")
+                    : QStringLiteral("*");
             for (const auto& row :
-                 site.query(r, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(name))
+                 site.query(r,
+                            QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid").arg(columns, name))
                      .rows) {
                 QStringList parts;
                 for (const auto& v : row)

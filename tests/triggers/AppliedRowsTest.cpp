@@ -7,8 +7,10 @@
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "support/GroupRows.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -58,6 +60,15 @@ class Applied : public ::testing::Test {
                                              .arg(id));
     }
     QString log() { return logLines().join(u'\n'); }
+    // The hash of the key columns of the head-office row, as its record keeps it.
+    QString rowKey(qint64 id) {
+        QStringList keys;
+        for (const char* column : SvrTrigApplied::kRowKeyColumns)
+            keys << site.scalar(Role::HQ, QStringLiteral("SELECT %1 FROM SvrTrig WHERE RecID = %2")
+                                              .arg(QString::fromLatin1(column))
+                                              .arg(id));
+        return SvrTrigApplied::sta_RowKey(keys);
+    }
     TestSite site;
 };
 
@@ -92,11 +103,14 @@ TEST_F(Applied, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
 
 namespace {
 
+enum class Keys { None, Own, Other };  // the record's key hash: none (earlier layout), ...
+
 struct FoundCase {
     const char* name;
     const char* txTp;     // of the record
     bool sameCreateDate;  // the record's creation date is the row's
-    bool applied;         // the record names the row: its outcome is written back
+    Keys keys;
+    bool applied;  // the record names the row: its outcome is written back
 };
 void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
 
@@ -104,8 +118,10 @@ class AppliedFound : public Applied, public ::testing::WithParamInterface<FoundC
 
 }  // namespace
 
-// A record names the row by RecID, code and creation date and time: a RecID that head office
-// gave to another row (a queue made again from scratch) is new work, and its record is replaced.
+// A record names the row by RecID, code, creation date and time and its key columns: a RecID
+// that head office gave to another row (a queue made again from scratch, rows queued in bulk
+// in one second) is new work, and its record is replaced. A record of the earlier layout, with
+// no key hash, still names its row.
 TEST_P(AppliedFound, ARecordedRowGetsItsRecordedOutcomeAndOnlyTheSameRowIsRecognised) {
     const FoundCase& c = GetParam();
     const qint64 id = site.addTrigger("STKIBA", {{"DocNo", "7"}, {"CreateTime", "09:15:00"}});
@@ -113,10 +129,14 @@ TEST_P(AppliedFound, ARecordedRowGetsItsRecordedOutcomeAndOnlyTheSameRowIsRecogn
         Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
     site.exec(Role::Branch,
               QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
-                             "Status, ReturnMsg, AppliedDate, AppliedTime) VALUES (%1, '%2', '%3', "
-                             "'09:15:00', '2', 'refused before', '2026/12/14', '08:00:00')")
+                             "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey) VALUES (%1, "
+                             "'%2', '%3', '09:15:00', '2', 'refused before', '2026/12/14', "
+                             "'08:00:00', '%4')")
                   .arg(id)
-                  .arg(QString::fromLatin1(c.txTp), c.sameCreateDate ? created : "2026/01/01"));
+                  .arg(QString::fromLatin1(c.txTp), c.sameCreateDate ? created : "2026/01/01",
+                       c.keys == Keys::None  ? QString()
+                       : c.keys == Keys::Own ? rowKey(id)
+                                             : SvrTrigApplied::sta_RowKey({"01", "002", "TEA"})));
     site.runQueue();
     if (c.applied) {
         EXPECT_EQ(site.triggerStatus(id), "2");
@@ -131,13 +151,14 @@ TEST_P(AppliedFound, ARecordedRowGetsItsRecordedOutcomeAndOnlyTheSameRowIsRecogn
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AppliedFound,
-                         ::testing::Values(FoundCase{"SameRow", "STKIBA", true, true},
-                                           FoundCase{"AnotherCode", "STKMS", true, false},
-                                           FoundCase{"CreatedAnotherDay", "STKIBA", false, false}),
-                         [](const ::testing::TestParamInfo<FoundCase>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppliedFound,
+    ::testing::Values(FoundCase{"SameRow", "STKIBA", true, Keys::Own, true},
+                      FoundCase{"SameRowEarlierLayout", "STKIBA", true, Keys::None, true},
+                      FoundCase{"AnotherCode", "STKMS", true, Keys::Own, false},
+                      FoundCase{"CreatedAnotherDay", "STKIBA", false, Keys::Own, false},
+                      FoundCase{"AnotherRowInTheSameSecond", "STKIBA", true, Keys::Other, false}),
+    [](const ::testing::TestParamInfo<FoundCase>& i) { return std::string(i.param.name); });
 
 // A branch database made before the record existed gets it, laid out as schema/ has it.
 TEST_F(Applied, TheServerCreatesTheRecordWhereTheBranchLacksIt) {
@@ -184,7 +205,8 @@ struct RetentionCase {
     const char* name;
     const char* config;  // the configuration file's [Server] lines
     int days;
-    QStringList kept;  // applied dates of the records left, oldest first
+    QStringList kept;         // applied dates of the records left, oldest first
+    const char* logged = "";  // what the log says of the setting
 };
 void PrintTo(const RetentionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -198,8 +220,9 @@ class AppliedRetention : public Applied, public ::testing::WithParamInterface<Re
 
 }  // namespace
 
-// The day's first record takes the records past their retention with it; the day's later rows
-// remove nothing more.
+// The day's first record takes the records past their retention with it, those whose outcomes
+// head office holds (marked); a record whose outcome may still be missing there is kept however
+// old. The day's later rows remove nothing more.
 TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
     const RetentionCase& c = GetParam();
     QFile file(site.configFolder() + QStringLiteral("/VORero16.cnf"));
@@ -208,11 +231,17 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
                      QString::fromLatin1(c.config));
     ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
     EXPECT_EQ(SvrTrigApplied::sta_RetentionDays, c.days);
+    if (*c.logged) {
+        EXPECT_TRUE(testsupport::logged(QString::fromLatin1(c.logged))) << log().toStdString();
+    }
+    site.exec(Role::Branch,
+              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) VALUES (100100, "
+              "'STKMS', '9', '2020/01/01')");
     int recId = 100000;
     for (const char* day : {"2026/11/14", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"})
         site.exec(Role::Branch,
-                  QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) "
-                                 "VALUES (%1, 'STKMS', '9', '%2')")
+                  QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate, "
+                                 "WrittenBack) VALUES (%1, 'STKMS', '9', '%2', 'Y')")
                       .arg(++recId)
                       .arg(QString::fromLatin1(day)));
     const qint64 id = acknowledge();
@@ -227,8 +256,8 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
     EXPECT_EQ(kept, c.kept);
     // Later the same day nothing more goes.
     site.exec(Role::Branch,
-              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate) VALUES (200000, "
-              "'STKMS', '9', '2020/01/01')");
+              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate, WrittenBack) VALUES "
+              "(200000, 'STKMS', '9', '2020/01/01', 'Y')");
     acknowledge();
     site.runQueue();
     EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID = 200000"), 1);
@@ -236,16 +265,23 @@ TEST_P(AppliedRetention, RecordsOlderThanTheRetentionAreRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppliedRetention,
-    ::testing::Values(RetentionCase{"ThirtyDaysByDefault",
-                                    "",
-                                    30,
-                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}},
-                      RetentionCase{
-                          "SetToAWeek", "AppliedDays=7\n", 7, {"2026/12/08", "2026/12/14"}},
-                      RetentionCase{"NotANumberKeepsTheDefault",
-                                    "AppliedDays=soon\n",
-                                    30,
-                                    {"2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}}),
+    ::testing::Values(
+        RetentionCase{"ThirtyDaysByDefault",
+                      "",
+                      30,
+                      {"2020/01/01", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"}},
+        RetentionCase{
+            "SetToAWeek", "AppliedDays=7\n", 7, {"2020/01/01", "2026/12/08", "2026/12/14"}},
+        RetentionCase{"NotANumberKeepsTheDefault",
+                      "AppliedDays=soon\n",
+                      30,
+                      {"2020/01/01", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"},
+                      "'soon' is not a valid value for [Server] AppliedDays : 30 is used"},
+        RetentionCase{"ZeroKeepsTheDefault",
+                      "AppliedDays=0\n",
+                      30,
+                      {"2020/01/01", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"},
+                      "'0' is not a valid value for [Server] AppliedDays : 30 is used"}),
     [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
 
 // A connection fault in a row of a group sends the whole group back: none of its rows has its
@@ -333,4 +369,147 @@ TEST_F(Applied, AGoodsReceivedNoteRecordsItselfInItsOwnCommit) {
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "changed at the branch");
+}
+
+// Another server recorded the row after this one read the queue: the record's key decides
+// inside the row's transaction. The row's change goes back with its group, the group's rows run
+// again one at a time, and the row gets the outcome the other server recorded; the other rows
+// of its group are applied once.
+TEST_F(Applied, ARowRecordedByAnotherWriterAfterTheQueueReadIsNotAppliedTwice) {
+    const GroupRowsFor limit(2);
+    const qint64 first = site.addTrigger("ZZZZZZ");
+    site.addTrigger("ZZZZZZ");
+    const qint64 id = acknowledge();
+    const qint64 after = site.addTrigger("ZZZZZZ");
+    const QString created = site.scalar(
+        Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
+    bool inserted = false;
+    // As the first group's outcomes go to head office, the other server records the row.
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+            if (inserted || c.name() != QLatin1String("RemoteDB") ||
+                !sql.contains(QStringLiteral("WHERE RecID = '%1'").arg(first)))
+                return;
+            inserted = true;
+            site.exec(Role::Branch,
+                      QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, "
+                                     "CreateTime, Status, ReturnMsg, RowKey) VALUES (%1, 'STKIBA', "
+                                     "'%2', '%3', '9', 'applied by the other server', '%4')")
+                          .arg(id)
+                          .arg(created,
+                               site.scalar(Role::HQ, QStringLiteral("SELECT CreateTime "
+                                                                    "FROM SvrTrig WHERE "
+                                                                    "RecID = %1")
+                                                         .arg(id)),
+                               rowKey(id)));
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inTransit(), "10");  // the other server's change is not in this test's branch
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.triggerMessage(id), "applied by the other server");
+    EXPECT_EQ(site.triggerStatus(after), "9");
+    EXPECT_EQ(record(after), "9|Transaction Successful");
+    EXPECT_TRUE(
+        log().contains("[STKIBA] - already applied at the branch : applied by the other "
+                       "server"))
+        << log().toStdString();
+}
+
+namespace {
+
+struct ResetCase {
+    const char* name;
+    bool changesBeforeFailing;  // the row committed part of its change before it failed
+    bool appliedAfterReset;     // reset to "0", the row runs again
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class AppliedReset : public Applied, public ::testing::WithParamInterface<ResetCase> {};
+
+}  // namespace
+
+// A failed row that changed nothing leaves no record: once head office is mended and the row
+// set back to "0", it is applied. One that committed part of its change keeps its record, so
+// the part is not made twice.
+TEST_P(AppliedReset, AFailedRowResetToWaitingRunsAgainOnlyWhenItChangedNothing) {
+    const ResetCase& c = GetParam();
+    bool mended = false;
+    int runs = 0;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        ++runs;
+        if (c.changesBeforeFailing) {
+            sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                     "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"),
+                      QStringLiteral("NEW"));
+            if (!sg_ExecSQL(1)) return false;
+        }
+        if (mended) return true;
+        sErrorMsg = QStringLiteral("no such item at head office");
+        return false;
+    });
+    const qint64 id = site.addTrigger("STKMS", {{"StockCode", "NOSUCH"}});
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", QStringLiteral("RecID = %1").arg(id)),
+              c.changesBeforeFailing ? 1 : 0);
+    mended = true;
+    site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+    site.runQueue();
+    EXPECT_EQ(runs, c.appliedAfterReset ? 2 : 1);
+    EXPECT_EQ(site.triggerStatus(id), c.appliedAfterReset ? "9" : "2");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"),
+              c.changesBeforeFailing ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppliedReset,
+                         ::testing::Values(ResetCase{"ChangedNothing", false, true},
+                                           ResetCase{"CommittedAPart", true, false}),
+                         [](const ::testing::TestParamInfo<ResetCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A record is marked once head office holds the row's outcome; until then the retention keeps
+// it, however old it is.
+TEST_F(Applied, ARecordIsMarkedOnlyOnceHeadOfficeHoldsTheOutcome) {
+    const qint64 refused = acknowledge();
+    site.exec(Role::HQ, kRefuseWriteBack);
+    site.runQueue();
+    EXPECT_EQ(record(refused, "Status || '|' || WrittenBack"), "9|");
+    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();
+    const qint64 taken = site.addTrigger("ZZZZZZ");
+    site.runQueue();
+    EXPECT_EQ(record(refused, "Status || '|' || WrittenBack"), "9|Y");
+    EXPECT_EQ(record(taken, "Status || '|' || WrittenBack"), "9|Y");
+}
+
+// A branch whose record has the earlier layout (no key hash, no mark) gets the columns it
+// lacks, and its records still stand for their rows.
+TEST_F(Applied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
+    const qint64 id = acknowledge();
+    const QString created = site.scalar(
+        Role::HQ, QStringLiteral("SELECT CreateDate || '|' || CreateTime FROM SvrTrig WHERE RecID "
+                                 "= %1")
+                      .arg(id));
+    site.exec(Role::Branch, "DROP TABLE SvrTrigApplied");
+    site.exec(Role::Branch,
+              "CREATE TABLE SvrTrigApplied (RecID INTEGER NOT NULL PRIMARY KEY, TxTp VARCHAR(10) "
+              "COLLATE SQLSERVER NOT NULL DEFAULT '', CreateDate VARCHAR(30) COLLATE SQLSERVER "
+              "NOT NULL DEFAULT '', CreateTime VARCHAR(8) COLLATE SQLSERVER NOT NULL DEFAULT '', "
+              "Status VARCHAR(1) COLLATE SQLSERVER NOT NULL DEFAULT '', ReturnMsg VARCHAR(200) "
+              "COLLATE SQLSERVER NOT NULL DEFAULT '', AppliedDate VARCHAR(10) COLLATE SQLSERVER "
+              "NOT NULL DEFAULT '', AppliedTime VARCHAR(8) COLLATE SQLSERVER NOT NULL DEFAULT '')");
+    site.exec(Role::Branch,
+              QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
+                             "Status, ReturnMsg) VALUES (%1, 'STKIBA', '%2', '%3', '9', 'done "
+                             "before')")
+                  .arg(id)
+                  .arg(created.section(u'|', 0, 0), created.section(u'|', 1, 1)));
+    site.runQueue();
+    EXPECT_TRUE(log().contains("Adding to the record of applied trigger rows : SvrTrigApplied"));
+    EXPECT_EQ(site.triggerMessage(id), "done before");
+    EXPECT_EQ(inTransit(), "10");
+    EXPECT_EQ(record(id, "Status || '|' || RowKey || '|' || WrittenBack"), "9||Y");
 }

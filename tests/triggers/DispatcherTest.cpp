@@ -5,6 +5,7 @@
 #include "creditors/SysCrdRebates.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
@@ -592,17 +593,12 @@ TEST(HandlerRegistration, RefusesANameNoEntryRuns) {
     sc_ResetHandlers();
 }
 
-TEST(HandlerRegistration, OnlyTheseEntriesHaveNoHandlerYet) {
+TEST(HandlerRegistration, EveryHandlerTheTableNamesIsRegistered) {
     sc_ResetHandlers();
     QStringList missing;
     for (const QString& name : sc_HandlerNames())
         if (!sc_HasHandler(name)) missing << name;
-    // One entry a line, so that each handler landing removes its own line.
-    // clang-format off
-    const QStringList notYetBuilt = {
-    };
-    // clang-format on
-    EXPECT_EQ(missing, notYetBuilt);
+    EXPECT_EQ(missing, QStringList{});
 }
 
 TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {

@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"

@@ -6,6 +6,7 @@
 
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/GroupRows.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"

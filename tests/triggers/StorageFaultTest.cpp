@@ -5,6 +5,7 @@
 
 #include "app/Handlers.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "support/GroupRows.h"
 #include "support/StockQueue.h"
 #include "support/TestHelpers.h"

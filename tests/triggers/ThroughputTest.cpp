@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerClock, ::testing::ValuesIn(kClockCases),
                          });
 
 // The rows of a tick share one branch commit and one head-office write-back.
+// The rows of a tick share one branch commit and one head-office write-back; one more branch
+// commit marks their records once head office holds the outcomes.
 TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 10);
@@ -164,7 +166,7 @@ TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1);
+    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1 + 1);
     EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
     EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size())
         << sent.roundTrips.value("RemoteDB");
@@ -179,7 +181,8 @@ TEST(Throughput, GroupsEndAtTheirRowLimit) {
     site.runQueue();
     for (qint64 id : ids)
         EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3);  // 2 + 2 + 1 rows
+    // 2 + 2 + 1 rows, and the marks of the tick's records
+    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3 + 1);
 }
 
 namespace {

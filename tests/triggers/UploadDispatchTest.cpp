@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"

@@ -1,5 +1,7 @@
 #include "platform/db/DbConnection.h"
 
+#include <utility>
+
 #include "platform/db/DbError.h"
 #include "platform/db/OdbcEngine.h"
 #include "platform/db/SqliteEngine.h"
@@ -114,6 +116,8 @@ void DbConnection::connect() {
     e->connect(s);
     m_engine = std::move(e);
     m_roundTrips = 0;
+    m_writesCommitted = 0;
+    m_writesPending = 0;
     sent(Command::Connect);
 }
 
@@ -147,23 +151,27 @@ void DbConnection::startTransaction() {
         sent(Command::Begin);
     }
     m_inTransaction = true;
+    m_writesPending = 0;
 }
 
 void DbConnection::commit() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    const qint64 writes = std::exchange(m_writesPending, 0);
     if (m_group) {
         sent(Command::Release);
         engine().releaseSavepoint();
-        return;
+    } else {
+        sent(Command::Commit);
+        engine().commit();
     }
-    sent(Command::Commit);
-    engine().commit();
+    m_writesCommitted += writes;
 }
 
 void DbConnection::rollback() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    m_writesPending = 0;
     if (m_group) {
         sent(Command::RollbackToSavepoint);
         engine().rollbackToSavepoint();
@@ -205,13 +213,29 @@ void DbConnection::execute(const QString& batch, const DbParams& params) {
     if (m_inTransaction) {
         sent(Command::Execute, batch);
         engine().execute(batch, params);
+        ++m_writesPending;
         return;
     }
     // A batch on its own is still all or nothing.
     DbTransaction t(*this);
     sent(Command::Execute, batch);
     engine().execute(batch, params);
+    ++m_writesPending;
     t.commit();
+}
+
+bool DbConnection::takeLock(const QString& name, QString* where) {
+    if (m_inTransaction || m_group)
+        throw EDatabaseError(QStringLiteral("Connection %1 is in a transaction").arg(m_name));
+    return engine().takeLock(name, where);
+}
+
+bool DbConnection::lockHeld() {
+    try {
+        return connected() && engine().lockHeld();
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 DbResult DbConnection::select(const QString& sql, const DbParams& params) {

@@ -25,6 +25,7 @@ class DbConnection {
     void setConnectString(const QString& cs) { m_connectString = cs; }
     const QString& connectString() const { return m_connectString; }
     void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
+    const QString& baseFolder() const { return m_baseFolder; }
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
     // Server engines: a command still running after this long fails with the timeout fault.
     void setStatementTimeout(int seconds) { m_statementTimeout = seconds; }
@@ -54,9 +55,21 @@ class DbConnection {
     // rows must run again one at a time.
     bool groupLost() const { return m_group && m_engine && m_engine->transactionLost(); }
 
+    // One server per branch: the lock of this name on the database, held while the connection
+    // stays open; false when another connection holds it. `where` names it for messages.
+    // Throws EDatabaseError when it cannot be asked for.
+    bool takeLock(const QString& name, QString* where);
+    // The lock is still held; false when it went (a lost session, a replaced file).
+    bool lockHeld();
+
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
     DbResult select(const QString& sql, const DbParams& params = {});
+
+    // Batches that took effect since connect(): a batch counts once the caller's transaction
+    // that ran it committed (in a group, once its savepoint was kept). A trigger row that adds
+    // none changed nothing here.
+    qint64 writesCommitted() const { return m_writesCommitted; }
 
     // Commands sent to the engine since connect(): each begin, commit, rollback, batch and read
     // is one exchange with a server.
@@ -100,6 +113,8 @@ class DbConnection {
     bool m_group = false;
     quint64 m_groups = 0;
     int m_roundTrips = 0;
+    qint64 m_writesCommitted = 0;
+    qint64 m_writesPending = 0;  // batches of the caller's open transaction
     std::unique_ptr<DbEngine> m_engine;
 };
 

@@ -43,6 +43,12 @@ class DbEngine {
     // True once the server has undone the open transaction by itself (after an error with no
     // savepoint to go back to): nothing more runs in it, and it cannot be committed.
     virtual bool transactionLost() const { return false; }
+    // One server per branch: takes the lock of this name on the database, held for as long as
+    // the connection lives, outside any transaction. False: another connection holds it.
+    // `where` names the lock for messages (never a secret).
+    virtual bool takeLock(const QString& name, QString* where) = 0;
+    // The lock taken is still this connection's (a lost session or a replaced file loses it).
+    virtual bool lockHeld() = 0;
     // Calls that reach the server since connect (commands, commits and rollbacks, connection
     // attribute changes), as the engine counts them; -1 where the engine has no server.
     virtual qint64 serverCalls() const { return -1; }

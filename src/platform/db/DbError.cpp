@@ -28,6 +28,11 @@ EDatabaseError::EDatabaseError(const QString& message, const QString& sqlState, 
         }
 }
 
+QString messageOf(const std::exception& e) {
+    if (auto* de = dynamic_cast<const EDatabaseError*>(&e)) return de->message();
+    return QString::fromUtf8(e.what());
+}
+
 EFieldNotFound::EFieldNotFound(const QString& fieldName)
     : EDatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName)), m_field(fieldName) {}
 

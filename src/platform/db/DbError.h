@@ -65,6 +65,9 @@ class FaultWatch {
     Fault m_kind = Fault::Row;
 };
 
+// The text of any exception: a database error's message, else what() read as UTF-8.
+QString messageOf(const std::exception& e);
+
 // A field asked for by a name that the row does not have.
 class EFieldNotFound : public EDatabaseError {
   public:

@@ -44,7 +44,9 @@ void DbQuery::setParamReal(const QString& n, double v) { setParamValue(n, DbValu
 void DbQuery::setParamBlob(const QString& n, const QByteArray& v) {
     setParamValue(n, DbValue::fromBlob(v));
 }
-void DbQuery::setParamNull(const QString& n) { setParamValue(n, DbValue::null()); }
+void DbQuery::setParamNull(const QString& n, DbValue::Kind kind) {
+    setParamValue(n, DbValue::null(kind));
+}
 
 void DbQuery::open() {
     close();

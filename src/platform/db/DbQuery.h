@@ -30,7 +30,9 @@ class DbQuery {
     void setParamInt(const QString& name, qint64 v);
     void setParamReal(const QString& name, double v);
     void setParamBlob(const QString& name, const QByteArray& v);
-    void setParamNull(const QString& name);
+    // A NULL as the column's kind (Blob for a binary column); Null: the engine asks the server
+    // where it can.
+    void setParamNull(const QString& name, DbValue::Kind kind = DbValue::Kind::Null);
     void clearParams() { m_params.clear(); }
 
     void open();     // runs SQL and keeps every row; throws EDatabaseError

@@ -16,8 +16,15 @@ struct DbValue {
     double real = 0;
     QString text;      // Text (dates arrive as text "yyyy/mm/dd[ hh:mm:ss]")
     QByteArray bytes;  // Blob
+    // A NULL parameter: the kind of the column it goes into (a server converts no text NULL
+    // into a binary column); Null when the caller does not know it.
+    Kind nullOf = Kind::Null;
 
-    static DbValue null() { return {}; }
+    static DbValue null(Kind of = Kind::Null) {
+        DbValue d;
+        d.nullOf = of;
+        return d;
+    }
     static DbValue fromInt(qint64 v) {
         DbValue d;
         d.kind = Kind::Integer;

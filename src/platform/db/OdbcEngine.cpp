@@ -10,6 +10,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/OdbcSupport.h"
 
@@ -268,6 +269,7 @@ class OdbcEngine final : public DbEngine {
         m_connected = true;
         m_calls = 0;
         m_driverKind = odbcDriverKind(driver);
+        m_describes = -1;
         m_savepoints = 0;
         try {
             // Manual-commit mode for the whole connection: a transaction opens with its first
@@ -282,7 +284,9 @@ class OdbcEngine final : public DbEngine {
                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(m_statementTimeout)),
                       SQL_IS_UINTEGER),
                   SQL_HANDLE_STMT, m_stmt->get(), "SQLSetStmtAttr");
-            const QString session = odbcSessionBatch(dbmsName());
+            const QString dbms = dbmsName();
+            m_postgres = dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            const QString session = odbcSessionBatch(dbms);
             if (!session.isEmpty()) run(session, {}, nullptr);
         } catch (...) {
             disconnect();
@@ -376,6 +380,24 @@ class OdbcEngine final : public DbEngine {
         }
     }
     bool transactionLost() const override { return m_lost; }
+
+    // A lock of the session: SQL Server's application lock, the stand-in's advisory lock. The
+    // read that asks for it is committed at once, so that no transaction stays open for the
+    // server's run.
+    bool takeLock(const QString& name, QString* where) override {
+        const bool postgres = isPostgres();
+        *where = (postgres ? QStringLiteral("advisory lock ") + QString::number(lockKey(name))
+                           : QStringLiteral("application lock '") + name + u'\'') +
+                 QStringLiteral(" on the branch database");
+        const bool taken = lockAnswer(postgres ? postgresTakeLock(name) : sqlServerTakeLock(name));
+        if (taken) m_lockName = name;
+        return taken;
+    }
+    bool lockHeld() override {
+        if (m_lockName.isEmpty()) return false;
+        return lockAnswer(isPostgres() ? postgresLockHeld(m_lockName)
+                                       : sqlServerLockHeld(m_lockName));
+    }
     qint64 serverCalls() const override { return m_calls; }
 
     DbResult select(const QString& sql, const DbParams& params) override {
@@ -391,6 +413,26 @@ class OdbcEngine final : public DbEngine {
     }
 
   private:
+    bool isPostgres() const { return m_postgres; }
+
+    // The first column of the lock statement's answer, the read committed at once.
+    bool lockAnswer(const QString& sql) {
+        if (m_inTransaction)
+            throw EDatabaseError(QStringLiteral("A lock is taken outside a transaction"));
+        DbResult r;
+        try {
+            run(sql, {}, &r);
+        } catch (...) {
+            endTransaction(SQL_ROLLBACK);
+            throw;
+        }
+        endTransaction(SQL_COMMIT);
+        if (r.rows.isEmpty() || r.rows[0].isEmpty()) return false;
+        const DbValue& v = r.rows[0][0];
+        return v.kind == DbValue::Kind::Integer ? v.integer != 0
+                                                : v.text.trimmed().toLongLong() != 0;
+    }
+
     SQLHDBC dbc() const {
         if (!m_connected) throw EDatabaseError(QStringLiteral("Not connected"), {}, 0, true);
         return m_dbc->get();
@@ -452,17 +494,48 @@ class OdbcEngine final : public DbEngine {
         }
     }
 
+    // The kind of column a parameter marker stands for, as the server describes it (the
+    // statement prepared); Null when it cannot say.
+    static DbValue::Kind describedKind(SQLHSTMT st, SQLUSMALLINT n) {
+        SQLSMALLINT type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!ok(SQLDescribeParam(st, n, &type, &size, &digits, &nullable)))
+            return DbValue::Kind::Null;
+        switch (type) {
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                return DbValue::Kind::Blob;
+            case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+                return DbValue::Kind::Integer;
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            case SQL_FLOAT:
+            case SQL_REAL:
+            case SQL_DOUBLE:
+                return DbValue::Kind::Real;
+            default:
+                return DbValue::Kind::Null;  // text, dates: a text NULL converts
+        }
+    }
+
     static void bind(SQLHSTMT st, std::vector<ParamBuffer>& buffers) {
         for (size_t i = 0; i < buffers.size(); ++i) {
             ParamBuffer& p = buffers[i];
             const auto n = SQLUSMALLINT(i + 1);
             SQLRETURN rc = SQL_SUCCESS;
             switch (p.value.kind) {
-                case DbValue::Kind::Null:
+                case DbValue::Kind::Null: {
                     p.indicator = SQL_NULL_DATA;
-                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                          nullptr, 0, &p.indicator);
+                    const OdbcNullTypes t = odbcNullTypes(p.value.nullOf);
+                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, t.cType, t.sqlType, 1, 0, nullptr,
+                                          0, &p.indicator);
                     break;
+                }
                 case DbValue::Kind::Integer:
                     p.integer = p.value.integer;
                     rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
@@ -567,6 +640,25 @@ class OdbcEngine final : public DbEngine {
                 SQLFreeStmt(st, SQL_RESET_PARAMS);
             }
         } reset{st};
+        // A NULL whose column kind the caller did not give takes the kind the server describes,
+        // where the driver can describe parameters: the command is prepared for it.
+        const bool describe =
+            describesParams() &&
+            std::any_of(buffers.begin(), buffers.end(), [](const ParamBuffer& p) {
+                return p.value.kind == DbValue::Kind::Null && p.value.nullOf == DbValue::Kind::Null;
+            });
+        bool prepared = false;
+        if (describe) {
+            ++m_calls;
+            prepared =
+                ok(SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size())));
+            if (prepared)
+                for (size_t i = 0; i < buffers.size(); ++i) {
+                    DbValue& v = buffers[i].value;
+                    if (v.kind == DbValue::Kind::Null && v.nullOf == DbValue::Kind::Null)
+                        v.nullOf = describedKind(st, SQLUSMALLINT(i + 1));
+                }
+        }
         bind(st, buffers);
 
         QStringList errors;
@@ -576,8 +668,9 @@ class OdbcEngine final : public DbEngine {
         QElapsedTimer clock;
         clock.start();
         ++m_calls;
-        SQLRETURN rc =
-            SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size()));
+        SQLRETURN rc = prepared ? SQLExecute(st)
+                                : SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(text)),
+                                                 SQLINTEGER(text.size()));
         for (;;) {
             if (rc == SQL_ERROR) {
                 const Diagnostics d = diagnostics(SQL_HANDLE_STMT, st);
@@ -658,6 +751,16 @@ class OdbcEngine final : public DbEngine {
         }
     }
 
+    // Whether the driver describes a statement's parameters (asked once a connection).
+    bool describesParams() {
+        if (m_describes < 0) {
+            SQLUSMALLINT has = SQL_FALSE;
+            m_describes = ok(SQLGetFunctions(m_dbc->get(), SQL_API_SQLDESCRIBEPARAM, &has)) &&
+                          has == SQL_TRUE;
+        }
+        return m_describes > 0;
+    }
+
     bool linkDead() {
         SQLUINTEGER dead = SQL_CD_FALSE;
         const SQLRETURN rc =
@@ -679,7 +782,10 @@ class OdbcEngine final : public DbEngine {
     bool m_saveSent = false;       // ... and has reached the server
     bool m_failed = false;         // a command failed inside the open savepoint
     bool m_lost = false;           // the transaction cannot be kept any more
+    QString m_lockName;            // the lock this session took
+    bool m_postgres = false;       // the PostgreSQL stand-in, not SQL Server
     qint64 m_calls = 0;            // calls that reach the server since connect
+    int m_describes = -1;          // the driver describes parameters: 1 yes, 0 no, -1 not asked
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/db/OdbcSupport.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <QDir>
 #include <QPair>
 
@@ -156,6 +159,22 @@ OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind, qint64 number) {
                            "SAVE TRANSACTION ") +
                 name,
             QStringLiteral("ROLLBACK TRANSACTION ") + name, QString(), false};
+}
+
+OdbcNullTypes odbcNullTypes(DbValue::Kind kind) {
+    switch (kind) {
+        case DbValue::Kind::Blob:
+            return {SQL_C_BINARY, SQL_VARBINARY};
+        case DbValue::Kind::Integer:
+            return {SQL_C_SBIGINT, SQL_BIGINT};
+        case DbValue::Kind::Real:
+            return {SQL_C_DOUBLE, SQL_DOUBLE};
+        case DbValue::Kind::Text:
+            return {SQL_C_WCHAR, SQL_WVARCHAR};
+        case DbValue::Kind::Null:
+            break;
+    }
+    return {SQL_C_CHAR, SQL_VARCHAR};
 }
 
 QString odbcPositionalSql(const QString& sql, QStringList* names) {

@@ -59,6 +59,14 @@ struct OdbcSavepointSql {
 };
 OdbcSavepointSql odbcSavepointSql(OdbcDriverKind kind, qint64 number);
 
+// The ODBC C and SQL types a NULL parameter is bound as, by the kind of its column: SQL Server
+// converts no text NULL into a binary column. Null (kind unknown): text.
+struct OdbcNullTypes {
+    short cType;
+    short sqlType;
+};
+OdbcNullTypes odbcNullTypes(DbValue::Kind kind);
+
 // Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left
 // as it is. The names are returned in order of appearance (a name may come more than once).
 QString odbcPositionalSql(const QString& sql, QStringList* names);

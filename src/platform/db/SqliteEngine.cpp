@@ -11,6 +11,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
@@ -253,6 +254,7 @@ class SqliteEngine final : public DbEngine {
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
+        m_path = path;
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
@@ -278,10 +280,26 @@ class SqliteEngine final : public DbEngine {
         }
         m_guard.reset();
         m_rules.reset();
+        m_lock.reset();
         m_lost = false;
     }
 
     bool connected() const override { return m_db != nullptr; }
+
+    // The lock is a file beside the database's own, held while the connection lives.
+    bool takeLock(const QString& name, QString* where) override {
+        *where = QStringLiteral("lock file ") + FileLock::lockPath(m_path);
+        if (m_lock && m_lock->held()) return true;
+        m_lock.reset();
+        bool elsewhere = false;
+        QString why;
+        m_lock = FileLock::take(m_path, name, &elsewhere, &why);
+        if (m_lock) return true;
+        if (elsewhere) return false;
+        throw EDatabaseError(QStringLiteral("The lock file cannot be made : ") + why, {}, 0,
+                             Fault::Storage);
+    }
+    bool lockHeld() override { return m_lock && m_lock->held(); }
 
     void begin() override {
         m_lost = false;
@@ -582,9 +600,13 @@ class SqliteEngine final : public DbEngine {
                 p->columns = strict::columnsOf(p->plan, *p->rules);
             }
             const strict::Failure f = strict::precheck(p->plan, *p->rules, p->columns, values);
-            if (f.state)
+            if (f.state) {
+                // An update that writes no row changes nothing, and SQL Server refuses nothing.
+                if (!p->plan.probe.isEmpty() && !matchesARow(p->plan.probe, values, st))
+                    return true;
                 throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
+            }
         }
         // The texts as UTF-8, held here until the statement has run: SQLite reads them where
         // they are instead of copying each one.
@@ -605,6 +627,22 @@ class SqliteEngine final : public DbEngine {
         stepAll(stmt, st, out, true);
         ran(stmt, p->plan.checked, wasAutocommit);
         return true;
+    }
+
+    // Whether the read of a planned update (its WHERE) finds a row, with the statement's values.
+    bool matchesARow(const QString& probe, const std::vector<DbValue>& values,
+                     const tsql::Statement& st) {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = probe.toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+            fail(st);
+        const StmtPtr stmt(raw);
+        const int count = sqlite3_bind_parameter_count(raw);
+        for (size_t k = 0; k < values.size() && int(k) < count; ++k)
+            if (bindValue(raw, int(k) + 1, values[k]) != SQLITE_OK) fail(st);
+        const int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(st);
+        return rc == SQLITE_ROW;
     }
 
     // The columns of a statement's rows, as the results carry them and as its values read.
@@ -777,6 +815,8 @@ class SqliteEngine final : public DbEngine {
     QByteArray m_savepointName;  // the open caller's
     bool m_lost = false;         // a caller's work could not be rolled back: keep nothing
     std::unique_ptr<strict::Guard> m_guard;
+    QString m_path;                    // the database file
+    std::unique_ptr<FileLock> m_lock;  // one server per branch
     std::shared_ptr<strict::FileRules> m_rules;
 };
 

@@ -92,6 +92,22 @@ bool forEachColumn(sqlite3* db, const QString& table, F&& f) {
     return true;
 }
 
+// The table's name as its file declares it (the statements may spell it in any letter case);
+// empty when the file has no such table (a view, or none at all).
+QString declaredName(sqlite3* db, const QString& table) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray name = table.toUtf8();
+    sqlite3_prepare_v2(
+        db, "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+        -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    QString out;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
 QString triggerName(int idx, const QString& when, bool check) {
     return QStringLiteral("\"branch_%1_%2_%3\"").arg(idx).arg(when, check ? u"check" : u"fix");
 }
@@ -374,19 +390,10 @@ void Guard::guard(const QString& table) {
     int idx = m_index.value(key, -1);
     if (idx < 0) {
         Table t;
-        t.name = table;
-        sqlite3_stmt* st = nullptr;
-        // Views are not guarded: the tables under them are.
-        const QByteArray name = table.toUtf8();
-        sqlite3_prepare_v2(
-            m_db,
-            "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-            -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
-        const bool isTable = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (!isTable) return;
+        // Views are not guarded: the tables under them are. Messages name the table as
+        // declared.
+        t.name = declaredName(m_db, table);
+        if (t.name.isEmpty()) return;
         const bool described =
             forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool key) {
                 ColumnRule r = ruleFor(col, type);
@@ -673,7 +680,9 @@ std::shared_ptr<const TableRules> FileRules::table(sqlite3* db, const QString& n
     auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd()) return *it;
     auto t = std::make_shared<TableRules>();
-    t->name = name;
+    // As declared, not as the first statement that wrote it spelled it.
+    t->name = declaredName(db, name);
+    if (t->name.isEmpty()) t->name = name;
     t->version = version;
     forEachColumn(db, name, [&](const QString& col, const QString& type, bool key) {
         t->found = true;
@@ -792,6 +801,8 @@ WritePlan planFor(const QString& sql) {
             break;
         }
         if (i < t.size() && !word(i, "WHERE")) return {};
+        plan.probe = QStringLiteral("SELECT 1 FROM ") + text(1).toString() + u' ' +
+                     (i < t.size() ? sql.mid(t[i].start) : QString()) + QStringLiteral(" LIMIT 1");
         plan.checked = true;
         return plan;
     }

@@ -102,6 +102,10 @@ struct WritePlan {
     bool checked = false;  // an INSERT ... VALUES or UPDATE ... SET of parameters alone
     QString table;
     std::vector<Assign> assigns;
+    // An UPDATE: a read of one row that it would write (its WHERE, with its parameters). SQL
+    // Server judges the values of the rows a statement writes: an update that matches no row
+    // passes, whatever its values.
+    QString probe;
 };
 WritePlan planFor(const QString& shapedSql);
 
