@@ -12,6 +12,10 @@ namespace {
 
 std::function<void(const QString&)> g_batchObserver;
 
+// The branch batch runs report a failure under one prefix, whole or in pieces.
+const QString kExecPrefix =
+    QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : ");
+
 // The runs differ in buffer, connection, query and message prefix only.
 bool runBatch(const QString& batch, db::DbConnection& conn, db::DbQuery& q, const QString& prefix,
               bool collect) {
@@ -25,9 +29,7 @@ bool sg_ExecSQL(int buffer) {
     const QString batch = buf.join(QStringLiteral("\r\n"));
     buf.clear();
     if (g_batchObserver && !sg_Trim(batch).isEmpty()) g_batchObserver(batch);
-    return runBatch(
-        batch, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
+    return runBatch(batch, vData->Vorelan, vData->vUpdSQL, kExecPrefix, true);
 }
 
 bool sg_ExecSQLInParts(int buffer, int perCommand) {
@@ -37,9 +39,7 @@ bool sg_ExecSQLInParts(int buffer, int perCommand) {
     for (qsizetype i = 0; i < buf.size(); i += n)
         commands << buf.mid(i, n).join(QStringLiteral("\r\n"));
     buf.clear();
-    return sg_RunCommands(
-        commands, vData->Vorelan, vData->vUpdSQL,
-        QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "), true);
+    return sg_RunCommands(commands, vData->Vorelan, vData->vUpdSQL, kExecPrefix, true);
 }
 
 bool sg_Exec_COmmonSQL() {
@@ -55,11 +55,6 @@ bool sg_LocalVPN_ExecSQL() {
         QStringLiteral("[SysVoz.sg_LocalVPN_ExecSQL] Error Executing SQL. Check SQLError.TXT : "),
         false);
 }
-
-namespace {
-const QString kExecPrefix =
-    QStringLiteral("[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : ");
-}  // namespace
 
 BranchBatch::BranchBatch(int perPiece) : m_perPiece(qMax(1, perPiece)) {}
 
