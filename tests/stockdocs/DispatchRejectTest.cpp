@@ -75,9 +75,11 @@ class DispatchReject : public ::testing::Test {
                         {"Onhand", "10"},
                         {"Dispatch", "0"}});
     }
-    qint64 reject(const char* dispatchNo = "7") {
-        return site.addTrigger("DEBDSR", {{"StockCode", "TEA"},
-                                          {"LinkCode", "L1"},
+    // Head office's rejection by branch 003 of dispatch 7 of document 900, from warehouse W2.
+    qint64 reject(const char* dispatchNo = "7", const char* stockCode = "TEA",
+                  const char* linkCode = "L1") {
+        return site.addTrigger("DEBDSR", {{"StockCode", stockCode},
+                                          {"LinkCode", linkCode},
                                           {"Description1", "003"},
                                           {"SubAccount", "002"},
                                           {"DocNo", "900"},
@@ -154,13 +156,7 @@ TEST_F(DispatchReject, TwoLinkCodesOfOneItemEachMoveTheirOwnStock) {
                     {"WH", "W2"},
                     {"Onhand", "20"}});
     const qint64 first = reject();
-    const qint64 second = site.addTrigger("DEBDSR", {{"StockCode", "TEA"},
-                                                     {"LinkCode", "L2"},
-                                                     {"Description1", "003"},
-                                                     {"SubAccount", "002"},
-                                                     {"DocNo", "900"},
-                                                     {"Text1", "7"},
-                                                     {"Text3", "W2"}});
+    const qint64 second = reject("7", "TEA", "L2");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(first), "9");
     EXPECT_EQ(site.triggerStatus(second), "9");
@@ -235,13 +231,7 @@ class DispatchRejectLinkCode : public DispatchReject,
 TEST_P(DispatchRejectLinkCode, TheStockTransactionIsThatOfTheLinkCode) {
     const LinkCase& c = GetParam();
     for (const SoapLine& l : c.lines) soap(site, l);
-    const qint64 id = site.addTrigger("DEBDSR", {{"StockCode", "SOAP"},
-                                                 {"LinkCode", c.rejected},
-                                                 {"Description1", "003"},
-                                                 {"SubAccount", "002"},
-                                                 {"DocNo", "900"},
-                                                 {"Text1", "7"},
-                                                 {"Text3", "W2"}});
+    const qint64 id = reject("7", "SOAP", c.rejected);
     site.runQueue();
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(branch("LinkCode || '|' || Price || '|' || Amount || '|' || Onhand || '|' || "
@@ -277,13 +267,7 @@ TEST_P(DispatchRejectAgain, TheSameRejectionQueuedAgainMovesTheStockOnce) {
     const qint64 first = reject();
     if (!oneQueue) site.runQueue();
     const qint64 again = reject();
-    const qint64 other = site.addTrigger("DEBDSR", {{"StockCode", "SOAP"},
-                                                    {"LinkCode", "X6"},
-                                                    {"Description1", "003"},
-                                                    {"SubAccount", "002"},
-                                                    {"DocNo", "900"},
-                                                    {"Text1", "7"},
-                                                    {"Text3", "W2"}});
+    const qint64 other = reject("7", "SOAP", "X6");
     soap(site, {"X6", "300", "50", "2", "6"});
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(first), "9");
