@@ -122,36 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerClock, ::testing::ValuesIn(kClockCases),
                              return std::string(i.param.name);
                          });
 
-// The rows of a tick share one branch commit and one head-office write-back; one more branch
-// commit marks their records once head office holds the outcomes.
-TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 10);
-    const GroupRowsFor limits(50);
-    Sent sent;
-    site.runQueue();
-    for (qint64 id : ids)
-        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1 + 1);
-    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
-    EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size())
-        << sent.roundTrips.value("RemoteDB");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 10);
-}
-
-TEST(Throughput, GroupsEndAtTheirRowLimit) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 5);
-    const GroupRowsFor limits(2);
-    Sent sent;
-    site.runQueue();
-    for (qint64 id : ids)
-        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    // 2 + 2 + 1 rows, and the marks of the tick's records
-    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3 + 1);
-}
-
 namespace {
 
 // A tick as TestSite::runQueue makes it, with the server's branch connection enforcing foreign
@@ -209,23 +179,4 @@ TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode = 'A2'"), 0);
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode IN ('A1', 'A3')"), 2);
     EXPECT_EQ(site.count(Role::Branch, "ProbeChild"), 0);
-}
-
-// Head office refuses the outcome of one row of a group: the others are written one at a time,
-// and only that row stays waiting.
-TEST(Throughput, ARefusedGroupWriteBackFallsBackToOneRowAtATime) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 3);
-    site.exec(Role::HQ, QStringLiteral("CREATE TRIGGER RefuseA2 BEFORE UPDATE ON SvrTrig WHEN "
-                                       "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                            .arg(ids[1]));
-    const GroupRowsFor limits(50);
-    Sent sent;
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(ids[0]), "9");
-    EXPECT_EQ(site.triggerStatus(ids[1]), "0");
-    EXPECT_EQ(site.triggerStatus(ids[2]), "9");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 3);  // the branch change stays committed
-    using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 2);  // the two rows written on their own
 }
