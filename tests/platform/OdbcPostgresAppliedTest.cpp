@@ -18,6 +18,8 @@ using testsupport::PostgresServer;
 
 namespace {
 
+// A server of its own: these statements run as the superuser, who would see in the catalog the
+// sites' tables of the record's name that the program's other tests leave on its one server.
 class OdbcPostgresApplied : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {

@@ -6,7 +6,6 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/OdbcEngine.h"
-#include "platform/db/OdbcSupport.h"
 #include "support/GroupRows.h"
 #include "support/PostgresServer.h"
 #include "support/PostgresSite.h"
@@ -39,13 +38,8 @@ void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
 class OdbcPostgresRowWhole : public ::testing::TestWithParam<QueueCase> {
   protected:
     static void SetUpTestSuite() {
-        qputenv(db::kOdbcDriverVariable, PostgresServer::driverLibrary().toUtf8());
-        s_server = new PostgresServer;
-        ASSERT_TRUE(s_server->start()) << s_server->error().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete s_server;
-        s_server = nullptr;
+        s_server = &testsupport::sharedPostgresServer();
+        ASSERT_TRUE(s_server->running()) << s_server->error().toStdString();
     }
     void SetUp() override {
         ASSERT_TRUE(s_server && s_server->running());

@@ -17,10 +17,10 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/OdbcEngine.h"
-#include "platform/db/OdbcSupport.h"
 #include "support/GroupRows.h"
 #include "support/PostgresServer.h"
 #include "support/PostgresSite.h"
+#include "support/SentCommands.h"
 #include "support/StockQueue.h"
 #include "triggers/SysControl.h"
 
@@ -34,21 +34,16 @@ const QString kClerkPassword = QStringLiteral("a;b}c=d");
 
 PostgresServer* gServer = nullptr;
 
-// One server for the whole program. A server that cannot start fails every test: these tests
-// never skip.
+// The program's one server, with the clerk the login tests use. A server that cannot start
+// fails every test: these tests never skip.
 class PostgresEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        qputenv(kOdbcDriverVariable, PostgresServer::driverLibrary().toUtf8());
-        gServer = new PostgresServer;
-        ASSERT_TRUE(gServer->start()) << gServer->error().toStdString();
+        gServer = &testsupport::sharedPostgresServer();
+        ASSERT_TRUE(gServer->running()) << gServer->error().toStdString();
         auto e = makeOdbcEngine();
         e->connect(gServer->settings());
         e->execute("create role clerk login password '" + QString(kClerkPassword) + "'", {});
-    }
-    void TearDown() override {
-        delete gServer;
-        gServer = nullptr;
     }
 };
 
@@ -549,21 +544,7 @@ using testsupport::Role;
 
 using testsupport::stockQueue;
 
-// What the server's connections sent while the queue ran: the commands the system gave each
-// connection, and the calls its engine made.
-struct Traffic {
-    QMap<QString, QMap<int, int>> commands;  // by connection, then command
-    Traffic() {
-        DbConnection::setCommandObserver(
-            [this](const DbConnection& c, DbConnection::Command cmd, const QString&) {
-                ++commands[c.name()][int(cmd)];
-            });
-    }
-    ~Traffic() { DbConnection::setCommandObserver({}); }
-    int of(const char* connection, DbConnection::Command cmd) const {
-        return commands.value(QString::fromLatin1(connection)).value(int(cmd));
-    }
-};
+using Traffic = testsupport::SentCommands;
 
 class OdbcPostgresQueue : public ::testing::Test {
   protected:
@@ -638,47 +619,12 @@ TEST_F(OdbcPostgresQueue, RoundTripsOfAStockRow) {
               << " commands of the rows, " << groups << " group)\n";
 }
 
-namespace {
-
-// The branch refuses item A7 (a value SQL Server would refuse too: the batch fails at the
-// server, not in the system).
-void branchRefuses(PostgresSite& site, const char* code) {
-    site.exec(Role::Branch, QStringLiteral("ALTER TABLE STKMaster ADD CONSTRAINT refused_%1 "
-                                           "CHECK (StockCode <> '%1')")
-                                .arg(QLatin1String(code)));
-}
-
-}  // namespace
-
-// One failing row of a group of twenty is rolled back to its savepoint alone: it ends "2" and
-// leaves nothing at the branch, the others end "9", all in one branch commit.
-TEST_F(OdbcPostgresQueue, GroupOfTwentyWithOneFailingRow) {
-    const QList<qint64> ids = stockQueue(site(), 20);
-    branchRefuses(site(), "A7");
-    const GroupRowsFor limits(50);
-    Traffic traffic;
-    site().runQueue();
-    for (int i = 0; i < ids.size(); ++i) {
-        const QString expected = i == 6 ? "2" : "9";
-        EXPECT_EQ(site().triggerStatus(ids[i]), expected)
-            << i << ": " << site().triggerMessage(ids[i]).toStdString();
-    }
-    EXPECT_TRUE(site().triggerMessage(ids[6]).contains("refused_a7"))
-        << site().triggerMessage(ids[6]).toStdString();
-    EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A7'"), 0);
-    EXPECT_EQ(site().count(Role::Branch, "STKBalance", "StockCode = 'A7'"), 0);
-    EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 19);
-    // The group's commit, and the one that marks the records.
-    EXPECT_EQ(traffic.of("Vorelan", DbConnection::Command::Commit), 1 + 1);
-    EXPECT_FALSE(logText().contains("one at a time")) << logText().toStdString();
-}
-
 // With the branch server ending the transaction at any error, as SQL Server does under
 // XACT_ABORT, a failing row takes the group's work with it: the group is handled again one row at a
 // time, no outcome of the lost group reaches head office, and only the failing row ends "2".
 TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
     const QList<qint64> ids = stockQueue(site(), 5);
-    branchRefuses(site(), "A3");
+    site().refuseItem("A3");
     const GroupRowsFor limits(50);
     QStringList outcomes;
     DbConnection::setCommandObserver(
@@ -741,17 +687,21 @@ TEST_F(OdbcPostgresQueue, LostConnectionMidGroupLeavesTheRowsWaiting) {
     EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 0);  // A1 and A2 were recorded
 }
 
-// The record of each row is written inside the group, after the row's own savepoint: a row
-// whose batch went back to its savepoint changed nothing and leaves no record (set back to "0"
-// it gets a fresh try); the rows of a group the branch lost keep no record, so when they run
-// again one at a time each is recorded once, with the outcome head office gets.
-TEST_F(OdbcPostgresQueue, TheRecordOfEachRowIsPartOfItsGroup) {
+// A group that records its rows and then loses its transaction (the branch server ends it at a
+// row's error, as SQL Server does under XACT_ABORT) keeps none of its records: when its rows run
+// again one at a time each is recorded once, with the outcome head office gets, and the failed
+// row has none.
+TEST_F(OdbcPostgresQueue, AGroupTheServerEndedKeepsNoneOfItsRecords) {
     const QList<qint64> ids = stockQueue(site(), 5);
-    branchRefuses(site(), "A3");
+    site().refuseItem("A3");
     const GroupRowsFor limits(50);
-    // The row's record holds the outcome head office has, and is its only one; the failed row
-    // has none.
-    auto expectRecorded = [&](int i) {
+    {
+        const EndsTheTransactionAt server("'Tea A3'");
+        site().runQueue();
+    }
+    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
+        << logText().toStdString();
+    for (int i = 0; i < ids.size(); ++i) {
         const QString status = i == 2 ? "2" : "9";
         EXPECT_EQ(site().triggerStatus(ids[i]), status) << i;
         EXPECT_EQ(
@@ -759,24 +709,7 @@ TEST_F(OdbcPostgresQueue, TheRecordOfEachRowIsPartOfItsGroup) {
                          QStringLiteral("RecID = %1 AND Status = '%2'").arg(ids[i]).arg(status)),
             i == 2 ? 0 : 1)
             << i;
-    };
-    site().runQueue();
-    for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
-    EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 4);
-    EXPECT_EQ(site().count(Role::Branch, "STKMaster", "StockCode = 'A3'"), 0);
-
-    // A group that records a row and then loses its transaction keeps none of its records.
-    site().exec(Role::Branch, "DELETE FROM SvrTrigApplied");
-    site().exec(Role::Branch, "DELETE FROM STKBalance");
-    site().exec(Role::Branch, "DELETE FROM STKMaster");
-    site().exec(Role::HQ, "UPDATE SvrTrig SET Status = '0'");
-    {
-        const EndsTheTransactionAt server("'Tea A3'");
-        site().runQueue();
     }
-    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
-        << logText().toStdString();
-    for (int i = 0; i < ids.size(); ++i) expectRecorded(i);
     EXPECT_EQ(site().count(Role::Branch, "SvrTrigApplied"), 4);
     EXPECT_EQ(site().count(Role::Branch, "STKMaster"), 4);
 }

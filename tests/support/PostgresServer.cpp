@@ -17,6 +17,8 @@
 #include <QVersionNumber>
 #include <vector>
 
+#include "platform/db/OdbcSupport.h"
+
 namespace testsupport {
 namespace {
 
@@ -222,6 +224,15 @@ void PostgresServer::stop() {
         QThread::msleep(10);
     }
     m_pid = -1;
+}
+
+PostgresServer& sharedPostgresServer() {
+    static PostgresServer server;
+    [[maybe_unused]] static const bool started = [] {
+        qputenv(db::kOdbcDriverVariable, PostgresServer::driverLibrary().toUtf8());
+        return server.start();
+    }();
+    return server;
 }
 
 }  // namespace testsupport

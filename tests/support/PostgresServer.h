@@ -49,4 +49,9 @@ class PostgresServer {
     QString m_error;
 };
 
+// The program's one server, started at the first call and stopped at the program's end, with
+// the ODBC driver's library set for the engine. A server that cannot start is returned stopped,
+// its error() saying why: the tests that use it fail, they never skip.
+PostgresServer& sharedPostgresServer();
+
 }  // namespace testsupport

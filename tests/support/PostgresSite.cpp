@@ -265,11 +265,12 @@ void PostgresSite::insertRow(Role r, const QString& table, const QMap<QString, Q
 }
 
 qint64 PostgresSite::addTrigger(const QString& txTp, const QMap<QString, QString>& fields) {
-    QMap<QString, QString> row = fields;
-    row.insert(QStringLiteral("Status"), QStringLiteral("0"));
-    row.insert(QStringLiteral("CO"), QString::fromLatin1(TestSite::kCO));
-    row.insert(QStringLiteral("Branch"), QString::fromLatin1(TestSite::kBranch));
-    row.insert(QStringLiteral("TxTp"), txTp);
+    QMap<QString, QString> row = {
+        {QStringLiteral("Status"), QStringLiteral("0")},
+        {QStringLiteral("CO"), QString::fromLatin1(TestSite::kCO)},
+        {QStringLiteral("Branch"), QString::fromLatin1(TestSite::kBranch)},
+        {QStringLiteral("TxTp"), txTp}};
+    row.insert(fields);  // as on the embedded site, the fields may set the row's own columns
     insertRow(Role::HQ, QStringLiteral("SvrTrig"), row);
     return scalar(Role::HQ, QStringLiteral("SELECT MAX(RecID) FROM SvrTrig")).toLongLong();
 }
@@ -282,6 +283,12 @@ QString PostgresSite::triggerStatus(qint64 recId) {
 QString PostgresSite::triggerMessage(qint64 recId) {
     return scalar(Role::HQ,
                   QStringLiteral("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(recId));
+}
+
+void PostgresSite::refuseItem(const QString& code) {
+    exec(Role::Branch, QStringLiteral("ALTER TABLE STKMaster ADD CONSTRAINT refused_%1 CHECK "
+                                      "(StockCode <> '%1')")
+                           .arg(code));
 }
 
 void PostgresSite::connect() {
@@ -298,5 +305,58 @@ void PostgresSite::connect() {
 void PostgresSite::dispatch() { SysControl::sc_ReadTriggers(); }
 
 void PostgresSite::close() { site.data.CloseALLDatabases(QStringLiteral("N")); }
+
+}  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+class PostgresEngineSite final : public EngineSite {
+  public:
+    explicit PostgresEngineSite(PostgresServer& server) : m_site(server) {}
+    void exec(Role r, const QString& sql) override { m_site.exec(r, sql); }
+    QString scalar(Role r, const QString& sql) override { return m_site.scalar(r, sql); }
+    int count(Role r, const QString& table, const QString& where = {}) override {
+        return m_site.count(r, table, where);
+    }
+    void insertRow(Role r, const QString& table, const QMap<QString, QString>& values) override {
+        m_site.insertRow(r, table, values);
+    }
+    qint64 addTrigger(const QString& txTp, const QMap<QString, QString>& fields = {}) override {
+        return m_site.addTrigger(txTp, fields);
+    }
+    QString triggerStatus(qint64 recId) override { return m_site.triggerStatus(recId); }
+    QString triggerMessage(qint64 recId) override { return m_site.triggerMessage(recId); }
+    void runQueue() override { m_site.runQueue(); }
+    void refuseOutcomes(qint64 recId = 0) override {
+        m_site.exec(
+            Role::HQ,
+            QStringLiteral("CREATE OR REPLACE FUNCTION no_write_back() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $f$ BEGIN RAISE EXCEPTION 'locked by "
+                           "audit'; END $f$ ; CREATE TRIGGER NoWriteBack BEFORE UPDATE ON "
+                           "SvrTrig FOR EACH ROW %1 EXECUTE FUNCTION no_write_back()")
+                .arg(recId ? QStringLiteral("WHEN (NEW.RecID = %1)").arg(recId) : QString()));
+    }
+    void takeOutcomes() override {
+        m_site.exec(Role::HQ, QStringLiteral("DROP TRIGGER NoWriteBack ON SvrTrig"));
+    }
+    void refuseItem(const QString& code) override { m_site.refuseItem(code); }
+    TestSite& session() override { return m_site.site; }
+
+  private:
+    PostgresSite m_site;
+};
+
+}  // namespace
+
+Engine postgresEngine() {
+    return {"Postgres", [] {
+                PostgresServer& server = sharedPostgresServer();
+                if (!server.running())
+                    throw std::runtime_error("the PostgreSQL stand-in is not running: " +
+                                             server.error().toStdString());
+                return std::unique_ptr<EngineSite>(new PostgresEngineSite(server));
+            }};
+}
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/db/DbConnection.h"
+#include "support/EngineSite.h"
 #include "support/PostgresServer.h"
 #include "support/TestSite.h"
 
@@ -31,11 +32,15 @@ class PostgresSite {
     // The test's own connection to the branch or head office on the stand-in.
     db::DbConnection& conn(Role r);
     void exec(Role r, const QString& sql);
+    QString scalar(Role r, const QString& sql);
     int count(Role r, const QString& table, const QString& where = {});
     void insertRow(Role r, const QString& table, const QMap<QString, QString>& values);
     qint64 addTrigger(const QString& txTp, const QMap<QString, QString>& fields = {});
     QString triggerStatus(qint64 recId);
     QString triggerMessage(qint64 recId);
+    // The branch refuses the stock item's master row, as SQL Server would refuse it too: the
+    // batch fails at the server, not in the system. The refusal names "refused_<code>".
+    void refuseItem(const QString& code);
 
     // The tick's first part: the server's branch and head-office connections opened.
     void connect();
@@ -52,8 +57,11 @@ class PostgresSite {
     TestSite site;
 
   private:
-    QString scalar(Role r, const QString& sql);
     std::unique_ptr<db::DbConnection> m_branch, m_hq;
 };
+
+// The stand-in's site for the suites that run on every engine (support/EngineSite.h), on the
+// program's one server.
+Engine postgresEngine();
 
 }  // namespace testsupport

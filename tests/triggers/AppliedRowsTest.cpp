@@ -7,8 +7,6 @@
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
-#include "data/SysVozBatch.h"
-#include "platform/db/DbError.h"
 #include "support/GroupRows.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
@@ -73,33 +71,6 @@ class Applied : public ::testing::Test {
 };
 
 }  // namespace
-
-// Grouped or each row on its own, the record commits with the change: once head office takes
-// outcomes again, the row gets the outcome it had and the change is not made a second time.
-TEST_F(Applied, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
-    for (int groupRows : {50, 1}) {
-        SCOPED_TRACE(groupRows);
-        const GroupRowsFor limit(groupRows);
-        site.exec(Role::Branch, "UPDATE STKBalance SET Intransit = 10");
-        site.exec(Role::HQ, "DELETE FROM SvrTrig");
-        const qint64 id = acknowledge();
-        site.exec(Role::HQ, kRefuseWriteBack);
-        site.runQueue();
-        EXPECT_EQ(site.triggerStatus(id), "0");
-        EXPECT_EQ(inTransit(), "5");
-        EXPECT_EQ(record(id), "9|Transaction Successful");
-        site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
-        SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
-        site.runQueue();
-        EXPECT_EQ(site.triggerStatus(id), "9");
-        EXPECT_EQ(site.triggerMessage(id), "Transaction Successful");
-        EXPECT_EQ(inTransit(), "5");
-        EXPECT_TRUE(
-            log().contains("[STKIBA] - already applied at the branch : Transaction "
-                           "Successful"))
-            << log().toStdString();
-    }
-}
 
 namespace {
 
@@ -284,36 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "'0' is not a valid value for [Server] AppliedDays : 30 is used"}),
     [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
 
-// A connection fault in a row of a group sends the whole group back: none of its rows has its
-// outcome at head office, and a row that committed part of its work must not keep that part
-// without its record.
-TEST_F(Applied, AConnectionFaultInAGroupLeavesNoneOfItsChanges) {
-    const GroupRowsFor limit(50);
-    bool fault = true;
-    SysControl::sc_SetHandler("stkms_Process", [&] {
-        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                 "ParamValue) VALUES ('01', '002', 'TST', '") +
-                      sTrigStockCode + QStringLiteral("', 'x')"),
-                  QStringLiteral("NEW"));
-        if (!sg_ExecSQL(1)) return false;
-        if (sTrigStockCode == QLatin1String("B") && fault)
-            throw db::EDatabaseError(QStringLiteral("link lost"), {}, 0, true);
-        return true;
-    });
-    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
-    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(a), "0");
-    EXPECT_EQ(site.triggerStatus(b), "0");
-    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 0);
-    fault = false;
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(a), "9");
-    EXPECT_EQ(site.triggerStatus(b), "9");
-    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'A'"), 1);
-    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'B'"), 1);
-}
-
 // A record the branch refuses sends its group back; the group's rows are handled again one at
 // a time, so only the row whose record cannot be written goes unrecorded (on its own, its
 // change stays: the outcome says it was made).
@@ -370,105 +311,6 @@ TEST_F(Applied, AGoodsReceivedNoteRecordsItselfInItsOwnCommit) {
     EXPECT_EQ(site.triggerMessage(id), "Create GRV Record");
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "changed at the branch");
 }
-
-// Another server recorded the row after this one read the queue: the record's key decides
-// inside the row's transaction. The row's change goes back with its group, the group's rows run
-// again one at a time, and the row gets the outcome the other server recorded; the other rows
-// of its group are applied once.
-TEST_F(Applied, ARowRecordedByAnotherWriterAfterTheQueueReadIsNotAppliedTwice) {
-    const GroupRowsFor limit(2);
-    const qint64 first = site.addTrigger("ZZZZZZ");
-    site.addTrigger("ZZZZZZ");
-    const qint64 id = acknowledge();
-    const qint64 after = site.addTrigger("ZZZZZZ");
-    const QString created = site.scalar(
-        Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
-    bool inserted = false;
-    // As the first group's outcomes go to head office, the other server records the row.
-    db::DbConnection::setCommandObserver(
-        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
-            if (inserted || c.name() != QLatin1String("RemoteDB") ||
-                !sql.contains(QStringLiteral("WHERE RecID = '%1'").arg(first)))
-                return;
-            inserted = true;
-            site.exec(Role::Branch,
-                      QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, "
-                                     "CreateTime, Status, ReturnMsg, RowKey) VALUES (%1, 'STKIBA', "
-                                     "'%2', '%3', '9', 'applied by the other server', '%4')")
-                          .arg(id)
-                          .arg(created,
-                               site.scalar(Role::HQ, QStringLiteral("SELECT CreateTime "
-                                                                    "FROM SvrTrig WHERE "
-                                                                    "RecID = %1")
-                                                         .arg(id)),
-                               rowKey(id)));
-        });
-    site.runQueue();
-    db::DbConnection::setCommandObserver({});
-    ASSERT_TRUE(inserted);
-    EXPECT_EQ(inTransit(), "10");  // the other server's change is not in this test's branch
-    EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(site.triggerMessage(id), "applied by the other server");
-    EXPECT_EQ(site.triggerStatus(after), "9");
-    EXPECT_EQ(record(after), "9|Transaction Successful");
-    EXPECT_TRUE(
-        log().contains("[STKIBA] - already applied at the branch : applied by the other "
-                       "server"))
-        << log().toStdString();
-}
-
-namespace {
-
-struct ResetCase {
-    const char* name;
-    bool changesBeforeFailing;  // the row committed part of its change before it failed
-    bool appliedAfterReset;     // reset to "0", the row runs again
-};
-void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
-
-class AppliedReset : public Applied, public ::testing::WithParamInterface<ResetCase> {};
-
-}  // namespace
-
-// A failed row that changed nothing leaves no record: once head office is mended and the row
-// set back to "0", it is applied. One that committed part of its change keeps its record, so
-// the part is not made twice.
-TEST_P(AppliedReset, AFailedRowResetToWaitingRunsAgainOnlyWhenItChangedNothing) {
-    const ResetCase& c = GetParam();
-    bool mended = false;
-    int runs = 0;
-    SysControl::sc_SetHandler("stkms_Process", [&] {
-        ++runs;
-        if (c.changesBeforeFailing) {
-            sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                     "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"),
-                      QStringLiteral("NEW"));
-            if (!sg_ExecSQL(1)) return false;
-        }
-        if (mended) return true;
-        sErrorMsg = QStringLiteral("no such item at head office");
-        return false;
-    });
-    const qint64 id = site.addTrigger("STKMS", {{"StockCode", "NOSUCH"}});
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(id), "2");
-    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", QStringLiteral("RecID = %1").arg(id)),
-              c.changesBeforeFailing ? 1 : 0);
-    mended = true;
-    site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
-    site.runQueue();
-    EXPECT_EQ(runs, c.appliedAfterReset ? 2 : 1);
-    EXPECT_EQ(site.triggerStatus(id), c.appliedAfterReset ? "9" : "2");
-    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"),
-              c.changesBeforeFailing ? 1 : 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, AppliedReset,
-                         ::testing::Values(ResetCase{"ChangedNothing", false, true},
-                                           ResetCase{"CommittedAPart", true, false}),
-                         [](const ::testing::TestParamInfo<ResetCase>& i) {
-                             return std::string(i.param.name);
-                         });
 
 // A record is marked once head office holds the row's outcome; until then the retention keeps
 // it, however old it is.

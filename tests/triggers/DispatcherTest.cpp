@@ -73,42 +73,6 @@ class QueueSite : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(QueueSite, OutcomesOfBlankUnknownFailedAndEscapedRows) {
-    sc_SetHandler("stkms_Process", [] {
-        sErrorMsg = "item 'X' missing";
-        return false;
-    });
-    sc_SetHandler("stkdep_Process", [] { return false; });
-    sc_SetHandler("stkab_Process", []() -> bool { throw db::EFieldNotFound("StockCode"); });
-    const qint64 blank = addRow("   ");
-    const qint64 unknown = addRow("ZZZZZZ");
-    const qint64 failed = addRow("STKMS");
-    const qint64 fixedText = addRow("STKDEP", "01", "002", "0", "D1");
-    const qint64 escaped = addRow("STKAB");
-    const qint64 after = addRow("STKXYZ");
-    tick();
-    EXPECT_EQ(status(blank), "1");
-    EXPECT_EQ(message(blank), "ERROR - TxTp is Blank");
-    EXPECT_EQ(status(unknown), "9");
-    EXPECT_EQ(message(unknown), "Transaction Successful");
-    EXPECT_EQ(status(failed), "2");
-    EXPECT_EQ(message(failed), "item 'X' missing");
-    EXPECT_EQ(status(fixedText), "2");
-    EXPECT_EQ(message(fixedText), "ERROR - Stock Department NOT processed : D1");
-    EXPECT_EQ(status(escaped), "2");
-    EXPECT_TRUE(message(escaped).contains("StockCode")) << message(escaped).toStdString();
-    EXPECT_EQ(status(after), "9");
-    EXPECT_EQ(site.scalar(Role::HQ,
-                          QString("SELECT ProcessUser FROM SvrTrig WHERE RecID = %1").arg(after)),
-              "SYSTEM");
-    EXPECT_EQ(site.scalar(Role::HQ,
-                          QString("SELECT ProcessMacID FROM SvrTrig WHERE RecID = %1").arg(after)),
-              "00-11-22-33-44-55");
-    EXPECT_EQ(
-        site.scalar(Role::HQ, QString("SELECT RetryCnt FROM SvrTrig WHERE RecID = %1").arg(after)),
-        "0");
-}
-
 // An account row runs the account copy, then the contacts refresh whatever the copy returned;
 // each failure sets the row's text, so the refresh's failure replaces the copy's.
 TEST_F(QueueSite, AnAccountRowRunsBothHandlersAndTheLaterFailureWins) {
@@ -187,56 +151,6 @@ TEST_F(QueueSite, HandlerStatusAndMessageBelongToTheirOwnRow) {
     EXPECT_EQ(message(first), "posting failed");
     EXPECT_EQ(status(second), "9");
     EXPECT_EQ(message(second), "");
-}
-
-TEST_F(QueueSite, OnlyOwnWaitingRowsOldestFirstTwoHundredATick) {
-    QStringList order;
-    sc_SetHandler("stkms_Process", [&] {
-        order << sTrigStockCode;
-        return true;
-    });
-    const qint64 otherCo = addRow("STKMS", "02");
-    const qint64 otherBr = addRow("STKMS", "01", "003");
-    const qint64 done = addRow("STKMS", "01", "002", "2");
-    QStringList batch;
-    for (int i = 0; i < 250; ++i)
-        batch << QString(
-                     "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, StockCode) VALUES "
-                     "('0','01','002','STKMS','%1')")
-                     .arg(i);
-    site.exec(Role::HQ, batch.join(" ;\r\n"));
-    tick();
-    EXPECT_EQ(order.size(), 200);
-    EXPECT_EQ(order.first(), "0");
-    EXPECT_EQ(order.last(), "199");
-    EXPECT_EQ(site.count(Role::HQ, "SvrTrig", "Status = '0' AND CO = '01' AND Branch = '002'"), 50);
-    tick();
-    EXPECT_EQ(order.size(), 250);
-    EXPECT_EQ(order.last(), "249");
-    EXPECT_EQ(status(otherCo), "0");
-    EXPECT_EQ(status(otherBr), "0");
-    EXPECT_EQ(status(done), "2");
-}
-
-TEST_F(QueueSite, FailedWriteBackLeavesTheRowWaiting) {
-    int runs = 0;
-    sc_SetHandler("stkms_Process", [&] {
-        ++runs;
-        return true;
-    });
-    const qint64 id = addRow("STKMS");
-    site.exec(Role::HQ,
-              "CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig BEGIN SELECT RAISE(ABORT, "
-              "'locked by audit'); END");
-    tick();
-    EXPECT_EQ(status(id), "0");
-    EXPECT_TRUE(logLines().join("\n").contains("SQL Error Writing to REMOTE SVRTRIG TABLE"));
-    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
-    // Refused, the fallback too: the row waits out a pause of a minute before it is read again.
-    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 31, 1)));
-    tick();
-    EXPECT_EQ(runs, 1) << "the branch holds the change: only its outcome goes again";
-    EXPECT_EQ(status(id), "9");
 }
 
 TEST_F(QueueSite, NoShareRowProcessesNothing) {

@@ -1,10 +1,10 @@
 // What one stock-item trigger row costs in exchanges with the two databases.
 #include <gtest/gtest.h>
 
-#include <QMap>
-
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
+#include "support/GroupRows.h"
+#include "support/SentCommands.h"
 #include "support/StockQueue.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
@@ -14,29 +14,16 @@ using testsupport::TestSite;
 
 namespace {
 
-// Commands sent while the queue ran, counted by connection and by kind.
-struct Sent {
+// The commands sent while the queue ran, and the reads of the branch server's clock among them.
+struct Sent : testsupport::SentCommands {
     int branchClockReads = 0;
-    QMap<QString, int> roundTrips;           // by connection
-    QMap<QString, QMap<int, int>> commands;  // by connection, then command
-    int of(const char* connection, db::DbConnection::Command cmd) const {
-        return commands.value(QString::fromLatin1(connection)).value(int(cmd));
-    }
-    Sent() {
-        db::DbConnection::setCommandObserver(
-            [this](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
-                using C = db::DbConnection::Command;
-                if (cmd != C::Connect && cmd != C::Disconnect) ++roundTrips[c.name()];
-                ++commands[c.name()][int(cmd)];
-                if (cmd != db::DbConnection::Command::Select ||
-                    c.name() != QLatin1String("Vorelan"))
-                    return;
-                if (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
-                    sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive))
-                    ++branchClockReads;
-            });
-    }
-    ~Sent() { db::DbConnection::setCommandObserver({}); }
+    Sent()
+        : SentCommands([this](const db::DbConnection& c, Command cmd, const QString& sql) {
+              if (cmd == Command::Select && c.name() == QLatin1String("Vorelan") &&
+                  (sql.contains(QLatin1String("current_timestamp"), Qt::CaseInsensitive) ||
+                   sql.contains(QLatin1String("SYSDATETIME"), Qt::CaseInsensitive)))
+                  ++branchClockReads;
+          }) {}
 };
 
 using testsupport::stockQueue;
@@ -98,24 +85,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueBacklog, ::testing::ValuesIn(kBacklogCases)
 
 namespace {
 
-// Group limits for one test, restored after it.
-struct GroupLimitsFor {
-    GroupLimitsFor(int rows, int millis)
-        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
-        SysControl::sc_GroupRows = rows;
-        SysControl::sc_GroupMillis = millis;
-    }
-    ~GroupLimitsFor() {
-        SysControl::sc_GroupRows = m_rows;
-        SysControl::sc_GroupMillis = m_millis;
-    }
-    int m_rows, m_millis;
-};
-
-}  // namespace
-
-namespace {
-
 struct ClockCase {
     const char* name;
     int rows, groupRows;
@@ -133,7 +102,7 @@ TEST_P(ServerClock, IsReadOnceAGroup) {
     const ClockCase& c = GetParam();
     TestSite site;
     const QList<qint64> ids = stockQueue(site, c.rows);
-    const GroupLimitsFor limits(c.groupRows, 60000);
+    const GroupRowsFor limits(c.groupRows);
     Sent sent;
     site.runQueue();
     for (qint64 id : ids)
@@ -152,38 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerClock, ::testing::ValuesIn(kClockCases),
                          [](const ::testing::TestParamInfo<ClockCase>& i) {
                              return std::string(i.param.name);
                          });
-
-// The rows of a tick share one branch commit and one head-office write-back.
-// The rows of a tick share one branch commit and one head-office write-back; one more branch
-// commit marks their records once head office holds the outcomes.
-TEST(Throughput, RowsOfATickShareTheBranchCommitAndTheWriteBack) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 10);
-    // A loaded machine must not end the group on time before its ten rows are in.
-    const GroupLimitsFor limits(50, 60000);
-    Sent sent;
-    site.runQueue();
-    for (qint64 id : ids)
-        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("Vorelan", C::Commit), 1 + 1);
-    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 1);
-    EXPECT_LE(sent.roundTrips.value("RemoteDB"), 3 * ids.size())
-        << sent.roundTrips.value("RemoteDB");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 10);
-}
-
-TEST(Throughput, GroupsEndAtTheirRowLimit) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 5);
-    const GroupLimitsFor limits(2, 60000);
-    Sent sent;
-    site.runQueue();
-    for (qint64 id : ids)
-        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
-    // 2 + 2 + 1 rows, and the marks of the tick's records
-    EXPECT_EQ(sent.of("Vorelan", db::DbConnection::Command::Commit), 3 + 1);
-}
 
 namespace {
 
@@ -214,7 +151,7 @@ void runQueueCheckingForeignKeys(TestSite& site) {
 TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 3);
-    const GroupLimitsFor limits(50, 60000);
+    const GroupRowsFor limits(50);
     site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
     site.exec(Role::Branch,
               "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
@@ -242,23 +179,4 @@ TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode = 'A2'"), 0);
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode IN ('A1', 'A3')"), 2);
     EXPECT_EQ(site.count(Role::Branch, "ProbeChild"), 0);
-}
-
-// Head office refuses the outcome of one row of a group: the others are written one at a time,
-// and only that row stays waiting.
-TEST(Throughput, ARefusedGroupWriteBackFallsBackToOneRowAtATime) {
-    TestSite site;
-    const QList<qint64> ids = stockQueue(site, 3);
-    site.exec(Role::HQ, QStringLiteral("CREATE TRIGGER RefuseA2 BEFORE UPDATE ON SvrTrig WHEN "
-                                       "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                            .arg(ids[1]));
-    const GroupLimitsFor limits(50, 60000);
-    Sent sent;
-    site.runQueue();
-    EXPECT_EQ(site.triggerStatus(ids[0]), "9");
-    EXPECT_EQ(site.triggerStatus(ids[1]), "0");
-    EXPECT_EQ(site.triggerStatus(ids[2]), "9");
-    EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 3);  // the branch change stays committed
-    using C = db::DbConnection::Command;
-    EXPECT_EQ(sent.of("RemoteDB", C::Commit), 2);  // the two rows written on their own
 }
