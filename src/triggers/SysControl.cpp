@@ -344,10 +344,6 @@ int applyEntry(const DispatchEntry& e, QString& rowMessage) {
     return ranHandlers;
 }
 
-QString fieldText(const char* name) {
-    return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString();
-}
-
 constexpr int kQueueRead = 200;  // rows of one queue read
 int g_written = 0;               // outcomes written back since the last queue read
 bool g_backlog = false;
@@ -498,29 +494,36 @@ bool writesItsOwnOutcome(const QString& txTp) {
     return false;
 }
 
+// The row in hand of the queue read becomes the trigger row handlers read.
+void readTriggerRow(const db::DbQuery& rows, TriggerRow& row) {
+    auto text = [&rows](const char* name) {
+        return rows.fieldByName(QString::fromLatin1(name)).asString();
+    };
+    row.sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    row.sTrigCO = text("CO");
+    row.sTrigBranch = text("Branch");
+    row.sTrigTxTp = text("TxTp");
+    row.sTrigStockCode = text("StockCode");
+    row.sTrigLinkCode = text("LinkCode");
+    row.sTrigDescription1 = text("Description1");
+    row.sTrigPriceCode = text("PriceCode");
+    row.sTrigAccount = text("Account");
+    row.sTrigSubAccount = text("SubAccount");
+    row.sTrigDocNo = text("DocNo");
+    row.sTrigText1 = text("Text1");
+    row.sTrigText2 = text("Text2");
+    row.sTrigText3 = text("Text3");
+    row.sTrigCreateDate = text("CreateDate");
+    row.sTrigCreateTime = text("CreateTime");
+    row.sTrigCreateUser = text("CreateUser");
+    row.sTrigCreateMacID = text("CreateMacID");
+}
+
 // Handles the row in hand of the queue read. With `deferred`, the outcome is kept there for the
 // group's write-back instead of written now. Stop: the tick must end (a connection failed).
 RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     const ServerDateScope serverDate;  // one server-clock read for the row
-    sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
-    sTrigStatus = fieldText("Status");
-    sTrigCO = fieldText("CO");
-    sTrigBranch = fieldText("Branch");
-    sTrigTxTp = fieldText("TxTp");
-    sTrigStockCode = fieldText("StockCode");
-    sTrigLinkCode = fieldText("LinkCode");
-    sTrigDescription1 = fieldText("Description1");
-    sTrigPriceCode = fieldText("PriceCode");
-    sTrigAccount = fieldText("Account");
-    sTrigSubAccount = fieldText("SubAccount");
-    sTrigDocNo = fieldText("DocNo");
-    sTrigText1 = fieldText("Text1");
-    sTrigText2 = fieldText("Text2");
-    sTrigText3 = fieldText("Text3");
-    sTrigCreateDate = fieldText("CreateDate");
-    sTrigCreateTime = fieldText("CreateTime");
-    sTrigCreateUser = fieldText("CreateUser");
-    sTrigCreateMacID = fieldText("CreateMacID");
+    readTriggerRow(rows, triggerRow());
 
     sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' +
                 QString::number(total) + QStringLiteral(" - [") + sTrigTxTp + u']');
