@@ -344,13 +344,30 @@ int applyEntry(const DispatchEntry& e, QString& rowMessage) {
     return ranHandlers;
 }
 
-QString fieldText(const char* name) {
-    return vData->rQryTrig.fieldByName(QString::fromLatin1(name)).asString();
-}
-
 constexpr int kQueueRead = 200;  // rows of one queue read
-int g_written = 0;               // outcomes written back since the last queue read
-bool g_backlog = false;
+
+// Rows whose outcome head office refused, the plain fallback too (a permission refusal, say):
+// kept out of the queue reads for a pause that doubles with each refusal, up to 10 minutes, so
+// that the rows behind them move. They stay waiting at head office and are handled again when
+// their pause is over, as any row whose outcome was not written. In memory only: after a restart
+// they are read at once.
+struct Parked {
+    int refusals = 0;
+    QDateTime until;
+};
+constexpr int kLongestPauseMinutes = 10;
+
+// What the queue keeps from one tick to the next.
+struct QueueState {
+    int written = 0;  // outcomes written back since the last queue read
+    bool backlog = false;
+    QMap<qint64, Parked> parked;  // by RecID
+    int parkedNow = 0;            // rows parked since the last queue read
+    // The row's outcome could not be written for a cause in the data (a value the statement
+    // refuses): the row gets a plain outcome that says so, so that it leaves the queue.
+    QString writeBackError;
+};
+QueueState g_queue;
 
 // A failure whose cause is the connection (locked, busy, lost link) or the storage (a full disk)
 // is not the row's: the row keeps "0", the tick ends, and a later tick handles the row again on
@@ -364,27 +381,6 @@ void connectionFault(const QString& what, const db::FaultWatch& watch) {
     sg_CollectError(m);
 }
 
-// The row's outcome could not be written for a cause in the data (a value the statement
-// refuses): the row gets a plain outcome that says so, so that it leaves the queue.
-QString g_writeBackError;
-
-}  // namespace
-
-namespace {
-
-// Rows whose outcome head office refused, the plain fallback too (a permission refusal, say):
-// kept out of the queue reads for a pause that doubles with each refusal, up to 10 minutes, so
-// that the rows behind them move. They stay waiting at head office and are handled again when
-// their pause is over, as any row whose outcome was not written. In memory only: after a restart
-// they are read at once.
-struct Parked {
-    int refusals = 0;
-    QDateTime until;
-};
-QMap<qint64, Parked> g_parked;  // by RecID
-int g_parkedNow = 0;            // rows parked since the last queue read
-constexpr int kLongestPauseMinutes = 10;
-
 // The head-office counter of the row's tries; where head office refuses that too, the pause in
 // memory still holds.
 void countRetry(qint64 recId) {
@@ -397,11 +393,11 @@ void countRetry(qint64 recId) {
 }
 
 void park(qint64 recId, const QString& txTp) {
-    Parked& p = g_parked[recId];
+    Parked& p = g_queue.parked[recId];
     ++p.refusals;
     const int minutes = std::min(kLongestPauseMinutes, 1 << std::min(p.refusals - 1, 4));
     p.until = host::now().addSecs(minutes * 60);
-    ++g_parkedNow;
+    ++g_queue.parkedNow;
     if (p.refusals == 1) {
         sg_WriteLog(QStringLiteral("RecID ") + QString::number(recId) + QStringLiteral(" [") +
                     txTp +
@@ -419,8 +415,8 @@ void park(qint64 recId, const QString& txTp) {
 // consecutive RecIDs. Rows whose pause ended long ago are forgotten.
 QStringList parkedCondition() {
     const QDateTime now = host::now();
-    for (auto it = g_parked.begin(); it != g_parked.end();)
-        it = it.value().until.addSecs(3600) < now ? g_parked.erase(it) : std::next(it);
+    for (auto it = g_queue.parked.begin(); it != g_queue.parked.end();)
+        it = it.value().until.addSecs(3600) < now ? g_queue.parked.erase(it) : std::next(it);
     QStringList lines;
     qint64 from = 0, to = -1;
     auto close = [&] {
@@ -430,7 +426,7 @@ QStringList parkedCondition() {
                       : QStringLiteral("    AND [RecID] NOT BETWEEN ") + q(QString::number(from)) +
                             QStringLiteral(" AND ") + q(QString::number(to)));
     };
-    for (auto it = g_parked.cbegin(); it != g_parked.cend(); ++it) {
+    for (auto it = g_queue.parked.cbegin(); it != g_queue.parked.cend(); ++it) {
         if (it.value().until <= now) continue;
         if (to >= from && it.key() == to + 1) {
             to = it.key();
@@ -452,7 +448,7 @@ bool writeBack(const QString& status, const QString& message) {
     }
     if (!watch.seen()) {
         const QString fallback = QStringLiteral("ERROR - Outcome could not be written : ") +
-                                 QString(g_writeBackError).remove(QChar(0));
+                                 QString(g_queue.writeBackError).remove(QChar(0));
         if (sc_WriteTriggerStatus(QStringLiteral("2"), fallback, sTrigRecID)) {
             AppliedRows::ar_OutcomeWritten(sTrigRecID);
             return true;
@@ -467,10 +463,6 @@ bool writeBack(const QString& status, const QString& message) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID);
 
 // A row whose outcome waits for its group's branch commit.
@@ -484,13 +476,6 @@ struct Pending {
 // `deferred`, and the branch group holding its change must roll back.
 enum class RowEnd { Written, Deferred, Undone, Stop };
 
-// A row of the open group whose record the branch refused, or found there already: the group
-// must not commit.
-bool g_unrecorded = false;
-bool g_appliedElsewhere = false;  // ... because another writer had applied the row
-// The row at which the branch server ended the open group's transaction, with its own error.
-QString g_groupEndedAt;
-
 // A goods-received note writes its outcome to head office itself: it runs outside a group.
 bool writesItsOwnOutcome(const QString& txTp) {
     for (const auto& e : dispatchTable())
@@ -498,30 +483,66 @@ bool writesItsOwnOutcome(const QString& txTp) {
     return false;
 }
 
-// Handles the row in hand of the queue read. With `deferred`, the outcome is kept there for the
-// group's write-back instead of written now. Stop: the tick must end (a connection failed).
-RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
-    const ServerDateScope serverDate;  // one server-clock read for the row
-    sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
-    sTrigStatus = fieldText("Status");
-    sTrigCO = fieldText("CO");
-    sTrigBranch = fieldText("Branch");
-    sTrigTxTp = fieldText("TxTp");
-    sTrigStockCode = fieldText("StockCode");
-    sTrigLinkCode = fieldText("LinkCode");
-    sTrigDescription1 = fieldText("Description1");
-    sTrigPriceCode = fieldText("PriceCode");
-    sTrigAccount = fieldText("Account");
-    sTrigSubAccount = fieldText("SubAccount");
-    sTrigDocNo = fieldText("DocNo");
-    sTrigText1 = fieldText("Text1");
-    sTrigText2 = fieldText("Text2");
-    sTrigText3 = fieldText("Text3");
-    sTrigCreateDate = fieldText("CreateDate");
-    sTrigCreateTime = fieldText("CreateTime");
-    sTrigCreateUser = fieldText("CreateUser");
-    sTrigCreateMacID = fieldText("CreateMacID");
+// Writes the outcome of a row that waited for its group; false when the tick must end.
+bool writePending(const Pending& p) {
+    sTrigRecID = p.recId;
+    sTrigTxTp = p.txTp;
+    return writeBack(p.status, p.message);
+}
 
+// The outcomes of a committed group, in one head-office transaction. When head office refuses
+// it, the outcomes go one at a time, so one refused outcome holds back no other.
+bool writeGroup(const std::vector<Pending>& done) {
+    if (done.empty()) return true;
+    QStringList statements;
+    for (const Pending& p : done) statements << p.statement + QStringLiteral(" ;");
+    const db::FaultWatch watch;
+    try {
+        vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
+        g_queue.written += int(done.size());
+        for (const Pending& p : done) AppliedRows::ar_OutcomeWritten(p.recId);
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
+    }
+    if (watch.seen()) {
+        sTrigRecID = done.front().recId;
+        sTrigTxTp = done.front().txTp;
+        connectionFault(QStringLiteral("writing the outcome of"), watch);
+        return false;
+    }
+    for (const Pending& p : done)
+        if (!writePending(p)) return false;
+    return true;
+}
+
+// The row in hand of the queue read becomes the trigger row handlers read.
+void readTriggerRow(const db::DbQuery& rows, TriggerRow& row) {
+    auto text = [&rows](const char* name) {
+        return rows.fieldByName(QString::fromLatin1(name)).asString();
+    };
+    row.sTrigRecID = rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    row.sTrigCO = text("CO");
+    row.sTrigBranch = text("Branch");
+    row.sTrigTxTp = text("TxTp");
+    row.sTrigStockCode = text("StockCode");
+    row.sTrigLinkCode = text("LinkCode");
+    row.sTrigDescription1 = text("Description1");
+    row.sTrigPriceCode = text("PriceCode");
+    row.sTrigAccount = text("Account");
+    row.sTrigSubAccount = text("SubAccount");
+    row.sTrigDocNo = text("DocNo");
+    row.sTrigText1 = text("Text1");
+    row.sTrigText2 = text("Text2");
+    row.sTrigText3 = text("Text3");
+    row.sTrigCreateDate = text("CreateDate");
+    row.sTrigCreateTime = text("CreateTime");
+    row.sTrigCreateUser = text("CreateUser");
+    row.sTrigCreateMacID = text("CreateMacID");
+}
+
+// Row n of total, and the keys it names.
+void logRowStart(int n, int total) {
     sg_WriteLog(QStringLiteral("Processing : ") + QString::number(n) + u'/' +
                 QString::number(total) + QStringLiteral(" - [") + sTrigTxTp + u']');
     if (!sg_Trim(sTrigDocNo).isEmpty())
@@ -530,6 +551,211 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
         sg_WriteLog(QStringLiteral("Processing : Account - ") + sTrigAccount);
     if (!sg_Trim(sTrigStockCode).isEmpty())
         sg_WriteLog(QStringLiteral("Processing : StockCode - ") + sTrigStockCode);
+}
+
+// The outcome of row `row` of the queue read: written now, or with `deferred` kept there for
+// the group's write-back.
+RowEnd settle(int row, Pending* deferred, const QString& status, const QString& message) {
+    if (!deferred) return writeBack(status, message) ? RowEnd::Written : RowEnd::Stop;
+    *deferred = Pending{row,    sTrigRecID, sTrigTxTp,
+                        status, message,    writeStatusStatement(status, message, sTrigRecID)};
+    return RowEnd::Deferred;
+}
+
+// Rolls the branch group back; a failure to do so changes nothing of what follows.
+void rollBackGroup(db::DbConnection& c) {
+    try {
+        c.rollbackGroup();
+    } catch (...) {
+    }
+}
+
+// What the rows of the open group flagged: any of it, and the group must not commit.
+struct GroupMarks {
+    // A row whose record the branch refused, or found there already.
+    bool unrecorded = false;
+    bool appliedElsewhere = false;  // ... because another writer had applied the row
+    // The row at which the branch server ended the group's transaction, with its own error.
+    QString endedAt;
+};
+
+// The rows of one queue read, in branch groups: the rows of a group share one branch
+// transaction, and their outcomes go to head office together after its commit.
+class GroupLoop {
+  public:
+    GroupLoop(db::DbQuery& rows, db::DbConnection& branch, int total)
+        : m_rows(rows), m_branch(branch), m_total(total), m_limit(qMax(1, sc_GroupRows)) {}
+    void run();
+
+  private:
+    bool handleNext(int i);
+    bool beginGroup();
+    bool commit(std::size_t size);
+    void drop();
+    bool flush();
+    bool undo(const Pending& failed);
+    bool handleAlone(int i, bool plain);
+    bool handleEachAlone(const std::vector<Pending>& rows, bool plain);
+    RowEnd handleRow(int i, Pending* deferred);
+    void markGroupEnded(const QString& rowMessage);
+    bool recordRow(const QString& rowMessage, const db::FaultWatch& watch);
+
+    db::DbQuery& m_rows;
+    db::DbConnection& m_branch;
+    const int m_total;
+    const int m_limit;             // rows of a group at the most
+    std::vector<Pending> m_group;  // the open group's rows, their outcomes waiting for its commit
+    GroupMarks m_marks;
+    QElapsedTimer m_since;  // since the open group began
+};
+
+void GroupLoop::run() {
+    for (int i = 0; i < m_total; ++i)
+        if (!handleNext(i)) break;
+    flush();
+}
+
+// Handles row i of the queue read, in the open group where it can join one. False: the loop
+// ends (the tick must end, or the server is stopping).
+bool GroupLoop::handleNext(int i) {
+    m_rows.moveTo(i);
+    bool grouped = m_branch.groupable() &&
+                   !writesItsOwnOutcome(m_rows.fieldByName(QStringLiteral("TxTp")).asString());
+    if (!grouped && !flush()) return false;
+    if (grouped && !m_branch.inGroup()) {
+        grouped = beginGroup();
+        if (grouped) m_since.start();
+    }
+    m_rows.moveTo(i);
+    Pending p;
+    const RowEnd end = handleRow(i, grouped ? &p : nullptr);
+    if (end == RowEnd::Deferred) m_group.push_back(std::move(p));
+    if (end == RowEnd::Stop) {
+        // No row of the group has its outcome at head office yet: the group goes back
+        // whole, and its rows wait for a later tick with the row in hand.
+        drop();
+        return false;
+    }
+    if (end == RowEnd::Undone && !undo(p)) return false;
+    // A group whose transaction the branch server ended by itself is handled again one
+    // row at a time, as a group whose commit failed.
+    if ((int(m_group.size()) >= m_limit || m_since.elapsed() >= sc_GroupMillis ||
+         m_branch.groupLost()) &&
+        !flush())
+        return false;
+    if (!sc_EndOfTickRequested()) return true;
+    if (!flush()) return false;
+    const int n = i + 1;
+    if (n < m_total)
+        sg_WriteLog(QStringLiteral("Server Stopping : ") + QString::number(m_total - n) +
+                    QStringLiteral(" Records left for the next run"));
+    return false;
+}
+
+// Opens a group at the branch; false: the row runs on its own, and its own batches report the
+// fault.
+bool GroupLoop::beginGroup() {
+    try {
+        m_branch.beginGroup();
+    } catch (const db::EDatabaseError&) {
+        return false;
+    }
+    m_marks = {};
+    return true;
+}
+
+// Commits the group at the branch; false: it lost its changes (its commit failed, or a row
+// of it could not be recorded).
+bool GroupLoop::commit(std::size_t size) {
+    QString why;
+    if (!m_marks.endedAt.isEmpty()) {
+        why = QStringLiteral("the branch server ended the transaction at ") + m_marks.endedAt;
+    } else if (m_marks.unrecorded) {
+        why = m_marks.appliedElsewhere ? QStringLiteral("a row was applied by another writer")
+                                       : QStringLiteral("a row's record was refused");
+    } else {
+        try {
+            m_branch.commitGroup();
+            return true;
+        } catch (const db::EDatabaseError& e) {
+            why = e.message();
+        }
+    }
+    rollBackGroup(m_branch);
+    m_marks = {};
+    sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
+                QStringLiteral(" rows failed, handling them one at a time : ") + why);
+    return false;
+}
+
+// The group goes back at the branch, and its outcomes with it.
+void GroupLoop::drop() {
+    m_group.clear();
+    rollBackGroup(m_branch);
+}
+
+// Commits the group, then writes its outcomes: no "9" reaches head office before the change
+// it reports is durable. A group that lost its changes has its rows handled again one at a
+// time. False: the tick must end.
+bool GroupLoop::flush() {
+    if (!m_branch.inGroup()) return true;
+    std::vector<Pending> done;
+    done.swap(m_group);
+    if (commit(done.size())) return writeGroup(done);
+    return handleEachAlone(done, done.size() == 1);
+}
+
+// The group goes back with the half of the row that failed; the group's other rows are handled
+// again one at a time, then the row's failure is written. False: the tick must end.
+bool GroupLoop::undo(const Pending& failed) {
+    std::vector<Pending> again;
+    again.swap(m_group);
+    drop();
+    return handleEachAlone(again, false) && writePending(failed);
+}
+
+// A row on its own: in a group of its own where the engine groups, so that its change and
+// its record commit together; without one (`plain`) when that group failed too. False: the
+// tick must end.
+bool GroupLoop::handleAlone(int i, bool plain) {
+    m_rows.moveTo(i);
+    const qint64 recId = m_rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    const bool grouped = !plain && m_branch.groupable() && beginGroup();
+    // Its record is read again, inside its own transaction where it has one: another writer
+    // may have applied the row since the queue read. A row whose record is there never runs
+    // again, on its own or not.
+    if (!AppliedRows::ar_Refresh(m_branch, recId)) {
+        if (grouped) drop();
+        return false;
+    }
+    m_rows.moveTo(i);
+    if (!grouped) return handleRow(i, nullptr) != RowEnd::Stop;
+    Pending p;
+    const RowEnd end = handleRow(i, &p);
+    if (end == RowEnd::Stop) {
+        drop();
+        return false;
+    }
+    if (end == RowEnd::Undone)
+        drop();
+    else if (!commit(1))
+        return handleAlone(i, true);
+    return writePending(p);
+}
+
+bool GroupLoop::handleEachAlone(const std::vector<Pending>& rows, bool plain) {
+    for (const Pending& p : rows)
+        if (!handleAlone(p.row, plain)) return false;
+    return true;
+}
+
+// Handles row i of the queue read, the row in hand. With `deferred`, the outcome is kept there
+// for the group's write-back instead of written now. Stop: the tick must end (a connection
+// failed).
+RowEnd GroupLoop::handleRow(int i, Pending* deferred) {
+    const ServerDateScope serverDate;  // one server-clock read for the row
+    readTriggerRow(m_rows, triggerRow());
+    logRowStart(i + 1, m_total);
 
     TriggerOutcome& result = triggerOutcome();
     result.sTrigStatus.clear();
@@ -537,24 +763,18 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     result.connectionFault = false;
     result.connectionFaultText.clear();
     QString rowMessage;
-    auto outcome = [&](const QString& status, const QString& message) {
-        if (!deferred) return writeBack(status, message) ? RowEnd::Written : RowEnd::Stop;
-        *deferred = Pending{n - 1,  sTrigRecID, sTrigTxTp,
-                            status, message,    writeStatusStatement(status, message, sTrigRecID)};
-        return RowEnd::Deferred;
-    };
     if (sg_Trim(sTrigTxTp).isEmpty())
-        return outcome(QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
+        return settle(i, deferred, QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
     // Applied before, its outcome lost on the way to head office: only the outcome goes again.
     QString applied, appliedMessage;
     if (AppliedRows::ar_Found(&applied, &appliedMessage)) {
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
                     QStringLiteral("] - already applied at the branch : ") + appliedMessage);
-        return outcome(applied, appliedMessage);
+        return settle(i, deferred, applied, appliedMessage);
     }
     const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
     SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
-    const qint64 writesBefore = vData->Vorelan.writesCommitted();
+    const qint64 writesBefore = m_branch.writesCommitted();
     // Sees the faults of the handlers, those they caught themselves included, and of the record.
     const db::FaultWatch watch;
     int ranHandlers = 0;
@@ -574,103 +794,72 @@ RowEnd handleRow(db::DbQuery& rows, int n, int total, Pending* deferred) {
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
     // A row is all or nothing: failed after another of its handlers ran, it keeps nothing. Its
     // change goes back with its group and leaves no record.
-    if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") &&
-        vData->Vorelan.inGroup()) {
+    if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") && m_branch.inGroup()) {
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
                     QStringLiteral("] - the row failed after another of its handlers ran : "
                                    "nothing of it is kept at the branch"));
-        outcome(sTrigStatus, rowMessage);
+        settle(i, deferred, sTrigStatus, rowMessage);
         return RowEnd::Undone;
     }
-    if (vData->Vorelan.groupLost()) {
-        // The branch server ended the group's transaction at this row (SQL Server under
-        // XACT_ABORT): nothing of the group stays, and its rows run again one at a time.
-        g_groupEndedAt = QStringLiteral("[") + sTrigTxTp + QStringLiteral("] RecID ") +
-                         QString::number(sTrigRecID) + QStringLiteral(" : ") +
-                         (sErrorMsg.isEmpty() ? rowMessage : sErrorMsg);
-        sg_WriteLog(QStringLiteral("The branch server ended the group's transaction at ") +
-                    g_groupEndedAt +
-                    QStringLiteral("\r\nThe group's rows are handled again one at a time"));
-        return outcome(sTrigStatus, rowMessage);
+    if (m_branch.groupLost()) {
+        markGroupEnded(rowMessage);
+        return settle(i, deferred, sTrigStatus, rowMessage);
     }
     // A row whose change went back entirely leaves no record: set back to "0" at head office, it
     // gets a fresh try. A done row is recorded even when it changed nothing.
-    const bool changed = vData->Vorelan.writesCommitted() != writesBefore;
-    if (!ownOutcome && (changed || sTrigStatus == QLatin1String("9"))) {
-        // The record joins the row's change: in a group, its transaction; alone, the row's own
-        // (a group of one where the engine groups).
-        switch (AppliedRows::ar_Record(vData->Vorelan, sTrigStatus, rowMessage)) {
-            case AppliedRows::Recorded::Yes:
-                break;
-            case AppliedRows::Recorded::ConnectionLost:
-                result.connectionFault = true;
-                result.connectionFaultText = watch.fault();
-                connectionFault(QStringLiteral("recording"), watch);
-                return RowEnd::Stop;
-            case AppliedRows::Recorded::Refused:
-                // Unrecorded, the change must not stay: the group goes back and its rows are
-                // handled again on their own. A row on its own keeps what it committed.
-                if (vData->Vorelan.inGroup()) g_unrecorded = true;
-                break;
-            case AppliedRows::Recorded::AlreadyThere:
-                // Another writer applied the row: its change goes back with the group, and
-                // handled again on its own the row finds the record and gets its outcome.
-                if (vData->Vorelan.inGroup()) {
-                    g_unrecorded = true;
-                    g_appliedElsewhere = true;
-                }
-                break;
-        }
-    }
-    return outcome(sTrigStatus, rowMessage);
+    const bool changed = m_branch.writesCommitted() != writesBefore;
+    if (!ownOutcome && (changed || sTrigStatus == QLatin1String("9")) &&
+        !recordRow(rowMessage, watch))
+        return RowEnd::Stop;
+    return settle(i, deferred, sTrigStatus, rowMessage);
 }
 
-// The outcomes of a committed group, in one head-office transaction. When head office refuses
-// it, the outcomes go one at a time, so one refused outcome holds back no other.
-bool writeGroup(const std::vector<Pending>& done) {
-    if (done.empty()) return true;
-    QStringList statements;
-    for (const Pending& p : done) statements << p.statement + QStringLiteral(" ;");
-    const db::FaultWatch watch;
-    try {
-        vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
-        g_written += int(done.size());
-        for (const Pending& p : done) AppliedRows::ar_OutcomeWritten(p.recId);
-        return true;
-    } catch (const db::EDatabaseError& e) {
-        sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
-    }
-    if (watch.seen()) {
-        sTrigRecID = done.front().recId;
-        sTrigTxTp = done.front().txTp;
-        connectionFault(QStringLiteral("writing the outcome of"), watch);
-        return false;
-    }
-    for (const Pending& p : done) {
-        sTrigRecID = p.recId;
-        sTrigTxTp = p.txTp;
-        if (!writeBack(p.status, p.message)) return false;
+// The branch server ended the group's transaction at the row in hand (SQL Server under
+// XACT_ABORT): nothing of the group stays, and its rows run again one at a time.
+void GroupLoop::markGroupEnded(const QString& rowMessage) {
+    m_marks.endedAt = QStringLiteral("[") + sTrigTxTp + QStringLiteral("] RecID ") +
+                      QString::number(sTrigRecID) + QStringLiteral(" : ") +
+                      (sErrorMsg.isEmpty() ? rowMessage : sErrorMsg);
+    sg_WriteLog(QStringLiteral("The branch server ended the group's transaction at ") +
+                m_marks.endedAt +
+                QStringLiteral("\r\nThe group's rows are handled again one at a time"));
+}
+
+// The record joins the row's change: in a group, its transaction; alone, the row's own (a group
+// of one where the engine groups). False: the connection failed, and the tick must end.
+bool GroupLoop::recordRow(const QString& rowMessage, const db::FaultWatch& watch) {
+    switch (AppliedRows::ar_Record(m_branch, sTrigStatus, rowMessage)) {
+        case AppliedRows::Recorded::Yes:
+            break;
+        case AppliedRows::Recorded::ConnectionLost:
+            triggerOutcome().connectionFault = true;
+            triggerOutcome().connectionFaultText = watch.fault();
+            connectionFault(QStringLiteral("recording"), watch);
+            return false;
+        case AppliedRows::Recorded::Refused:
+            // Unrecorded, the change must not stay: the group goes back and its rows are
+            // handled again on their own. A row on its own keeps what it committed.
+            if (m_branch.inGroup()) m_marks.unrecorded = true;
+            break;
+        case AppliedRows::Recorded::AlreadyThere:
+            // Another writer applied the row: its change goes back with the group, and
+            // handled again on its own the row finds the record and gets its outcome.
+            if (m_branch.inGroup()) {
+                m_marks.unrecorded = true;
+                m_marks.appliedElsewhere = true;
+            }
+            break;
     }
     return true;
 }
 
-}  // namespace
-
-int sc_GroupRows = kGroupRowsDefault;
-int sc_GroupMillis = kGroupMillisDefault;
-
-namespace {
 // Rolls back the branch group on the way out unless it was committed: an error that ends the
 // dispatch must not leave the group open for later work on the connection.
 class GroupGuard {
   public:
     explicit GroupGuard(db::DbConnection& c) : m_c(c) {}
     ~GroupGuard() {
-        if (!m_c.inGroup()) return;
-        try {
-            m_c.rollbackGroup();
-        } catch (...) {
-        }
+        if (m_c.inGroup()) rollBackGroup(m_c);
     }
     GroupGuard(const GroupGuard&) = delete;
     GroupGuard& operator=(const GroupGuard&) = delete;
@@ -678,7 +867,11 @@ class GroupGuard {
   private:
     db::DbConnection& m_c;
 };
+
 }  // namespace
+
+int sc_GroupRows = kGroupRowsDefault;
+int sc_GroupMillis = kGroupMillisDefault;
 
 void sc_ProcessTriggers() {
     const ParameterTickScope parameters;
@@ -687,173 +880,24 @@ void sc_ProcessTriggers() {
     const GroupGuard unfinishedGroup(branch);
     const int total = rows.recordCount();
     if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
-    std::vector<Pending> group;
-    QElapsedTimer since;
-    auto dropGroup = [&] {
-        group.clear();
-        try {
-            branch.rollbackGroup();
-        } catch (...) {
-        }
-    };
-    // Commits the group at the branch; false: it lost its changes (its commit failed, or a row
-    // of it could not be recorded).
-    auto commitGroup = [&](std::size_t size) -> bool {
-        QString why;
-        if (!g_groupEndedAt.isEmpty()) {
-            why = QStringLiteral("the branch server ended the transaction at ") + g_groupEndedAt;
-        } else if (g_unrecorded) {
-            why = g_appliedElsewhere ? QStringLiteral("a row was applied by another writer")
-                                     : QStringLiteral("a row's record was refused");
-        } else {
-            try {
-                branch.commitGroup();
-                return true;
-            } catch (const db::EDatabaseError& e) {
-                why = e.message();
-            }
-        }
-        try {
-            branch.rollbackGroup();
-        } catch (...) {
-        }
-        g_unrecorded = false;
-        g_appliedElsewhere = false;
-        g_groupEndedAt.clear();
-        sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
-                    QStringLiteral(" rows failed, handling them one at a time : ") + why);
-        return false;
-    };
-    // A row on its own: in a group of its own where the engine groups, so that its change and
-    // its record commit together; without one (`plain`) when that group failed too. False: the
-    // tick must end.
-    std::function<bool(int, bool)> handleAlone = [&](int i, bool plain) -> bool {
-        rows.moveTo(i);
-        const qint64 recId = rows.fieldByName(QStringLiteral("RecID")).asInteger();
-        bool grouped = !plain && branch.groupable();
-        if (grouped) {
-            try {
-                branch.beginGroup();
-                g_unrecorded = false;
-                g_appliedElsewhere = false;
-                g_groupEndedAt.clear();
-            } catch (const db::EDatabaseError&) {
-                grouped = false;  // the row runs on its own; its own batches report the fault
-            }
-        }
-        // Its record is read again, inside its own transaction where it has one: another writer
-        // may have applied the row since the queue read. A row whose record is there never runs
-        // again, on its own or not.
-        if (!AppliedRows::ar_Refresh(branch, recId)) {
-            if (grouped) dropGroup();
-            return false;
-        }
-        rows.moveTo(i);
-        if (!grouped) return handleRow(rows, i + 1, total, nullptr) != RowEnd::Stop;
-        Pending p;
-        const RowEnd end = handleRow(rows, i + 1, total, &p);
-        if (end == RowEnd::Stop) {
-            dropGroup();
-            return false;
-        }
-        if (end == RowEnd::Undone) {
-            dropGroup();
-            sTrigRecID = p.recId;
-            sTrigTxTp = p.txTp;
-            return writeBack(p.status, p.message);
-        }
-        if (!commitGroup(1)) return handleAlone(i, true);
-        sTrigRecID = p.recId;
-        sTrigTxTp = p.txTp;
-        return writeBack(p.status, p.message);
-    };
-    // Commits the group, then writes its outcomes: no "9" reaches head office before the change
-    // it reports is durable. A group that lost its changes has its rows handled again one at a
-    // time. False: the tick must end.
-    auto flush = [&]() -> bool {
-        if (!branch.inGroup()) return true;
-        std::vector<Pending> done;
-        done.swap(group);
-        if (commitGroup(done.size())) return writeGroup(done);
-        for (const Pending& p : done)
-            if (!handleAlone(p.row, done.size() == 1)) return false;
-        return true;
-    };
-    const int limit = qMax(1, sc_GroupRows);
-    int n = 0;
-    for (int i = 0; i < total; ++i) {
-        rows.moveTo(i);
-        n = i + 1;
-        bool grouped = branch.groupable() &&
-                       !writesItsOwnOutcome(rows.fieldByName(QStringLiteral("TxTp")).asString());
-        if (!grouped && !flush()) break;
-        if (grouped && !branch.inGroup()) {
-            try {
-                branch.beginGroup();
-                since.start();
-                g_unrecorded = false;
-                g_appliedElsewhere = false;
-                g_groupEndedAt.clear();
-            } catch (const db::EDatabaseError&) {
-                grouped = false;  // the row runs on its own; its own batches report the fault
-            }
-        }
-        rows.moveTo(i);
-        Pending p;
-        const RowEnd end = handleRow(rows, n, total, grouped ? &p : nullptr);
-        if (end == RowEnd::Deferred) group.push_back(std::move(p));
-        if (end == RowEnd::Stop) {
-            // No row of the group has its outcome at head office yet: the group goes back
-            // whole, and its rows wait for a later tick with the row in hand.
-            dropGroup();
-            break;
-        }
-        if (end == RowEnd::Undone) {
-            // The group goes back with the row's half; the group's other rows are handled again
-            // one at a time, then the row's failure is written.
-            std::vector<Pending> again;
-            again.swap(group);
-            dropGroup();
-            bool ok = true;
-            for (const Pending& r : again)
-                if (!(ok = handleAlone(r.row, false))) break;
-            if (!ok) break;
-            sTrigRecID = p.recId;
-            sTrigTxTp = p.txTp;
-            if (!writeBack(p.status, p.message)) break;
-        }
-        // A group whose transaction the branch server ended by itself is handled again one
-        // row at a time, as a group whose commit failed.
-        if ((int(group.size()) >= limit || since.elapsed() >= sc_GroupMillis ||
-             branch.groupLost()) &&
-            !flush())
-            break;
-        if (sc_EndOfTickRequested()) {
-            if (!flush()) break;
-            if (n < total)
-                sg_WriteLog(QStringLiteral("Server Stopping : ") + QString::number(total - n) +
-                            QStringLiteral(" Records left for the next run"));
-            break;
-        }
-    }
-    flush();
+    GroupLoop(rows, branch, total).run();
     // Head office holds these rows' outcomes: the retention may remove their records.
     AppliedRows::ar_MarkWritten(branch);
     AppliedRows::ar_EndQueue();
 }
 
 void sc_ForgetParkedRows() {
-    g_parked.clear();
-    g_parkedNow = 0;
+    g_queue.parked.clear();
+    g_queue.parkedNow = 0;
 }
 
 bool sc_TakeBacklog() {
-    const bool b = g_backlog;
-    g_backlog = false;
+    const bool b = g_queue.backlog;
+    g_queue.backlog = false;
     return b;
 }
 
-bool sc_BacklogWaiting() { return g_backlog; }
+bool sc_BacklogWaiting() { return g_queue.backlog; }
 
 namespace {
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
@@ -870,17 +914,17 @@ QString writeStatusStatement(const QString& Status, const QString& Message, qint
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
     const QString sql = writeStatusStatement(Status, Message, RecID);
     db::DbConnection& c = vData->RemoteDB;
-    g_writeBackError.clear();
+    g_queue.writeBackError.clear();
     try {
         db::DbTransaction tx(c);  // rolled back on the way out unless committed
         vData->rUpdTrig.close();
         vData->rUpdTrig.SQL = QStringList{sql};
         vData->rUpdTrig.execSQL();
         tx.commit();
-        ++g_written;
+        ++g_queue.written;
         return true;
     } catch (const db::EDatabaseError& e) {
-        g_writeBackError = e.message();
+        g_queue.writeBackError = e.message();
         sg_WriteLog(QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE") + e.message());
         return false;
     }
@@ -889,9 +933,9 @@ bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64
 void sc_ReadTriggers() {
     sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") +
                 sRemDBDBase + QStringLiteral("..."));
-    g_backlog = false;
-    g_written = 0;
-    g_parkedNow = 0;
+    g_queue.backlog = false;
+    g_queue.written = 0;
+    g_queue.parkedNow = 0;
     auto readError = [](const QString& why) {
         const QString m = QStringLiteral("SQL Error reading SVRTRIG on [") + sRemDBHost +
                           QStringLiteral("] ") + sRemDBDBase + QStringLiteral("\r\n") + why;
@@ -915,11 +959,11 @@ void sc_ReadTriggers() {
             if (sc_GetSharedBranches()) {
                 sc_ProcessTriggers();
                 // What the dispatch handled: a tick that ended early left the rest waiting.
-                sg_WriteLog(QString::number(g_written + g_parkedNow) +
+                sg_WriteLog(QString::number(g_queue.written + g_queue.parkedNow) +
                             QStringLiteral(" Records Processed..."));
                 // A queue that moved and has more waiting is worked off without a pause; one
                 // whose outcomes cannot be written waits the run interval.
-                g_backlog = count >= kQueueRead && g_written > 0;
+                g_queue.backlog = count >= kQueueRead && g_queue.written > 0;
             } else {
                 sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
             }
