@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "support/GroupRows.h"
 #include "support/TestSite.h"
@@ -54,9 +55,12 @@ class EngineSite {
     std::optional<GroupRowsFor> m_limits;
 };
 
-// The embedded engine's site.
-class SqliteSite final : public EngineSite {
+// The calls both engines' sites answer alike, handed to the site itself.
+template <class Site>
+class ForwardingSite : public EngineSite {
   public:
+    template <class... Args>
+    explicit ForwardingSite(Args&&... args) : m_site(std::forward<Args>(args)...) {}
     void exec(Role r, const QString& sql) override { m_site.exec(r, sql); }
     QString scalar(Role r, const QString& sql) override { return m_site.scalar(r, sql); }
     int count(Role r, const QString& table, const QString& where = {}) override {
@@ -71,6 +75,14 @@ class SqliteSite final : public EngineSite {
     QString triggerStatus(qint64 recId) override { return m_site.triggerStatus(recId); }
     QString triggerMessage(qint64 recId) override { return m_site.triggerMessage(recId); }
     void runQueue() override { m_site.runQueue(); }
+
+  protected:
+    Site m_site;
+};
+
+// The embedded engine's site.
+class SqliteSite final : public ForwardingSite<TestSite> {
+  public:
     void refuseOutcomes(qint64 recId = 0) override {
         m_site.exec(Role::HQ,
                     QStringLiteral("CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig %1 BEGIN "
@@ -88,9 +100,6 @@ class SqliteSite final : public EngineSite {
                         .arg(code, code.toLower()));
     }
     TestSite& session() override { return m_site; }
-
-  private:
-    TestSite m_site;
 };
 
 // An engine a suite runs on: its name (the case's name) and how to make a site of it.

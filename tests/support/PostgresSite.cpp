@@ -311,23 +311,9 @@ void PostgresSite::close() { site.data.CloseALLDatabases(QStringLiteral("N")); }
 namespace testsupport {
 namespace {
 
-class PostgresEngineSite final : public EngineSite {
+class PostgresEngineSite final : public ForwardingSite<PostgresSite> {
   public:
-    explicit PostgresEngineSite(PostgresServer& server) : m_site(server) {}
-    void exec(Role r, const QString& sql) override { m_site.exec(r, sql); }
-    QString scalar(Role r, const QString& sql) override { return m_site.scalar(r, sql); }
-    int count(Role r, const QString& table, const QString& where = {}) override {
-        return m_site.count(r, table, where);
-    }
-    void insertRow(Role r, const QString& table, const QMap<QString, QString>& values) override {
-        m_site.insertRow(r, table, values);
-    }
-    qint64 addTrigger(const QString& txTp, const QMap<QString, QString>& fields = {}) override {
-        return m_site.addTrigger(txTp, fields);
-    }
-    QString triggerStatus(qint64 recId) override { return m_site.triggerStatus(recId); }
-    QString triggerMessage(qint64 recId) override { return m_site.triggerMessage(recId); }
-    void runQueue() override { m_site.runQueue(); }
+    explicit PostgresEngineSite(PostgresServer& server) : ForwardingSite(server) {}
     void refuseOutcomes(qint64 recId = 0) override {
         m_site.exec(
             Role::HQ,
@@ -342,9 +328,6 @@ class PostgresEngineSite final : public EngineSite {
     }
     void refuseItem(const QString& code) override { m_site.refuseItem(code); }
     TestSite& session() override { return m_site.site; }
-
-  private:
-    PostgresSite m_site;
 };
 
 }  // namespace
