@@ -266,6 +266,19 @@ bool stkxc_FindItem(const Call& c, const Line& l, bool* present) {
     return true;
 }
 
+// Hands `use` each line of the change whose item the branch has, a piece at a time; false: a
+// read, a look-up or `use` failed.
+bool forEachBranchItem(const Call& c, const std::function<bool(const Line&)>& use) {
+    return forEachPiece(c, [&](const QVector<Line>& lines) {
+        for (const Line& l : lines) {
+            bool present = false;
+            if (!stkxc_FindItem(c, l, &present)) return false;
+            if (present && !use(l)) return false;
+        }
+        return true;
+    });
+}
+
 // One audit row of an applied cost or price, cut to the audit row's widths.
 bool stkxc_WriteAudit(const Call& c, BranchBatch& batch, const Line& l, const QString& formCode,
                       const QString& account, const QString& fieldName, const QString& fieldDesc,
@@ -360,30 +373,25 @@ QString statusUpdate(const Call& c, const QString& statusSet) {
 bool stkxc_UpdateCosts(const Call& c, const Plan& plan) {
     BranchBatch batch(stkxc_PieceSize);
     QSet<QString> deals;
-    const bool applied = forEachPiece(c, [&](const QVector<Line>& lines) {
-        for (const Line& l : lines) {
-            bool present = false;
-            if (!stkxc_FindItem(c, l, &present)) return false;
-            if (!present || l.purchaseItem != QLatin1String("Y")) continue;
-            if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") +
-                           QStringLiteral("BuyCostExcl = ") + num(l.newCostExcl) + u',' +
-                           QStringLiteral("BuyCostIncl = ") + num(l.newCostIncl) +
-                           QStringLiteral(" WHERE CO = ") + quote(sCO) +
-                           QStringLiteral(" AND Branch = ") + quote(sBranch) +
-                           QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
-                           QStringLiteral(" AND LinkCode = ") + quote(l.linkCode)))
-                return false;
-            if (!stkxc_WriteAudit(c, batch, l, QStringLiteral("STKMSU"), l.prCode,
-                                  QStringLiteral("BUYCOSTEXCL"),
-                                  QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
-                                  l.oldCostExcl, l.newCostExcl))
-                return false;
-            const auto choice = plan.recosting.constFind(sg_Trim(l.stockCode));
-            if (choice != plan.recosting.constEnd() && choice->recId == l.recId &&
-                !stkxc_UpdatePackCosts(c, batch, l, plan.listed))
-                return false;
-            if (!stkxc_DeleteDebtorDeals(batch, deals, l.stockCode)) return false;
-        }
+    const bool applied = forEachBranchItem(c, [&](const Line& l) {
+        if (l.purchaseItem != QLatin1String("Y")) return true;
+        if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("BuyCostExcl = ") +
+                       num(l.newCostExcl) + u',' + QStringLiteral("BuyCostIncl = ") +
+                       num(l.newCostIncl) + QStringLiteral(" WHERE CO = ") + quote(sCO) +
+                       QStringLiteral(" AND Branch = ") + quote(sBranch) +
+                       QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
+                       QStringLiteral(" AND LinkCode = ") + quote(l.linkCode)))
+            return false;
+        if (!stkxc_WriteAudit(c, batch, l, QStringLiteral("STKMSU"), l.prCode,
+                              QStringLiteral("BUYCOSTEXCL"),
+                              QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
+                              l.oldCostExcl, l.newCostExcl))
+            return false;
+        const auto choice = plan.recosting.constFind(sg_Trim(l.stockCode));
+        if (choice != plan.recosting.constEnd() && choice->recId == l.recId &&
+            !stkxc_UpdatePackCosts(c, batch, l, plan.listed))
+            return false;
+        if (!stkxc_DeleteDebtorDeals(batch, deals, l.stockCode)) return false;
         return true;
     });
     return applied && batch.add(statusUpdate(c, QStringLiteral("[CostStatus] = "))) &&
@@ -467,14 +475,9 @@ bool stkxc_WritePrice(const Call& c, BranchBatch& batch, QSet<QString>& deals, c
 bool stkxc_UpdateSellPrices(const Call& c) {
     BranchBatch batch(stkxc_PieceSize);
     QSet<QString> deals;
-    const bool applied = forEachPiece(c, [&](const QVector<Line>& lines) {
-        for (const Line& l : lines) {
-            bool present = false;
-            if (!stkxc_FindItem(c, l, &present)) return false;
-            if (!present) continue;
-            for (const PriceKind& k : kPriceKinds)
-                if (!stkxc_WritePrice(c, batch, deals, l, k)) return false;
-        }
+    const bool applied = forEachBranchItem(c, [&](const Line& l) {
+        for (const PriceKind& k : kPriceKinds)
+            if (!stkxc_WritePrice(c, batch, deals, l, k)) return false;
         return true;
     });
     return applied && batch.add(statusUpdate(c, QStringLiteral(" SellStatus = "))) &&
