@@ -690,6 +690,50 @@ TEST_F(SqliteEngineTest, AKeptReadFollowsItsAlteredTable) {
     }
 }
 
+// Fields by name of a kept read follow its table's new shape, read after read on one query,
+// also when the new shape has as many columns as the old one; a second query reading another
+// shape in between changes nothing.
+TEST_F(SqliteEngineTest, FieldsByNameFollowAKeptReadsAlteredTable) {
+    m_conn->execute(
+        QStringLiteral("CREATE TABLE Moved (Code VARCHAR(5), Made VARCHAR(20), Qty INTEGER) ;\r\n"
+                       "INSERT INTO Moved (Code, Made, Qty) VALUES ('A', 'first', 3) ;"));
+    DbQuery q(m_conn.get(), QStringLiteral("q"));
+    DbQuery other(m_conn.get(), QStringLiteral("other"));
+    q.SQL = QStringList{QStringLiteral("SELECT * FROM Moved WHERE Code = 'A'")};
+    other.SQL = QStringList{QStringLiteral("SELECT Qty, Code FROM Moved")};
+    struct Step {
+        const char* name;
+        const char* alter;  // nullptr: the table as it stands
+        const char* made;
+        const char* qty;
+    } steps[] = {
+        {"as made", nullptr, "first", "3"},
+        {"read again", nullptr, "first", "3"},
+        {"a column moved to the end",
+         "ALTER TABLE Moved DROP COLUMN Made ; ALTER TABLE Moved ADD COLUMN Made VARCHAR(20) ; "
+         "UPDATE Moved SET Made = 'second' ;",
+         "second", "3"},
+        {"another moved to the end",
+         "ALTER TABLE Moved DROP COLUMN Qty ; ALTER TABLE Moved ADD COLUMN Qty INTEGER ; "
+         "UPDATE Moved SET Qty = 7 ;",
+         "second", "7"},
+        {"a column more", "ALTER TABLE Moved ADD COLUMN Extra INTEGER ;", "second", "7"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.alter) m_conn->execute(QString::fromUtf8(s.alter));
+        for (int round = 0; round < 2; ++round) {
+            q.open();
+            other.open();
+            EXPECT_EQ(q.fieldByName(QStringLiteral("Made")).asString(), QString::fromUtf8(s.made));
+            EXPECT_EQ(q.fieldByName(QStringLiteral("qty")).asString(), QString::fromUtf8(s.qty));
+            EXPECT_EQ(q.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A"));
+            EXPECT_EQ(other.fieldByName(QStringLiteral("Qty")).asString(),
+                      QString::fromUtf8(s.qty));
+        }
+    }
+}
+
 // ---- text passes unchanged ----------------------------------------------------------------------
 
 namespace {

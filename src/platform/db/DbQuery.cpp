@@ -77,25 +77,49 @@ int DbQuery::indexOf(const QString& name) const {
 
 namespace {
 
+// A shape is known by its column names. An engine that keeps a read prepared hands the same
+// column list to each of its results, so that list is also known by its address: no key to
+// build from 200 names each read. The list is held with its index, so the address stays its
+// own (a list that anyone changes is copied first).
 std::shared_ptr<const DbQuery::FieldIndex> indexFor(const QVector<DbColumn>& columns) {
+    struct Kept {
+        QVector<DbColumn> columns;
+        std::shared_ptr<const DbQuery::FieldIndex> index;
+    };
+    static QHash<const DbColumn*, Kept> kept;
+    // A list only this result holds came fresh from the engine: its address says nothing.
+    const bool shared = !columns.isEmpty() && !columns.isDetached();
+    if (shared)
+        if (const auto it = kept.constFind(columns.constData()); it != kept.constEnd())
+            return it->index;
     QString key;
     for (const auto& c : columns) {
         key += c.name;
         key += QChar(0x1F);
     }
     static QHash<QString, std::shared_ptr<const DbQuery::FieldIndex>> shapes;
-    if (const auto it = shapes.constFind(key); it != shapes.constEnd()) return *it;
-    auto index = std::make_shared<DbQuery::FieldIndex>();
-    index->folded.reserve(columns.size());
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString f = columns[i].name.toCaseFolded();
-        if (index->folded.contains(f)) continue;
-        index->folded.insert(f, int(i));
-        index->exact.insert(columns[i].name, int(i));
+    auto found = shapes.value(key);
+    if (!found) {
+        auto index = std::make_shared<DbQuery::FieldIndex>();
+        index->folded.reserve(columns.size());
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QString f = columns[i].name.toCaseFolded();
+            if (index->folded.contains(f)) continue;
+            index->folded.insert(f, int(i));
+            index->exact.insert(columns[i].name, int(i));
+        }
+        if (shapes.size() > 4096) shapes.clear();  // a run that reads ever new shapes stays bounded
+        shapes.insert(key, index);
+        found = index;
     }
-    if (shapes.size() > 4096) shapes.clear();  // a run that reads ever new shapes stays bounded
-    shapes.insert(key, index);
-    return index;
+    if (shared) {
+        // Lists the engine no longer holds go first: only this cache still knows them.
+        if (kept.size() > 512)
+            kept.removeIf([](const auto& it) { return it->columns.isDetached(); });
+        if (kept.size() > 512) kept.clear();
+        kept.insert(columns.constData(), Kept{columns, found});
+    }
+    return found;
 }
 
 }  // namespace
@@ -110,9 +134,9 @@ DbField DbQuery::fieldByName(const QString& name) const {
 
 DbField DbQuery::field(int index) const {
     const auto& col = m_result.columns.at(index);
-    DbValue v;
-    if (m_active && m_row < m_result.rows.size()) v = m_result.rows[m_row].at(index);
-    return DbField(col.name, v, col.plainText);
+    if (m_active && m_row < m_result.rows.size())
+        return DbField(col.name, m_result.rows[m_row].at(index), col.plainText);
+    return DbField(col.name, DbValue{}, col.plainText);
 }
 
 }  // namespace db
