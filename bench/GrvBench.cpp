@@ -79,16 +79,8 @@ void BM_GrvStraightSqlite(benchmark::State& state) {
     }
     site.data.CloseALLDatabases(QStringLiteral("N"));
     straight::Replayer r(site.path("VORHQ"), site.path("VORBranch"));
+    straight::timeReplays(state, r, sent);
     QString error;
-    for (auto _ : state) {
-        bool ok = false;
-        bench::bench_timed([&] { ok = r.replay(sent, &error); });
-        if (!ok) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-    }
-    r.close();
     if (!written(site, &error)) state.SkipWithError(error.toStdString().c_str());
     state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * (lines() + 1));

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSite.h"
+#include "PriceChangeRows.h"
 #include "StraightSqlite.h"
 #include "data/SysVozBatch.h"
 #include "triggers/MainLoop.h"
@@ -21,29 +22,7 @@ void connectBoth(BenchSite& s) { s.connectBoth(); }
 void fillSite(BenchSite& s, int otherItems) {
     connectBoth(s);
     QStringList hq, branch;
-    hq << QStringLiteral(
-        "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, DATECOSTUPD, DATESELLUPD, "
-        "COSTSTATUS, SELLSTATUS) VALUES ('01', '002', 'PC2000', 'Big change', '2026/01/01', "
-        "'2026/01/01', 'O', 'O') ;");
-    for (int i = 0; i < lines(); ++i) {
-        hq << QStringLiteral(
-                  "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, "
-                  "Description1, OldCostExcl, NewCostExcl, NewCostIncl, PRCode, OldSellExcl, "
-                  "NewSellExcl, NewsellIncl, DealprCode, NewdealExcl, NewdealIncl, ExpprCode, "
-                  "NewexpExcl, NewexpIncl, Units, Purchaseitem, DTOUser) VALUES ('01', '002', "
-                  "'PC2000', 'ITEM%1', 'EA', 'Item %1', 9, %2, %3, 'R', 12, 15, 17.25, 'D', 13, "
-                  "14.95, 'X', 14, 16.1, 1, 'Y', 'BUYER') ;")
-                  .arg(i)
-                  .arg(10 + i % 7)
-                  .arg((10 + i % 7) * 1.15);
-        for (const auto& [link, units] : {std::pair{"EA", 1}, {"6PK", 6}})
-            branch << QStringLiteral(
-                          "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Units, Status) "
-                          "VALUES ('01', '002', 'ITEM%1', '%2', %3, 'A') ;")
-                          .arg(i)
-                          .arg(QString::fromLatin1(link))
-                          .arg(units);
-    }
+    bench::priceChangeRows(QStringLiteral("PC2000"), lines(), &hq, &branch);
     for (int i = 0; i < otherItems; ++i)
         branch << QStringLiteral(
                       "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Units, Status) "
@@ -121,19 +100,8 @@ void BM_PriceChangeStraightSqlite(benchmark::State& state) {
         straight::record(s.data.RemoteDB, s.data.Vorelan, tick);
     s.data.CloseALLDatabases(QStringLiteral("N"));
     straight::Replayer r(s.path("VORHQ"), s.path("VORBranch"));
+    straight::timeReplays(state, r, sent, [&] { rearm(s); });
     QString error;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rearm(s);
-        state.ResumeTiming();
-        bool ok = false;
-        bench::bench_timed([&] { ok = r.replay(sent, &error); });
-        if (!ok) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-    }
-    r.close();
     if (!applied(s, &error)) state.SkipWithError(error.toStdString().c_str());
     state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * lines());

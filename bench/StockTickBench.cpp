@@ -166,22 +166,13 @@ void replay(benchmark::State& state, bool updates) {
     // The replay's own connections: the server's are closed, so that no lock is held.
     s.data.CloseALLDatabases(QStringLiteral("N"));
     straight::Replayer r(s.path("VORHQ"), s.path("VORBranch"));
-    QString error;
-    for (auto _ : state) {
-        state.PauseTiming();
+    straight::timeReplays(state, r, sent, [&] {
         // The same queue waiting again; the branch as it was before the tick.
         if (!updates) clearBranchItems(s);
         rearmQueue(s);
         s.data.CloseALLDatabases(QStringLiteral("N"));
-        state.ResumeTiming();
-        bool ok = false;
-        bench::bench_timed([&] { ok = r.replay(sent, &error); });
-        if (!ok) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-    }
-    r.close();
+    });
+    QString error;
     if (!worked(s, &error)) state.SkipWithError(error.toStdString().c_str());
     state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSite.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteShapes.h"
@@ -253,5 +254,26 @@ class Replayer {
     QByteArray m_paths[2];
     std::unique_ptr<Connection> m_db[2];
 };
+
+// Times the replay of `sent` once an iteration, `untimed` run before each outside the time; a
+// failed replay ends the benchmark with its error. The replay's connections close at the end.
+inline void timeReplays(benchmark::State& state, Replayer& r, const std::vector<Sent>& sent,
+                        const std::function<void()>& untimed = {}) {
+    QString error;
+    for (auto _ : state) {
+        if (untimed) {
+            state.PauseTiming();
+            untimed();
+            state.ResumeTiming();
+        }
+        bool ok = false;
+        bench::bench_timed([&] { ok = r.replay(sent, &error); });
+        if (!ok) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    r.close();
+}
 
 }  // namespace straight

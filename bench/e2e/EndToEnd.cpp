@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../PriceChangeRows.h"
 #include "SiteSchema.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -80,29 +81,7 @@ void makeSite(const QString& site, int rows) {
 void makePriceChangeSite(const QString& site, int lines) {
     makeCommon(site);
     QStringList hq, branch;
-    hq << QStringLiteral(
-        "INSERT INTO STKPrChgHdr (CO, BRANCH, PRCHGNO, DESCRIPTION, DATECOSTUPD, DATESELLUPD, "
-        "COSTSTATUS, SELLSTATUS) VALUES ('01', '002', 'PC1', 'Big change', '2026/01/01', "
-        "'2026/01/01', 'O', 'O') ;");
-    for (int i = 0; i < lines; ++i) {
-        hq << QStringLiteral(
-                  "INSERT INTO STKPrChgDet (CO, Branch, PRChgNo, StockCode, LinkCode, "
-                  "Description1, OldCostExcl, NewCostExcl, NewCostIncl, PRCode, OldSellExcl, "
-                  "NewSellExcl, NewsellIncl, DealprCode, NewdealExcl, NewdealIncl, ExpprCode, "
-                  "NewexpExcl, NewexpIncl, Units, Purchaseitem, DTOUser) VALUES ('01', '002', "
-                  "'PC1', 'ITEM%1', 'EA', 'Item %1', 9, %2, %3, 'R', 12, 15, 17.25, 'D', 13, "
-                  "14.95, 'X', 14, 16.1, 1, 'Y', 'BUYER') ;")
-                  .arg(i)
-                  .arg(10 + i % 7)
-                  .arg((10 + i % 7) * 1.15);
-        for (const auto& [link, units] : {std::pair{"EA", 1}, {"6PK", 6}})
-            branch << QStringLiteral(
-                          "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Units, Status) "
-                          "VALUES ('01', '002', 'ITEM%1', '%2', %3, 'A') ;")
-                          .arg(i)
-                          .arg(QString::fromLatin1(link))
-                          .arg(units);
-    }
+    bench::priceChangeRows(QStringLiteral("PC1"), lines, &hq, &branch);
     hq << QStringLiteral(
         "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo, CreateDate, CreateTime, "
         "CreateUser) VALUES ('0', '01', '002', 'STKXCA', 'PC1', '2026/12/15', '08:00:00', 'HQ') "
