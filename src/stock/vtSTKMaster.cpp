@@ -258,13 +258,6 @@ QVector<StkMasterColumn> buildColumns() {
 #undef INT
 #undef DBL2
 
-// A field of the head-office row, or an error naming the table and the column it lacks.
-db::DbField sourceField(const db::DbQuery& row, const QString& name) {
-    if (!row.hasField(name))
-        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kTable, name));
-    return row.fieldByName(name);
-}
-
 }  // namespace
 
 const QVector<StkMasterColumn>& stkMasterColumns() {
@@ -382,7 +375,7 @@ void TSTKMaster::AssignFromRow(const db::DbQuery& row, const QStringList& skip) 
     for (const auto& c : stkMasterColumns()) {
         const QString& name = c.column.name;
         if (skip.contains(name, Qt::CaseInsensitive)) continue;
-        const db::DbField f = sourceField(row, name);
+        const db::DbField f = TableCopy::field(row, kTable, name);
         try {
             if (c.text) this->*c.text = f.asString();
             if (c.real) this->*c.real = f.asFloat();
