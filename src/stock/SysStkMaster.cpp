@@ -68,10 +68,7 @@ QStringList itemKeyLines(bool withLinkCode) {
 
 // A field of the head-office row; a column it lacks is an error naming table and column.
 db::DbField sourceField(const QString& name) {
-    const db::DbQuery& row = vData->rQuery1;
-    if (!row.hasField(name))
-        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kSTKMaster, name));
-    return row.fieldByName(name);
+    return TableCopy::field(vData->rQuery1, kSTKMaster, name);
 }
 
 // The SET list of an item's update, resolved once: every item writes the same columns.
