@@ -67,9 +67,10 @@ QStringList writtenNames(const QString& written) {
 }  // namespace
 
 db::DbField field(const db::DbQuery& row, const QString& table, const QString& column) {
-    if (!row.hasField(column))
+    const int i = row.indexOf(column);
+    if (i < 0)
         throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(table, column));
-    return row.fieldByName(column);
+    return row.field(i);
 }
 
 QString text(const db::DbQuery& row, const QString& table, const QString& column) {

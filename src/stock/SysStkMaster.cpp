@@ -68,10 +68,31 @@ QStringList itemKeyLines(bool withLinkCode) {
 
 // A field of the head-office row; a column it lacks is an error naming table and column.
 db::DbField sourceField(const QString& name) {
-    const db::DbQuery& row = vData->rQuery1;
-    if (!row.hasField(name))
-        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kSTKMaster, name));
-    return row.fieldByName(name);
+    return TableCopy::field(vData->rQuery1, kSTKMaster, name);
+}
+
+// The SET list of an item's update, resolved once: every item writes the same columns.
+enum class Cost { None, Last, Average };
+struct UpdateColumn {
+    QString setHead;  // "[Name] = "
+    const vtSTKMaster::StkMasterColumn* column;
+    Cost cost;  // the last and average costs go only when the cost rule copies them
+};
+const QVector<UpdateColumn>& updateColumns() {
+    static const QVector<UpdateColumn> cols = [] {
+        QVector<UpdateColumn> out;
+        for (const QString& name : vtSTKMaster::stkMasterUpdateColumns()) {
+            Cost cost = Cost::None;
+            if (name == QLatin1String("LastCostExcl") || name == QLatin1String("LastCostIncl"))
+                cost = Cost::Last;
+            if (name == QLatin1String("AvgCostExcl") || name == QLatin1String("AvgCostIncl"))
+                cost = Cost::Average;
+            out.append(
+                {u'[' + name + QStringLiteral("] = "), vtSTKMaster::stkMasterColumn(name), cost});
+        }
+        return out;
+    }();
+    return cols;
 }
 
 bool webShopCopies() {
@@ -267,20 +288,20 @@ bool stkms_UpdateItem() {
         if (withLast) stkms_LastChanged = QStringLiteral("Y");
         if (withAvg) stkms_AvgChanged = QStringLiteral("Y");
     }
-    QStringList sets;
-    for (const QString& name : vtSTKMaster::stkMasterUpdateColumns()) {
-        if (!withLast &&
-            (name == QLatin1String("LastCostExcl") || name == QLatin1String("LastCostIncl")))
-            continue;
-        if (!withAvg &&
-            (name == QLatin1String("AvgCostExcl") || name == QLatin1String("AvgCostIncl")))
-            continue;
-        const auto* c = vtSTKMaster::stkMasterColumn(name);
-        sets << u'[' + name + QStringLiteral("] = ") +
-                    TableCopy::rowValue(vData->rQuery1, c->column, kSTKMaster);
+    QString sql = QStringLiteral("UPDATE STKMaster SET ");
+    sql.reserve(16 * 1024);
+    bool first = true;
+    for (const UpdateColumn& u : updateColumns()) {
+        if (!withLast && u.cost == Cost::Last) continue;
+        if (!withAvg && u.cost == Cost::Average) continue;
+        if (!first) sql += u',';
+        first = false;
+        sql += u.setHead;
+        sql += TableCopy::rowValue(vData->rQuery1, u.column->column, kSTKMaster);
     }
-    sg_AddSQL(QStringLiteral("UPDATE STKMaster SET ") + sets.join(u',') +
-              QStringLiteral(" WHERE [RecID] = ") + quote(SqlValues::integer(stkms_LocalRecID)));
+    sql += QStringLiteral(" WHERE [RecID] = ");
+    sql += quote(SqlValues::integer(stkms_LocalRecID));
+    sg_AddSQL(sql);
 
     if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
     if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") ||

@@ -258,13 +258,6 @@ QVector<StkMasterColumn> buildColumns() {
 #undef INT
 #undef DBL2
 
-// A field of the head-office row, or an error naming the table and the column it lacks.
-db::DbField sourceField(const db::DbQuery& row, const QString& name) {
-    if (!row.hasField(name))
-        throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kTable, name));
-    return row.fieldByName(name);
-}
-
 }  // namespace
 
 const QVector<StkMasterColumn>& stkMasterColumns() {
@@ -378,11 +371,56 @@ void TSTKMaster::ClearFields() {
         *s = QStringLiteral("N");
 }
 
+namespace {
+
+// Where each column sits in a read of STKMaster (-1: the read lacks it) and whether the skip
+// list names it. The items of a tick come one after another from reads of one shape with the
+// same skip list, so both are worked out again only when the shape or the list changes.
+struct RowPlan {
+    QVector<db::DbColumn> shape;  // held, so a list the engine hands out again is known by address
+    QStringList skip;
+    QVector<int> positions;
+    QVector<bool> skipped;
+};
+
+bool sameNames(const QVector<db::DbColumn>& a, const QVector<db::DbColumn>& b) {
+    if (a.constData() == b.constData()) return true;
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name) return false;
+    return true;
+}
+
+const RowPlan& planFor(const db::DbQuery& row, const QStringList& skip) {
+    static RowPlan plan;
+    const auto& cols = stkMasterColumns();
+    const QVector<db::DbColumn>& shape = row.result().columns;
+    if (plan.positions.size() != cols.size() || !sameNames(shape, plan.shape)) {
+        plan.positions.clear();
+        for (const auto& c : cols) plan.positions.append(row.indexOf(c.column.name));
+    }
+    plan.shape = shape;
+    if (plan.skipped.size() != cols.size() || skip != plan.skip) {
+        plan.skipped.clear();
+        for (const auto& c : cols)
+            plan.skipped.append(skip.contains(c.column.name, Qt::CaseInsensitive));
+        plan.skip = skip;
+    }
+    return plan;
+}
+
+}  // namespace
+
 void TSTKMaster::AssignFromRow(const db::DbQuery& row, const QStringList& skip) {
-    for (const auto& c : stkMasterColumns()) {
+    const RowPlan& plan = planFor(row, skip);
+    const auto& cols = stkMasterColumns();
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        const StkMasterColumn& c = cols[i];
         const QString& name = c.column.name;
-        if (skip.contains(name, Qt::CaseInsensitive)) continue;
-        const db::DbField f = sourceField(row, name);
+        if (plan.skipped[i]) continue;
+        if (plan.positions[i] < 0)
+            throw db::EDatabaseError(QStringLiteral("Table %1 has no column %2").arg(kTable, name));
+        const db::DbField f = row.field(plan.positions[i]);
         try {
             if (c.text) this->*c.text = f.asString();
             if (c.real) this->*c.real = f.asFloat();

@@ -52,6 +52,7 @@ class DbQuery {
     int recNo() const { return int(m_row); }
 
     bool hasField(const QString& name) const;
+    int indexOf(const QString& name) const;          // -1 when the row has no such column
     DbField fieldByName(const QString& name) const;  // throws EFieldNotFound
     int fieldCount() const { return int(m_result.columns.size()); }
     DbField field(int index) const;
@@ -61,7 +62,6 @@ class DbQuery {
 
   private:
     void setParamValue(const QString& name, const DbValue& v);
-    int indexOf(const QString& name) const;  // -1 when the row has no such column
     DbConnection& conn() const;
 
     QString m_name;
