@@ -11,6 +11,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
+#include "support/SqliteFile.h"
 
 using db::Fault;
 
@@ -139,28 +140,14 @@ class SqliteRealFaults : public ::testing::TestWithParam<RealCase> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
-        sqlite3* h = nullptr;
-        ASSERT_EQ(
-            sqlite3_open_v2(
-                QFile::encodeName(m_dir.filePath(QStringLiteral("data/branch.db"))).constData(), &h,
-                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-            SQLITE_OK);
-        sqlite3_close(h);
+        ASSERT_TRUE(testsupport::makeSqliteFile(m_dir.path(), QStringLiteral("branch")));
         m_conn = open();
         m_conn->execute(QStringLiteral(
             "CREATE TABLE Item (RecID INTEGER PRIMARY KEY, Code VARCHAR(20) NOT NULL, Pic BLOB)"));
         m_conn->execute(QStringLiteral("INSERT INTO Item (RecID, Code) VALUES (1, 'TEA')"));
     }
     std::unique_ptr<db::DbConnection> open(int busyMs = 10000) {
-        auto c = std::make_unique<db::DbConnection>(QStringLiteral("Vorelan"));
-        c->setConnector(QStringLiteral("SQLite"));
-        c->setConnectString(
-            QStringLiteral("Provider Name=SQL Server;Server=data;Database=branch;"));
-        c->setBaseFolder(m_dir.path());
-        c->setBusyTimeout(busyMs);
-        c->connect();
-        return c;
+        return testsupport::openSqliteFile(m_dir.path(), QStringLiteral("branch"), busyMs);
     }
     QTemporaryDir m_dir;
     std::unique_ptr<db::DbConnection> m_conn;

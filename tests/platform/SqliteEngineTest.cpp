@@ -13,6 +13,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/host/Clock.h"
+#include "support/SqliteFile.h"
 
 using namespace db;
 
@@ -36,30 +37,14 @@ class SqliteEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
-        sqlite3* h = nullptr;
-        ASSERT_EQ(
-            sqlite3_open_v2(
-                QFile::encodeName(m_dir.filePath(QStringLiteral("data/branch.db"))).constData(), &h,
-                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-            SQLITE_OK);
-        sqlite3_close(h);
+        ASSERT_TRUE(testsupport::makeSqliteFile(m_dir.path(), QStringLiteral("branch")));
         m_conn = open(QStringLiteral("branch"));
         m_conn->execute(QString::fromUtf8(kSchema));
     }
     void TearDown() override { host::clearFixedNow(); }
 
     std::unique_ptr<DbConnection> open(const QString& database, int busyMs = 10000) {
-        auto c = std::make_unique<DbConnection>(QStringLiteral("Vorelan"));
-        c->setConnector(QStringLiteral("sqlite"));
-        c->setConnectString(
-            QStringLiteral("Provider Name=SQL Server;Server=data;Database=%1;User ID=;"
-                           "Password=;Login Prompt=False;")
-                .arg(database));
-        c->setBaseFolder(m_dir.path());
-        c->setBusyTimeout(busyMs);
-        c->connect();
-        return c;
+        return testsupport::openSqliteFile(m_dir.path(), database, busyMs);
     }
 
     // Every row of the read, each value as text ("<null>" for NULL), "|" between columns.
