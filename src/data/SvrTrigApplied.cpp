@@ -151,12 +151,9 @@ QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& r
 }
 
 bool sta_FindOne(db::DbConnection& branch, qint64 recId, Applied* found) {
-    db::DbQuery q(&branch, QStringLiteral("applied"));
-    openRead(q, QStringLiteral("SELECT ") + kColumns +
-                    QStringLiteral(" FROM SvrTrigApplied WHERE RecID = ") +
-                    quote(SqlValues::integer(recId)));
-    if (q.eof()) return false;
-    *found = fromRow(q);
+    const QHash<qint64, Applied> one = sta_Find(branch, {recId});
+    if (one.isEmpty()) return false;
+    *found = one.begin().value();
     return true;
 }
 
