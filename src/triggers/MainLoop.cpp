@@ -57,11 +57,11 @@ BranchLock takeLock(QString* message) {
 void keepBranchLock() {
     if (!g_lock || g_lock->lockHeld()) return;
     sg_WriteLog(QStringLiteral("The branch lock was lost : taking it again"));
-    g_lock.reset();
+    // Until it is taken, a lock that is not held stands in, so that every later tick asks for it
+    // again: also when the branch cannot be reached now and the connect throws.
+    g_lock = std::make_unique<db::DbConnection>(QStringLiteral("BranchLock"));
     QString message;
     if (takeLock(&message) == BranchLock::Taken) return;
-    // Asked for again at the next tick; until then nothing is processed.
-    g_lock = std::make_unique<db::DbConnection>(QStringLiteral("BranchLock"));
     throw db::EDatabaseError(message);
 }
 }  // namespace

@@ -71,6 +71,7 @@ namespace {
 struct LostCase {
     const char* name;
     bool takenByAnother;  // another server took the branch in the meantime
+    bool branchAway;      // the branch cannot be reached when the lock is asked for again
 };
 void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
 class BranchLockLost : public BranchLock, public ::testing::WithParamInterface<LostCase> {};
@@ -106,6 +107,14 @@ TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
         EXPECT_THROW(SysControl::sc_MainTick(), db::EDatabaseError);
         other->disconnect();
     }
+    if (c.branchAway) {
+        // The tick ends at the failed connect; the lock is still asked for at the next one.
+        const QString branchFile = site.databasePath(Role::Branch);
+        ASSERT_TRUE(QFile::rename(branchFile, branchFile + QStringLiteral(".away")));
+        EXPECT_THROW(SysControl::sc_MainTick(), db::EDatabaseError);
+        EXPECT_EQ(runs, 0);
+        ASSERT_TRUE(QFile::rename(branchFile + QStringLiteral(".away"), branchFile));
+    }
     site.data.CloseALLDatabases("N");
     SysControl::sc_MainTick();
     EXPECT_TRUE(testsupport::logged("The branch lock was lost : taking it again"));
@@ -115,8 +124,9 @@ TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLost,
-                         ::testing::Values(LostCase{"TakenAgain", false},
-                                           LostCase{"AnotherServerHasIt", true}),
+                         ::testing::Values(LostCase{"TakenAgain", false, false},
+                                           LostCase{"AnotherServerHasIt", true, false},
+                                           LostCase{"BranchUnreachableAtFirst", false, true}),
                          [](const ::testing::TestParamInfo<LostCase>& i) {
                              return std::string(i.param.name);
                          });
