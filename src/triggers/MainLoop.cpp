@@ -73,6 +73,13 @@ BranchLock sc_TakeBranchLock(QString* message) {
 
 void sc_ReleaseBranchLock() { g_lock.reset(); }
 
+void sc_ResetTicks() {
+    g_lock.reset();
+    g_kept = false;
+    g_endOfTick = false;
+    g_badInterval.clear();
+}
+
 bool sc_ConnectionsKept() { return g_kept; }
 
 void sc_RequestEndOfTick() { g_endOfTick = true; }

@@ -31,6 +31,9 @@ enum class BranchLock { Taken, Served };
 BranchLock sc_TakeBranchLock(QString* message);
 // Lets the lock go (tests; the program's end lets it go by itself).
 void sc_ReleaseBranchLock();
+// What one session's ticks keep between them goes: the lock, the connections kept, a request to
+// end the tick, the interval already logged (tests start a session for each site).
+void sc_ResetTicks();
 
 // Queues and runs the STKBDT trigger row in the branch database.
 void sc_WriteSTKBDTTrigger();

@@ -25,7 +25,7 @@ using testsupport::with;
 // Creditor SUP1 of the site's company and creditor share branch, as head office stamped it.
 inline Row creditor(const Row& more = {}) {
     return with({{"CO", "01"},
-                 {"Branch", "002"},
+                 {"Branch", TestSite::kShareCRD},
                  {"Account", "SUP1"},
                  {"Name", "Acme Supplies"},
                  {"BankAccNo", "1234567"},

@@ -32,7 +32,7 @@ Row everyColumn() {
             r.insert(c.name, (c.name + QString::number(n)).repeated(12).left(120));
     }
     return with(r, {{"CO", "01"},
-                    {"Branch", "002"},
+                    {"Branch", TestSite::kShareCRD},
                     {"Account", "SUP1"},
                     {"DTODate", "2026/11/02"},
                     {"DTOTime", "08:15:00"}});
@@ -166,8 +166,9 @@ TEST_P(CrdMasterDelete, RemovesTheAccountOrMarksItWhileItHasTransactions) {
     site.insertRow(Role::Branch, "CRDMaster", creditor({{"Account", "SUP2"}}));
     site.insertRow(Role::HQ, "CRDMaster", creditor());
     if (c.transactions)
-        site.insertRow(Role::Branch, "CRDTxan",
-                       {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP1"}, {"Amount", "10"}});
+        site.insertRow(
+            Role::Branch, "CRDTxan",
+            {{"CO", "01"}, {"Branch", TestSite::kShareCRD}, {"Account", "SUP1"}, {"Amount", "10"}});
     const qint64 id = trigger("CRDMSD");
     site.runQueue();
 
@@ -200,8 +201,9 @@ TEST_F(CrdMaster, ADeleteOfAnAccountTheBranchLacksChangesNothing) {
 TEST_F(CrdMaster, ADeleteOfAnAccountMarkedDeletedAlreadyWritesNoSecondAuditRow) {
     site.insertRow(Role::HQ, "CRDMaster", creditor());
     site.insertRow(Role::Branch, "CRDMaster", creditor({{"Status", "D"}}));
-    site.insertRow(Role::Branch, "CRDTxan",
-                   {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP1"}, {"Amount", "10"}});
+    site.insertRow(
+        Role::Branch, "CRDTxan",
+        {{"CO", "01"}, {"Branch", TestSite::kShareCRD}, {"Account", "SUP1"}, {"Amount", "10"}});
     const qint64 id = trigger("CRDMSD");
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");

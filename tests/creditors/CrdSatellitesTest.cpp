@@ -28,7 +28,7 @@ Row term(const QString& code, const Row& more = {}) {
 
 Row contact(const QString& name, const Row& more = {}) {
     return with({{"CO", "01"},
-                 {"BRANCH", "002"},
+                 {"BRANCH", TestSite::kShareCRD},
                  {"ACCOUNT", "SUP1"},
                  {"CONTACTNAME", name},
                  {"DESIGNATION", "Sales"},

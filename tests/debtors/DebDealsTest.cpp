@@ -10,7 +10,7 @@ class DebDeals : public DebRefSite {
   protected:
     QMap<QString, QString> deal(const QString& price, const QString& name = "Acme") {
         return {{"CO", "01"},
-                {"Branch", "002"},
+                {"Branch", TestSite::kShareDEB},
                 {"DealNo", "7"},
                 {"Account", "ACC1"},
                 {"Name", name},

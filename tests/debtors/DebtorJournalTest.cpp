@@ -21,7 +21,7 @@ void periods(TestSite& site) {
 
 QMap<QString, QString> journal(const QMap<QString, QString>& more = {}) {
     return with({{"CO", "01"},
-                 {"Branch", "002"},
+                 {"Branch", TestSite::kShareDEB},
                  {"DebtorType", "D"},
                  {"Account", "ACC1"},
                  {"TxTp", "DEBJ"},
@@ -53,9 +53,17 @@ class DebtorJournal : public DebtorSite {
 TEST_F(DebtorJournal, AJournalTwoPeriodsBackAddsToD060OfItsPeriodsBalance) {
     insertRow(site, Role::HQ, "DEBTxan", journal());
     insertRow(site, Role::Branch, "DEBBalance",
-              {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "10"}, {"D060", "50"}});
+              {{"CO", "01"},
+               {"Branch", TestSite::kShareDEB},
+               {"Account", "ACC1"},
+               {"AP", "10"},
+               {"D060", "50"}});
     insertRow(site, Role::Branch, "DEBBalance",
-              {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}, {"D060", "7"}});
+              {{"CO", "01"},
+               {"Branch", TestSite::kShareDEB},
+               {"Account", "ACC1"},
+               {"AP", "12"},
+               {"D060", "7"}});
     const qint64 id = journalTrigger();
     site.runQueue();
 
@@ -73,14 +81,14 @@ TEST_F(DebtorJournal, ABalanceRowWithALargeRecordNumberIsTheOneUpdated) {
     insertRow(site, Role::Branch, "DEBBalance",
               {{"RecID", "1"},
                {"CO", "01"},
-               {"Branch", "002"},
+               {"Branch", TestSite::kShareDEB},
                {"Account", "OTHER"},
                {"AP", "10"},
                {"D060", "5"}});
     insertRow(site, Role::Branch, "DEBBalance",
               {{"RecID", "4294967297"},
                {"CO", "01"},
-               {"Branch", "002"},
+               {"Branch", TestSite::kShareDEB},
                {"Account", "ACC1"},
                {"AP", "10"},
                {"D060", "50"}});
@@ -166,7 +174,7 @@ TEST(DebtorJournalFailures, AReadErrorFailsTheRowAndWritesNothing) {
          "SQL Error Reading : DEBTxan (debj_FindTargetData) \r"},
         {Role::Branch,
          "ALTER TABLE DEBTxan RENAME COLUMN RecID TO JournalID ; INSERT INTO DEBTxan (CO, Branch, "
-         "Account, TxTp, DocNo) VALUES ('01', '002', 'ACC1', 'DEBJ', 'J1')",
+         "Account, TxTp, DocNo) VALUES ('01', '012', 'ACC1', 'DEBJ', 'J1')",
          "SQL Error Reading : DEBTxan (debj_FindTargetData) \rTable DEBTxan has no column RecID"},
         {Role::Branch, "DROP TABLE SysAP", "SQL Error on Table: SYSAP"},
         {Role::HQ, "ALTER TABLE DEBTxan DROP COLUMN GLSubAccNo",

@@ -229,13 +229,17 @@ TEST_F(DebtorMaster, AnAccountWithTransactionsIsArchivedAndOneWithoutIsDeleted) 
             site.exec(Role::Branch, QString("DELETE FROM %1").arg(t));
         insertRow(site, Role::Branch, "DEBMaster", account());
         insertRow(site, Role::Branch, "DEBContacts", contact("Mr", {{"DTOUser", "BRUSER"}}));
-        insertRow(site, Role::Branch, "DEBBalance",
-                  {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "12"}});
+        insertRow(
+            site, Role::Branch, "DEBBalance",
+            {{"CO", "01"}, {"Branch", TestSite::kShareDEB}, {"Account", "ACC1"}, {"AP", "12"}});
         insertRow(site, Role::Branch, "DEBMstAddresses", address());
         insertRow(site, Role::Branch, "DEBMaster", account({{"Account", "ACC2"}}));
         if (c.transactions)
             insertRow(site, Role::Branch, "DEBTxan",
-                      {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "DEBJ"}});
+                      {{"CO", "01"},
+                       {"Branch", TestSite::kShareDEB},
+                       {"Account", "ACC1"},
+                       {"TxTp", "DEBJ"}});
         site.exec(Role::HQ, "DELETE FROM DEBContacts");
         insertRow(site, Role::HQ, "DEBContacts",
                   contact("Mrs"));  // head office still lists a contact
@@ -379,7 +383,7 @@ TEST_F(DebtorMaster, ContactsReplaceTheBranchContactsOfTheAccountOnly) {
     EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     const db::DbResult r = site.query(
         Role::Branch,
-        "SELECT Title || ' ' || DTOUser FROM DEBContacts WHERE CO = '01' AND Branch = '002'");
+        "SELECT Title || ' ' || DTOUser FROM DEBContacts WHERE CO = '01' AND Branch = '012'");
     QStringList rows;
     for (const auto& row : r.rows) rows << row[0].text;
     rows.sort();

@@ -29,7 +29,7 @@ using testsupport::with;
 // Account ACC1 of the site's company and debtor share branch, as head office stamped it.
 inline QMap<QString, QString> account(const QMap<QString, QString>& more = {}) {
     return with({{"CO", "01"},
-                 {"Branch", "002"},
+                 {"Branch", TestSite::kShareDEB},
                  {"Account", "ACC1"},
                  {"Name", "Acme Traders"},
                  {"DTODate", "2026/11/02"},
@@ -41,7 +41,7 @@ inline QMap<QString, QString> account(const QMap<QString, QString>& more = {}) {
 inline QMap<QString, QString> contact(const QString& title,
                                       const QMap<QString, QString>& more = {}) {
     return with({{"CO", "01"},
-                 {"Branch", "002"},
+                 {"Branch", TestSite::kShareDEB},
                  {"Account", "ACC1"},
                  {"Title", title},
                  {"Name", title + " name"},
@@ -52,7 +52,10 @@ inline QMap<QString, QString> contact(const QString& title,
                 more);
 }
 inline QMap<QString, QString> address(const QMap<QString, QString>& more = {}) {
-    return with({{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"Description", "Depot"}},
+    return with({{"CO", "01"},
+                 {"Branch", TestSite::kShareDEB},
+                 {"Account", "ACC1"},
+                 {"Description", "Depot"}},
                 more);
 }
 

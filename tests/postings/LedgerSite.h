@@ -26,6 +26,8 @@ class LedgerSite : public ::testing::Test {
     void SetUp() override {
         SysControl::sc_ClearHandlers();
         SysControl::sc_RegisterHandlers();
+        // The ledger's tests keep the debtors under the branch's own.
+        site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
         for (int m = 1; m <= 12; ++m) {
             const QDate from(2026, m, 1);
             site.insertRow(Role::Branch, "SysAP",

@@ -18,6 +18,8 @@ Registered::~Registered() {
 }
 
 void prepare(TestSite& site) {
+    // The postings' tests keep the account under the branch's own; SharedDebtors moves it.
+    site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
     SysVoz::sCurAP = 12;
     const char* const periods[][3] = {{"10", "2026/10/01", "2026/10/31"},
                                       {"11", "2026/11/01", "2026/11/30"},

@@ -30,7 +30,7 @@ class SharedDebtors : public ::testing::TestWithParam<ShareCase> {
   protected:
     void SetUp() override {
         prepare(site);  // periods 10 to 12, account ACC1 under branch 002
-        if (GetParam().debtors != QLatin1String("002")) site.shareAreasOf(GetParam().debtors);
+        site.shareAreasOf(GetParam().debtors);
         for (const QString& b : {debtors(), other()}) {
             if (b != "002")
                 site.insertRow(Role::Branch, "DEBMaster",

@@ -90,7 +90,11 @@ struct Registered {
 
 class DocumentUpload : public ::testing::Test {
   protected:
-    void SetUp() override { SysVoz::sCurAP = 12; }
+    void SetUp() override {
+        // The upload's tests keep the debtors under the branch's own; SharedDebtors moves them.
+        site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
+        SysVoz::sCurAP = 12;
+    }
     Registered registered;
 
     // A sale of two lines paid in cash and by card, with the account's balance row.
@@ -262,6 +266,7 @@ TEST(DocumentUploadCases, FailuresEndWithStatus5AndTheirMessage) {
     };
     for (const auto& c : cases) {
         TestSite s;
+        s.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the debtors' own branch
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header());
         s.insertRow(Role::HQ, "DocPayments", payment("1", "CASH", "50"));
@@ -292,6 +297,7 @@ TEST(DocumentUploadCases, TheCurrentPeriodsBalanceRowTakesHeadOfficesValuesOrIsL
     };
     for (const auto& c : cases) {
         TestSite s;
+        s.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the debtors' own branch
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header());
         if (c.atHeadOffice) {
@@ -350,6 +356,7 @@ TEST(DocumentUploadCases, ADocumentWithoutLinesIsCopiedAndWarnedOfUnlessAPayment
         {"POSCSH", true}, {"POSART", true}, {"DEBPXR", true}, {"DEBPMT", false}, {"DEBPMR", false}};
     for (const auto& c : cases) {
         TestSite s;
+        s.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the debtors' own branch
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header({{"TxTp", c.txTp}}));
         s.insertRow(Role::HQ, "DocPayments", payment("1", "CASH", "50", {{"TxTp", c.txTp}}));
@@ -382,6 +389,7 @@ TEST(DocumentUploadCases, TheDispatcherRunsTheUploadForItsCodes) {
                  {"DEBPMTX", false}, {"POSCS", false}};
     for (const auto& c : cases) {
         TestSite s;
+        s.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the debtors' own branch
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header({{"TxTp", c.txTp}}));
         const qint64 id = s.addTrigger(c.txTp, {{"Account", "ACC1"}, {"DocNo", "D1"}});
@@ -413,6 +421,7 @@ TEST(DocumentUploadCases, AFailedReadEndsWithStatus5AndChangesNothing) {
     };
     for (const auto& c : cases) {
         TestSite s;
+        s.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the debtors' own branch
         SysVoz::sCurAP = 12;
         s.insertRow(Role::HQ, "DocHeader", header());
         s.insertRow(Role::Branch, "DOCDetails", line("1", "OLD"));

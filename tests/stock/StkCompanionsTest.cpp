@@ -93,8 +93,10 @@ class Companions : public ::testing::Test {
                   "STKMasterRows SET " +
                       sets.join(',') + " WHERE RecID = OLD.RecID; END");
     }
-    // Two components at the branch: C1 at the standard rate, C2 zero-rated.
+    // Two components at the branch: C1 at the standard rate, C2 zero-rated. The kit is costed
+    // where the item's copy wrote it: the stock area is the branch's own.
     void components() {
+        site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
         item(Role::Branch, "C1",
              {{"LastCostExcl", "10"},
               {"LastCostIncl", "11.5"},
@@ -281,11 +283,41 @@ TEST_F(Companions, ProductionKitCostsPerProducedUnit) {
     }
 }
 
+// A kit's costs keep five decimals: a component cost that differs from the next at the 3rd,
+// 4th or 5th decimal shows in the kit's, a 6th rounds away.
+TEST_F(Companions, KitCostsKeepFiveDecimals) {
+    components();
+    struct Case {
+        const char* component;
+        const char* kit;
+    } cases[] = {
+        {"10.123", "10.123"},      {"10.1234", "10.1234"},    {"10.12345", "10.12345"},
+        {"10.123456", "10.12346"}, {"10.123454", "10.12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        site.exec(Role::HQ, "DELETE FROM STKMaster");
+        site.exec(Role::HQ, "DELETE FROM STKKitMaster");
+        site.exec(Role::Branch, "DELETE FROM STKMaster WHERE StockCode = 'K3'");
+        site.exec(Role::Branch, QString("UPDATE STKMaster SET LastCostExcl = %1, LastCostIncl = "
+                                        "%1, AvgCostExcl = %1, AvgCostIncl = %1, BuyCostExcl = "
+                                        "%1, BuyCostIncl = %1 WHERE StockCode = 'C1'")
+                                    .arg(c.component));
+        item(Role::HQ, "K3", {{"StockType", "K"}});
+        component("K3", "C1", "1");
+        const qint64 id = trigger("K3");
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(rows(Role::Branch,
+                       "SELECT LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl, BuyCostExcl, "
+                       "BuyCostIncl FROM STKMaster WHERE StockCode = 'K3'"),
+                  QStringList{QStringList(6, c.kit).join(u'|')});
+    }
+}
+
 TEST_F(Companions, KitMissingFromTheShareBranchIsNotCosted) {
     components();
-    site.exec(Role::Branch,
-              "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-              "VALUES ('01','002','003','002','002','002','002','002')");
+    site.shareAreasOf("003");
     item(Role::HQ, "K1", {{"StockType", "K"}, {"LastCostExcl", "20"}, {"AvgCostExcl", "7"}});
     component("K1", "C1", "2");
     const qint64 id = trigger("K1");
@@ -402,6 +434,7 @@ TEST_F(Companions, RefusedItemBatchKeepsTheBranchKitAndSizeRows) {
 // A kit of standard-rated components keeps the standard rate and class "S"; one whose
 // components carry no VAT gets rate 0 and class "Z". Neither touches the selling prices.
 TEST_F(Companions, KitVATClassesStandardAndZero) {
+    site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // costed where the copy wrote it
     param("1", "15");
     struct Case {
         const char* label;
@@ -532,5 +565,37 @@ TEST_F(Companions, MarginsFollowTheNewCost) {
             << c.label;
     }
 }
+
+// Price 116.15 at 15% is 101 exclusive; from cost 70 the markup is 31 / 70 = 44.2857% and the
+// gross profit 31 / 101 = 30.6931%, each at the item's number of selling decimals.
+struct SellDecimals {
+    const char* decimals;
+    const char* margins;  // MUP|GP
+};
+void PrintTo(const SellDecimals& c, std::ostream* os) { *os << c.decimals; }
+
+class ItemMargins : public Companions, public ::testing::WithParamInterface<SellDecimals> {};
+
+TEST_P(ItemMargins, AreRoundedToTheItemsSellingDecimals) {
+    insert(Role::Branch, "SYSTAX", {{"TAXCODE", "S"}, {"TAXRATE", "15"}});
+    param("27", "Y");
+    const QString decimals = GetParam().decimals;
+    item(Role::Branch, "A1",
+         {{"AvgCostExcl", "60"}, {"LastCostExcl", "50"}, {"SellDecimal", decimals}});
+    item(Role::HQ, "A1",
+         {{"AvgCostExcl", "60"}, {"LastCostExcl", "70"}, {"SellDecimal", decimals}});
+    price("A1", "P1", "116.15");
+    const qint64 id = trigger("A1");
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch, "SELECT MUP || '|' || GP FROM STKPrice"),
+              QStringList{GetParam().margins});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decimals, ItemMargins,
+    ::testing::Values(SellDecimals{"0", "44.0|31.0"}, SellDecimals{"1", "44.3|30.7"},
+                      SellDecimals{"2", "44.29|30.69"}, SellDecimals{"3", "44.286|30.693"}),
+    [](const auto& info) { return std::string("SellDecimal") + info.param.decimals; });
 
 }  // namespace

@@ -293,11 +293,7 @@ void PostgresSite::refuseItem(const QString& code) {
 
 void PostgresSite::connect() {
     if (count(Role::Branch, QStringLiteral("SysBRShare")) == 0)
-        exec(Role::Branch,
-             QStringLiteral(
-                 "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                 "VALUES ('%1','%2','%2','%2','%2','%2','%2','%2')")
-                 .arg(QString::fromLatin1(TestSite::kCO), QString::fromLatin1(TestSite::kBranch)));
+        exec(Role::Branch, TestSite::shareRowInsert());
     site.data.Connect_Branch_Vorelan();
     site.data.Connect_HQ_Vorelan();
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "data/SysVoz.h"
 #include "platform/db/SqliteEngine.h"
 #include "platform/host/Clock.h"
+#include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
 namespace testsupport {
@@ -167,6 +169,7 @@ TestSite::TestSite(DiskSyncs syncs) {
 
     using namespace SysVoz;
     resetGlobals();
+    SysControl::sc_ResetTicks();
     SysControl::sc_ForgetParkedRows();
     sConnector = QStringLiteral("SQLite");
     sCnfFolder = configFolder();
@@ -176,8 +179,13 @@ TestSite::TestSite(DiskSyncs syncs) {
     sRemDBDBase = databaseName(Role::HQ);
     sLocVPNDBase = databaseName(Role::BranchVPN);
     sRemVPNDBase = databaseName(Role::HQVPN);
+    // The share row is found under the own company and branch, so the share company and branch
+    // are the own ones once a pass of the queue has read it.
     sCO = sShareCO = QString::fromLatin1(kCO);
-    sBranch = sShareBranch = sShareSTK = sShareDEB = sShareCRD = QString::fromLatin1(kBranch);
+    sBranch = sShareBranch = QString::fromLatin1(kBranch);
+    sShareSTK = QString::fromLatin1(kShareSTK);
+    sShareDEB = QString::fromLatin1(kShareDEB);
+    sShareCRD = QString::fromLatin1(kShareCRD);
     sShareGLG = sSharePUR = sShareVIP = QString::fromLatin1(kBranch);
     sMacAddress = QStringLiteral("00-11-22-33-44-55");
     sMachineName = QStringLiteral("BRANCHPC");
@@ -196,6 +204,7 @@ TestSite::TestSite(DiskSyncs syncs) {
 }
 
 TestSite::~TestSite() {
+    SysControl::sc_ResetTicks();
     ui::setReporter(nullptr);
     data.CloseALLDatabases(QStringLiteral("N"));
     vData = nullptr;
@@ -293,17 +302,179 @@ QString TestSite::triggerMessage(qint64 recId) {
                   QStringLiteral("SELECT ReturnMsg FROM SvrTrig WHERE RecID = %1").arg(recId));
 }
 
+QString TestSite::shareRowInsert() {
+    return QStringLiteral(
+               "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, "
+               "SHVIP) VALUES ('%1','%2','%3','%4','%5','%2','%2','%2')")
+        .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch), QString::fromLatin1(kShareSTK),
+             QString::fromLatin1(kShareCRD), QString::fromLatin1(kShareDEB));
+}
+
+namespace {
+
+// Tables the twins stay out of: the queue itself, the branch's record of it and its share row;
+// the users' tables and the VIP levels, which the handlers copy for every company.
+const QStringList kNoTwins = {QStringLiteral("SvrTrig"),          QStringLiteral("SvrTrigApplied"),
+                              QStringLiteral("SysBRShare"),       QStringLiteral("sqlite_sequence"),
+                              QStringLiteral("SysUserAccess"),    QStringLiteral("SysUserComp"),
+                              QStringLiteral("SysUserForms"),     QStringLiteral("SysUserMenu"),
+                              QStringLiteral("SysUserParam"),     QStringLiteral("POSVIPProgress"),
+                              QStringLiteral("POSVIPProgressSub")};
+// Tables that handlers key by company alone: their branch column is a value (the price change
+// removes the debtor deals of its items in every branch; a document number is taken in every
+// branch).
+const QStringList kCompanyKeyed = {QStringLiteral("CrdBudgetDetl"), QStringLiteral("DEBBudgetDetl"),
+                                   QStringLiteral("CRDRebateBrch"), QStringLiteral("SysBranch"),
+                                   QStringLiteral("SysSalesReps"),  QStringLiteral("DEBDeals"),
+                                   QStringLiteral("DOCHeader")};
+
+struct TwinTable {
+    QString name;
+    QStringList columns;  // without the record number
+    QString recId;        // the record number's column, if any
+    bool branchKeyed = false;
+};
+
+// The tables of one database that hold rows of the company, and that no test trigger watches.
+QVector<TwinTable> twinTables(TestSite& site, Role r, const QString& co, bool heldOnly = true) {
+    QMap<QString, TwinTable> tables;
+    QSet<QString> withCO;
+    const db::DbResult res = site.query(
+        r, QStringLiteral("SELECT m.name, p.name, p.pk FROM sqlite_master m JOIN "
+                          "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT IN "
+                          "(SELECT tbl_name FROM sqlite_master WHERE type = 'trigger')"));
+    for (const auto& row : res.rows) {
+        const QString table = db::DbField({}, row[0], false).asString();
+        const QString column = db::DbField({}, row[1], false).asString();
+        if (kNoTwins.contains(table, Qt::CaseInsensitive)) continue;
+        TwinTable& t = tables[table];
+        t.name = table;
+        if (column.compare(u"CO", Qt::CaseInsensitive) == 0) withCO << table;
+        if (column.compare(u"Branch", Qt::CaseInsensitive) == 0)
+            t.branchKeyed = !kCompanyKeyed.contains(table, Qt::CaseInsensitive);
+        if (db::DbField({}, row[2], false).asString() == u"0")
+            t.columns << column;
+        else
+            t.recId = column;
+    }
+    QVector<TwinTable> out;
+    if (!heldOnly) {
+        for (const QString& t : withCO) out << tables.value(t);
+        return out;
+    }
+    QStringList probes;
+    for (const QString& t : withCO)
+        probes << QStringLiteral("SELECT '%1' WHERE EXISTS (SELECT 1 FROM [%1] WHERE CO = '%2')")
+                      .arg(t, co);
+    if (probes.isEmpty()) return out;
+    for (const QString& held : site.rows(r, probes.join(QStringLiteral(" UNION ALL "))))
+        out << tables.value(held);
+    return out;
+}
+
+QString bracketedList(const QStringList& columns, const QString& co = {},
+                      const QString& branch = {}) {
+    QStringList out;
+    for (const QString& c : columns) {
+        if (!co.isEmpty() && c.compare(u"CO", Qt::CaseInsensitive) == 0)
+            out << co;
+        else if (!branch.isEmpty() && c.compare(u"Branch", Qt::CaseInsensitive) == 0)
+            out << branch;
+        else
+            out << u'[' + c + u']';
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 void TestSite::runQueue() {
     if (count(Role::Branch, QStringLiteral("SysBRShare")) == 0)
-        exec(Role::Branch,
-             QStringLiteral(
-                 "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
-                 "VALUES ('%1','%2','%2','%2','%2','%2','%2','%2')")
-                 .arg(QString::fromLatin1(kCO), QString::fromLatin1(kBranch)));
+        exec(Role::Branch, shareRowInsert());
+    const QString co = QString::fromLatin1(kCO);
+    const QString twinCO = QString::fromLatin1(kTwinCO);
+    const QString digit(QChar::fromLatin1(kTwinBranchDigit));
+    auto twinsAt = [&](const QString& table, bool branchKeyed) {
+        QString where = QStringLiteral("DELETE FROM [%1] WHERE CO = '%2'").arg(table, twinCO);
+        if (branchKeyed)
+            where += QStringLiteral(" OR (CO = '%1' AND Branch LIKE '%2%')").arg(co, digit);
+        return where;
+    };
+    auto branchTwins = [&](const QString& table, bool branchKeyed) {
+        QStringList r = rows(Role::Branch,
+                             twinsAt(table, branchKeyed).replace(0, 6, QStringLiteral("SELECT *")));
+        r.sort();
+        return r;
+    };
+    // Per database, the tables given twins; the branch's tables are checked.
+    QMap<QString, bool> twinned[2];
+    QMap<QString, QStringList> before;
+    QSet<QString> checked;
+    if (m_twins) {
+        for (Role r : {Role::Branch, Role::HQ}) {
+            for (const TwinTable& t : twinTables(*this, r, co)) {
+                // The twins' record numbers are below zero: the rows a handler adds number on
+                // as they would without them.
+                const QString into =
+                    QStringLiteral("INSERT INTO [") + t.name + QStringLiteral("] (") +
+                    (t.recId.isEmpty() ? QString() : u'[' + t.recId + QStringLiteral("], ")) +
+                    bracketedList(t.columns) + QStringLiteral(") SELECT ");
+                auto number = [&](int offset) {
+                    return t.recId.isEmpty()
+                               ? QString()
+                               : QStringLiteral("-%1 - [%2], ").arg(offset).arg(t.recId);
+                };
+                const QString from = QStringLiteral(" FROM [") + t.name +
+                                     QStringLiteral("] WHERE CO = '%1'").arg(co);
+                try {
+                    exec(r, into + number(1000000000) +
+                                bracketedList(t.columns, u'\'' + twinCO + u'\'') + from);
+                    if (t.branchKeyed)
+                        exec(r, into + number(2000000000) +
+                                    bracketedList(
+                                        t.columns, {},
+                                        u'\'' + digit + QStringLiteral("' || substr(Branch, 2)")) +
+                                    from +
+                                    QStringLiteral(" AND Branch <> '' AND Branch NOT LIKE '%1%'")
+                                        .arg(digit));
+                    twinned[r == Role::HQ].insert(t.name, t.branchKeyed);
+                } catch (const std::exception&) {
+                    // A table the test made awkward (a column dropped) gets no twins.
+                    try {
+                        exec(r, twinsAt(t.name, t.branchKeyed));
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+        }
+        // The branch's tables without a test trigger are checked where either end has twins.
+        for (const TwinTable& t : twinTables(*this, Role::Branch, co, false)) checked << t.name;
+        for (int i = 0; i < 2; ++i)
+            for (auto it = twinned[i].begin(); it != twinned[i].end(); ++it)
+                if (checked.contains(it.key()) && !before.contains(it.key()))
+                    before[it.key()] = branchTwins(it.key(), it.value());
+    }
     data.Connect_Branch_Vorelan();
     data.Connect_HQ_Vorelan();
     SysControl::sc_ReadTriggers();
     data.CloseALLDatabases(QStringLiteral("N"));
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const bool branchKeyed = twinned[0].value(it.key(), twinned[1].value(it.key()));
+        const QStringList after = branchTwins(it.key(), branchKeyed);
+        if (after != it.value())
+            ADD_FAILURE() << "the queue changed the rows of another company or branch in "
+                          << it.key().toStdString() << ": before\n"
+                          << it.value().join(u'\n').toStdString() << "\nafter\n"
+                          << after.join(u'\n').toStdString();
+    }
+    for (int i = 0; i < 2; ++i)
+        for (auto it = twinned[i].begin(); it != twinned[i].end(); ++it) {
+            try {
+                exec(i ? Role::HQ : Role::Branch, twinsAt(it.key(), it.value()));
+            } catch (const std::exception&) {
+                // A test that makes the table refuse deletes keeps the twins it had.
+            }
+        }
 }
 
 void TestSite::shareAreasOf(const QString& branch) {

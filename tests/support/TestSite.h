@@ -50,6 +50,17 @@ class TestSite {
   public:
     static constexpr const char* kCO = "01";
     static constexpr const char* kBranch = "002";
+    // The branches whose stock, debtor and creditor areas the site's branch shares: apart from
+    // its own, so that a handler keying a share area by the own branch fails its test. The
+    // ledger, purchasing and VIP areas are the branch's own.
+    static constexpr const char* kShareSTK = "011";
+    static constexpr const char* kShareDEB = "012";
+    static constexpr const char* kShareCRD = "013";
+    // The keys of the twins a pass of the queue puts beside the rows of the site's company.
+    static constexpr const char* kTwinCO = "99";
+    static constexpr char kTwinBranchDigit = '9';
+    // The share row the queue finds when a test gave none.
+    static QString shareRowInsert();
 
     // A site's commits do not wait for the disk, but on a site whose durability is under test.
     enum class DiskSyncs { Off, Kept };
@@ -80,13 +91,19 @@ class TestSite {
     QString triggerStatus(qint64 recId);
     QString triggerMessage(qint64 recId);
     // One pass of the queue as a tick makes it: connect branch and head office, share settings
-    // (a SysBRShare row is added when the branch has none), dispatch, close.
+    // (the share row above is added when the branch has none), dispatch, close. Around the pass
+    // each row of the site's company in both databases has two twins, one under the twin company
+    // and one under a twin branch ('9' and the branch's last two digits); the pass must leave
+    // the branch's twins as they were (a failure names the table), and they go again after it.
     void runQueue();
 
     // The branch shares the stock, debtor, creditor, ledger, purchasing and VIP areas of another
-    // branch: its SysBRShare row (under its own company and branch, where the server looks)
-    // names that branch for each area, and the share settings say so from now on.
+    // branch (kBranch: its own): its SysBRShare row (under its own company and branch, where the
+    // server looks) names that branch for each area, and the share settings say so from now on.
     void shareAreasOf(const QString& branch);
+    // The passes of the queue from now on put no twins beside the rows (for a test whose rows
+    // the twins would change, such as a count of a whole table in head office's reads).
+    void withoutTwins() { m_twins = false; }
 
     void writeConfig(const QString& text);  // replaces VORero16.cnf
     void setNow(const QDateTime& t);
@@ -99,6 +116,7 @@ class TestSite {
     QString m_oldCwd;
     QByteArray m_oldProgramFiles;
     bool m_oldDiskSyncs = true;
+    bool m_twins = true;
     std::unique_ptr<db::DbConnection> m_conns[5];
 };
 

@@ -223,9 +223,13 @@ Values combo(TestSite& s) {
 
 // Creditor SUP1 with transactions at the branch: marked deleted.
 Values creditorDelete(TestSite& s) {
-    s.insertRow(Role::HQ, "CRDMaster", crdtest::creditor());
-    s.insertRow(Role::Branch, "CRDMaster", crdtest::creditor({{"Status", "A"}}));
-    s.insertRow(Role::Branch, "CRDTxan", own({{"Account", "SUP1"}, {"Amount", "10"}}));
+    // Under the creditor share branch the site has when the row runs.
+    const Values share = {{"Branch", SysVoz::sShareCRD}};
+    s.insertRow(Role::HQ, "CRDMaster", crdtest::creditor(share));
+    s.insertRow(Role::Branch, "CRDMaster",
+                crdtest::creditor(testsupport::with(share, "Status", "A")));
+    s.insertRow(Role::Branch, "CRDTxan",
+                own(testsupport::with(share, {{"Account", "SUP1"}, {"Amount", "10"}})));
     return {{"Account", "SUP1"}};
 }
 
@@ -400,6 +404,8 @@ class AppliedRepeatGroup : public RepeatSite {};
 TEST_F(AppliedRepeatGroup, AGroupWhoseOutcomesWereLostIsNotAppliedAgain) {
     const GroupRowsFor limit(50);
     TestSite site;
+    // The postings' rows keep the debtors under the branch's own, so every area is its own.
+    site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
     QMap<QString, Values> fields;
     for (const RepeatCase& c : kCases)
         if (!fields.contains(QString::fromLatin1(c.name)))

@@ -34,6 +34,7 @@ class RowWhole : public ::testing::Test {
   protected:
     void SetUp() override {
         SvrTrigApplied::sta_ForgetPurge();
+        site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));  // the account's own branch
         site.insertRow(Role::Branch, "DEBMaster", account("ACC1"));
         site.insertRow(Role::Branch, "DEBContacts", contact("Mr"));
         site.insertRow(Role::Branch, "DEBTxan",
