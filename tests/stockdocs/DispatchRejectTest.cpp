@@ -172,6 +172,34 @@ TEST_F(DispatchReject, TwoLinkCodesOfOneItemEachMoveTheirOwnStock) {
     EXPECT_EQ(site.count(Role::Branch, "STKTxan", "Qty = 3"), 1);
 }
 
+// The branch lacks the item's stock master row (or holds it under another link code only): the
+// row ends with its note, and no balance moves.
+struct MissingMaster {
+    const char* name;
+    const char* change;  // what becomes of the item's stock master row
+};
+void PrintTo(const MissingMaster& c, std::ostream* os) { *os << c.name; }
+
+class DispatchRejectWithoutMaster : public DispatchReject,
+                                    public ::testing::WithParamInterface<MissingMaster> {};
+
+TEST_P(DispatchRejectWithoutMaster, ItemWithoutStockMasterEndsWithItsNoteAndMovesNoBalance) {
+    site.exec(Role::Branch, GetParam().change);
+    const qint64 id = reject();
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "5");
+    EXPECT_EQ(site.triggerMessage(id), "NO STKMaster Record Found");
+    EXPECT_EQ(branch("WH", "STKTxan"), "");
+    EXPECT_EQ(branch("KitQty", "STKTxan"), "0");
+    EXPECT_EQ(branch("Onhand || '|' || Dispatch", "STKBalance"), "10.0|0.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DispatchRejectWithoutMaster,
+                         ::testing::Values(MissingMaster{"NoRow", "DELETE FROM STKMaster"},
+                                           MissingMaster{"RowOfAnotherLinkCode",
+                                                         "UPDATE STKMaster SET LinkCode = 'L2'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Item SOAP on invoice 900, each of its link codes with a line, a stock master row and a
 // balance at W2 of its own.
 struct SoapLine {

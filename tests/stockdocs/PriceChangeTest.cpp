@@ -129,6 +129,37 @@ INSTANTIATE_TEST_SUITE_P(
                       DueCase{"BothLastMonth", "2026/11/15", "2026/11/15", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Markup on the line's cost and gross profit on the price, in percent at two decimals: cost 9
+// under the default price of 15 is a markup of 66.67 and a gross profit of 40, under the deal
+// price of 12 33.33 and 25.
+struct MarginCase {
+    const char* name;
+    const char* cost;
+    const char* priceMargins;  // MUP|GP of the default price
+    const char* dealMargins;
+};
+void PrintTo(const MarginCase& c, std::ostream* os) { *os << c.name; }
+
+class PriceChangeMargins : public PriceChange, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(PriceChangeMargins, AreKeptAtTwoDecimals) {
+    for (Role r : {Role::HQ, Role::Branch}) {
+        header(r, kToday, kToday);
+        line(r, "A1", "L6", {{"NewCostExcl", GetParam().cost}});
+    }
+    item("A1", "L6", "6");
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(price("P1", "MUP || '|' || GP"), GetParam().priceMargins);
+    EXPECT_EQ(price("D1", "MUP || '|' || GP"), GetParam().dealMargins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Costs, PriceChangeMargins,
+                         ::testing::Values(MarginCase{"RoundedUp", "9", "66.67|40.0", "33.33|25.0"},
+                                           MarginCase{"RoundedDown", "11", "36.36|26.67",
+                                                      "9.09|8.33"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PriceChange, ReplaceCopiesTheDocumentAndAppliesCostsPackSizesAndPrices) {
     // The branch's earlier copy: another description and a line head office has dropped.
     header(Role::Branch, kTomorrow, kTomorrow, {{"DESCRIPTION", "Old"}});

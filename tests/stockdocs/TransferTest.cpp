@@ -218,13 +218,20 @@ TEST_F(Transfers, AnAcknowledgementTakesTheSummedQuantitiesOffInTransit) {
     for (const char* qty : {"2", "3"})
         row(Role::Branch, "STKDocDet",
             {{"TxTp", "STKIBO"}, {"DocNo", "7"}, {"StockCode", "TEA"}, {"LinkQty", qty}});
-    row(Role::Branch, "STKBalance", {{"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}});
-    row(Role::Branch, "STKBalance",
-        {{"Branch", "003"}, {"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}});
+    // The balance the document came from, and those of another warehouse, item and branch.
+    const struct {
+        const char *branch, *code, *wh;
+    } balances[] = {
+        {"002", "TEA", "W1"}, {"002", "TEA", "W2"}, {"002", "COFFEE", "W1"}, {"003", "TEA", "W1"}};
+    for (const auto& b : balances)
+        row(Role::Branch, "STKBalance",
+            {{"Branch", b.branch}, {"StockCode", b.code}, {"WH", b.wh}, {"Intransit", "10"}});
     const qint64 id = run("STKIBA", "7");
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_EQ(rows(Role::Branch, "SELECT Branch, Intransit FROM STKBalance ORDER BY Branch"),
-              (QStringList{"002|5", "003|10"}));
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT Branch, StockCode, WH, Intransit FROM STKBalance ORDER "
+                   "BY Branch, StockCode, WH"),
+              (QStringList{"002|COFFEE|W1|10", "002|TEA|W1|5", "002|TEA|W2|10", "003|TEA|W1|10"}));
 }
 
 TEST_F(Transfers, AReceivedTransferDocumentIsMarkedDone) {

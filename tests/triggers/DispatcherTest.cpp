@@ -214,6 +214,7 @@ TEST_F(QueueSite, TickOutsideWorkingHoursOnlyPauses) {
     } cases[] = {
         {QTime(5, 59, 59), false},
         {QTime(6, 0, 0), true},
+        {QTime(18, 0, 0), true},
         {QTime(18, 0, 1), false},
     };
     for (const auto& c : cases) {
