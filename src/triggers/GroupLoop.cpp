@@ -62,8 +62,12 @@ struct GroupMarks {
 // transaction, and their outcomes go to head office together after its commit.
 class GroupLoop {
   public:
-    GroupLoop(db::DbQuery& rows, db::DbConnection& branch, int total)
-        : m_rows(rows), m_branch(branch), m_total(total), m_limit(qMax(1, sc_GroupRows)) {}
+    GroupLoop(db::DbQuery& rows, db::DbConnection& branch, int total, const GroupLimits& limits)
+        : m_rows(rows),
+          m_branch(branch),
+          m_total(total),
+          m_limit(qMax(1, limits.rows)),
+          m_millis(limits.millis) {}
     void run();
 
   private:
@@ -83,6 +87,7 @@ class GroupLoop {
     db::DbConnection& m_branch;
     const int m_total;
     const int m_limit;             // rows of a group at the most
+    const int m_millis;            // milliseconds of a group at the most
     std::vector<Pending> m_group;  // the open group's rows, their outcomes waiting for its commit
     GroupMarks m_marks;
     QElapsedTimer m_since;  // since the open group began
@@ -118,8 +123,7 @@ bool GroupLoop::handleNext(int i) {
     if (end == RowEnd::Undone && !undo(p)) return false;
     // A group whose transaction the branch server ended by itself is handled again one
     // row at a time, as a group whose commit failed.
-    if ((int(m_group.size()) >= m_limit || m_since.elapsed() >= sc_GroupMillis ||
-         m_branch.groupLost()) &&
+    if ((int(m_group.size()) >= m_limit || m_since.elapsed() >= m_millis || m_branch.groupLost()) &&
         !flush())
         return false;
     if (!sc_EndOfTickRequested()) return true;
@@ -349,8 +353,12 @@ class GroupGuard {
 
 }  // namespace
 
-int sc_GroupRows = kGroupRowsDefault;
-int sc_GroupMillis = kGroupMillisDefault;
+namespace {
+GroupLimits g_limits;
+}  // namespace
+
+void sc_SetGroupLimits(const GroupLimits& limits) { g_limits = limits; }
+GroupLimits sc_GroupLimits() { return g_limits; }
 
 void sc_ProcessTriggers() {
     const ParameterTickScope parameters;
@@ -359,7 +367,7 @@ void sc_ProcessTriggers() {
     const GroupGuard unfinishedGroup(branch);
     const int total = rows.recordCount();
     if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
-    GroupLoop(rows, branch, total).run();
+    GroupLoop(rows, branch, total, g_limits).run();
     // Head office holds these rows' outcomes: the retention may remove their records.
     AppliedRows::ar_MarkWritten(branch);
     AppliedRows::ar_EndQueue();
