@@ -81,6 +81,7 @@ class GroupLoop {
     bool handleEachAlone(const std::vector<Pending>& rows, bool plain);
     RowEnd handleRow(int i, Pending* deferred);
     void markGroupEnded(const QString& rowMessage);
+    const db::DbQuery& rowAt(int i);
     bool recordRow(const QString& rowMessage, const db::FaultWatch& watch);
 
     db::DbQuery& m_rows;
@@ -102,15 +103,13 @@ void GroupLoop::run() {
 // Handles row i of the queue read, in the open group where it can join one. False: the loop
 // ends (the tick must end, or the server is stopping).
 bool GroupLoop::handleNext(int i) {
-    m_rows.moveTo(i);
     bool grouped = m_branch.groupable() &&
-                   !writesItsOwnOutcome(m_rows.fieldByName(QStringLiteral("TxTp")).asString());
+                   !writesItsOwnOutcome(rowAt(i).fieldByName(QStringLiteral("TxTp")).asString());
     if (!grouped && !flush()) return false;
     if (grouped && !m_branch.inGroup()) {
         grouped = beginGroup();
         if (grouped) m_since.start();
     }
-    m_rows.moveTo(i);
     Pending p;
     const RowEnd end = handleRow(i, grouped ? &p : nullptr);
     if (end == RowEnd::Deferred) m_group.push_back(std::move(p));
@@ -201,8 +200,7 @@ bool GroupLoop::undo(const Pending& failed) {
 // its record commit together; without one (`plain`) when that group failed too. False: the
 // tick must end.
 bool GroupLoop::handleAlone(int i, bool plain) {
-    m_rows.moveTo(i);
-    const qint64 recId = m_rows.fieldByName(QStringLiteral("RecID")).asInteger();
+    const qint64 recId = rowAt(i).fieldByName(QStringLiteral("RecID")).asInteger();
     const bool grouped = !plain && m_branch.groupable() && beginGroup();
     // Its record is read again, inside its own transaction where it has one: another writer
     // may have applied the row since the queue read. A row whose record is there never runs
@@ -211,7 +209,6 @@ bool GroupLoop::handleAlone(int i, bool plain) {
         if (grouped) drop();
         return false;
     }
-    m_rows.moveTo(i);
     if (!grouped) return handleRow(i, nullptr) != RowEnd::Stop;
     Pending p;
     const RowEnd end = handleRow(i, &p);
@@ -237,7 +234,7 @@ bool GroupLoop::handleEachAlone(const std::vector<Pending>& rows, bool plain) {
 // failed).
 RowEnd GroupLoop::handleRow(int i, Pending* deferred) {
     const ServerDateScope serverDate;  // one server-clock read for the row
-    readTriggerRow(m_rows, triggerRow());
+    readTriggerRow(rowAt(i), triggerRow());
     logRowStart(i + 1, m_total);
 
     TriggerOutcome& result = triggerOutcome();
@@ -334,6 +331,13 @@ bool GroupLoop::recordRow(const QString& rowMessage, const db::FaultWatch& watch
             break;
     }
     return true;
+}
+
+// Row i of the queue read, the cursor put there first: handling a failed group's rows again
+// moves the cursor, so every read of a row goes through here.
+const db::DbQuery& GroupLoop::rowAt(int i) {
+    m_rows.moveTo(i);
+    return m_rows;
 }
 
 // Rolls back the branch group on the way out unless it was committed: an error that ends the
