@@ -81,7 +81,7 @@ void sc_ReleaseBranchLock() {
 }
 
 void sc_ResetTicks() {
-    g_lock.reset();
+    sc_ReleaseBranchLock();
     g_kept = false;
     g_endOfTick = false;
     g_badInterval.clear();
