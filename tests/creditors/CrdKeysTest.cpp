@@ -15,26 +15,26 @@ TEST_P(CreditorKeys, RowsBesideTheKeyStay) { checkKeyedReplacement(site, GetPara
 
 const Values kYear = {{"CO", "01"}, {"BudYear", "2027"}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, CreditorKeys,
-    ::testing::Values(KeyedReplacement{"BudgetHeaders",
-                                       "CRDBUD",
-                                       {{"DocNo", "2027"}},
-                                       "CrdBudgetHdr",
-                                       kYear,
-                                       {{"CO", "02"}, {"BudYear", "2026"}},
-                                       "CreateUser",
-                                       false,
-                                       {{"CrdBudgetDetl", with(kYear, "Period", "1")}}},
-                      KeyedReplacement{"BudgetDetails",
-                                       "CRDBUD",
-                                       {{"DocNo", "2027"}},
-                                       "CrdBudgetDetl",
-                                       kYear,
-                                       {{"CO", "02"}, {"BudYear", "2026"}},
-                                       "Account",
-                                       false,
-                                       {{"CrdBudgetHdr", kYear}}}),
-    keyedName);
+INSTANTIATE_TEST_SUITE_P(Copies, CreditorKeys,
+                         ::testing::Values(KeyedReplacement{"BudgetHeaders",
+                                                            "CRDBUD",
+                                                            {{"DocNo", "2027"}},
+                                                            "CrdBudgetHdr",
+                                                            kYear,
+                                                            {{"CO", "02"}, {"BudYear", "2026"}},
+                                                            "CreateUser",
+                                                            false,
+                                                            {{"CrdBudgetDetl",
+                                                              with(kYear, "Period", "1")}}},
+                                           KeyedReplacement{"BudgetDetails",
+                                                            "CRDBUD",
+                                                            {{"DocNo", "2027"}},
+                                                            "CrdBudgetDetl",
+                                                            kYear,
+                                                            {{"CO", "02"}, {"BudYear", "2026"}},
+                                                            "Account",
+                                                            false,
+                                                            {{"CrdBudgetHdr", kYear}}}),
+                         keyedName);
 
 }  // namespace

@@ -19,20 +19,16 @@ const Values kBeside = {{"CO", "02"}, {"Branch", "002"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, DebtorKeys,
-    ::testing::Values(KeyedReplacement{"Deal",
-                                       "DEBDL",
-                                       {{"Account", "ACC1"}, {"StockCode", "A1"}, {"LinkCode", "L1"}},
-                                       "DEBDeals",
-                                       with(kAccount, {{"StockCode", "A1"}, {"LinkCode", "L1"}}),
-                                       kBeside,
-                                       "Name"},
-                      KeyedReplacement{"Contacts",
-                                       "DEBACT",
-                                       {{"Account", "ACC1"}},
-                                       "DEBContacts",
-                                       kAccount,
-                                       kBeside,
-                                       "Name"}),
+    ::testing::Values(
+        KeyedReplacement{"Deal",
+                         "DEBDL",
+                         {{"Account", "ACC1"}, {"StockCode", "A1"}, {"LinkCode", "L1"}},
+                         "DEBDeals",
+                         with(kAccount, {{"StockCode", "A1"}, {"LinkCode", "L1"}}),
+                         kBeside,
+                         "Name"},
+        KeyedReplacement{
+            "Contacts", "DEBACT", {{"Account", "ACC1"}}, "DEBContacts", kAccount, kBeside, "Name"}),
     keyedName);
 
 }  // namespace

@@ -53,11 +53,14 @@ class OdbcPostgresRowWhole : public ::testing::TestWithParam<QueueCase> {
 PostgresServer* OdbcPostgresRowWhole::s_server = nullptr;
 
 QMap<QString, QString> account(const QString& code) {
-    return {{"CO", "01"}, {"Branch", "002"}, {"Account", code}, {"Name", "Name of " + code}};
+    return {{"CO", "01"},
+            {"Branch", testsupport::TestSite::kShareDEB},
+            {"Account", code},
+            {"Name", "Name of " + code}};
 }
 QMap<QString, QString> contact(const QString& title) {
     return {{"CO", "01"},
-            {"Branch", "002"},
+            {"Branch", testsupport::TestSite::kShareDEB},
             {"Account", "ACC1"},
             {"Title", title},
             {"Name", title + " name"}};
@@ -73,7 +76,10 @@ TEST_P(OdbcPostgresRowWhole, AnAccountArchivedAndItsContactsRefusedKeepsNeither)
     site().insertRow(Role::Branch, "DEBMaster", account("ACC1"));
     site().insertRow(Role::Branch, "DEBContacts", contact("Mr"));
     site().insertRow(Role::Branch, "DEBTxan",
-                     {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", "DEBJ"}});
+                     {{"CO", "01"},
+                      {"Branch", testsupport::TestSite::kShareDEB},
+                      {"Account", "ACC1"},
+                      {"TxTp", "DEBJ"}});
     site().insertRow(Role::HQ, "DEBContacts", contact("Mrs"));
     site().insertRow(Role::HQ, "DEBMaster", account("ACC2"));
     site().exec(Role::Branch,

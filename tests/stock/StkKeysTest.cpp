@@ -16,30 +16,30 @@ TEST_P(StockKeys, RowsBesideTheKeyStay) { checkKeyedReplacement(site, GetParam()
 const Values kItem = {{"CO", "01"}, {"Branch", "002"}, {"StockCode", "A1"}, {"LinkCode", "L1"}};
 const Values kBeside = {{"CO", "02"}, {"Branch", "003"}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, StockKeys,
-    ::testing::Values(
-        KeyedReplacement{"Price",
-                         "STKSP",
-                         {{"StockCode", "A1"}, {"LinkCode", "L1"}, {"PriceCode", "P1"}},
-                         "STKPrice",
-                         with(kItem, {{"PriceCode", "P1"}}),
-                         kBeside,
-                         "Description"},
-        KeyedReplacement{"AlternateBarcodes",
-                         "STKAB",
-                         {{"StockCode", "A1"}, {"LinkCode", "L1"}},
-                         "STKAltBarcodes",
-                         kItem,
-                         kBeside,
-                         "Description1"},
-        KeyedReplacement{"AlternateSuppliers",
-                         "STKAS",
-                         {{"StockCode", "A1"}, {"LinkCode", "L1"}},
-                         "STKAltSuppliers",
-                         kItem,
-                         kBeside,
-                         "Name"}),
-    keyedName);
+INSTANTIATE_TEST_SUITE_P(Copies, StockKeys,
+                         ::testing::Values(
+                             KeyedReplacement{
+                                 "Price",
+                                 "STKSP",
+                                 {{"StockCode", "A1"}, {"LinkCode", "L1"}, {"PriceCode", "P1"}},
+                                 "STKPrice",
+                                 with(kItem, {{"PriceCode", "P1"}}),
+                                 kBeside,
+                                 "Description"},
+                             KeyedReplacement{"AlternateBarcodes",
+                                              "STKAB",
+                                              {{"StockCode", "A1"}, {"LinkCode", "L1"}},
+                                              "STKAltBarcodes",
+                                              kItem,
+                                              kBeside,
+                                              "Description1"},
+                             KeyedReplacement{"AlternateSuppliers",
+                                              "STKAS",
+                                              {{"StockCode", "A1"}, {"LinkCode", "L1"}},
+                                              "STKAltSuppliers",
+                                              kItem,
+                                              kBeside,
+                                              "Name"}),
+                         keyedName);
 
 }  // namespace

@@ -15,27 +15,26 @@ TEST_P(StockDocumentKeys, RowsBesideTheKeyStay) { checkKeyedReplacement(site, Ge
 
 const Values kContract = {{"CO", "01"}, {"Branch", "002"}, {"CPRNo", "C100"}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, StockDocumentKeys,
-    ::testing::Values(
-        KeyedReplacement{"ContractPrice",
-                         "STKXA",
-                         {{"DocNo", "C100"}},
-                         "STKCPRHdr",
-                         kContract,
-                         {{"CO", "02"}, {"Branch", "003"}},
-                         "Description",
-                         false,
-                         {{"STKCPRDet", with(kContract, "StockCode", "A1")}}},
-        KeyedReplacement{"ContractDetails",
-                         "STKXA",
-                         {{"DocNo", "C100"}},
-                         "STKCPRDet",
-                         kContract,
-                         {{"CO", "02"}, {"Branch", "003"}},
-                         "Description1",
-                         false,
-                         {{"STKCPRHdr", kContract}}}),
-    keyedName);
+INSTANTIATE_TEST_SUITE_P(Copies, StockDocumentKeys,
+                         ::testing::Values(KeyedReplacement{"ContractPrice",
+                                                            "STKXA",
+                                                            {{"DocNo", "C100"}},
+                                                            "STKCPRHdr",
+                                                            kContract,
+                                                            {{"CO", "02"}, {"Branch", "003"}},
+                                                            "Description",
+                                                            false,
+                                                            {{"STKCPRDet",
+                                                              with(kContract, "StockCode", "A1")}}},
+                                           KeyedReplacement{"ContractDetails",
+                                                            "STKXA",
+                                                            {{"DocNo", "C100"}},
+                                                            "STKCPRDet",
+                                                            kContract,
+                                                            {{"CO", "02"}, {"Branch", "003"}},
+                                                            "Description1",
+                                                            false,
+                                                            {{"STKCPRHdr", kContract}}}),
+                         keyedName);
 
 }  // namespace

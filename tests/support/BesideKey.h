@@ -24,9 +24,9 @@ struct KeyedReplacement {
     const char* txTp;
     Values trigger;  // the trigger row's fields naming the key
     const char* table;
-    Values key;           // the key's columns and values
-    Values other;         // per key column, the value beside the key (none: the value and "Z")
-    const char* changes;  // a text column head office's row gives a new value
+    Values key;            // the key's columns and values
+    Values other;          // per key column, the value beside the key (none: the value and "Z")
+    const char* changes;   // a text column head office's row gives a new value
     bool removes = false;  // the code removes the key's rows: the row of the key goes
     QVector<std::pair<const char*, Values>> headOffice = {};  // further rows the copy needs
 };

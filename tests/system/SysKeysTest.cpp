@@ -13,22 +13,21 @@ class SystemKeys : public ::testing::TestWithParam<KeyedReplacement> {
 
 TEST_P(SystemKeys, RowsBesideTheKeyStay) { checkKeyedReplacement(site, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Copies, SystemKeys,
-    ::testing::Values(KeyedReplacement{"UserDefinedReport",
-                                       "SYSUDR",
-                                       {{"StockCode", "Sales"}},
-                                       "SysReports",
-                                       {{"CO", "01"}, {"RepName", "Sales"}},
-                                       {{"CO", "02"}},
-                                       "Description"},
-                      KeyedReplacement{"User",
-                                       "SYSUSR",
-                                       {{"Account", "U1"}},
-                                       "SysUser",
-                                       {{"UserCode", "U1"}},
-                                       {},
-                                       "Username"}),
-    keyedName);
+INSTANTIATE_TEST_SUITE_P(Copies, SystemKeys,
+                         ::testing::Values(KeyedReplacement{"UserDefinedReport",
+                                                            "SYSUDR",
+                                                            {{"StockCode", "Sales"}},
+                                                            "SysReports",
+                                                            {{"CO", "01"}, {"RepName", "Sales"}},
+                                                            {{"CO", "02"}},
+                                                            "Description"},
+                                           KeyedReplacement{"User",
+                                                            "SYSUSR",
+                                                            {{"Account", "U1"}},
+                                                            "SysUser",
+                                                            {{"UserCode", "U1"}},
+                                                            {},
+                                                            "Username"}),
+                         keyedName);
 
 }  // namespace
