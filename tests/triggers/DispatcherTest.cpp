@@ -517,7 +517,7 @@ TEST(HandlerRegistration, EveryHandlerTheTableNamesIsRegistered) {
 
 TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {
     sc_SetGrvWriter([](const QString&, const QString&, const QString&, const QString&,
-                       db::DbConnection&) -> bool { throw db::EFieldNotFound("GRVQty"); });
+                       db::DbConnection&, bool) -> bool { throw db::EFieldNotFound("GRVQty"); });
     const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "G7"}});
     tick();
     EXPECT_EQ(status(id), "3");
