@@ -54,7 +54,6 @@ Applied fromRow(const db::DbQuery& q) {
     return a;
 }
 
-bool g_noteRecording = false;
 QString g_lastPurge;  // the branch date of the last removal of old records
 
 QString fieldText(const db::DbQuery& q, const char* column) {
@@ -81,9 +80,11 @@ QString sta_ExistsQuery(bool embedded) {
     if (embedded)
         return QStringLiteral("SELECT COUNT(*) AS N") + added +
                QStringLiteral(" FROM pragma_table_info('SvrTrigApplied')");
+    // The connection's own schema: a table of that name in another schema is not the record.
     return QStringLiteral("SELECT COUNT(*) AS N") + added +
            QStringLiteral(
-               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED'");
+               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED' AND "
+               "TABLE_SCHEMA = SCHEMA_NAME()");
 }
 
 QString sta_CreateBatch(bool embedded) {
@@ -225,10 +226,7 @@ QString sta_MarkStatement(const QList<qint64>& recIDs) {
            ids.join(u',') + u')';
 }
 
-void sta_SetNoteRecording(bool on) { g_noteRecording = on; }
-
 QString sta_NoteStatement(const QString& status, const QString& message) {
-    if (!g_noteRecording) return {};
     return sta_InsertStatement(sta_Row(status, message), true);
 }
 
