@@ -6,6 +6,7 @@
 #include <QMap>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "data/DataUMod.h"
 #include "data/ReadRows.h"
@@ -344,8 +345,6 @@ int applyEntry(const DispatchEntry& e, QString& rowMessage) {
     return ranHandlers;
 }
 
-constexpr int kQueueRead = 200;  // rows of one queue read
-
 // Rows whose outcome head office refused, the plain fallback too (a permission refusal, say):
 // kept out of the queue reads for a pause that doubles with each refusal, up to 10 minutes, so
 // that the rows behind them move. They stay waiting at head office and are handled again when
@@ -361,6 +360,7 @@ constexpr int kLongestPauseMinutes = 10;
 struct QueueState {
     int written = 0;  // outcomes written back since the last queue read
     bool backlog = false;
+    bool empty = false;           // the last queue read found no waiting row
     QMap<qint64, Parked> parked;  // by RecID
     int parkedNow = 0;            // rows parked since the last queue read
     // The row's outcome could not be written for a cause in the data (a value the statement
@@ -899,6 +899,8 @@ bool sc_TakeBacklog() {
 
 bool sc_BacklogWaiting() { return g_queue.backlog; }
 
+bool sc_TakeQueueEmpty() { return std::exchange(g_queue.empty, false); }
+
 namespace {
 QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
     return QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
@@ -934,6 +936,7 @@ void sc_ReadTriggers() {
     sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") +
                 sRemDBDBase + QStringLiteral("..."));
     g_queue.backlog = false;
+    g_queue.empty = false;
     g_queue.written = 0;
     g_queue.parkedNow = 0;
     auto readError = [](const QString& why) {
@@ -968,6 +971,7 @@ void sc_ReadTriggers() {
                 sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
             }
         } else {
+            g_queue.empty = true;
             sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
         }
     } catch (const std::exception& e) {
