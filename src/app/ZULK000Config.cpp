@@ -133,8 +133,9 @@ int readSettingsRecID(const QString& database, int& recID, const QString& errorP
     return found ? 1 : 0;
 }
 
-// A whole number of the configuration file from `lo` up; blank: the default; above `hi`: `hi`.
-int groupLimit(const TIniFile& ini, const char* key, int lo, int def, int hi = INT_MAX) {
+// A whole number of the configuration file's [Server] section from `lo` up; blank: the default;
+// above `hi`: `hi`.
+int serverWholeNumber(const TIniFile& ini, const char* key, int lo, int def, int hi = INT_MAX) {
     const QString name = QString::fromLatin1(key);
     const QString v = ini.ReadString(QString::fromLatin1(kServerSection), name).trimmed();
     if (v.isEmpty()) return def;
@@ -227,12 +228,12 @@ bool sg_ReadLocalConfig() {
     sShareCO = r("Till", "Company");
     sShareBranch = r("Till", " Branch");
     sCnfFolder = QFileInfo(folder).absoluteFilePath();
-    SysControl::sc_GroupRows =
-        groupLimit(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault, SysControl::kQueueRead);
-    SysControl::sc_GroupMillis =
-        groupLimit(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault);
+    SysControl::sc_SetGroupLimits(
+        {serverWholeNumber(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault,
+                           SysControl::kQueueRead),
+         serverWholeNumber(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault)});
     SvrTrigApplied::sta_RetentionDays =
-        groupLimit(*ini, kAppliedDaysKey, 1, SvrTrigApplied::kRetentionDaysDefault);
+        serverWholeNumber(*ini, kAppliedDaysKey, 1, SvrTrigApplied::kRetentionDaysDefault);
     if (const QStringList lacks = lacking(*ini); !lacks.isEmpty())
         g_refusal = QStringLiteral("Branch Server configuration : ") +
                     lacks.join(QStringLiteral(", ")) + QStringLiteral(" in ") + shown;

@@ -26,6 +26,9 @@ bool g_kept = false;    // the last tick left both connections open for this one
 bool g_endOfTick = false;
 
 std::unique_ptr<db::DbConnection> g_lock;  // holds the branch lock while the server runs
+// The lock was lost and is not yet taken again: every tick asks for it, also when the branch
+// cannot be reached and the connect throws.
+bool g_lockLost = false;
 
 QString lockName() { return QStringLiteral("VORELAN Branch Server ") + sCO + u'/' + sBranch; }
 
@@ -49,17 +52,17 @@ BranchLock takeLock(QString* message) {
         return BranchLock::Served;
     }
     g_lock = std::move(c);
+    g_lockLost = false;
     sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
     return BranchLock::Taken;
 }
 
 // Before a tick processes anything: the lock taken at start-up is still held, or taken again.
 void keepBranchLock() {
-    if (!g_lock || g_lock->lockHeld()) return;
+    if (!g_lockLost && (!g_lock || g_lock->lockHeld())) return;
     sg_WriteLog(QStringLiteral("The branch lock was lost : taking it again"));
-    // Until it is taken, a lock that is not held stands in, so that every later tick asks for it
-    // again: also when the branch cannot be reached now and the connect throws.
-    g_lock = std::make_unique<db::DbConnection>(QStringLiteral("BranchLock"));
+    g_lock.reset();
+    g_lockLost = true;
     QString message;
     if (takeLock(&message) == BranchLock::Taken) return;
     throw db::EDatabaseError(message);
@@ -68,10 +71,14 @@ void keepBranchLock() {
 
 BranchLock sc_TakeBranchLock(QString* message) {
     g_lock.reset();
+    g_lockLost = false;
     return takeLock(message);
 }
 
-void sc_ReleaseBranchLock() { g_lock.reset(); }
+void sc_ReleaseBranchLock() {
+    g_lock.reset();
+    g_lockLost = false;
+}
 
 bool sc_ConnectionsKept() { return g_kept; }
 

@@ -67,8 +67,12 @@ void sc_ReadTriggers();
 // after the branch commit. 1 row: every row on its own. The configuration file may set them.
 inline constexpr int kGroupRowsDefault = 50;
 inline constexpr int kGroupMillisDefault = 250;
-extern int sc_GroupRows;
-extern int sc_GroupMillis;
+struct GroupLimits {
+    int rows = kGroupRowsDefault;
+    int millis = kGroupMillisDefault;
+};
+void sc_SetGroupLimits(const GroupLimits& limits);
+GroupLimits sc_GroupLimits();
 // True once after a queue read that came back full (200 rows) and whose rows got outcomes
 // written: more are waiting, so the next tick starts at once.
 bool sc_TakeBacklog();

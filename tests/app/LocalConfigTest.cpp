@@ -20,8 +20,7 @@ class LocalConfig : public ::testing::Test {
         resetGlobals();
     }
     void TearDown() override {
-        SysControl::sc_GroupRows = SysControl::kGroupRowsDefault;
-        SysControl::sc_GroupMillis = SysControl::kGroupMillisDefault;
+        SysControl::sc_SetGroupLimits({});
         if (m_old.isNull())
             qunsetenv("PROGRAMFILES");
         else
@@ -129,12 +128,11 @@ class GroupLimits : public LocalConfig, public ::testing::WithParamInterface<Gro
 TEST_P(GroupLimits, ComeFromTheServerSectionOrKeepTheirDefaults) {
     const GroupCase& c = GetParam();
     write(programFiles(), QByteArray("[Common]\nHost=h\n") + c.server);
-    SysControl::sc_GroupRows = 7;  // left over from an earlier read
-    SysControl::sc_GroupMillis = 7;
+    SysControl::sc_SetGroupLimits({7, 7});  // left over from an earlier read
     const qsizetype before = logLines().size();
     ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
-    EXPECT_EQ(SysControl::sc_GroupRows, c.rows);
-    EXPECT_EQ(SysControl::sc_GroupMillis, c.millis);
+    EXPECT_EQ(SysControl::sc_GroupLimits().rows, c.rows);
+    EXPECT_EQ(SysControl::sc_GroupLimits().millis, c.millis);
     const QStringList lines = logLines().mid(before).filter("[Server] Group");
     EXPECT_EQ(lines.size(), c.warnings) << lines.join("\n").toStdString();
 }

@@ -4,16 +4,11 @@
 
 // Group limits for one test, restored after it: a loaded machine must not end a group on time.
 struct GroupRowsFor {
-    explicit GroupRowsFor(int rows)
-        : m_rows(SysControl::sc_GroupRows), m_millis(SysControl::sc_GroupMillis) {
-        SysControl::sc_GroupRows = rows;
-        SysControl::sc_GroupMillis = 60000;
+    explicit GroupRowsFor(int rows) : m_before(SysControl::sc_GroupLimits()) {
+        SysControl::sc_SetGroupLimits({rows, 60000});
     }
-    ~GroupRowsFor() {
-        SysControl::sc_GroupRows = m_rows;
-        SysControl::sc_GroupMillis = m_millis;
-    }
+    ~GroupRowsFor() { SysControl::sc_SetGroupLimits(m_before); }
     GroupRowsFor(const GroupRowsFor&) = delete;
     GroupRowsFor& operator=(const GroupRowsFor&) = delete;
-    int m_rows, m_millis;
+    SysControl::GroupLimits m_before;
 };

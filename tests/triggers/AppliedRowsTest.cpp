@@ -7,6 +7,7 @@
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "support/GoodsReceivedNote.h"
 #include "support/GroupRows.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
@@ -290,15 +291,7 @@ TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
 // A goods-received note writes its outcome itself, after its own commit: its record is part of
 // that commit, so a note whose outcome was lost is not copied over the branch's again.
 TEST_F(Applied, AGoodsReceivedNoteRecordsItselfInItsOwnCommit) {
-    const QMap<QString, QString> key = {
-        {"CO", "01"}, {"BRANCH", "002"}, {"GRVNO", "GRV100"}, {"ACCOUNT", "SUP01"}};
-    QMap<QString, QString> header = key;
-    header.insert({{"TXTP", "STKGRV"}, {"DOCNO", "INV-7"}, {"AP", "12"}});
-    site.insertRow(Role::HQ, "STKGRVHEAD", header);
-    QMap<QString, QString> line = key;
-    line.insert({{"TXTP", "STKGRV"}, {"LINENO", "1"}, {"STOCKCODE", "TEA"}, {"RECVQTY", "2"}});
-    site.insertRow(Role::HQ, "STKGRVDETL", line);
-    const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "GRV100"}});
+    const qint64 id = testsupport::goodsReceivedNote(site);
     site.exec(Role::HQ, kRefuseWriteBack);
     site.runQueue();
     ASSERT_EQ(site.triggerStatus(id), "0");

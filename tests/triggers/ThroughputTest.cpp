@@ -3,6 +3,7 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
+#include "support/GoodsReceivedNote.h"
 #include "support/GroupRows.h"
 #include "support/SentCommands.h"
 #include "support/StockQueue.h"
@@ -145,12 +146,28 @@ void runQueueCheckingForeignKeys(TestSite& site) {
 
 }  // namespace
 
+namespace {
+
+struct FailedGroupCase {
+    const char* name;
+    bool noteAfter;  // a goods-received note waits behind the group's rows
+};
+
+void PrintTo(const FailedGroupCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedGroupCommit : public ::testing::TestWithParam<FailedGroupCase> {};
+
+}  // namespace
+
 // The branch refuses the group's commit for one row's change: nothing of the group stays, no
 // outcome reaches head office for it, and its rows are handled again one at a time, so only
-// the row at fault fails.
-TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
+// the row at fault fails. A note behind the group, which ends the group before it runs, is
+// written in the same tick.
+TEST_P(FailedGroupCommit, IsHandledAgainRowByRow) {
+    const FailedGroupCase& tc = GetParam();
     TestSite site;
     const QList<qint64> ids = stockQueue(site, 3);
+    const qint64 note = tc.noteAfter ? testsupport::goodsReceivedNote(site) : 0;
     const GroupRowsFor limits(50);
     site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
     site.exec(Role::Branch,
@@ -159,10 +176,12 @@ TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     site.exec(Role::Branch,
               "CREATE TRIGGER ProbeA2 AFTER INSERT ON STKMaster WHEN NEW.StockCode = 'A2' BEGIN "
               "INSERT INTO ProbeChild (Parent) VALUES ('none'); END");
-    QStringList headOffice;  // write-back commands, in order
+    QStringList headOffice;  // write-back commands of the group's rows, in order
+    const QString noteRow = QStringLiteral("RecID = '%1'").arg(note);
     db::DbConnection::setCommandObserver(
         [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
-            if (c.name() == QLatin1String("RemoteDB") && sql.startsWith("UPDATE SvrTrig"))
+            if (c.name() == QLatin1String("RemoteDB") && sql.startsWith("UPDATE SvrTrig") &&
+                !(tc.noteAfter && sql.endsWith(noteRow)))
                 headOffice << sql;
             (void)cmd;
         });
@@ -179,4 +198,14 @@ TEST(Throughput, AGroupWhoseBranchCommitFailsIsHandledAgainRowByRow) {
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode = 'A2'"), 0);
     EXPECT_EQ(site.count(Role::Branch, "STKMaster", "StockCode IN ('A1', 'A3')"), 2);
     EXPECT_EQ(site.count(Role::Branch, "ProbeChild"), 0);
+    if (!tc.noteAfter) return;
+    EXPECT_EQ(site.triggerStatus(note), "9") << site.triggerMessage(note).toStdString();
+    EXPECT_EQ(site.count(Role::Branch, "STKGRVHEAD", "GRVNO = 'GRV100'"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedGroupCommit,
+                         ::testing::Values(FailedGroupCase{"GroupOnly", false},
+                                           FailedGroupCase{"ThenAGoodsReceivedNote", true}),
+                         [](const ::testing::TestParamInfo<FailedGroupCase>& i) {
+                             return std::string(i.param.name);
+                         });
