@@ -55,10 +55,12 @@ std::optional<bool> atBranch(QStringList* deletes) {
     }
     *deletes << QStringLiteral("DELETE FROM PUROrdHdr  WHERE RecID = ") +
                     quote(QString::number(recId));
-    // The header goes by its RecID above; every other table of the order by the order key.
-    for (const OrderTable& t : orderTables())
-        if (t.name != QLatin1String("PUROrdHdr"))
-            *deletes << QStringLiteral("DELETE FROM ") + t.name + u' ' + orderKey();
+    // The header goes by its RecID above; every other table of the order by the order key, the
+    // diary and the header's own tables first.
+    for (const char* table :
+         {"PUROrdDiary", "PUROrdHdrRule", "PUROrdHdrClaim", "PUROrdHdrDis", "PUROrdDet",
+          "PUROrdDetClaim", "PUROrdDetDis", "PUROrdDetPrice", "PUROrdDetSizes"})
+        *deletes << QStringLiteral("DELETE FROM ") + QLatin1String(table) + u' ' + orderKey();
     return std::nullopt;
 }
 

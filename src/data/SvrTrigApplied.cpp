@@ -81,9 +81,11 @@ QString sta_ExistsQuery(bool embedded) {
     if (embedded)
         return QStringLiteral("SELECT COUNT(*) AS N") + added +
                QStringLiteral(" FROM pragma_table_info('SvrTrigApplied')");
+    // The connection's own schema: a table of that name in another schema is not the record.
     return QStringLiteral("SELECT COUNT(*) AS N") + added +
            QStringLiteral(
-               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED'");
+               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED' AND "
+               "TABLE_SCHEMA = SCHEMA_NAME()");
 }
 
 QString sta_CreateBatch(bool embedded) {

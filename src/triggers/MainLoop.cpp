@@ -30,7 +30,17 @@ std::unique_ptr<db::DbConnection> g_lock;  // holds the branch lock while the se
 // cannot be reached and the connect throws.
 bool g_lockLost = false;
 
-QString lockName() { return QStringLiteral("VORELAN Branch Server ") + sCO + u'/' + sBranch; }
+// A key as the data compares it, trailing blanks and case aside: "002" and "002 " are one
+// branch, so one lock (a server's lock names compare exactly).
+QString asCompared(const QString& key) {
+    qsizetype n = key.size();
+    while (n > 0 && key.at(n - 1) == u' ') --n;
+    return key.left(n).toUpper();
+}
+
+QString lockName() {
+    return QStringLiteral("VORELAN Branch Server ") + asCompared(sCO) + u'/' + asCompared(sBranch);
+}
 
 QString servedElsewhere(const QString& where) {
     return QStringLiteral("Branch ") + sCO + u'/' + sBranch +

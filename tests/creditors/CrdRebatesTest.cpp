@@ -174,3 +174,16 @@ TEST_F(CrdRebates, ScaleReadErrorFailsTheRowAndKeepsTheScale) {
     EXPECT_EQ(branchScale(), "1|1|1|1");
     EXPECT_TRUE(logged("SQL Error Reading Source Table : CRDRebateScale : "));
 }
+
+// A rebate number that is no number: SQL Server fails the read of the number column, so the
+// row fails, and never reads as a number head office lacks.
+TEST_F(CrdRebates, ARebateNumberThatIsNoNumberFailsTheRow) {
+    scale(Role::Branch, "7", 1, 1, 1);
+    const qint64 id = run("CRDRS", {{"Text1", "A"}});
+    EXPECT_EQ(site.triggerStatus(id), "2");
+    EXPECT_EQ(site.triggerMessage(id), "ERROR - For Scale Rebates : A");
+    EXPECT_TRUE(
+        logged("SQL Error Reading Source Table : CRDRebateScale : Conversion failed when "
+               "converting the varchar value to data type int."));
+    EXPECT_EQ(branchScale(), "1|1|1|1");
+}

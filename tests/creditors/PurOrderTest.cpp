@@ -1,5 +1,8 @@
+#include <QRegularExpression>
+
 #include "creditors/PurchasingSite.h"
 #include "creditors/SysPurOrder.h"
+#include "support/SentCommands.h"
 
 using namespace purtest;
 
@@ -113,6 +116,24 @@ TEST_F(PurOrder, AnOrderTheBranchLacksIsAddedWithoutTouchingStrayRows) {
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.count(Role::Branch, "PUROrdHdr", kOrder), 1);
     EXPECT_EQ(site.count(Role::Branch, "PUROrdDetPrice", "PriceCode = 'STRAY'"), 1);
+}
+
+// The branch's copy goes header first (by its record number), then the diary and the header's
+// own tables, then the lines and theirs: the statements and SQLError.TXT read in that order.
+TEST_F(PurOrder, TheBranchCopyIsDeletedHeaderDiaryAndHeaderTablesFirst) {
+    addOrder(Role::Branch, "O", "Old");
+    addOrder(Role::HQ, "O", "New");
+    QStringList deleted;
+    const testsupport::SentCommands sent(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+            if (c.name() != QLatin1String("Vorelan")) return;
+            static const QRegularExpression re(QStringLiteral(R"(DELETE FROM (PUROrd\w*) )"));
+            for (auto it = re.globalMatch(sql); it.hasNext();) deleted << it.next().captured(1);
+        });
+    EXPECT_EQ(site.triggerStatus(run()), "9");
+    EXPECT_EQ(deleted, QStringList({"PUROrdHdr", "PUROrdDiary", "PUROrdHdrRule", "PUROrdHdrClaim",
+                                    "PUROrdHdrDis", "PUROrdDet", "PUROrdDetClaim", "PUROrdDetDis",
+                                    "PUROrdDetPrice", "PUROrdDetSizes"}));
 }
 
 struct StatusCase {

@@ -13,6 +13,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/OdbcEngine.h"
 #include "platform/db/OdbcSupport.h"
 
@@ -149,6 +150,20 @@ TEST(OdbcSessionBatch, SqlServerReadsDatesAsYearMonthDay) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(odbcSessionBatch(QString::fromLatin1(c.dbms)).toStdString(), c.batch) << c.name;
+}
+
+// SQL Server refusing the branch lock that another server holds, by its lock time-out, is the
+// branch served elsewhere; any other failure of the statement is a failure.
+TEST(OdbcBranchLock, TheLockTimeOutIsARefusalAndNothingElse) {
+    struct Case {
+        const char* name;
+        int native;
+        bool refused;
+    } cases[] = {{"LockTimeOut", 1222, true},
+                 {"DeadlockVictim", 1205, false},
+                 {"PermissionDenied", 229, false},
+                 {"NoServerCode", 0, false}};
+    for (const auto& c : cases) EXPECT_EQ(sqlServerLockRefused(c.native), c.refused) << c.name;
 }
 
 // A caller's transaction inside a group is a savepoint in the words of the driver's server,

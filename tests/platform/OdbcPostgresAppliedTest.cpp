@@ -1,5 +1,5 @@
 // The record of applied trigger rows through the ODBC engine, on a real server: the statements
-// that SQL Server gets, run as they stand on the PostgreSQL stand-in.
+// that SQL Server gets, in the PostgreSQL stand-in's words (support/PostgresSite).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +10,11 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/OdbcEngine.h"
 #include "platform/db/OdbcSupport.h"
 #include "platform/host/Clock.h"
 #include "support/PostgresServer.h"
+#include "support/PostgresSite.h"
 
 using testsupport::PostgresServer;
 
@@ -27,12 +29,15 @@ class OdbcPostgresApplied : public ::testing::Test {
         s_server = new PostgresServer;
         ASSERT_TRUE(s_server->start()) << s_server->error().toStdString();
     }
+    void TearDown() override { db::setOdbcCommandRewriter({}); }
     static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(s_server && s_server->running());
+        // The server's own functions (SCHEMA_NAME()) in the stand-in's words.
+        db::setOdbcCommandRewriter(testsupport::postgresFromTransactSql);
         const db::ConnectSettings s = s_server->settings();
         branch = std::make_unique<db::DbConnection>(QStringLiteral("Vorelan"));
         branch->setConnector(QStringLiteral("SQLOLEDB.1"));
@@ -112,6 +117,30 @@ TEST_F(OdbcPostgresApplied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.value(7).message, "done");
     EXPECT_EQ(found.value(7).rowKey, "");
+}
+
+// The record is the table of the connection's own schema: a complete one of that name in
+// another schema does not hide the columns the own one lacks.
+TEST_F(OdbcPostgresApplied, ATableOfThatNameInAnotherSchemaIsNotTheRecord) {
+    branch->execute(QStringLiteral(
+        "DROP SCHEMA IF EXISTS archive CASCADE ; CREATE SCHEMA archive ; CREATE TABLE "
+        "archive.SvrTrigApplied (RecID INTEGER NOT NULL PRIMARY KEY, TxTp VARCHAR(10), "
+        "CreateDate VARCHAR(30), CreateTime VARCHAR(8), Status VARCHAR(1), ReturnMsg "
+        "VARCHAR(200), AppliedDate VARCHAR(10), AppliedTime VARCHAR(8), RowKey VARCHAR(80), "
+        "WrittenBack VARCHAR(1)) ; CREATE TABLE SvrTrigApplied (RecID INTEGER NOT NULL PRIMARY "
+        "KEY, TxTp VARCHAR(10) NOT NULL DEFAULT '', CreateDate VARCHAR(30) NOT NULL DEFAULT '', "
+        "CreateTime VARCHAR(8) NOT NULL DEFAULT '', Status VARCHAR(1) NOT NULL DEFAULT '', "
+        "ReturnMsg VARCHAR(200) NOT NULL DEFAULT '', AppliedDate VARCHAR(10) NOT NULL DEFAULT "
+        "'', AppliedTime VARCHAR(8) NOT NULL DEFAULT '')"));
+    SvrTrigApplied::sta_EnsureTable(*branch);
+    SvrTrigApplied::Applied a;
+    a.recId = 8;
+    a.txTp = QStringLiteral("STKMS");
+    a.status = QStringLiteral("9");
+    a.rowKey = QStringLiteral("STKMS|A");
+    EXPECT_NO_THROW(branch->execute(SvrTrigApplied::sta_InsertStatement(a)));
+    EXPECT_EQ(SvrTrigApplied::sta_Find(*branch, {8}).value(8).rowKey, "STKMS|A");
+    branch->execute(QStringLiteral("DROP SCHEMA archive CASCADE"));
 }
 
 namespace {

@@ -550,6 +550,157 @@ TEST_F(SqliteEngineTest, AnUpdateIsCheckedOnlyOnTheColumnsItAssigns) {
     EXPECT_EQ(rows(QStringLiteral("SELECT Code, Qty FROM Strict")), Rows{"TOO WIDE|7"});
 }
 
+namespace {
+
+struct ComparedCase {
+    const char* name;
+    const char* statement;  // run on two rows of Strict
+    const char* result;     // the rows read ("|" between them) or the count after a write; or
+    const char* state;      // nullptr: the SQLSTATE of the refusal
+    const char* message;    // part of the refusal's text
+};
+
+void PrintTo(const ComparedCase& c, std::ostream* os) { *os << c.name; }
+
+class StrictComparisons : public SqliteEngineTest,
+                          public ::testing::WithParamInterface<ComparedCase> {};
+
+}  // namespace
+
+// SQL Server converts a text compared with a number or date column (or reckoned with one) to
+// the column's type, and fails the statement when it does not convert, whatever rows it reads
+// or writes: a key that is no number never reads as "not found".
+TEST_P(StrictComparisons, ConvertTheTextToTheColumnsTypeOrRefuseAsSqlServer) {
+    const ComparedCase& c = GetParam();
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral(
+        "INSERT INTO Strict (Code, Qty, Price, Rate, Made) VALUES ('K42', 42, 1.5, 0.25, "
+        "'2026/12/17') ; INSERT INTO Strict (Code, Qty, Price, Rate, Made) VALUES ('K0', 0, 0, "
+        "0, '1900/01/01') ;"));
+    const QString sql = QString::fromUtf8(c.statement);
+    const bool read = sql.startsWith(QLatin1String("SELECT"));
+    try {
+        std::vector<std::string> got;
+        if (read) {
+            got = rows(sql);
+        } else {
+            m_conn->execute(sql);
+            got = rows(QStringLiteral("SELECT Code || ':' || Qty FROM Strict ORDER BY RecID"));
+        }
+        QStringList joined;
+        for (const auto& r : got) joined << QString::fromStdString(r);
+        EXPECT_FALSE(c.state) << "accepted";
+        EXPECT_EQ(joined.join(u'|').toStdString(), c.result ? c.result : "");
+    } catch (const EDatabaseError& e) {
+        ASSERT_TRUE(c.state) << e.message().toStdString();
+        EXPECT_EQ(e.sqlState().toStdString(), c.state);
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1String("ZQ"))) << e.message().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT Code || ':' || Qty FROM Strict ORDER BY RecID")),
+                  (std::vector<std::string>{"K42:42", "K0:0"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictComparisons,
+    ::testing::Values(
+        ComparedCase{"IntegerKeyOfDigits", "SELECT Code FROM Strict WHERE Qty = '42'", "K42",
+                     nullptr, nullptr},
+        ComparedCase{"IntegerKeyWithBlanksAround", "SELECT Code FROM Strict WHERE Qty = ' 42 '",
+                     "K42", nullptr, nullptr},
+        ComparedCase{"IntegerKeyBlankIsZero", "SELECT Code FROM Strict WHERE Qty = ''", "K0",
+                     nullptr, nullptr},
+        ComparedCase{"IntegerKeyOfAWord", "SELECT Code FROM Strict WHERE Qty = 'ZQA'", nullptr,
+                     "22018",
+                     "Conversion failed when converting the varchar value to data type "
+                     "int. Table 'Strict', column 'Qty'."},
+        ComparedCase{"IntegerKeyMatchingNoRow",
+                     "SELECT Code FROM Strict WHERE Code = 'none' AND Qty = 'ZQA'", nullptr,
+                     "22018", "to data type int"},
+        ComparedCase{"IntegerKeyWithAFraction", "SELECT Code FROM Strict WHERE Qty = '42.0'",
+                     nullptr, "22018", "to data type int"},
+        ComparedCase{"IntegerKeyBeyond32Bits", "SELECT Code FROM Strict WHERE Qty = '4294967296'",
+                     nullptr, "22003",
+                     "The conversion of the varchar value overflowed an int "
+                     "column."},
+        ComparedCase{"IdentityKeyOfAWord", "SELECT Code FROM Strict WHERE [RecID] = 'ZQA'", nullptr,
+                     "22018", "to data type bigint"},
+        ComparedCase{"IdentityKeyBeyond32Bits",
+                     "SELECT Code FROM Strict WHERE [RecID] = '4294967296'", "", nullptr, nullptr},
+        ComparedCase{"IdentityKeyOfDigits", "SELECT Code FROM Strict WHERE [RecID] = '2'", "K0",
+                     nullptr, nullptr},
+        ComparedCase{"ValueBeforeTheColumn", "SELECT Code FROM Strict WHERE 'ZQA' < Qty", nullptr,
+                     "22018", "to data type int"},
+        ComparedCase{"InAList", "SELECT Code FROM Strict WHERE Qty IN ('0', 'ZQA')", nullptr,
+                     "22018", "to data type int"},
+        ComparedCase{"InAListThatConverts",
+                     "SELECT Code FROM Strict WHERE Qty IN ('0', ' 42') ORDER BY RecID", "K42|K0",
+                     nullptr, nullptr},
+        ComparedCase{"JoinedByAnAlias",
+                     "SELECT a.Code FROM Strict a JOIN Strict b ON b.Code = a.Code AND b.Qty = "
+                     "'ZQA'",
+                     nullptr, "22018", "to data type int"},
+        ComparedCase{"InASubquery",
+                     "SELECT Code FROM Strict WHERE Code IN (SELECT Code FROM Strict WHERE Qty "
+                     ">= 'ZQA')",
+                     nullptr, "22018", "to data type int"},
+        ComparedCase{"NumericKeyOfDigits", "SELECT Code FROM Strict WHERE Price = '1.50'", "K42",
+                     nullptr, nullptr},
+        ComparedCase{"NumericKeyOfAWord", "SELECT Code FROM Strict WHERE Price = 'ZQA'", nullptr,
+                     "22018", "Error converting data type varchar to numeric."},
+        ComparedCase{"NumericKeyBlank", "SELECT Code FROM Strict WHERE Price = ''", nullptr,
+                     "22018", "to numeric"},
+        ComparedCase{"NumericKeyWithAnExponent", "SELECT Code FROM Strict WHERE Price = '1E0'",
+                     nullptr, "22018", "to numeric"},
+        ComparedCase{"FloatKeyWithAnExponent", "SELECT Code FROM Strict WHERE Rate = '25E-2'",
+                     "K42", nullptr, nullptr},
+        ComparedCase{"FloatKeyOfAWord", "SELECT Code FROM Strict WHERE Rate = 'ZQA'", nullptr,
+                     "22018", "Error converting data type varchar to float."},
+        ComparedCase{"DateKeyInTheSystemFormat",
+                     "SELECT Code FROM Strict WHERE Made = '2026/12/17'", "K42", nullptr, nullptr},
+        ComparedCase{"DateKeyBlankIsTheFirstDay", "SELECT Code FROM Strict WHERE Made = ''", "K0",
+                     nullptr, nullptr},
+        ComparedCase{"DateKeyOfAWord", "SELECT Code FROM Strict WHERE Made = 'ZQA'", nullptr,
+                     "22007",
+                     "Conversion failed when converting date and/or time from character string."},
+        ComparedCase{"DateKeyThatDoesNotExist", "SELECT Code FROM Strict WHERE Made > '2026/02/30'",
+                     nullptr, "22007", "date and/or time"},
+        ComparedCase{"DateRangeOfAWord",
+                     "SELECT Code FROM Strict WHERE Made BETWEEN '2026/01/01' AND 'ZQA'", nullptr,
+                     "22007", "date and/or time"},
+        ComparedCase{"TextKeyTakesAnyText", "SELECT Code FROM Strict WHERE Code = 'ZQA'", "",
+                     nullptr, nullptr},
+        ComparedCase{"LikeComparesText", "SELECT Code FROM Strict WHERE Qty LIKE '4%'", "K42",
+                     nullptr, nullptr},
+        ComparedCase{"DeleteByAWord", "DELETE FROM Strict WHERE Qty = 'ZQA'", nullptr, "22018",
+                     "to data type int"},
+        ComparedCase{"UpdateByAWord", "UPDATE Strict SET Code = 'X' WHERE Qty = 'ZQA'", nullptr,
+                     "22018", "to data type int"},
+        ComparedCase{"SetReckonsWithDigits", "UPDATE Strict SET Qty = Qty + '-2' WHERE Qty > 0",
+                     "K42:40|K0:0", nullptr, nullptr},
+        ComparedCase{"SetReckonsWithAWord", "UPDATE Strict SET Qty = Qty + 'ZQA' WHERE Qty > 0",
+                     nullptr, "22018", "to data type int"},
+        ComparedCase{"SetAssignsAWord", "UPDATE Strict SET Qty = 'ZQA' WHERE Code = 'K0'", nullptr,
+                     "22018", "to data type int"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bound text compared with a number column is converted and judged as a literal is.
+TEST_F(SqliteEngineTest, ABoundTextComparedWithANumberColumnConvertsOrIsRefused) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Code, Qty) VALUES ('K42', 42)"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Code FROM Strict WHERE Qty = :q"),
+                   {{QStringLiteral("q"), DbValue::fromText(QStringLiteral("42"))}}),
+              std::vector<std::string>{"K42"});
+    try {
+        rows(QStringLiteral("SELECT Code FROM Strict WHERE Qty = :q"),
+             {{QStringLiteral("q"), DbValue::fromText(QStringLiteral("ZQA"))}});
+        ADD_FAILURE() << "accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState().toStdString(), "22018");
+    }
+}
+
 // Statements of one shape share a translation and a prepared form; each runs with its own
 // values, wherever in the statement they stand (branches of an IF, Unicode texts, a function's
 // arguments), while numbers that are grammar (a width, TOP, ORDER BY a position) stay grammar.

@@ -82,6 +82,11 @@ QString statementText(const QString& text, const std::vector<SqlToken>& toks, si
             put(i, QStringLiteral("length"));
         } else if (isWord(text, t, "current_timestamp")) {
             put(i, QStringLiteral("localtimestamp(0)"));
+        } else if (isWord(text, t, "SCHEMA_NAME") && next(2) && isPunct(text, *next(1), u'(') &&
+                   isPunct(text, *next(2), u')')) {
+            put(i, QStringLiteral("current_schema()"));
+            end = toks[i + 2].start + toks[i + 2].len;
+            i += 2;
         } else if ((isWord(text, t, "GETDATE") || isWord(text, t, "SYSDATETIME")) && next(2) &&
                    isPunct(text, *next(1), u'(') && isPunct(text, *next(2), u')')) {
             put(i, QStringLiteral("localtimestamp(0)"));

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "data/DataUMod.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozBatch.h"
@@ -13,6 +14,7 @@
 #include "support/SentCommands.h"
 #include "support/StockQueue.h"
 #include "triggers/EngineQueue.h"
+#include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
 using namespace SysVoz;
@@ -328,4 +330,29 @@ TEST_P(EngineQueue, AConnectionFaultInAGroupLeavesNoneOfItsChanges) {
     EXPECT_EQ(site().triggerStatus(b), "9");
     EXPECT_EQ(site().count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'A'"), 1);
     EXPECT_EQ(site().count(Role::Branch, "SYSParameter", "ModCode = 'TST' AND ParamNo = 'B'"), 1);
+}
+
+// One branch, one lock, however its key is spelled: a server started for "002 " while another
+// serves "002" is refused, as the data would take both for one branch.
+TEST_P(EngineQueue, ABranchKeyWithTrailingBlanksIsTheSameBranchsLock) {
+    db::DbConnection& branch = site().session().data.Vorelan;
+    site().session().data.Connect_Branch_Vorelan();
+    db::DbConnection other(QStringLiteral("Other"));
+    other.setConnector(branch.connector());
+    other.setConnectString(branch.connectString());
+    other.setBaseFolder(branch.baseFolder());
+    other.connect();
+    site().session().data.CloseALLDatabases(QStringLiteral("N"));
+    QString where;
+    ASSERT_TRUE(other.takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    for (const char* spelled : {"002 ", "002   "}) {
+        SCOPED_TRACE(spelled);
+        sBranch = QString::fromLatin1(spelled);
+        QString message;
+        EXPECT_EQ(sc_TakeBranchLock(&message), BranchLock::Served);
+        EXPECT_TRUE(message.contains("is already served by another server"))
+            << message.toStdString();
+        sc_ReleaseBranchLock();
+    }
+    sBranch = QStringLiteral("002");
 }

@@ -79,6 +79,8 @@ QString sqlServerTakeLock(const QString& name) {
         .arg(quoted(name));
 }
 
+bool sqlServerLockRefused(int nativeError) { return nativeError == 1222; }
+
 QString sqlServerLockHeld(const QString& name) {
     return QStringLiteral(
                "SELECT CASE WHEN APPLOCK_MODE('public', %1, 'Session') = 'Exclusive' THEN 1 ELSE "

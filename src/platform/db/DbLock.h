@@ -43,6 +43,9 @@ qint64 lockKey(const QString& name);
 QString sqlServerTakeLock(const QString& name);
 QString sqlServerLockHeld(const QString& name);
 QString postgresTakeLock(const QString& name);
+// Whether a failure of the take statement is SQL Server refusing a lock that another session
+// holds: besides its status it may raise its lock time-out (1222).
+bool sqlServerLockRefused(int nativeError);
 QString postgresLockHeld(const QString& name);
 
 }  // namespace db

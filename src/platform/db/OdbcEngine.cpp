@@ -389,7 +389,12 @@ class OdbcEngine final : public DbEngine {
         *where = (postgres ? QStringLiteral("advisory lock ") + QString::number(lockKey(name))
                            : QStringLiteral("application lock '") + name + u'\'') +
                  QStringLiteral(" on the branch database");
-        const bool taken = lockAnswer(postgres ? postgresTakeLock(name) : sqlServerTakeLock(name));
+        bool taken = false;
+        try {
+            taken = lockAnswer(postgres ? postgresTakeLock(name) : sqlServerTakeLock(name));
+        } catch (const EDatabaseError& e) {
+            if (postgres || !sqlServerLockRefused(e.nativeError())) throw;
+        }
         if (taken) m_lockName = name;
         return taken;
     }

@@ -14,6 +14,7 @@
 #include "platform/db/DbLock.h"
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteCompares.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -485,12 +486,69 @@ class SqliteEngine final : public DbEngine {
 
     // Prepared forms by statement shape, with where their values go. Preparing a wide insert
     // costs far more than running it, and a tick sends the same few shapes row after row.
+    // The values a statement compares with columns, and the rules of those columns as of a
+    // schema version.
+    struct Comparisons {
+        std::vector<strict::Compared> values;
+        std::vector<std::pair<QString, strict::ColumnRule>> rules;  // per value: table, rule
+        int version = -2;
+    };
     struct Prepared {
         sqlite3_stmt* stmt = nullptr;
         strict::WritePlan plan;  // checked: its values are checked here before it runs
         std::shared_ptr<const strict::TableRules> rules;
         std::vector<int> columns;  // the rule of each assigned column
+        Comparisons compared;
     };
+
+    // SQL Server converts a text compared with a number or date column to the column's type,
+    // and fails the statement when it does not convert, whatever rows it reads or writes. A
+    // shaped statement's values that convert are compared as SQL Server takes them.
+    void checkCompared(Comparisons& c, std::vector<DbValue>& values,
+                       const std::vector<Param>& params, const tsql::Statement& st) {
+        if (c.values.empty()) return;
+        const int version = schemaVersion();
+        if (version != c.version) {
+            c.rules.clear();
+            for (const strict::Compared& v : c.values) {
+                std::pair<QString, strict::ColumnRule> found;
+                for (const QString& table : v.tables) {
+                    const auto t = m_rules->table(m_db, table, version);
+                    if (!t->byName.contains(v.column.toCaseFolded())) continue;
+                    found = {t->name, t->compared(v.column)};
+                    break;
+                }
+                c.rules.push_back(std::move(found));
+            }
+            c.version = version;
+        }
+        for (size_t k = 0; k < c.values.size(); ++k) {
+            const strict::ColumnRule& rule = c.rules[k].second;
+            if (rule.kind == strict::ColumnRule::Kind::Free ||
+                rule.kind == strict::ColumnRule::Kind::Text)
+                continue;
+            const strict::Compared& v = c.values[k];
+            DbValue* bound = nullptr;
+            const DbValue* value = nullptr;
+            if (v.param > 0) {
+                if (size_t(v.param) > values.size()) continue;
+                value = bound = &values[size_t(v.param) - 1];
+            } else if (!v.literal) {
+                for (const Param& p : params)
+                    if (QString::fromUtf8(p.name).compare(v.text, Qt::CaseInsensitive) == 0)
+                        value = p.value;
+                if (!value) continue;
+            }
+            if (value && value->kind != DbValue::Kind::Text) continue;
+            DbValue taken;
+            const strict::Failure f =
+                strict::converted(c.rules[k].first, rule, value ? value->text : v.text, &taken);
+            if (f.state)
+                throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
+                                     QLatin1String(f.state), SQLITE_CONSTRAINT, false);
+            if (bound) *bound = std::move(taken);
+        }
+    }
     static constexpr int kPreparedMax = 256;
     QHash<QString, Prepared> m_prepared;
 
@@ -555,6 +613,7 @@ class SqliteEngine final : public DbEngine {
             return nullptr;
         }
         p.plan = strict::planFor(shapeSql);
+        p.compared.values = strict::comparedValues(shapeSql);
         if (p.plan.checked && m_guard->writesOnly(p.plan.table)) {
             p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
             p.columns = strict::columnsOf(p.plan, *p.rules);
@@ -592,6 +651,7 @@ class SqliteEngine final : public DbEngine {
         Prepared* p = preparedFor(shapeSql);
         if (!p) return false;
         sqlite3_stmt* stmt = p->stmt;
+        checkCompared(p->compared, values, {}, st);
         if (p->plan.checked) {
             // Another connection may have changed the table's columns since.
             const int version = schemaVersion();
@@ -714,6 +774,11 @@ class SqliteEngine final : public DbEngine {
             return;
         }
         if (params.empty() && runShared(st, out)) return;
+        {
+            Comparisons compared{strict::comparedValues(st.sql), {}, -2};
+            std::vector<DbValue> none;
+            checkCompared(compared, none, params, st);
+        }
         bool altered = false;
         const QByteArray sql = st.sql.toUtf8();
         const char* p = sql.constData();

@@ -318,6 +318,98 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
 
 namespace {
 
+// Digits, with a sign and blanks around, as SQL Server reads a text into a number: a point
+// (`point`) and an exponent (`exponent`) only where the type takes them.
+bool numberText(const QString& text, bool point, bool exponent) {
+    qsizetype i = 0, n = text.size();
+    while (i < n && text.at(i) == u' ') ++i;
+    while (n > i && text.at(n - 1) == u' ') --n;
+    auto digit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    qsizetype digits = 0;
+    while (digit(i)) ++i, ++digits;
+    if (point && i < n && text.at(i) == u'.') {
+        ++i;
+        while (digit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (exponent && i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        ++i;
+        if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    return i == n;
+}
+
+DbValue numberOf(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qint64 i = t.toLongLong(&ok);
+    if (ok) return DbValue::fromInt(i);
+    return DbValue::fromReal(t.toDouble());
+}
+
+}  // namespace
+
+Failure converted(const QString& table, const ColumnRule& r, const QString& text, DbValue* taken) {
+    *taken = DbValue::fromText(text);
+    // A text that does not convert is refused as a text written into the column is.
+    Cell asText;
+    asText.type = SQLITE_TEXT;
+    asText.text = text;
+    switch (r.kind) {
+        case Kind::Integer: {
+            if (blank(text)) {
+                *taken = DbValue::fromInt(0);
+                return {};
+            }
+            if (!numberText(text, false, false)) return check(table, r, asText);
+            bool ok = false;
+            const qint64 v = text.trimmed().toLongLong(&ok);
+            if (!ok || v < r.min || v > r.max) {
+                const QLatin1String type(r.typeName);
+                return {"22003",
+                        QStringLiteral("The conversion of the varchar value overflowed %1 %2 "
+                                       "column.")
+                                .arg(type == QLatin1String("int") ? u"an" : u"a", type) +
+                            where(table, r)};
+            }
+            *taken = DbValue::fromInt(v);
+            return {};
+        }
+        case Kind::Numeric:
+            if (!numberText(text, true, false)) return check(table, r, asText);
+            *taken = numberOf(text);
+            return {};
+        case Kind::Float:
+            if (blank(text)) {
+                *taken = DbValue::fromReal(0);
+                return {};
+            }
+            if (!numberText(text, true, true)) return check(table, r, asText);
+            *taken = DbValue::fromReal(text.trimmed().toDouble());
+            return {};
+        case Kind::Date:
+            if (blank(text)) {
+                *taken = DbValue::fromText(QStringLiteral("1900/01/01"));
+                return {};
+            }
+            return check(table, r, asText);
+        default:
+            return {};
+    }
+}
+
+ColumnRule TableRules::compared(const QString& column) const {
+    const auto it = byName.constFind(column.toCaseFolded());
+    if (it == byName.constEnd()) return {};
+    if (*it == identity) return ruleFor(cols[size_t(*it)].name, QStringLiteral("BIGINT"));
+    return cols[size_t(*it)];
+}
+
+namespace {
+
 Cell cellOf(sqlite3_value* v) {
     Cell c;
     c.type = sqlite3_value_type(v);
@@ -687,7 +779,10 @@ std::shared_ptr<const TableRules> FileRules::table(sqlite3* db, const QString& n
     forEachColumn(db, name, [&](const QString& col, const QString& type, bool key) {
         t->found = true;
         ColumnRule r = ruleFor(col, type);
-        if (key && r.kind == Kind::Integer) r.kind = Kind::Free;  // the identity key
+        if (key && r.kind == Kind::Integer) {  // the identity key
+            r.kind = Kind::Free;
+            t->identity = int(t->cols.size());
+        }
         t->byName.insert(col.toCaseFolded(), int(t->cols.size()));
         t->affinity.push_back(affinityOf(type));
         t->cols.push_back(std::move(r));
@@ -697,8 +792,6 @@ std::shared_ptr<const TableRules> FileRules::table(sqlite3* db, const QString& n
 }
 
 // ---- plans ---------------------------------------------------------------------------------
-
-namespace {
 
 QString nameOf(QStringView token) {
     if (token.size() >= 2 &&
@@ -710,8 +803,6 @@ QString nameOf(QStringView token) {
     }
     return token.toString();
 }
-
-}  // namespace
 
 WritePlan planFor(const QString& sql) {
     using K = tsql::SqlToken::Kind;

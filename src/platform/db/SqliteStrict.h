@@ -67,6 +67,11 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v);
 bool needsFix(const ColumnRule& r, const Cell& v);
 DbValue fixed(const ColumnRule& r, const Cell& v);
 
+// A text that SQL Server converts to a number or date column's type because a statement
+// compares it with the column (or reckons with it): why SQL Server refuses it; when it takes
+// it, *taken is the value as the engine should compare it ('' is 0, ' 42' is 42).
+Failure converted(const QString& table, const ColumnRule& r, const QString& text, DbValue* taken);
+
 // The columns of one table of a database file, with their rules and affinities.
 struct TableRules {
     QString name;
@@ -75,6 +80,9 @@ struct TableRules {
     std::vector<ColumnRule> cols;
     std::vector<Affinity> affinity;
     QHash<QString, int> byName;  // case-folded column name -> cols
+    int identity = -1;           // the identity key (its rule Free: no statement writes it)
+    // The rule of a column as a value compared with it converts; Free for none or a text.
+    ColumnRule compared(const QString& column) const;
 };
 
 // The rules of one database file, shared by its connections and read once while the file's
@@ -108,6 +116,8 @@ struct WritePlan {
     QString probe;
 };
 WritePlan planFor(const QString& shapedSql);
+// A name as a statement writes it ("x", [x], `x` or x), without its quotes.
+QString nameOf(QStringView token);
 
 // Checks the values a planned statement writes, only the columns it assigns, before it runs;
 // values SQL Server would store otherwise (blanks beyond a width, a scale) are changed in place.
