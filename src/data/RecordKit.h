@@ -156,4 +156,36 @@ QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     return out;
 }
 
+// The skeleton of a record class R, made from its slot table R::fieldSlots(): the result of its
+// checks and its statement, its column list, clearing its fields, their quoted values and
+// copying them from a row.
+template <class R>
+class Record {
+  public:
+    using Slot = FieldSlot<R>;
+
+    QString zErrorCode, zErrorMessage, zReturnSQL;
+
+    static const TableCopy::Columns& columns() {
+        static const TableCopy::Columns c = columnsOf(R::fieldSlots());
+        return c;
+    }
+    // Fills the fields from the current row of a read of the table, but the named columns, which
+    // keep their values. A column the row lacks, or a value that will not convert, throws naming
+    // the table and column.
+    void copyFrom(const db::DbQuery& row, const QString& table, const QStringList& kept = {}) {
+        assignFields(static_cast<R&>(*this), slotsExcept(R::fieldSlots(), kept), row, table);
+    }
+
+  protected:
+    // Every field of the slot table empty or 0, and no statement.
+    void clearSlots() {
+        clearFields(static_cast<R&>(*this), R::fieldSlots());
+        zReturnSQL.clear();
+    }
+    QStringList slotValues() const {
+        return fieldValues(static_cast<const R&>(*this), R::fieldSlots());
+    }
+};
+
 }  // namespace RecordKit

@@ -54,7 +54,6 @@ Applied fromRow(const db::DbQuery& q) {
     return a;
 }
 
-bool g_noteRecording = false;
 QString g_lastPurge;  // the branch date of the last removal of old records
 
 QString fieldText(const db::DbQuery& q, const char* column) {
@@ -227,10 +226,7 @@ QString sta_MarkStatement(const QList<qint64>& recIDs) {
            ids.join(u',') + u')';
 }
 
-void sta_SetNoteRecording(bool on) { g_noteRecording = on; }
-
 QString sta_NoteStatement(const QString& status, const QString& message) {
-    if (!g_noteRecording) return {};
     return sta_InsertStatement(sta_Row(status, message), true);
 }
 

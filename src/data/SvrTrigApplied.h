@@ -68,10 +68,8 @@ QString sta_InsertStatement(const Applied& a, bool replace = false);
 // remove them. Empty for no RecID.
 QString sta_MarkStatement(const QList<qint64>& recIDs);
 
-// The row the dispatcher has in hand is recorded by a writer that commits it itself (the
-// goods-received note): the writer adds sta_NoteStatement to its own transaction.
-void sta_SetNoteRecording(bool on);
-// The record of the row in hand with this outcome; empty when no row is being recorded.
+// The record of the row in hand with this outcome, for a writer that commits the row itself (the
+// goods-received note): the writer adds it to its own transaction.
 QString sta_NoteStatement(const QString& status, const QString& message);
 
 // The removal of the marked records older than the retention, once a day (empty on the day's

@@ -58,13 +58,7 @@ bool sg_LocalVPN_ExecSQL() {
 
 BranchBatch::BranchBatch(int perPiece) : m_perPiece(qMax(1, perPiece)) {}
 
-BranchBatch::~BranchBatch() {
-    if (!m_open) return;
-    try {
-        vData->Vorelan.rollback();
-    } catch (...) {
-    }
-}
+BranchBatch::~BranchBatch() = default;
 
 bool BranchBatch::add(const QString& sql) {
     if (m_failed) return false;
@@ -75,12 +69,13 @@ bool BranchBatch::add(const QString& sql) {
 
 bool BranchBatch::finish() {
     if (m_failed || !send()) return false;
-    if (!m_open) return true;
-    m_open = false;
+    if (!m_tx) return true;
     try {
-        vData->Vorelan.commit();
+        m_tx->commit();
+        m_tx.reset();
         return true;
     } catch (const db::EDatabaseError& e) {
+        m_tx.reset();
         m_failed = true;
         sg_ReportFailedRun(m_last, e.message(), kExecPrefix, true);
         return false;
@@ -96,10 +91,7 @@ bool BranchBatch::send() {
     db::DbConnection& conn = vData->Vorelan;
     db::DbQuery& q = vData->vUpdSQL;
     try {
-        if (!m_open) {
-            conn.startTransaction();
-            m_open = true;
-        }
+        if (!m_tx) m_tx.emplace(conn);
         q.setConnection(&conn);
         q.SQL = QStringList{piece};
         q.clearParams();
@@ -108,13 +100,7 @@ bool BranchBatch::send() {
     } catch (const std::exception& e) {
         const QString dbMessage = db::messageOf(e);
         m_failed = true;
-        if (m_open) {
-            m_open = false;
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
+        m_tx.reset();  // what the batch sent goes back
         sg_ReportFailedRun(piece, dbMessage, kExecPrefix, true);
         return false;
     }

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "platform/db/DbConnection.h"
 
 // The SQL buffers of SysVoz run as batches on the data module's connections: the branch
 // database, the common database and the branch VPN database.
@@ -38,8 +41,9 @@ class BranchBatch {
     bool send();
     int m_perPiece;
     QStringList m_piece;
-    QString m_last;  // the piece sent last
-    bool m_open = false, m_failed = false;
+    QString m_last;                         // the piece sent last
+    std::optional<db::DbTransaction> m_tx;  // from the first piece sent until finish()
+    bool m_failed = false;
 };
 
 // Sees the text of every batch that sg_ExecSQL runs (benchmarks replay them); empty: none.

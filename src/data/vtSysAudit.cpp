@@ -8,12 +8,9 @@ namespace vtSysAudit {
 
 using SysVoz::sg_Trim;
 
-namespace {
-
-using Slot = RecordKit::FieldSlot<TSysAudit>;
 using T = TSysAudit;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", -1, &T::zCO},
         {"Branch", -1, &T::zBranch},
@@ -37,8 +34,6 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
-}  // namespace
-
 const QString& SysAuditColumnText() {
     static const QString text = QStringLiteral(
         "[CO], [Branch], [ModCode], [FormCode], [Account], [StockCode], [LinkCode], "
@@ -48,14 +43,10 @@ const QString& SysAuditColumnText() {
     return text;
 }
 
-const TableCopy::Columns& SysAuditColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& SysAuditColumns() { return T::columns(); }
 
 void TSysAudit::Prepare() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zFoundRecID = 0;
 }
 
@@ -70,8 +61,7 @@ QString TSysAudit::GenerateSQL() {
         {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
     if (!checks.ok()) return checks.result();
     zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
-                 QStringLiteral(" ) VALUES ( ") +
-                 RecordKit::fieldValues(*this, fieldSlots()).join(u',') + u')';
+                 QStringLiteral(" ) VALUES ( ") + slotValues().join(u',') + u')';
     return zErrorCode;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "data/RecordKit.h"
 #include "data/TableCopy.h"
 
 // Audit rows of the branch table SYSAUDIT: one per inserted or deleted record and per watched
@@ -16,8 +17,10 @@ const TableCopy::Columns& SysAuditColumns();
 
 // One SYSAUDIT row. Create, Prepare, assign the fields, GenerateSQL; on "0" the INSERT is in
 // zReturnSQL (without " ;", which sg_AddSQL adds).
-class TSysAudit {
+class TSysAudit : public RecordKit::Record<TSysAudit> {
   public:
+    static const QVector<Slot>& fieldSlots();  // the fields and their columns, in statement order
+
     TSysAudit() = default;
     virtual ~TSysAudit() = default;
 
@@ -26,9 +29,6 @@ class TSysAudit {
     // message. Fills empty stamps with today, now, "ruZARiZid" and "00-00-00-00" either way.
     QString GenerateSQL();
 
-    QString zErrorCode;
-    QString zErrorMessage;
-    QString zReturnSQL;
     qint64 zFoundRecID = 0;
     QString zCO, zBranch, zMODCode, zFormCode, zAccount, zStockCode, zLinkCode, zDescription1;
     QString zFieldName, zFieldDesc, zOldText, zNewText;

@@ -20,7 +20,6 @@ namespace {
 // The values of one run.
 DebPostings::Header g_header;
 QString g_docType, g_stampDate, g_stampTime;
-vtDebTxan::TDebTxan* g_record = nullptr;
 bool g_isProcessedFailed = false;
 
 QString fiveConditions() {
@@ -126,8 +125,7 @@ bool sud_CheckTotals() {
     return true;
 }
 
-bool sud_WriteDebTxan() {
-    vtDebTxan::TDebTxan& t = *g_record;
+bool sud_WriteDebTxan(vtDebTxan::TDebTxan& t) {
     const DebPostings::Header& h = g_header;
     DebPostings::fillLedgerRow(t, h, h.co, sTrigBranch, g_docType);
     t.zSubAccount = h.account;
@@ -148,9 +146,9 @@ bool sud_WriteDebTxan() {
     return append(t.GenerateSQL(), t.zReturnSQL);
 }
 
-bool sud_PostTransactions() {
+bool sud_PostTransactions(vtDebTxan::TDebTxan& record) {
     sg_ClearSQL(1);
-    if (!sud_WriteDebTxan()) {
+    if (!sud_WriteDebTxan(record)) {
         sg_ClearSQL(1);
         return false;
     }
@@ -190,12 +188,10 @@ bool sud_Process() {
         g_stampDate = sg_GetDate(0);
         g_stampTime = sg_GetTime();
         vtDebTxan::TDebTxan record;
-        g_record = &record;
         g_docType = g_header.drCr == QLatin1String("D")   ? QStringLiteral("I")
                     : g_header.drCr == QLatin1String("C") ? QStringLiteral("C")
                                                           : QString();
-        ok = sud_PostTransactions();
-        g_record = nullptr;
+        ok = sud_PostTransactions(record);
     }
     return ok;
 }

@@ -5,6 +5,10 @@
 // The posting of a point-of-sale sale or return into the branch's debtor ledger, after the
 // document's upload: the document row and, but for exactly "POSASL" and "POSART", the contra
 // payment row that settles it on the account.
+namespace vtDebTxan {
+class TDebTxan;
+}
+
 namespace SysPOSCSH {
 
 // The handler entry: true when the rows were committed (status "9", "Transactions Successfull");
@@ -17,7 +21,8 @@ bool sud_ReadSourceDoc();
 bool sud_isProcessed();
 bool sud_CheckTotals();
 bool sud_GetDebtorType(const QString& Account);
-bool sud_PostTransactions();
-bool sud_WriteDebTxan();
+// The ledger rows go through `record`, one record for the posting's rows.
+bool sud_PostTransactions(vtDebTxan::TDebTxan& record);
+bool sud_WriteDebTxan(vtDebTxan::TDebTxan& record);
 
 }  // namespace SysPOSCSH

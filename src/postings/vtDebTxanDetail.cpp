@@ -6,12 +6,9 @@
 
 namespace vtDebTxanDetail {
 
-namespace {
-
 using T = TDebTxanDetail;
-using Slot = RecordKit::FieldSlot<T>;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", -1, &T::zCO},
         {"Branch", -1, &T::zBranch},
@@ -40,22 +37,20 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
+namespace {
+
 QString insert(const T& rec) {
     return DocRecords::insertSql(QStringLiteral("DebTxanDetail"), DebTxanDetailColumns(),
-                                 RecordKit::fieldValues(rec, fieldSlots())) +
+                                 RecordKit::fieldValues(rec, T::fieldSlots())) +
            u';';
 }
 
 }  // namespace
 
-const TableCopy::Columns& DebTxanDetailColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& DebTxanDetailColumns() { return T::columns(); }
 
 void TDebTxanDetail::Prepare() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zFoundRecID = 0;
 }
 

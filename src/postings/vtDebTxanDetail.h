@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/RecordKit.h"
 #include "data/TableCopy.h"
 
 // One debtor allocation: the link between a payment and a document it settles, written as a
@@ -14,8 +15,10 @@ const TableCopy::Columns& DebTxanDetailColumns();
 
 // Create once; per allocation: Prepare, set the fields, GenerateSQL; on "0" zReturnSQL holds the
 // two inserts, one a line, for the caller's SQL buffer.
-class TDebTxanDetail {
+class TDebTxanDetail : public RecordKit::Record<TDebTxanDetail> {
   public:
+    static const QVector<Slot>& fieldSlots();  // the fields and their columns, in statement order
+
     TDebTxanDetail() = default;
     virtual ~TDebTxanDetail() = default;
 
@@ -26,9 +29,6 @@ class TDebTxanDetail {
     // Blank stamps are filled either way.
     QString GenerateSQL();
 
-    QString zErrorCode;
-    QString zErrorMessage;
-    QString zReturnSQL;
     qint64 zFoundRecID = 0;
     QString zCO, zBranch, zAccount, zSourceBranch, zTranDate, zSourceTxTp, zSourceDocNo, zTxTp,
         zDocNo, zReference, zDetails, zDrCr, zStatus, zDocDate, zDTODate, zDTOTime, zDTOUser,

@@ -7,12 +7,9 @@
 
 namespace vtDebTxan {
 
-namespace {
-
-using Slot = RecordKit::FieldSlot<TDebTxan>;
 using T = TDebTxan;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", -1, &T::zCO},
         {"Branch", -1, &T::zBranch},
@@ -75,12 +72,7 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
-}  // namespace
-
-const TableCopy::Columns& DEBTxanColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& DEBTxanColumns() { return T::columns(); }
 
 QString DEBTxanInsert(const QStringList& quotedValues) {
     return QStringLiteral("INSERT INTO DEBTxan ( ") + TableCopy::bracketed(DEBTxanColumns()) +
@@ -88,8 +80,7 @@ QString DEBTxanInsert(const QStringList& quotedValues) {
 }
 
 void TDebTxan::ClearFields() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zForceInsert = false;
     zFoundRecID = 0;
 }
@@ -123,7 +114,7 @@ void TDebTxan::Validate(DebCopy::Checks& checks) {
 void TDebTxan::BuildSQL() {
     // A ledger row is always inserted; a forced insert forgets any row found before.
     if (zForceInsert) zFoundRecID = 0;
-    zReturnSQL = DEBTxanInsert(RecordKit::fieldValues(*this, fieldSlots()));
+    zReturnSQL = DEBTxanInsert(slotValues());
 }
 
 }  // namespace vtDebTxan

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/RecordKit.h"
 #include "data/TableCopy.h"
 
 // One row of the branch's debtor ledger DEBTxan, and the column table of that table.
@@ -19,8 +20,10 @@ QString DEBTxanInsert(const QStringList& quotedValues);
 
 // Create one per handler call; per ledger row: Prepare, set the fields, GenerateSQL; on "0" the
 // INSERT is in zReturnSQL for the caller's SQL buffer, else the result is the error text.
-class TDebTxan {
+class TDebTxan : public RecordKit::Record<TDebTxan> {
   public:
+    static const QVector<Slot>& fieldSlots();  // the fields and their columns, in statement order
+
     TDebTxan() = default;
     virtual ~TDebTxan() = default;
 
@@ -31,9 +34,6 @@ class TDebTxan {
     // Blank posting date and stamps are filled either way.
     QString GenerateSQL();
 
-    QString zErrorCode;
-    QString zErrorMessage;
-    QString zReturnSQL;
     qint64 zFoundRecID = 0;
     bool zForceInsert = false;
 

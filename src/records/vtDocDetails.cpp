@@ -6,12 +6,9 @@
 
 namespace vtDocDetails {
 
-namespace {
-
 using T = TDocDetails;
-using Slot = RecordKit::FieldSlot<T>;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", 10, &T::zCO},
         {"Branch", 10, &T::zBranch},
@@ -152,7 +149,7 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
-const DocRecords::TableCodes& tables() {
+const DocRecords::TableCodes& T::tables() {
     static const DocRecords::TableCodes t = {
         {QStringLiteral("DOC"), QStringLiteral("DOCDetails")},
         {QStringLiteral("ORD"), QStringLiteral("ORDDetails")},
@@ -162,16 +159,10 @@ const DocRecords::TableCodes& tables() {
     return t;
 }
 
-}  // namespace
-
-const TableCopy::Columns& DocDetailsColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& DocDetailsColumns() { return T::columns(); }
 
 void TDocDetails::ClearFields() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zFoundRecID = 0;
     zDocTable = QStringLiteral("DOC");
     zDispatchItem = QStringLiteral("N");
@@ -179,11 +170,7 @@ void TDocDetails::ClearFields() {
 
 void TDocDetails::Prepare() { ClearFields(); }
 
-QString TDocDetails::GenerateSQL() {
-    if (!Validate()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
-    BuildSQL();
-    return zErrorCode;
-}
+QString TDocDetails::GenerateSQL() { return generate(Validate()); }
 
 bool TDocDetails::Validate() {
     using SysVoz::sg_Trim;
@@ -195,20 +182,13 @@ bool TDocDetails::Validate() {
         checks.fail(sg_Trim(zDocNo).isEmpty(), "4", "[vtDocDetails]-Document Number is Blank") &&
         checks.fail(sg_Trim(zAccount).isEmpty(), "5", "[vtDocDetails]-Account is Blank") &&
         // A code that names no table would give a statement without one.
-        checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "3",
-                    "[vtDocDetails]-Document Table Code is Invalid");
+        checks.fail(table().isEmpty(), "3", "[vtDocDetails]-Document Table Code is Invalid");
     return checks.ok();
-}
-
-void TDocDetails::BuildSQL() {
-    zReturnSQL =
-        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocDetailsColumns(),
-                              RecordKit::fieldValues(*this, fieldSlots()));
 }
 
 void copyFields(TDocDetails& rec, const db::DbQuery& row, const QString& table,
                 const QStringList& kept) {
-    RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
+    rec.copyFrom(row, table, kept);
 }
 
 }  // namespace vtDocDetails

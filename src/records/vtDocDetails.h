@@ -5,6 +5,7 @@
 
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
+#include "records/DocRecords.h"
 
 // One stock line of a document (DOCDetails and the tables of its layout), its texts cut to the
 // widths of their columns.
@@ -14,8 +15,12 @@ namespace vtDocDetails {
 const TableCopy::Columns& DocDetailsColumns();
 
 // One object serves every line of a document: per line Prepare, set the fields, GenerateSQL.
-class TDocDetails {
+class TDocDetails : public DocRecords::Document<TDocDetails> {
   public:
+    // The fields and their columns, in statement order; the tables the codes name.
+    static const QVector<Slot>& fieldSlots();
+    static const DocRecords::TableCodes& tables();
+
     TDocDetails() = default;
     virtual ~TDocDetails() = default;
 
@@ -23,9 +28,7 @@ class TDocDetails {
     // "0", or the code of the first failing check, " - " and its message.
     QString GenerateSQL();
 
-    QString zErrorCode, zErrorMessage, zReturnSQL;
     int zFoundRecID = 0;
-    QString zDocTable;
 
     QString zCO, zBranch, zTxTp, zTillNo, zDocNo, zAccount, zTranDate, zStockCode, zLinkCode,
         zDescription1, zDescription2, zDiscountType, zVATCode, zVATIndicator, zWh, zSalesRep, zDept,
@@ -55,7 +58,6 @@ class TDocDetails {
   private:
     void ClearFields();
     bool Validate();
-    void BuildSQL();
 };
 
 // Fills the column fields from the current row of a read of the table, but the named columns,

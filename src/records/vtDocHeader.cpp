@@ -8,12 +8,9 @@
 
 namespace vtDocHeader {
 
-namespace {
-
 using T = TDocHeader;
-using Slot = RecordKit::FieldSlot<T>;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", -1, &T::zCO},
         {"Branch", -1, &T::zBranch},
@@ -152,7 +149,7 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
-const DocRecords::TableCodes& tables() {
+const DocRecords::TableCodes& T::tables() {
     static const DocRecords::TableCodes t = {{QStringLiteral("DOC"), QStringLiteral("DOCHeader")},
                                              {QStringLiteral("ORD"), QStringLiteral("ORDHeader")},
                                              {QStringLiteral("TMP"), QStringLiteral("TempHeader")}};
@@ -161,12 +158,7 @@ const DocRecords::TableCodes& tables() {
 
 using SqlValues::quote;
 
-}  // namespace
-
-const TableCopy::Columns& DocHeaderColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& DocHeaderColumns() { return T::columns(); }
 
 TDocHeader::TDocHeader(db::DbConnection* xDatabase)
     : zDatabase(xDatabase), zQuery(xDatabase, QStringLiteral("zQuery")) {
@@ -175,8 +167,7 @@ TDocHeader::TDocHeader(db::DbConnection* xDatabase)
 }
 
 void TDocHeader::ClearFields() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zDocTable = QStringLiteral("DOC");
     zCheckDups = QStringLiteral("Y");
     zStatus = QStringLiteral("0");
@@ -191,10 +182,7 @@ void TDocHeader::Prepare() { ClearFields(); }
 QString TDocHeader::GenerateSQL() {
     zErrorCode = QStringLiteral("0");
     zErrorMessage.clear();
-    if (!Validate() || (zCheckDups == QLatin1String("Y") && !CheckDuplicate()))
-        return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
-    BuildSQL();
-    return zErrorCode;
+    return generate(Validate() && (zCheckDups != QLatin1String("Y") || CheckDuplicate()));
 }
 
 bool TDocHeader::Validate() {
@@ -203,8 +191,7 @@ bool TDocHeader::Validate() {
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank") &&
         checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank") &&
         checks.fail(sg_Trim(zDocTable).isEmpty(), "3", "Document Table Code is Blank") &&
-        checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "4",
-                    "Document Table Code is Invalid");
+        checks.fail(table().isEmpty(), "4", "Document Table Code is Invalid");
     return checks.ok();
 }
 
@@ -234,15 +221,9 @@ bool TDocHeader::CheckDuplicate() {
     return true;
 }
 
-void TDocHeader::BuildSQL() {
-    zReturnSQL =
-        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocHeaderColumns(),
-                              RecordKit::fieldValues(*this, fieldSlots()));
-}
-
 void copyFields(TDocHeader& rec, const db::DbQuery& row, const QString& table,
                 const QStringList& kept) {
-    RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
+    rec.copyFrom(row, table, kept);
 }
 
 }  // namespace vtDocHeader

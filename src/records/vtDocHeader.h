@@ -6,6 +6,7 @@
 #include "data/TableCopy.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "records/DocRecords.h"
 
 // One document header row (DOCHeader, ORDHeader or TempHeader): the head of a point-of-sale or
 // payment document with its customer, totals, tenders and aged balances.
@@ -16,8 +17,12 @@ const TableCopy::Columns& DocHeaderColumns();
 
 // Create on the branch connection; per row: Prepare, set the fields, GenerateSQL; on "0" the
 // INSERT is in zReturnSQL for the caller's SQL buffer.
-class TDocHeader {
+class TDocHeader : public DocRecords::Document<TDocHeader> {
   public:
+    // The fields and their columns, in statement order; the tables the codes name.
+    static const QVector<Slot>& fieldSlots();
+    static const DocRecords::TableCodes& tables();
+
     explicit TDocHeader(db::DbConnection* xDatabase);
     virtual ~TDocHeader() = default;
 
@@ -29,9 +34,7 @@ class TDocHeader {
     db::DbConnection* zDatabase = nullptr;
     db::DbQuery zQuery;
 
-    QString zErrorCode, zErrorMessage, zReturnSQL;
     QString zCheckDups;
-    QString zDocTable;
     // The branch and account of the copy that the caller's batch deletes before this insert:
     // a row under them is that copy, not a duplicate. Empty: every matching row counts.
     QString zReplacedBranch, zReplacedAccount;
@@ -64,7 +67,6 @@ class TDocHeader {
     void ClearFields();
     bool Validate();
     bool CheckDuplicate();
-    void BuildSQL();
 };
 
 // Fills the column fields from the current row of a read of the table, but the named columns,

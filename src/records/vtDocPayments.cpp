@@ -8,12 +8,9 @@
 
 namespace vtDocPayments {
 
-namespace {
-
 using T = TDocPayments;
-using Slot = RecordKit::FieldSlot<T>;
 
-const QVector<Slot>& fieldSlots() {
+const QVector<T::Slot>& T::fieldSlots() {
     static const QVector<Slot> s = {
         {"CO", -1, &T::zCO},
         {"Branch", -1, &T::zBranch},
@@ -82,34 +79,24 @@ const QVector<Slot>& fieldSlots() {
     return s;
 }
 
-const DocRecords::TableCodes& tables() {
+const DocRecords::TableCodes& T::tables() {
     static const DocRecords::TableCodes t = {
         {QStringLiteral("DOC"), QStringLiteral("DOCPayments")},
         {QStringLiteral("TMP"), QStringLiteral("TempPayments")}};
     return t;
 }
 
-}  // namespace
-
-const TableCopy::Columns& DocPaymentsColumns() {
-    static const TableCopy::Columns cols = RecordKit::columnsOf(fieldSlots());
-    return cols;
-}
+const TableCopy::Columns& DocPaymentsColumns() { return T::columns(); }
 
 void TDocPayments::ClearFields() {
-    RecordKit::clearFields(*this, fieldSlots());
-    zReturnSQL.clear();
+    clearSlots();
     zFoundRecID = 0;
     zDocTable = QStringLiteral("DOC");
 }
 
 void TDocPayments::Prepare() { ClearFields(); }
 
-QString TDocPayments::GenerateSQL() {
-    if (!Validate()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
-    BuildSQL();
-    return zErrorCode;
-}
+QString TDocPayments::GenerateSQL() { return generate(Validate()); }
 
 bool TDocPayments::Validate() {
     using SysVoz::sg_Trim;
@@ -122,21 +109,14 @@ bool TDocPayments::Validate() {
     checks.fail(sg_Trim(zPayCode).isEmpty(), "6", "Payment Code is Blank");
     checks.fail(zAmount == 0, "7", "The Transaction Amount is Zero");
     // A code that names no table would give a statement without one.
-    checks.fail(DocRecords::tableFor(zDocTable, tables()).isEmpty(), "8",
-                "Document Table Code is Invalid");
+    checks.fail(table().isEmpty(), "8", "Document Table Code is Invalid");
     if (sg_Trim(zTranDate).isEmpty()) zTranDate = SqlValues::date(host::now().date());
     return checks.ok();
 }
 
-void TDocPayments::BuildSQL() {
-    zReturnSQL =
-        DocRecords::insertSql(DocRecords::tableFor(zDocTable, tables()), DocPaymentsColumns(),
-                              RecordKit::fieldValues(*this, fieldSlots()));
-}
-
 void copyFields(TDocPayments& rec, const db::DbQuery& row, const QString& table,
                 const QStringList& kept) {
-    RecordKit::assignFields(rec, RecordKit::slotsExcept(fieldSlots(), kept), row, table);
+    rec.copyFrom(row, table, kept);
 }
 
 }  // namespace vtDocPayments

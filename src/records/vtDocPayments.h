@@ -5,6 +5,7 @@
 
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
+#include "records/DocRecords.h"
 
 // One payment line of a document (DOCPayments or TempPayments): one tender with its cheque,
 // card, voucher, card-terminal and currency data. Card data is copied as head office holds it
@@ -15,8 +16,12 @@ namespace vtDocPayments {
 const TableCopy::Columns& DocPaymentsColumns();
 
 // One object serves every payment line: per line Prepare, set the fields, GenerateSQL.
-class TDocPayments {
+class TDocPayments : public DocRecords::Document<TDocPayments> {
   public:
+    // The fields and their columns, in statement order; the tables the codes name.
+    static const QVector<Slot>& fieldSlots();
+    static const DocRecords::TableCodes& tables();
+
     TDocPayments() = default;
     virtual ~TDocPayments() = default;
 
@@ -25,9 +30,7 @@ class TDocPayments {
     // date takes today's either way.
     QString GenerateSQL();
 
-    QString zErrorCode, zErrorMessage, zReturnSQL;
     int zFoundRecID = 0;
-    QString zDocTable;
 
     QString zCO, zBranch, zTxTp, zTillNo, zDocNo, zPayCode, zCheqNo, zCheqDate, zCheqAccNo,
         zCheqName, zCheqBank, zCardNo, zCardType, zCardExpDate, zCardCVC, zCardName, zPhone, zIDNo,
@@ -43,7 +46,6 @@ class TDocPayments {
   private:
     void ClearFields();
     bool Validate();
-    void BuildSQL();
 };
 
 // Fills the column fields from the current row of a read of the table, but the named columns,

@@ -26,34 +26,44 @@ namespace SysStkMaster {
 
 namespace {
 
-// Working values of the trigger row in hand.
-bool stkms_Found = false;        // the branch has the item
-qint64 stkms_LocalRecID = 0;     // RecID of the branch row (key of the update)
-double stkms_LocalAvgExcl = 0;   // the branch row's AvgCostExcl
-double stkms_LocalLastExcl = 0;  // the branch row's LastCostExcl
-QString stkms_DefaultWH;         // warehouse of the item's balance row (parameter "1")
-QString stkms_AvgChanged;        // "Y": the update copied a changed average cost
-QString stkms_LastChanged;       // "Y": the update copied a changed last cost
-double stkms_NewAvgExcl = 0;     // head office's AvgCostExcl (set by the update)
-double stkms_NewLastExcl = 0;    // head office's LastCostExcl (set by the update)
-double stkms_Onhand = 0;         // removal: stock on hand over the item's balance rows
-bool stkms_HasTxans = false;     // removal: the item has stock transactions
+// Working values of the trigger row in hand, passed down the handler's steps.
+struct Item {
+    bool found = false;        // the branch has the item
+    qint64 localRecID = 0;     // RecID of the branch row (key of the update)
+    double localAvgExcl = 0;   // the branch row's AvgCostExcl
+    double localLastExcl = 0;  // the branch row's LastCostExcl
+    QString defaultWH;         // warehouse of the item's balance row (parameter "1")
+    QString avgChanged;        // "Y": the update copied a changed average cost
+    QString lastChanged;       // "Y": the update copied a changed last cost
+    double newAvgExcl = 0;     // head office's AvgCostExcl (set by the update)
+    double newLastExcl = 0;    // head office's LastCostExcl (set by the update)
+    double onhand = 0;         // removal: stock on hand over the item's balance rows
+    bool hasTxans = false;     // removal: the item has stock transactions
+};
 
-// The item's branch row, left open in vQuery1; sets stkms_Found and the branch's costs.
-bool stkms_FindTargetData();
+CopiedCosts costsCopied(const Item& item) {
+    return {.average = item.avgChanged == QLatin1String("Y"),
+            .last = item.lastChanged == QLatin1String("Y"),
+            .averageExcl = item.newAvgExcl,
+            .lastExcl = item.newLastExcl};
+}
+CopiedCosts g_lastCopied;  // what the last item copied, for stkms_CostsCopied
+
+// The item's branch row, left open in vQuery1; sets whether it was found and the branch's costs.
+bool stkms_FindTargetData(Item& item);
 // The item's head-office row, left open in rQuery1; its stamps become the audit stamps.
 bool stkms_GetSourceData();
 // A new item: its INSERT, companions, audit row and web-shop rows in one batch.
 bool stkms_InsertItem();
 // An existing item: its UPDATE (costs under company parameter "27"), companions, one audit row
 // per watched field that changed, web-shop rows, in one batch.
-bool stkms_UpdateItem();
+bool stkms_UpdateItem(Item& item);
 bool stkms_AuditChanges();
 // A removal: delete the item and its rows when it has no stock and no transactions, else mark
 // it "D"; one batch with its audit row and notifications.
-bool stkms_DeleteItem();
-bool stkms_FindTxans();
-bool stkms_GetOnhand();
+bool stkms_DeleteItem(Item& item);
+bool stkms_FindTxans(Item& item);
+bool stkms_GetOnhand(Item& item);
 
 const QString kSTKMaster = QStringLiteral("STKMaster");
 
@@ -96,6 +106,7 @@ const QVector<UpdateColumn>& updateColumns() {
 }
 
 bool webShopCopies() {
+    // Trimmed and exactly "Y", where the removal's test takes "y" too but no blanks.
     return sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 &&
            sg_Trim(sAppActive) == QLatin1String("Y");
 }
@@ -126,9 +137,9 @@ bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
 }
 
 // The follow-ups of a copy, each only after the one before succeeded.
-void copyFollowUps() {
-    afterBatch([] {
-        if (!stkms_EnsureBalance(stkms_DefaultWH) || !stkms_UploadImage()) return false;
+void copyFollowUps(const Item& item) {
+    afterBatch([&item] {
+        if (!stkms_EnsureBalance(item.defaultWH) || !stkms_UploadImage()) return false;
         if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
             QLatin1String("Y"))
             return true;
@@ -143,10 +154,10 @@ void copyFollowUps() {
     });
 }
 
-bool copyItem() {
+bool copyItem(Item& item) {
     if (!stkms_GetSourceData()) return false;
-    if (!(stkms_Found ? stkms_UpdateItem() : stkms_InsertItem())) return false;
-    copyFollowUps();
+    if (!(item.found ? stkms_UpdateItem(item) : stkms_InsertItem())) return false;
+    copyFollowUps(item);
     return true;
 }
 
@@ -156,39 +167,31 @@ bool stkms_SameCost(double a, double b) {
     return std::fabs(a - b) <= std::max(std::min(std::fabs(a), std::fabs(b)) * 1E-12, 1E-12);
 }
 
-CopiedCosts stkms_CostsCopied() {
-    return {.average = stkms_AvgChanged == QLatin1String("Y"),
-            .last = stkms_LastChanged == QLatin1String("Y"),
-            .averageExcl = stkms_NewAvgExcl,
-            .lastExcl = stkms_NewLastExcl};
-}
+CopiedCosts stkms_CostsCopied() { return g_lastCopied; }
 
 bool stkms_Process() {
     bool result = true;
-    stkms_Found = false;
+    Item item;
     sErrorMsg.clear();
-    stkms_AvgChanged.clear();
-    stkms_LastChanged.clear();
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + sTrigStockCode);
     try {
         // The item's two rows and the companions' reads, closed and given back however the
         // handler ends.
-        const WorkQueries::Hold hold(
-            QStringLiteral("stkms_Process"),
-            {&vData->rQuery1, &vData->rQuery2, &vData->rQuery4, &vData->rQryImages, &vData->vQuery1,
-             &vData->vQuery2, &vData->vQryImages});
-        stkms_DefaultWH = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("1"));
+        const WorkQueries::Hold hold(QStringLiteral("stkms_Process"),
+                                     {&vData->rQuery1, &vData->rQuery2, &vData->rQryImages,
+                                      &vData->vQuery1, &vData->vQuery2, &vData->vQryImages});
+        item.defaultWH = GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("1"));
         sg_ClearAudit();
         sAudModCode = QStringLiteral("STK");
         sAudFormCode = QStringLiteral("STKMST");
         sAudStockCode = sTrigStockCode;
         sAudLinkCode = sTrigLinkCode;
-        if (!stkms_FindTargetData()) {
+        if (!stkms_FindTargetData(item)) {
             result = false;
         } else if (sTrigTxTp.compare(QLatin1String("STKMSD"), Qt::CaseInsensitive) == 0) {
-            if (stkms_Found) result = stkms_DeleteItem();
+            if (item.found) result = stkms_DeleteItem(item);
         } else {
-            result = copyItem();
+            result = copyItem(item);
         }
     } catch (const db::EDatabaseError& e) {
         // Nothing of the item has run yet: its statements are dropped with the row's failure.
@@ -197,26 +200,27 @@ bool stkms_Process() {
         sg_ClearSQL(1);
         result = false;
     }
+    g_lastCopied = costsCopied(item);
     return result;
 }
 
 namespace {
 
-bool stkms_FindTargetData() {
-    stkms_LocalRecID = 0;
-    stkms_Found = false;
+bool stkms_FindTargetData(Item& item) {
+    item.localRecID = 0;
+    item.found = false;
     db::DbQuery& q = vData->vQuery1;
     return stkms_ReadRows(
         q,
         QStringList{QStringLiteral("SELECT * FROM STKMaster WITH (NOLOCK)")} + itemKeyLines(true),
         QStringLiteral(
             "[stkms_FindTargetData] SQL Error Reading local object \"STKMaster\". Details: "),
-        [](db::DbQuery& row) {
+        [&item](db::DbQuery& row) {
             if (row.eof()) return;
-            stkms_Found = true;
-            stkms_LocalRecID = row.fieldByName(QStringLiteral("RecID")).asInteger();
-            stkms_LocalAvgExcl = row.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
-            stkms_LocalLastExcl = row.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
+            item.found = true;
+            item.localRecID = row.fieldByName(QStringLiteral("RecID")).asInteger();
+            item.localAvgExcl = row.fieldByName(QStringLiteral("AvgCostExcl")).asFloat();
+            item.localLastExcl = row.fieldByName(QStringLiteral("LastCostExcl")).asFloat();
         });
 }
 
@@ -272,21 +276,21 @@ bool stkms_InsertItem() {
     return true;
 }
 
-bool stkms_UpdateItem() {
+bool stkms_UpdateItem(Item& item) {
     const bool copyCosts = sg_Trim(GetModuleParameter(sCO, QString(), QString(),
                                                       QStringLiteral("27"))) == QLatin1String("Y");
     sg_ClearSQL(1);
     const QString stockType = sourceField(QStringLiteral("StockType")).asString();
     const QString sizeItem = sourceField(QStringLiteral("SizeItem")).asString();
-    stkms_NewAvgExcl = sourceField(QStringLiteral("AvgCostExcl")).asFloat();
-    stkms_NewLastExcl = sourceField(QStringLiteral("LastCostExcl")).asFloat();
+    item.newAvgExcl = sourceField(QStringLiteral("AvgCostExcl")).asFloat();
+    item.newLastExcl = sourceField(QStringLiteral("LastCostExcl")).asFloat();
 
     bool withLast = false, withAvg = false;
     if (copyCosts) {
-        withLast = !stkms_SameCost(stkms_NewLastExcl, stkms_LocalLastExcl);
-        withAvg = !stkms_SameCost(stkms_NewAvgExcl, stkms_LocalAvgExcl);
-        if (withLast) stkms_LastChanged = QStringLiteral("Y");
-        if (withAvg) stkms_AvgChanged = QStringLiteral("Y");
+        withLast = !stkms_SameCost(item.newLastExcl, item.localLastExcl);
+        withAvg = !stkms_SameCost(item.newAvgExcl, item.localAvgExcl);
+        if (withLast) item.lastChanged = QStringLiteral("Y");
+        if (withAvg) item.avgChanged = QStringLiteral("Y");
     }
     QString sql = QStringLiteral("UPDATE STKMaster SET ");
     sql.reserve(16 * 1024);
@@ -300,13 +304,13 @@ bool stkms_UpdateItem() {
         sql += TableCopy::rowValue(vData->rQuery1, u.column->column, kSTKMaster);
     }
     sql += QStringLiteral(" WHERE [RecID] = ");
-    sql += quote(SqlValues::integer(stkms_LocalRecID));
+    sql += quote(SqlValues::integer(item.localRecID));
     sg_AddSQL(sql);
 
     if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
-    if (sg_Trim(stkms_AvgChanged) == QLatin1String("Y") ||
-        sg_Trim(stkms_LastChanged) == QLatin1String("Y"))
-        afterBatch([] { return stkms_RecalcMargins(stkms_CostsCopied()); });
+    if (sg_Trim(item.avgChanged) == QLatin1String("Y") ||
+        sg_Trim(item.lastChanged) == QLatin1String("Y"))
+        afterBatch([&item] { return stkms_RecalcMargins(costsCopied(item)); });
     return true;
 }
 
@@ -378,30 +382,30 @@ bool readItemFigure(const QString& select, const char* routine, const char* tabl
         [out](db::DbQuery& rows) { *out = rows.eof() ? 0 : rows.field(0).asFloat(); });
 }
 
-bool stkms_FindTxans() {
-    stkms_HasTxans = false;
+bool stkms_FindTxans(Item& item) {
+    item.hasTxans = false;
     double count = 0;
     const bool ok =
         readItemFigure(QStringLiteral("SELECT COUNT(*) AS TxanCnt FROM STKTxan WITH (NOLOCK)"),
                        "stkms_FindTxans", "STKTxan", &count);
-    if (ok && count > 0) stkms_HasTxans = true;
+    if (ok && count > 0) item.hasTxans = true;
     return ok;
 }
 
-bool stkms_GetOnhand() {
-    stkms_Onhand = 0;
+bool stkms_GetOnhand(Item& item) {
+    item.onhand = 0;
     return readItemFigure(
         QStringLiteral("SELECT SUM(Onhand) AS Onhand FROM STKBalance WITH (NOLOCK)"),
-        "stkms_GetOnhand", "STKBalance", &stkms_Onhand);
+        "stkms_GetOnhand", "STKBalance", &item.onhand);
 }
 
-bool stkms_DeleteItem() {
-    if (!stkms_FindTxans() || !stkms_GetOnhand()) return false;
+bool stkms_DeleteItem(Item& item) {
+    if (!stkms_FindTxans(item) || !stkms_GetOnhand(item)) return false;
     sg_ClearSQL(1);
     const QString keys = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
                          QStringLiteral("   AND [Branch] = ") + quote(sBranch);
     const QString code = quote(sTrigStockCode);
-    if (stkms_Onhand == 0 && !stkms_HasTxans) {
+    if (item.onhand == 0 && !item.hasTxans) {
         // The item and every row that hangs on it, for all its link codes.
         static const char* const tables[][2] = {
             {"STKMaster", "StockCode"},           {"STKPrice", "StockCode"},
@@ -416,13 +420,14 @@ bool stkms_DeleteItem() {
                       QStringLiteral("   AND [") + QString::fromLatin1(t[1]) +
                       QStringLiteral("] = ") + code);
         sAudFieldDesc = QStringLiteral("ITEM DELETED FROM STOCK FILE");
-    } else if (stkms_LocalRecID > 0) {
+    } else if (item.localRecID > 0) {
         sg_AddSQL(QStringLiteral("UPDATE STKMaster SET [Status] = ") + quote(QStringLiteral("D")) +
                   keys + QStringLiteral("   AND [StockCode] = ") + code);
         sAudFieldDesc = QStringLiteral("ITEM MARKED AS PENDING DELETE");
     }
     sAudFieldName = QStringLiteral("DELETE");
     if (!vtSysAudit::WriteSysAudit()) return false;
+    // Any case of "Y" but untrimmed, where a copy's test trims and takes only "Y".
     if (sAppType.compare(QLatin1String("WC"), Qt::CaseInsensitive) == 0 &&
         sAppActive.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 &&
         !stkms_WriteOnlineSvrTrig())

@@ -9,6 +9,7 @@
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
 #include "data/TableCopy.h"
+#include "data/WorkQueries.h"
 #include "data/vtOnlineSvrTrig.h"
 #include "platform/db/DbError.h"
 
@@ -58,6 +59,7 @@ bool copyWooTable(const WooTable& t) {
     const QString appId = quote(SqlValues::integer(sAppID));
     const QString stockCode = quote(sTrigStockCode);
     db::DbQuery& q = vData->rQuery4;
+    const WorkQueries::Hold hold(QStringLiteral("stkms_WooProductTables"), {&q});
     const TableCopy::ReadResult r = TableCopy::readRows(
         q, {QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WITH (NOLOCK)"),
             QStringLiteral(" WHERE [AppId] = ") + appId,

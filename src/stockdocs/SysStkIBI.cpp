@@ -96,6 +96,7 @@ bool serialMasterStatements(QStringList& out) {
                        QStringLiteral(", [DTODate] = ") + quote(today) +
                        QStringLiteral(", [DTOTime] = ") + quote(now) +
                        QStringLiteral(", [DTOUser] = ") + quote(sSvrName) +
+                       // The update stamps the machine name, the insert below the MAC address.
                        QStringLiteral(", [DTOMacID] = ") + quote(sMachineName) +
                        QStringLiteral(" WHERE [RecID] = ") +
                        quote(SqlValues::integer(TableCopy::integer(
@@ -105,11 +106,12 @@ bool serialMasterStatements(QStringList& out) {
                        "INSERT INTO STKSerialMst ([CO], [Branch], [StockCode], [LinkCode], "
                        "[SerialNo], [Status], [DEBDocNo], [DEBDocDate], [DEBDocLineNo], "
                        "[DOCTxTp], [DTODate], [DTOTime], [DTOUser], [DTOMacID]) VALUES (") +
-                       QStringList{quote(sCO),        quote(sBranch),    quote(stockCode),
-                                   quote(linkCode),   quote(serialNo),   quote(QStringLiteral("0")),
-                                   quote(sTrigDocNo), quote(today),      quote(lineNo),
-                                   quote(sTrigTxTp),  quote(today),      quote(now),
-                                   quote(sSvrName),   quote(sMacAddress)}
+                       QStringList{quote(sCO), quote(sBranch), quote(stockCode), quote(linkCode),
+                                   quote(serialNo), quote(QStringLiteral("0")), quote(sTrigDocNo),
+                                   quote(today), quote(lineNo), quote(sTrigTxTp), quote(today),
+                                   quote(now),
+                                   // The MAC address, where the update above stamps the name.
+                                   quote(sSvrName), quote(sMacAddress)}
                            .join(QStringLiteral(", ")) +
                        u')';
         }

@@ -199,9 +199,10 @@ bool TWriteGRV::CreateNow() {
 // The dispatcher's record of the trigger row commits with the note: a note whose outcome is lost
 // on the way to head office is not written again.
 bool TWriteGRV::recordNote() {
+    if (!grv_record) return true;
     const QString sql =
         SvrTrigApplied::sta_NoteStatement(QStringLiteral("9"), QStringLiteral("Create GRV Record"));
-    if (sql.isEmpty() || myTranObject->upd_OwnSql(sql)) return true;
+    if (myTranObject->upd_OwnSql(sql)) return true;
     refused(QString::fromLatin1(SvrTrigApplied::kTable));
     return false;
 }
@@ -273,8 +274,9 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
 }
 
 bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp,
-               const QString& aDocNo, db::DbConnection& aDB) {
+               const QString& aDocNo, db::DbConnection& aDB, bool record) {
     TWriteGRV writer(aCO, aBranch, aTxTp, aDocNo, &aDB);
+    writer.grv_record = record;
     return writer.CreateNow();
 }
 

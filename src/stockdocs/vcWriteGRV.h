@@ -38,6 +38,7 @@ class TWriteGRV {
 
     db::DbConnection* grv_db = nullptr;
     QString grv_co, grv_branch, grv_txtp, grv_docno;
+    bool grv_record = false;  // the trigger row in hand is recorded in the note's commit
     std::unique_ptr<UpdClass::TUpdater> myTranObject;
 
   private:
@@ -49,8 +50,9 @@ class TWriteGRV {
     QString noteWhere() const;
 };
 
-// The dispatcher's hook: one writer for one trigger row.
+// The dispatcher's hook: one writer for one trigger row; `record`: the row's record commits with
+// the note.
 bool grv_Write(const QString& aCO, const QString& aBranch, const QString& aTxTp,
-               const QString& aDocNo, db::DbConnection& aDB);
+               const QString& aDocNo, db::DbConnection& aDB, bool record);
 
 }  // namespace vcWriteGRV

@@ -1,7 +1,6 @@
 #include <QElapsedTimer>
 
 #include "data/DataUMod.h"
-#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "data/SysVozParams.h"
@@ -253,14 +252,12 @@ RowEnd GroupLoop::handleRow(int i, Pending* deferred) {
         return settle(i, deferred, applied, appliedMessage);
     }
     const bool ownOutcome = writesItsOwnOutcome(sTrigTxTp);
-    SvrTrigApplied::sta_SetNoteRecording(ownOutcome);  // the note records itself in its commit
     const qint64 writesBefore = m_branch.writesCommitted();
     // Sees the faults of the handlers, those they caught themselves included, and of the record.
     const db::FaultWatch watch;
     int ranHandlers = 0;
     for (const auto& e : dispatchTable())
         if (sc_Matches(e, sTrigTxTp)) ranHandlers += applyEntry(e, rowMessage);
-    SvrTrigApplied::sta_SetNoteRecording(false);
     result.connectionFault = watch.seen();
     result.connectionFaultText = watch.fault();
     if (result.connectionFault) {

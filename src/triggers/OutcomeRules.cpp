@@ -44,7 +44,8 @@ void runGrv(QString& rowMessage) {
     bool written = false;
     const db::FaultWatch watch;
     try {
-        written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan);
+        // The note records the row in its own commit: its outcome it writes itself.
+        written = grvWriter()(sTrigCO, sTrigBranch, sTrigTxTp, sTrigDocNo, vData->Vorelan, true);
     } catch (const std::exception& e) {
         sReturnMsg = QStringLiteral("[TWriteGRV] ") + db::messageOf(e);
         sg_WriteLog(sReturnMsg);

@@ -43,10 +43,10 @@ QVector<int> sc_EntriesFor(const QString& txTp);
 
 // A handler entry: no arguments, reads TriggerRow, leaves its message in sErrorMsg.
 using Handler = SysVoz::TriggerHandler;
-// The goods-received-note writer: (CO, Branch, TxTp, DocNo, branch connection) -> written;
-// it leaves its message in sReturnMsg.
+// The goods-received-note writer: (CO, Branch, TxTp, DocNo, branch connection, whether the row's
+// record commits with the note) -> written; it leaves its message in sReturnMsg.
 using GrvWriter = std::function<bool(const QString&, const QString&, const QString&, const QString&,
-                                     db::DbConnection&)>;
+                                     db::DbConnection&, bool)>;
 
 // The program registers its handlers at start-up; the dispatcher never reaches up for them.
 // Entries whose handler is not registered do nothing, so their rows end "9". A name that no

@@ -402,6 +402,10 @@ TEST_F(QueueSite, AHandlerThatSetsAStatusAndSucceedsKeepsItWithItsMessage) {
 TEST_F(QueueSite, ALockedDatabaseLeavesTheRowWaitingAndEndsTheTick) {
     site.data.Vorelan.setBusyTimeout(200);
     site.data.RemoteDB.setBusyTimeout(200);
+    for (Role r : {Role::Branch, Role::HQ}) {  // the other writer waits no longer either
+        site.conn(r).setBusyTimeout(200);
+        site.conn(r).connect();
+    }
     // Outcomes go to head office after their group's branch commit: the rows of the group are
     // handled before head office turns out to be locked.
     // The next tick handles again what the branch did not commit.
@@ -517,7 +521,7 @@ TEST(HandlerRegistration, EveryHandlerTheTableNamesIsRegistered) {
 
 TEST_F(QueueSite, AnErrorEscapingTheNoteWriterIsLoggedAndCollected) {
     sc_SetGrvWriter([](const QString&, const QString&, const QString&, const QString&,
-                       db::DbConnection&) -> bool { throw db::EFieldNotFound("GRVQty"); });
+                       db::DbConnection&, bool) -> bool { throw db::EFieldNotFound("GRVQty"); });
     const qint64 id = site.addTrigger("STKGRV", {{"DocNo", "G7"}});
     tick();
     EXPECT_EQ(status(id), "3");

@@ -147,6 +147,9 @@ TEST_F(RefusedOutcome, TheClosingLineCountsWhatTheTickHandled) {
         {"stopped after the second", 5, 2, false, "] 2 Records Processed..."},
         {"a connection fault on the first", 4, 0, true, "] 0 Records Processed..."},
     };
+    // The other writer waits for the branch no longer than the server's neighbours do.
+    site.conn(Role::Branch).setBusyTimeout(200);
+    site.conn(Role::Branch).connect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site.exec(Role::HQ, "DELETE FROM SvrTrig");
