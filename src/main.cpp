@@ -43,6 +43,7 @@ const char* const kUsage =
     "        it closes; SQLError.TXT (the last failed batch), SQL.TXT (a goods-received note's\n"
     "        last statement) and POSDSError.TXT in the working folder; all readable by their\n"
     "        owner only.\n"
+    "Its user must be able to write: the working folder, LOGS/ and the embedded engine's db/.\n"
     "\n"
     "Without a display it runs headless: log lines on standard output, messages on standard\n"
     "error, and only AutoStart \"Y\" on the service's vcServices row starts polling (any other\n"
@@ -78,6 +79,8 @@ std::optional<int> answered(int argc, char** argv) {
 
 // The branch server: vorDirodeDaz <company> <branch>.
 int main(int argc, char** argv) {
+    // Before anything else: a stop sent while the program starts must close it, not kill it.
+    ShutdownSignals::catchEarly();
     if (const std::optional<int> rc = answered(argc, argv)) return *rc;
     // Unattended without a display: the window runs offscreen and messages never block.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -102,14 +105,21 @@ int main(int argc, char** argv) {
     TfrmZULK000 frmZULK000(QCoreApplication::arguments().mid(1));
     TvData data;
     vData = &data;
-    ShutdownSignals shutdown([&frmZULK000] { frmZULK000.close(); });
+    bool signalled = false;
+    ShutdownSignals shutdown([&frmZULK000, &signalled] {
+        signalled = true;
+        frmZULK000.close();
+    });
 
     frmZULK000.show();
     const int rc = app.exec();
+    ui::postSettled();  // an error repeated up to the end prints once more with its count
 
     data.CloseALLDatabases(QStringLiteral("N"));
     SysVoz::setLogToStdout(false);  // the last lines are written
     vData = nullptr;
     ui::setReporter(nullptr);
+    // Stopped by a signal, also in the middle of start-up: the stop that was asked for.
+    if (signalled) return 0;
     return AppControl::ExitCode() != 0 ? AppControl::ExitCode() : rc;
 }

@@ -199,12 +199,24 @@ int main(int argc, char** argv) {
         }
         return sizes;
     };
+    const char* const usage =
+        "usage: branch_e2e [--rows 1000,10000] [--price-change 2000,20000] "
+        "<program> [<program> ...]\n";
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const QList<int> sizes = sizesOf(QStringLiteral("--rows"), {1000, 10000});
     const QList<int> changes = sizesOf(QStringLiteral("--price-change"), {});
+    // An option it does not know is not a program to run.
+    for (const QString& a : std::as_const(args)) {
+        if (!a.startsWith(u'-')) continue;
+        std::fprintf(stderr, "branch_e2e: unknown option %s\n", qPrintable(a));
+        std::fputs(usage, stderr);
+        return 2;
+    }
     if (args.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: branch_e2e [--rows 1000,10000] [--price-change 2000,20000] "
-                     "<program> [<program> ...]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     // "rows/s": from the first row taken to the last written back (the steady rate);

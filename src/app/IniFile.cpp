@@ -22,6 +22,7 @@ QString iniValue(const QString& raw) {
 
 TIniFile TIniFile::fromText(const QString& text) {
     TIniFile ini;
+    ini.m_blank = text.trimmed().isEmpty();
     QString section;
     bool inSection = false;
     const QStringList lines = text.split(u'\n');
@@ -45,17 +46,37 @@ TIniFile TIniFile::fromText(const QString& text) {
     return ini;
 }
 
+std::optional<TIniFile> TIniFile::fromBytes(const QByteArray& raw) {
+    QByteArray bytes = raw;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Saved as "Unicode" by a Windows editor.
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE);
+        text = utf16(bytes.mid(2));
+        if (utf16.hasError()) return std::nullopt;
+    } else {
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        // Files saved by older editors may be in a single-byte code page rather than UTF-8.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    }
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f' && u != u'\v' &&
+            u != 0x1A)
+            return std::nullopt;
+    }
+    return fromText(text);
+}
+
 std::optional<TIniFile> TIniFile::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.readAll();
     if (f.error() != QFile::NoError) return std::nullopt;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    // Files saved by older editors may be in a single-byte code page rather than UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    return fromText(text);
+    return fromBytes(bytes);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -67,4 +88,11 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
 
 bool TIniFile::SectionExists(const QString& section) const {
     return m_sections.contains(norm(section));
+}
+
+bool TIniFile::KeyExists(const QString& section, const QString& key) const {
+    const QString s = norm(section), k = norm(key);
+    for (const Entry& e : m_entries)
+        if (e.section == s && e.key == k) return true;
+    return false;
 }

@@ -13,11 +13,18 @@
 class TIniFile {
   public:
     static TIniFile fromText(const QString& text);
-    // Empty when the file cannot be read.
+    // The file's bytes: UTF-8 or UTF-16 after their byte-order mark, else UTF-8 or, failing
+    // that, a single-byte code page. Empty when they are not text (control characters other
+    // than tabs, line ends and form feeds: a binary or garbled file).
+    static std::optional<TIniFile> fromBytes(const QByteArray& bytes);
+    // Empty when the file cannot be read or is not text.
     static std::optional<TIniFile> load(const QString& path);
 
     QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
     bool SectionExists(const QString& section) const;
+    bool KeyExists(const QString& section, const QString& key) const;
+    // Nothing but blanks and line ends.
+    bool isBlank() const { return m_blank; }
 
   private:
     struct Entry {
@@ -25,4 +32,5 @@ class TIniFile {
     };
     QList<Entry> m_entries;
     QList<QString> m_sections;
+    bool m_blank = true;
 };

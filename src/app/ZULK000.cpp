@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,7 +190,15 @@ void TfrmZULK000::FormShow() {
         SQLMemo2.clear();
         ErrorList.clear();
 
-        if (!ZULK000Config::sg_ReadLocalConfig()) {
+        const bool found = ZULK000Config::sg_ReadLocalConfig();
+        // Refused before any driver is asked to connect with what the file lacks.
+        if (const QString refusal = ZULK000Config::sg_LocalConfigRefusal(); !refusal.isEmpty()) {
+            ui::showError(refusal);
+            AppControl::SetExitCode(1);
+            close();
+            return;
+        }
+        if (!found) {
             ui::showError(QStringLiteral("Branch Server configuration file missing : ") +
                           host::programFilesFolder() + u'/' +
                           QString::fromLatin1(ZULK000Config::kConfigSubFolder) + u'/' +
@@ -331,15 +340,27 @@ QString NewCollectedErrorsFile(const QString& folder, const std::function<int()>
     };
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int n = nextNumber();
-        if (n < 0 || n > 9999) continue;
+        if (n < 0 || n >= kCollectedErrorsFiles) continue;
         const QString p = tryCreate(n);
         if (!p.isEmpty()) return p;
     }
-    for (int n = 0; n <= 9999; ++n) {
+    for (int n = 0; n <= kCollectedErrorsFiles - 1; ++n) {
         const QString p = tryCreate(n);
         if (!p.isEmpty()) return p;
     }
-    return {};
+    // Every name taken: the folder stays bounded, the oldest file gives way.
+    QString oldest;
+    QDateTime oldestTime;
+    for (int n = 0; n <= kCollectedErrorsFiles - 1; ++n) {
+        const QFileInfo f(folder + u'/' + QString::number(n) + QStringLiteral("DirodeDaz.txt"));
+        if (!f.isFile()) continue;
+        const QDateTime t = f.lastModified();
+        if (oldest.isEmpty() || t < oldestTime) {
+            oldest = f.filePath();
+            oldestTime = t;
+        }
+    }
+    return oldest;
 }
 
 void TfrmZULK000::FormClose() {
@@ -348,7 +369,7 @@ void TfrmZULK000::FormClose() {
     const QString folder = base + QStringLiteral("LOGS");
     QDir().mkpath(folder);
     const QString path = NewCollectedErrorsFile(
-        folder, [] { return int(QRandomGenerator::global()->bounded(10000)); });
+        folder, [] { return int(QRandomGenerator::global()->bounded(kCollectedErrorsFiles)); });
     bool written = false;
     if (!path.isEmpty()) {
         QFile f(path);

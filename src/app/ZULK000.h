@@ -85,6 +85,9 @@ QString sg_GetMACAddress();
 QString sg_GetAdapterMAC(unsigned char Lana);
 QString sg_GetMachineName();
 
-// A new collected-errors file in the folder: "<n>DirodeDaz.txt" with n from nextNumber
-// (0..9999), never one that exists; empty when none could be found.
+// Names of collected-errors files: "<n>DirodeDaz.txt", n from 0 to 9999.
+inline constexpr int kCollectedErrorsFiles = 10000;
+// The collected-errors file to write in the folder: a new "<n>DirodeDaz.txt" with n from
+// nextNumber, never one that exists while a name is free; with every name taken, the oldest
+// file (to be replaced). Empty when none could be made.
 QString NewCollectedErrorsFile(const QString& folder, const std::function<int()>& nextNumber);

@@ -1,6 +1,7 @@
 #include "app/ZULK000Config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -132,23 +133,52 @@ int readSettingsRecID(const QString& database, int& recID, const QString& errorP
     return found ? 1 : 0;
 }
 
-// A whole number of the configuration file's [Server] section from `lo` up; blank: the default.
-int serverWholeNumber(const TIniFile& ini, const char* key, int lo, int def) {
+// A whole number of the configuration file's [Server] section from `lo` up; blank: the default;
+// above `hi`: `hi`.
+int serverWholeNumber(const TIniFile& ini, const char* key, int lo, int def, int hi = INT_MAX) {
     const QString name = QString::fromLatin1(key);
     const QString v = ini.ReadString(QString::fromLatin1(kServerSection), name).trimmed();
     if (v.isEmpty()) return def;
     bool ok = false;
     const int n = v.toInt(&ok);
-    if (ok && n >= lo) return n;
+    if (ok && n >= lo && n <= hi) return n;
+    const int used = ok && n > hi ? hi : def;
     sg_WriteLog(QStringLiteral("'%1' is not a valid value for [%2] %3 : %4 is used")
                     .arg(v, QString::fromLatin1(kServerSection), name)
-                    .arg(def));
-    return def;
+                    .arg(used));
+    return used;
+}
+
+QString g_refusal;
+
+// What the connections need of the file and it lacks: "[Common] Host missing", ...; empty when
+// nothing. A blank connector keeps the default; the servers and databases cannot be blank.
+QStringList lacking(const TIniFile& ini) {
+    struct Need {
+        const char* section;
+        const char* key;
+        bool blankServes;
+    };
+    static constexpr Need needs[] = {
+        {"Common", "Host", false}, {"Common", "DBName", false}, {"Till", "Connector", true}};
+    QStringList out;
+    for (const Need& n : needs) {
+        const QString section = QString::fromLatin1(n.section), key = QString::fromLatin1(n.key);
+        const QString name = u'[' + section + QStringLiteral("] ") + key;
+        if (!ini.KeyExists(section, key))
+            out << name + QStringLiteral(" missing");
+        else if (!n.blankServes && sg_Trim(ini.ReadString(section, key)).isEmpty())
+            out << name + QStringLiteral(" blank");
+    }
+    return out;
 }
 
 }  // namespace
 
+QString sg_LocalConfigRefusal() { return g_refusal; }
+
 bool sg_ReadLocalConfig() {
+    g_refusal.clear();
     const QString base = host::programFilesFolder();
     if (!QFileInfo(base).isDir()) return false;
     const QString shared = base + QStringLiteral("/Common Files/Microsoft Shared");
@@ -157,8 +187,25 @@ bool sg_ReadLocalConfig() {
     if (!QFileInfo(folder).isDir()) return false;
     const QString path = folder + u'/' + QString::fromLatin1(kConfigFileName);
     if (!QFileInfo(path).isFile()) return false;
-    const std::optional<TIniFile> ini = TIniFile::load(path);
-    if (!ini) return false;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QFile file(path);
+    const auto unreadable = [&] {
+        g_refusal = QStringLiteral("Branch Server configuration file cannot be read : ") + shown +
+                    QStringLiteral(" (") + file.errorString() + u')';
+        return false;
+    };
+    if (!file.open(QIODevice::ReadOnly)) return unreadable();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError) return unreadable();
+    const std::optional<TIniFile> ini = TIniFile::fromBytes(bytes);
+    if (!ini) {
+        g_refusal = QStringLiteral("Branch Server configuration file is not text : ") + shown;
+        return false;
+    }
+    if (ini->isBlank()) {
+        g_refusal = QStringLiteral("Branch Server configuration file is empty : ") + shown;
+        return false;
+    }
 
     auto r = [&](const char* section, const char* key) {
         return ini->ReadString(QString::fromLatin1(section), QString::fromLatin1(key));
@@ -182,10 +229,14 @@ bool sg_ReadLocalConfig() {
     sShareBranch = r("Till", " Branch");
     sCnfFolder = QFileInfo(folder).absoluteFilePath();
     SysControl::sc_SetGroupLimits(
-        {serverWholeNumber(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault),
+        {serverWholeNumber(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault,
+                           SysControl::kQueueRead),
          serverWholeNumber(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault)});
     SvrTrigApplied::sta_RetentionDays =
         serverWholeNumber(*ini, kAppliedDaysKey, 1, SvrTrigApplied::kRetentionDaysDefault);
+    if (const QStringList lacks = lacking(*ini); !lacks.isEmpty())
+        g_refusal = QStringLiteral("Branch Server configuration : ") +
+                    lacks.join(QStringLiteral(", ")) + QStringLiteral(" in ") + shown;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/ZULK000.h"
 #include "data/DataUMod.h"
+#include "data/LogOutput.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Reporter.h"
@@ -47,10 +48,18 @@ void TfrmZULK000::MainTimerTimer() {
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
     // A tick that works again ends a run of repeated errors (shown with their count).
-    if (runGuarded([] { SysControl::sc_MainTick(); })) ui::postSettled();
+    const bool worked = runGuarded([] { SysControl::sc_MainTick(); });
+    if (worked) ui::postSettled();
     if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
     SysControl::sc_ClearEndOfTick();
+    // Standard output: what this tick did not say again ends its repeats; an idle server says
+    // it is alive now and then.
+    LogOutput::endOfTick();
+    if (SysControl::sc_TakeQueueEmpty() && worked)
+        LogOutput::idleTick();
+    else
+        LogOutput::busyTick();
     sg_FlushLog();  // the tick's lines are out before the pause
     // A backlog is worked off without pauses; the run interval is the pause of an idle server.
     MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));

@@ -1,10 +1,15 @@
 #include "data/LogOutput.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "platform/host/Clock.h"
+#include "platform/ui/Reporter.h"
 
 namespace LogOutput {
 namespace {
@@ -40,7 +45,7 @@ class Writer {
     }
     void append(const QByteArray& bytes) {
         std::lock_guard lock(m_mutex);
-        if (!m_out) return;
+        if (!m_out || bytes.isEmpty()) return;
         const bool first = m_pending.isEmpty();
         m_pending += bytes;
         if (first) m_wake.notify_one();
@@ -82,16 +87,113 @@ Writer& writer() {
     return w;
 }
 
+// What standard output said already: each text with the times it came in its run of repeats.
+// A text stays while it comes tick after tick; a tick without it ends its run.
+class Repeats {
+  public:
+    void line(const QString& head, const QString& text) {
+        if (text.trimmed().isEmpty()) return;
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_runs.find(text); it != m_runs.end()) {
+            ++it->count;
+            it->seen = true;
+            return;
+        }
+        writer().append(ui::headlessLines(head, text).toLocal8Bit());
+        // A tick of ever new lines (a long queue) must not make the memory grow without end.
+        if (m_runs.size() >= kMaxTexts) return;
+        m_runs.insert(text, Run{});
+        m_order.append(text);
+    }
+    void endOfTick() {
+        std::lock_guard lock(m_mutex);
+        QStringList kept;
+        QString counts;
+        for (const QString& text : std::as_const(m_order)) {
+            const auto it = m_runs.find(text);
+            if (it->seen) {
+                it->seen = false;
+                kept.append(text);
+                continue;
+            }
+            counts += countLine(text, it->count);
+            m_runs.erase(it);
+        }
+        m_order = kept;
+        writer().append(counts.toLocal8Bit());
+    }
+    void finish() {
+        std::lock_guard lock(m_mutex);
+        QString counts;
+        for (const QString& text : std::as_const(m_order))
+            counts += countLine(text, m_runs[text].count);
+        m_runs.clear();
+        m_order.clear();
+        writer().append(counts.toLocal8Bit());
+    }
+    void idleTick() {
+        std::lock_guard lock(m_mutex);
+        const QDateTime now = host::now();
+        if (m_idleTicks++ == 0) m_idleSince = now;
+        if (m_idleSince.secsTo(now) < kIdleNoteSecs) return;
+        m_idleSince = now;
+        writer().append(
+            (prefix(now) + QStringLiteral("idle, %1 ticks, queue empty\n").arg(m_idleTicks))
+                .toLocal8Bit());
+    }
+    void busyTick() {
+        std::lock_guard lock(m_mutex);
+        m_idleTicks = 0;
+    }
+
+  private:
+    struct Run {
+        int count = 1;
+        bool seen = true;  // came in the tick that runs now
+    };
+    static constexpr qsizetype kMaxTexts = 10000;
+
+    static QString countLine(const QString& text, int count) {
+        if (count < 2) return {};
+        return ui::headlessLines(prefix(host::now()), text + QStringLiteral(" (repeated ") +
+                                                          QString::number(count) +
+                                                          QStringLiteral(" times)"));
+    }
+
+    std::mutex m_mutex;
+    QHash<QString, Run> m_runs;
+    QStringList m_order;  // the texts of m_runs in the order they first came
+    qint64 m_idleTicks = 0;
+    QDateTime m_idleSince;  // the idle spell's start, or its last note
+};
+
+Repeats& repeats() {
+    static Repeats r;
+    return r;
+}
+
 }  // namespace
 
 void setStream(FILE* out) {
-    if (out)
+    if (out) {
         writer().start(out);
-    else
+    } else {
+        repeats().finish();
         writer().stop();
+    }
 }
 bool active() { return writer().active(); }
 void append(const QString& lines) { writer().append(lines.toLocal8Bit()); }
 void flush() { writer().flush(); }
+
+QString prefix(const QDateTime& at) {
+    return QStringLiteral("[") + at.toString(QStringLiteral("MM/dd")) + QStringLiteral("-") +
+           at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ");
+}
+
+void line(const QString& head, const QString& text) { repeats().line(head, text); }
+void endOfTick() { repeats().endOfTick(); }
+void idleTick() { repeats().idleTick(); }
+void busyTick() { repeats().busyTick(); }
 
 }  // namespace LogOutput

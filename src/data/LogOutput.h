@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <cstdio>
 
@@ -8,7 +9,8 @@
 // not pay a write call per line.
 namespace LogOutput {
 
-// Where the lines go; nullptr: nowhere (what is gathered is written first).
+// Where the lines go; nullptr: nowhere (the counts of repeated lines and what is gathered are
+// written first).
 void setStream(FILE* out);
 bool active();
 // Lines as they are to be printed, each ended by a newline.
@@ -17,5 +19,23 @@ void append(const QString& lines);
 void flush();
 
 inline constexpr int kLatestMs = 100;
+
+// "[mm/dd-hh:mm:ss] ": the head of a log line written at that moment.
+QString prefix(const QDateTime& at);
+
+// One log line, said once: a blank one is left out, and one whose text came already in this tick
+// or in the tick before is only counted. When a tick ends without it, or the output stops, a
+// line that came more than once prints once more with its count: "<text> (repeated 30 times)".
+void line(const QString& prefix, const QString& text);
+// A tick ended: the lines that did not come in it end their run of repeats.
+void endOfTick();
+
+// A tick that found the queue empty. An idle server's ticks print nothing new, so every
+// kIdleNoteSecs of them it says "idle, N ticks, queue empty" (N: idle ticks in a row so far).
+void idleTick();
+// A tick that did work, paused or failed: the idle ticks in a row start again from none.
+void busyTick();
+
+inline constexpr int kIdleNoteSecs = 300;
 
 }  // namespace LogOutput

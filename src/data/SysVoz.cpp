@@ -473,15 +473,14 @@ void flushSink() {
 
 void sg_WriteLog(const QString& text) {
     const QDateTime now = host::now();
-    const QString prefix = QStringLiteral("[") + now.toString(QStringLiteral("MM/dd")) +
-                           QStringLiteral("-") + now.toString(QStringLiteral("HH:mm:ss")) +
-                           QStringLiteral("] ");
+    const QString prefix = LogOutput::prefix(now);
     const QString line = prefix + text;
     const bool cleared = g_log.size() > 2000;
     if (cleared) g_log.clear();
     g_log.append(line);
-    // A message holding carriage returns would overwrite itself on a terminal.
-    if (g_stdout) LogOutput::append(sg_HeadlessLines(prefix, text));
+    // A message holding carriage returns would overwrite itself on a terminal; a journal shows
+    // each thing once, the window and the log keep every line.
+    if (g_stdout) LogOutput::line(prefix, text);
     if (g_sink) {
         if (cleared) {
             g_sinkLines.clear();

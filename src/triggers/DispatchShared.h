@@ -51,6 +51,7 @@ struct Parked {
 struct QueueState {
     int written = 0;  // outcomes written back since the last queue read
     bool backlog = false;
+    bool empty = false;           // the last queue read found no waiting row
     QMap<qint64, Parked> parked;  // by RecID
     int parkedNow = 0;            // rows parked since the last queue read
     // The row's outcome could not be written for a cause in the data (a value the statement

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "data/DataUMod.h"
 #include "data/ReadRows.h"
 #include "data/SysVoz.h"
@@ -9,10 +11,6 @@ using namespace SysVoz;
 
 // The queue read: the rows waiting at head office for this branch, and the branches it shares.
 namespace SysControl {
-namespace {
-constexpr int kQueueRead = 200;  // rows of one queue read
-}  // namespace
-
 // The row in hand of the queue read becomes the trigger row handlers read.
 void readTriggerRow(const db::DbQuery& rows, TriggerRow& row) {
     auto text = [&rows](const char* name) {
@@ -42,6 +40,7 @@ void sc_ReadTriggers() {
     sg_WriteLog(QStringLiteral("Reading SvrTrig on [") + sRemDBHost + QStringLiteral("] ") +
                 sRemDBDBase + QStringLiteral("..."));
     g_queue.backlog = false;
+    g_queue.empty = false;
     g_queue.written = 0;
     g_queue.parkedNow = 0;
     auto readError = [](const QString& why) {
@@ -76,6 +75,7 @@ void sc_ReadTriggers() {
                 sg_WriteLog(QStringLiteral("Get Shared Branches Error"));
             }
         } else {
+            g_queue.empty = true;
             sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
         }
     } catch (const std::exception& e) {
@@ -83,6 +83,8 @@ void sc_ReadTriggers() {
     }
     vData->rQryTrig.close();
 }
+
+bool sc_TakeQueueEmpty() { return std::exchange(g_queue.empty, false); }
 
 bool sc_GetSharedBranches() {
     db::DbQuery& qy = vData->vLoadQuery1;

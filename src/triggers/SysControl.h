@@ -78,6 +78,10 @@ GroupLimits sc_GroupLimits();
 bool sc_TakeBacklog();
 // The same, without taking it.
 bool sc_BacklogWaiting();
+// True once after a queue read that found no waiting row.
+bool sc_TakeQueueEmpty();
+// Trigger rows of one queue read, oldest first.
+inline constexpr int kQueueRead = 200;
 bool sc_GetSharedBranches();
 // A row whose outcome head office refused, the fallback too, is left out of the queue reads for a
 // growing pause (1, 2, 4 ... up to 10 minutes). Forgets every such row (tests: a fresh site).

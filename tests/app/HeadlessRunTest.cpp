@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -199,6 +201,8 @@ TEST_F(HeadlessRun, TheCommandLineIsAnsweredOrRefusedWithItsExitCode) {
         QStringLiteral("working folder"),
         QStringLiteral("only AutoStart \"Y\""),
         QStringLiteral("SIGINT, SIGTERM or SIGHUP closes it"),
+        QStringLiteral("Its user must be able to write: the working folder, LOGS/ and the "
+                       "embedded engine's db/.\n"),
         QStringLiteral("0 closed normally or by a signal, 1 a start-up failure, 2 a bad command "
                        "line"),
     };
@@ -385,11 +389,6 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         {"missing branch database",
          [](TestSite& s) { QFile::remove(s.databasePath(Role::Branch)); },
          "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]"},
-        {"empty configuration", [](TestSite& s) { s.writeConfig(QString()); },
-         "Connect_Common - Failed"},
-        {"garbled configuration",
-         [](TestSite& s) { s.writeConfig(QStringLiteral("\x01[[=\n==]]\nHost")); },
-         "Connect_Common - Failed"},
         {"unknown connector",
          [](TestSite& s) {
              s.writeConfig(QStringLiteral(
@@ -410,6 +409,268 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), 1);
     }
+}
+
+// A configuration file the connections cannot work with is refused before any driver is asked,
+// naming the file and what it lacks; a blank connector keeps the default engine.
+TEST_F(HeadlessRun, AConfigurationFileThatCannotServeIsRefusedNamingWhatItLacks) {
+    QByteArray noise(3000, '\0');
+    QRandomGenerator bytes(56);
+    for (char& b : noise) b = char(bytes.bounded(256));
+    const QByteArray full =
+        "[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n[Till]\nConnector=SQLite\n";
+    const auto without = [&](const char* line) {
+        QByteArray t = full;
+        return t.replace(line, "");
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* message;  // followed by the file's path
+    };
+    const Case cases[] = {
+        {"empty", "", "Branch Server configuration file is empty : "},
+        {"blanks and line ends only", "  \r\n\n\t\n",
+         "Branch Server configuration file is empty : "},
+        {"random bytes", noise, "Branch Server configuration file is not text : "},
+        {"garbled", "\x01[[=\n==]]\nHost", "Branch Server configuration file is not text : "},
+        {"no [Common] section", without("[Common]\nHost=db\nUser=\nPswd=\nDBName=VORCommon\n"),
+         "Branch Server configuration : [Common] Host missing, [Common] DBName missing in "},
+        {"no [Common] Host", without("Host=db\n"),
+         "Branch Server configuration : [Common] Host missing in "},
+        {"blank [Common] DBName", QByteArray(full).replace("DBName=VORCommon", "DBName=  "),
+         "Branch Server configuration : [Common] DBName blank in "},
+        {"no [Till] Connector", without("Connector=SQLite\n"),
+         "Branch Server configuration : [Till] Connector missing in "},
+        {"no [Till] section", without("[Till]\nConnector=SQLite\n"),
+         "Branch Server configuration : [Till] Connector missing in "},
+    };
+    const QString file = site->configFolder() + QStringLiteral("/VORero16.cnf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(site->folder() + QStringLiteral("/LOGS")).removeRecursively();
+        out.clear();
+        err.clear();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        finish();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 1);
+        EXPECT_EQ(err.toStdString(),
+                  (QStringLiteral("Error: ") + QString::fromUtf8(c.message) + file + u'\n')
+                      .toStdString());
+        EXPECT_FALSE(out.contains(QStringLiteral("Connecting"))) << out.toStdString();
+        EXPECT_EQ(logFiles().size(), 1);
+    }
+    // What the connections need, with the connector blank: the default engine is tried.
+    site->writeConfig(
+        QString::fromLatin1(QByteArray(full).replace("Connector=SQLite", "Connector= ")));
+    out.clear();
+    err.clear();
+    run({QStringLiteral("01"), QStringLiteral("002")});
+    finish();
+    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Connect_Common - Failed"))) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Connecting"))) << out.toStdString();
+}
+
+// Standard output over some ticks, each text with the times it was printed as it is and with a
+// count; the blank lines among them.
+struct Said {
+    QMap<QString, int> plain, counted;
+    int blank = 0, lines = 0;
+};
+Said said(const QString& out) {
+    static const QRegularExpression count(QStringLiteral(" \\(repeated (\\d+) times\\)$"));
+    Said s;
+    for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        ++s.lines;
+        line.remove(0, 17);  // "[mm/dd-hh:mm:ss] "
+        if (line.trimmed().isEmpty()) {
+            ++s.blank;
+            continue;
+        }
+        const QRegularExpressionMatch m = count.match(line);
+        if (m.hasMatch())
+            ++s.counted[line.left(m.capturedStart())];
+        else
+            ++s.plain[line];
+    }
+    return s;
+}
+
+// An idle server, and one whose head office is gone: what every tick repeats prints once, then
+// once more with its count when the server stops; no blank lines.
+TEST_F(HeadlessRun, StandardOutputSaysEachThingOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TestSite&)> arrange;
+        const char* repeated;  // a line of every tick
+        const char* error;     // the start of an error of every tick, or empty
+    };
+    const Case cases[] = {
+        {"idle", [](TestSite&) {}, "NO RECORDS TO PROCESS..", ""},
+        {"head office gone", [](TestSite& s) { QFile::remove(s.databasePath(Role::HQ)); },
+         "Connecting to HQ Vorelan Database: [db] VORHQ...",
+         "DataUMod.Connect_HQ_Vorelan - Failed to connect to database [VORHQ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        site->exec(Role::Common,
+                   "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
+                   "EndTime = '23:59:59'");
+        c.arrange(*site);
+        out.clear();
+        err.clear();
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        ASSERT_TRUE(waitForLine(QString::fromLatin1(c.repeated))) << out.toStdString();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 6000) proc.waitForReadyRead(200);
+        proc.terminate();
+        finish();
+        EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+        const Said s = said(out);
+        EXPECT_EQ(s.blank, 0) << out.toStdString();
+        for (auto it = s.plain.begin(); it != s.plain.end(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        for (auto it = s.counted.begin(); it != s.counted.end(); ++it) {
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+            EXPECT_TRUE(s.plain.contains(it.key())) << it.key().toStdString();
+        }
+        // Five ticks and more, their lines each once and once with the count.
+        EXPECT_TRUE(s.counted.contains(QString::fromLatin1(c.repeated))) << out.toStdString();
+        if (*c.error) {
+            const QStringList counted = s.counted.keys();
+            EXPECT_EQ(counted
+                          .filter(QRegularExpression(
+                              u'^' + QRegularExpression::escape(QString::fromLatin1(c.error))))
+                          .size(),
+                      1)
+                << out.toStdString();
+            EXPECT_EQ(err.count(QString::fromLatin1(c.error)), 2) << err.toStdString();
+        }
+        EXPECT_LE(s.lines, 2 * s.plain.size()) << out.toStdString();
+        EXPECT_LE(s.lines, 30) << out.toStdString();
+    }
+}
+
+// A stop sent in the first moments of the program, before its own code ran (held until then),
+// or as soon as it catches it, closes it as any stop does. It catches the stop before it does
+// anything else: while it still runs on its first thread alone.
+TEST_F(HeadlessRun, ASignalInTheFirstMomentsClosesItCleanly) {
+    // From the program's status: whether it catches SIGTERM, and how many threads it runs.
+    struct Status {
+        bool caught = false;
+        int threads = 0;
+    };
+    const auto status = [](qint64 pid) {
+        Status st;
+        QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return st;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                st.caught =
+                    ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+            if (line.startsWith("Threads:")) st.threads = line.mid(8).trimmed().toInt();
+        }
+        return st;
+    };
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held until the program runs" : "as soon as it is caught");
+        // A loaded machine may let the program run on before its first status is read: a few
+        // tries.
+        bool alone = false;
+        for (int attempt = 0; attempt < 3 && !alone; ++attempt) {
+            prepare();
+            proc.setChildProcessModifier([held] {
+                sigset_t set;
+                sigemptyset(&set);
+                sigaddset(&set, SIGTERM);
+                ::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+            });
+            out.clear();
+            err.clear();
+            run({QStringLiteral("01"), QStringLiteral("002")});
+            if (held) {
+                alone = true;
+            } else {
+                QElapsedTimer t;
+                t.start();
+                Status st;
+                while (!(st = status(proc.processId())).caught && t.elapsed() < 10000) {
+                }
+                alone = st.caught && st.threads == 1;
+            }
+            ::kill(pid_t(proc.processId()), SIGTERM);
+            finish();
+            EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(logFiles().size(), 1);
+        }
+        EXPECT_TRUE(alone) << "SIGTERM caught only once the program ran more than one thread";
+    }
+}
+
+// Run as a user who can write only the folders the service section names (the working folder,
+// LOGS/ and the embedded engine's db/), the server starts, applies a row and closes.
+TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    site->exec(Role::Common,
+               "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
+               "EndTime = '23:59:59'");
+    const qint64 id = site->addTrigger("ZZZZZZ");
+    const QString work = site->folder() + QStringLiteral("/work");
+    const QString logs = site->folder() + QStringLiteral("/LOGS");
+    const QString dbs = site->configFolder() + QStringLiteral("/db");
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const auto give = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    // Everything else stays root's, readable and not writable by the user.
+    for (QString f = QFileInfo(site->folder()).absolutePath(); f != QStringLiteral("/");
+         f = QFileInfo(f).absolutePath()) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << f.toStdString() << " cannot be passed by another user";
+    }
+    for (QString f = site->configFolder(); f.startsWith(site->folder());
+         f = QFileInfo(f).absolutePath())
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0755), 0);
+    for (const QString& d : {work, logs, dbs}) ASSERT_TRUE(give(d));
+    for (const QString& f : QDir(dbs).entryList(QDir::Files)) ASSERT_TRUE(give(dbs + u'/' + f));
+    proc.setWorkingDirectory(work);
+    const auto runAsTheUser = [&] {
+        proc.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups"), program, QStringLiteral("01"),
+                             QStringLiteral("002")});
+        return proc.waitForStarted(10000);
+    };
+    // The configuration file still root's alone: refused, and said why.
+    const QString config = site->configFolder() + QStringLiteral("/VORero16.cnf");
+    ASSERT_TRUE(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(runAsTheUser());
+    finish();
+    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(err.toStdString(), ("Error: Branch Server configuration file cannot be read : " +
+                                  config + " (Permission denied)\n")
+                                     .toStdString());
+    EXPECT_EQ(logFiles().size(), 1);
+    ASSERT_TRUE(give(config));
+    out.clear();
+    err.clear();
+    ASSERT_TRUE(runAsTheUser());
+    workOff();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(site->triggerStatus(id), "9");
+    EXPECT_EQ(logFiles().size(), 2);
 }
 
 // A message holding carriage returns prints one part a line, on either stream; the collected

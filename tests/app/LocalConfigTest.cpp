@@ -74,6 +74,22 @@ TEST_F(LocalConfig, BlankConnectorKeepsTheDefaultAndMissingSectionsReadEmpty) {
     EXPECT_EQ(sShareBranch, "");
 }
 
+// A file saved as "Unicode" by a Windows editor is text too.
+TEST_F(LocalConfig, AFileInUtf16IsRead) {
+    const QString text = QStringLiteral(
+        "[Common]\r\nHost=cmnsrv\r\nDBName=VORCommön\r\n[Till]\r\nConnector=SQLite\r\n");
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    write(programFiles(), bytes);
+    ASSERT_TRUE(ZULK000Config::sg_ReadLocalConfig());
+    EXPECT_EQ(ZULK000Config::sg_LocalConfigRefusal(), "");
+    EXPECT_EQ(sCmnHost, "cmnsrv");
+    EXPECT_EQ(sCmnDBName, QStringLiteral("VORCommön"));
+}
+
 TEST_F(LocalConfig, TheX86FolderWinsWhenBothExist) {
     write(programFiles(), "[Common]\nHost=plain\n");
     write(programFiles() + QStringLiteral(" (x86)"), "[Common]\nHost=x86\n");
@@ -128,6 +144,8 @@ const GroupCase kGroupCases[] = {
     {"Blank", "[Server]\nGroupRows=  \nGroupMillis=\n", 50, 250, 0},
     {"NotNumbers", "[Server]\nGroupRows=many\nGroupMillis=2.5\n", 50, 250, 2},
     {"BelowTheirRange", "[Server]\nGroupRows=0\nGroupMillis=-1\n", 50, 250, 2},
+    {"GroupRowsAtTheQueueRead", "[Server]\nGroupRows=200\n", 200, 250, 0},
+    {"GroupRowsAboveTheQueueRead", "[Server]\nGroupRows=2000000000\n", 200, 250, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupLimits, ::testing::ValuesIn(kGroupCases),

@@ -225,4 +225,31 @@ TEST_F(MainWindow, CollectedErrorsNeverReplaceAnEarlierFile) {
     EXPECT_EQ(f.readAll(), "Provider Name=SQL Server;Server=hq;Database=VORHQ;\nsecond\n");
 }
 
+// With every name taken the folder does not grow: the oldest file is replaced, none other.
+TEST_F(MainWindow, CollectedErrorsReplaceTheOldestFileWhenEveryNameIsTaken) {
+    const QString logs = m_dir.path() + QStringLiteral("/LOGS");
+    QDir().mkpath(logs);
+    const QDateTime recent = QDateTime::currentDateTime().addDays(-1);
+    for (int n = 0; n < kCollectedErrorsFiles; ++n) {
+        QFile f(logs + u'/' + QString::number(n) + QStringLiteral("DirodeDaz.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+        f.flush();
+        // 4711 is the oldest; 9999 is the newest.
+        const QDateTime t = n == 4711 ? recent.addDays(-30) : recent.addSecs(n);
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+    TfrmZULK000 w({}, programFile());
+    sExePath = m_dir.path() + u'/';
+    ErrorList << QStringLiteral("this run's error");
+    w.close();
+    EXPECT_EQ(logFiles().size(), kCollectedErrorsFiles);
+    QFile replaced(logs + QStringLiteral("/4711DirodeDaz.txt"));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), "this run's error\n");
+    QFile kept(logs + QStringLiteral("/0DirodeDaz.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "earlier");
+}
+
 }  // namespace

@@ -325,8 +325,7 @@ TEST_F(Startup, VpnSettingsWithoutARowStayEmpty) {
 
 TEST_F(Startup, AnUnreachableCommonDatabaseIsShownCollectedAndLeavesTheWindowOpen) {
     for (const char* config :
-         {"[Common]\nHost=db\nPswd=cmn;secret\nDBName=Missing\n[Till]\nConnector=SQLite\n",
-          "[Till]\nConnector=SQLite\n"}) {
+         {"[Common]\nHost=db\nPswd=cmn;secret\nDBName=Missing\n[Till]\nConnector=SQLite\n"}) {
         SCOPED_TRACE(config);
         site->reporter.boxes.clear();
         site->writeConfig(QString::fromUtf8(config));
