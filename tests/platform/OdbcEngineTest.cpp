@@ -219,6 +219,43 @@ TEST(OdbcNullParameter, BoundAsItsColumnsKind) {
     }
 }
 
+// A text parameter is bound as its column's kind: SQL Server converts a VARCHAR key column
+// compared with an NVARCHAR value, and seeks no index. The size is the column's (one cached
+// plan for every length), never less than the text (a longer text is compared whole).
+TEST(OdbcTextParameter, BoundAsItsColumnsKind) {
+    using Of = DbValue::TextOf;
+    struct Case {
+        const char* name;
+        Of given;
+        OdbcParamColumn described;
+        qsizetype chars;
+        short sqlType;
+        unsigned long long size;
+    } cases[] = {
+        {"VarcharColumn", Of::Unknown, {SQL_VARCHAR, 30}, 5, SQL_VARCHAR, 30},
+        {"CharColumn", Of::Unknown, {SQL_CHAR, 3}, 3, SQL_VARCHAR, 3},
+        {"TextColumn", Of::Unknown, {SQL_LONGVARCHAR, 2147483647}, 5, SQL_LONGVARCHAR, 5},
+        {"VarcharMaxColumn", Of::Unknown, {SQL_VARCHAR, 0}, 5, SQL_VARCHAR, 8000},
+        {"NvarcharColumn", Of::Unknown, {SQL_WVARCHAR, 100}, 5, SQL_WVARCHAR, 100},
+        {"NcharColumn", Of::Unknown, {SQL_WCHAR, 10}, 5, SQL_WVARCHAR, 10},
+        {"NtextColumn", Of::Unknown, {SQL_WLONGVARCHAR, 1073741823}, 5, SQL_WLONGVARCHAR, 5},
+        {"TextWiderThanItsColumn", Of::Unknown, {SQL_VARCHAR, 3}, 5, SQL_VARCHAR, 5},
+        {"VarcharBeyond8000", Of::Unknown, {SQL_VARCHAR, 30}, 9000, SQL_LONGVARCHAR, 9000},
+        {"NumberColumn", Of::Unknown, {SQL_INTEGER, 10}, 2, SQL_WVARCHAR, 4000},
+        {"NotDescribed", Of::Unknown, {}, 5, SQL_WVARCHAR, 4000},
+        {"NotDescribedBeyond4000", Of::Unknown, {}, 5000, SQL_WLONGVARCHAR, 5000},
+        {"PlainGiven", Of::Plain, {}, 5, SQL_VARCHAR, 8000},
+        {"PlainGivenOverTheDescription", Of::Plain, {SQL_WVARCHAR, 30}, 5, SQL_VARCHAR, 30},
+        {"UnicodeGiven", Of::Unicode, {}, 5, SQL_WVARCHAR, 4000},
+        {"UnicodeGivenOverTheDescription", Of::Unicode, {SQL_VARCHAR, 30}, 5, SQL_WVARCHAR, 30},
+    };
+    for (const auto& c : cases) {
+        const OdbcTextTypes t = odbcTextTypes(c.given, c.described, c.chars);
+        EXPECT_EQ(t.sqlType, c.sqlType) << c.name;
+        EXPECT_EQ(t.columnSize, c.size) << c.name;
+    }
+}
+
 TEST(OdbcConnectString, DriverChoice) {
     const QStringList withMicrosoft = {"FreeTDS", "ODBC Driver 18 for SQL Server"};
     {

@@ -2,6 +2,8 @@
 // PostgreSQL server started for this program (tests/support/PostgresServer). The statements are
 // plain SQL that SQL Server takes too, except where a test needs a server's own feature.
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -474,6 +476,42 @@ TEST_F(OdbcPostgres, ANullParameterIsBoundAsItsColumnsKind) {
             EXPECT_EQ(r.rows[0][0].bytes, c.value.bytes);
         }
     }
+}
+
+// A text parameter is bound as its column's kind, as the caller gives it (from the schema) or
+// as the server describes the statement: the driver holds VARCHAR for a plain column, NVARCHAR
+// for a Unicode one (the stand-in describes every text column as Unicode). The text arrives
+// whole either way.
+TEST_F(OdbcPostgres, ATextParameterIsBoundAsItsColumnsKind) {
+    m_engine->execute(
+        "drop table if exists Codes; create table Codes (Code varchar(20), Notes text)", {});
+    std::vector<short> bound;
+    setOdbcBindWatcher([&](const std::vector<short>& types) { bound = types; });
+    struct Case {
+        const char* name;
+        const char* column;
+        DbValue::TextOf of;
+        short sqlType;
+    } cases[] = {
+        {"PlainColumnGiven", "Code", DbValue::TextOf::Plain, SQL_VARCHAR},
+        {"UnicodeColumnGiven", "Code", DbValue::TextOf::Unicode, SQL_WVARCHAR},
+        {"ColumnDescribedByTheServer", "Code", DbValue::TextOf::Unknown, SQL_WVARCHAR},
+        {"LongColumnDescribedByTheServer", "Notes", DbValue::TextOf::Unknown, SQL_WLONGVARCHAR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString column = QLatin1String(c.column);
+        const DbValue value = DbValue::fromText(QStringLiteral("Zo\u00eb-1"), c.of);
+        bound.clear();
+        m_engine->execute("delete from Codes; insert into Codes (" + column + ") values (:v)",
+                          {{"v", value}});
+        EXPECT_EQ(bound, std::vector<short>{c.sqlType});
+        const DbResult r = m_engine->select(
+            "select " + column + " from Codes where " + column + " = :v", {{"v", value}});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].text, value.text);
+    }
+    setOdbcBindWatcher({});
 }
 
 // A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:

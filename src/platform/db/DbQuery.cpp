@@ -36,8 +36,8 @@ void DbQuery::setParamValue(const QString& name, const DbValue& v) {
     m_params.append({name, v});
 }
 
-void DbQuery::setParam(const QString& n, const QString& v) {
-    setParamValue(n, DbValue::fromText(v));
+void DbQuery::setParam(const QString& n, const QString& v, DbValue::TextOf of) {
+    setParamValue(n, DbValue::fromText(v, of));
 }
 void DbQuery::setParamInt(const QString& n, qint64 v) { setParamValue(n, DbValue::fromInt(v)); }
 void DbQuery::setParamReal(const QString& n, double v) { setParamValue(n, DbValue::fromReal(v)); }

@@ -26,7 +26,10 @@ class DbQuery {
     // Provider options ("CursorType", "FetchAll", ...) are accepted and ignored.
     void setOption(const QString&, const QString&) {}
 
-    void setParam(const QString& name, const QString& v);
+    // A text as its column holds it (VARCHAR or NVARCHAR); Unknown: the engine asks the server
+    // where it can.
+    void setParam(const QString& name, const QString& v,
+                  DbValue::TextOf of = DbValue::TextOf::Unknown);
     void setParamInt(const QString& name, qint64 v);
     void setParamReal(const QString& name, double v);
     void setParamBlob(const QString& name, const QByteArray& v);

@@ -19,6 +19,11 @@ struct DbValue {
     // A NULL parameter: the kind of the column it goes into (a server converts no text NULL
     // into a binary column); Null when the caller does not know it.
     Kind nullOf = Kind::Null;
+    // A text parameter: the text its column holds, VARCHAR/CHAR (plain) or NVARCHAR/NCHAR/NTEXT
+    // (Unicode). SQL Server compares a VARCHAR key column with a Unicode value by converting
+    // the column, so its index is scanned, not sought. Unknown: the engine asks the server.
+    enum class TextOf { Unknown, Plain, Unicode };
+    TextOf textOf = TextOf::Unknown;
 
     static DbValue null(Kind of = Kind::Null) {
         DbValue d;
@@ -37,10 +42,11 @@ struct DbValue {
         d.real = v;
         return d;
     }
-    static DbValue fromText(const QString& v) {
+    static DbValue fromText(const QString& v, TextOf of = TextOf::Unknown) {
         DbValue d;
         d.kind = Kind::Text;
         d.text = v;
+        d.textOf = of;
         return d;
     }
     static DbValue fromBlob(const QByteArray& v) {

@@ -25,6 +25,11 @@ OdbcCommandRewriter& commandRewriter() {
     return r;
 }
 
+OdbcBindWatcher& bindWatcher() {
+    static OdbcBindWatcher w;
+    return w;
+}
+
 bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
@@ -116,6 +121,7 @@ class Handle {
 // One bound parameter; it lives until the statement is done.
 struct ParamBuffer {
     DbValue value;
+    OdbcParamColumn column = {};  // as the server describes it, where asked
     qint64 integer = 0;
     double real = 0;
     SQLLEN indicator = 0;
@@ -499,33 +505,13 @@ class OdbcEngine final : public DbEngine {
         }
     }
 
-    // The kind of column a parameter marker stands for, as the server describes it (the
-    // statement prepared); Null when it cannot say.
-    static DbValue::Kind describedKind(SQLHSTMT st, SQLUSMALLINT n) {
+    // The column a parameter marker stands for, as the server describes it (the statement
+    // prepared); type 0 when it cannot say.
+    static OdbcParamColumn describedColumn(SQLHSTMT st, SQLUSMALLINT n) {
         SQLSMALLINT type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        if (!ok(SQLDescribeParam(st, n, &type, &size, &digits, &nullable)))
-            return DbValue::Kind::Null;
-        switch (type) {
-            case SQL_BINARY:
-            case SQL_VARBINARY:
-            case SQL_LONGVARBINARY:
-                return DbValue::Kind::Blob;
-            case SQL_BIT:
-            case SQL_TINYINT:
-            case SQL_SMALLINT:
-            case SQL_INTEGER:
-            case SQL_BIGINT:
-                return DbValue::Kind::Integer;
-            case SQL_NUMERIC:
-            case SQL_DECIMAL:
-            case SQL_FLOAT:
-            case SQL_REAL:
-            case SQL_DOUBLE:
-                return DbValue::Kind::Real;
-            default:
-                return DbValue::Kind::Null;  // text, dates: a text NULL converts
-        }
+        if (!ok(SQLDescribeParam(st, n, &type, &size, &digits, &nullable))) return {};
+        return {type, size};
     }
 
     static void bind(SQLHSTMT st, std::vector<ParamBuffer>& buffers) {
@@ -554,12 +540,10 @@ class OdbcEngine final : public DbEngine {
                 case DbValue::Kind::Text: {
                     const qsizetype chars = p.value.text.size();
                     p.indicator = SQLLEN(chars * 2);
-                    // Beyond nvarchar(4000) the server wants the long type.
-                    const SQLSMALLINT type = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                    rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, type,
-                                          SQLULEN(qMax<qsizetype>(chars, 1)), 0,
-                                          const_cast<SQLWCHAR*>(wide(p.value.text)), p.indicator,
-                                          &p.indicator);
+                    const OdbcTextTypes t = odbcTextTypes(p.value.textOf, p.column, chars);
+                    rc = SQLBindParameter(
+                        st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, t.sqlType, SQLULEN(t.columnSize), 0,
+                        const_cast<SQLWCHAR*>(wide(p.value.text)), p.indicator, &p.indicator);
                     break;
                 }
                 case DbValue::Kind::Blob: {
@@ -574,6 +558,17 @@ class OdbcEngine final : public DbEngine {
                 }
             }
             check(rc, SQL_HANDLE_STMT, st, "SQLBindParameter");
+        }
+        if (bindWatcher() && !buffers.empty()) {
+            std::vector<short> types;
+            SQLHDESC ipd = SQL_NULL_HDESC;
+            SQLGetStmtAttrW(st, SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
+            for (size_t i = 0; i < buffers.size(); ++i) {
+                SQLSMALLINT type = 0;
+                SQLGetDescFieldW(ipd, SQLSMALLINT(i + 1), SQL_DESC_CONCISE_TYPE, &type, 0, nullptr);
+                types.push_back(type);
+            }
+            bindWatcher()(types);
         }
     }
 
@@ -645,13 +640,17 @@ class OdbcEngine final : public DbEngine {
                 SQLFreeStmt(st, SQL_RESET_PARAMS);
             }
         } reset{st};
-        // A NULL whose column kind the caller did not give takes the kind the server describes,
-        // where the driver can describe parameters: the command is prepared for it.
-        const bool describe =
-            describesParams() &&
-            std::any_of(buffers.begin(), buffers.end(), [](const ParamBuffer& p) {
-                return p.value.kind == DbValue::Kind::Null && p.value.nullOf == DbValue::Kind::Null;
-            });
+        // A NULL or a text whose column the caller did not give is bound as the column the
+        // server describes, where the driver can describe parameters: the command is prepared
+        // for it.
+        const auto columnNeeded = [](const DbValue& v) {
+            return (v.kind == DbValue::Kind::Null && v.nullOf == DbValue::Kind::Null) ||
+                   (v.kind == DbValue::Kind::Text && v.textOf == DbValue::TextOf::Unknown);
+        };
+        const bool describe = describesParams() && std::any_of(buffers.begin(), buffers.end(),
+                                                               [&](const ParamBuffer& p) {
+                                                                   return columnNeeded(p.value);
+                                                               });
         bool prepared = false;
         if (describe) {
             ++m_calls;
@@ -659,9 +658,11 @@ class OdbcEngine final : public DbEngine {
                 ok(SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(text)), SQLINTEGER(text.size())));
             if (prepared)
                 for (size_t i = 0; i < buffers.size(); ++i) {
-                    DbValue& v = buffers[i].value;
-                    if (v.kind == DbValue::Kind::Null && v.nullOf == DbValue::Kind::Null)
-                        v.nullOf = describedKind(st, SQLUSMALLINT(i + 1));
+                    ParamBuffer& p = buffers[i];
+                    if (!columnNeeded(p.value)) continue;
+                    p.column = describedColumn(st, SQLUSMALLINT(i + 1));
+                    if (p.value.kind == DbValue::Kind::Null)
+                        p.value.nullOf = odbcNullKind(p.column);
                 }
         }
         bind(st, buffers);
@@ -800,5 +801,7 @@ std::unique_ptr<DbEngine> makeOdbcEngine() { return std::make_unique<OdbcEngine>
 void setOdbcCommandRewriter(OdbcCommandRewriter rewriter) {
     commandRewriter() = std::move(rewriter);
 }
+
+void setOdbcBindWatcher(OdbcBindWatcher watcher) { bindWatcher() = std::move(watcher); }
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/db/DbEngine.h"
 
@@ -17,5 +18,10 @@ std::unique_ptr<DbEngine> makeOdbcEngine();
 // rewritten. Empty: the text goes as it is.
 using OdbcCommandRewriter = std::function<QString(const QString&)>;
 void setOdbcCommandRewriter(OdbcCommandRewriter rewriter);
+
+// Told, for each command with parameters, the SQL type the driver holds for each parameter
+// once bound (read back from the driver): for the test program. Empty: nobody is told.
+using OdbcBindWatcher = std::function<void(const std::vector<short>& sqlTypes)>;
+void setOdbcBindWatcher(OdbcBindWatcher watcher);
 
 }  // namespace db

@@ -177,6 +177,62 @@ OdbcNullTypes odbcNullTypes(DbValue::Kind kind) {
     return {SQL_C_CHAR, SQL_VARCHAR};
 }
 
+DbValue::Kind odbcNullKind(const OdbcParamColumn& described) {
+    switch (described.sqlType) {
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            return DbValue::Kind::Blob;
+        case SQL_BIT:
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+            return DbValue::Kind::Integer;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return DbValue::Kind::Real;
+        default:
+            return DbValue::Kind::Null;
+    }
+}
+
+OdbcTextTypes odbcTextTypes(DbValue::TextOf given, const OdbcParamColumn& described,
+                            qsizetype chars) {
+    DbValue::TextOf of = given;
+    bool textColumn = true, longColumn = false;
+    switch (described.sqlType) {
+        case SQL_LONGVARCHAR:
+            longColumn = true;
+            [[fallthrough]];
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+            if (of == DbValue::TextOf::Unknown) of = DbValue::TextOf::Plain;
+            break;
+        case SQL_WLONGVARCHAR:
+            longColumn = true;
+            [[fallthrough]];
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            if (of == DbValue::TextOf::Unknown) of = DbValue::TextOf::Unicode;
+            break;
+        default:  // not described, or not a text column (a number the text converts into)
+            textColumn = false;
+            break;
+    }
+    const bool plain = of == DbValue::TextOf::Plain;
+    const unsigned long long largest = plain ? 8000 : 4000;
+    const auto length = static_cast<unsigned long long>(qMax<qsizetype>(chars, 1));
+    if (longColumn || length > largest)
+        return {short(plain ? SQL_LONGVARCHAR : SQL_WLONGVARCHAR), length};
+    const bool sized = textColumn && described.size > 0 && described.size <= largest;
+    return {short(plain ? SQL_VARCHAR : SQL_WVARCHAR),
+            sized ? qMax(described.size, length) : largest};
+}
+
 QString odbcPositionalSql(const QString& sql, QStringList* names) {
     auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_'; };
     auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };

@@ -67,6 +67,31 @@ struct OdbcNullTypes {
 };
 OdbcNullTypes odbcNullTypes(DbValue::Kind kind);
 
+// The column a parameter marker stands for, as the server describes it (SQLDescribeParam):
+// its SQL type and size; type 0 when it was not described.
+struct OdbcParamColumn {
+    short sqlType = 0;
+    unsigned long long size = 0;
+};
+
+// The kind of a NULL's column from its description: binary, integer or real; Null for text,
+// dates and anything not described (a text NULL converts into them).
+DbValue::Kind odbcNullKind(const OdbcParamColumn& described);
+
+// The SQL type and column size a text parameter is bound with (its C type is SQL_C_WCHAR; the
+// driver converts to the database's code page). Its kind is the caller's, else the described
+// column's: VARCHAR/CHAR/TEXT columns take SQL_VARCHAR, so that SQL Server compares in the
+// column's own type and an index seek stays a seek; NVARCHAR/NCHAR/NTEXT columns, and columns
+// of no known kind, take SQL_WVARCHAR (no character lost). The size is the column's, or the
+// type's largest (8000 bytes, 4000 characters), so that every length shares one cached plan;
+// a longer text, or a long column (TEXT, NTEXT), goes as the long type.
+struct OdbcTextTypes {
+    short sqlType;
+    unsigned long long columnSize;
+};
+OdbcTextTypes odbcTextTypes(DbValue::TextOf given, const OdbcParamColumn& described,
+                            qsizetype chars);
+
 // Named parameters ":name" become "?" markers; text in quotes, brackets and comments is left
 // as it is. The names are returned in order of appearance (a name may come more than once).
 QString odbcPositionalSql(const QString& sql, QStringList* names);
