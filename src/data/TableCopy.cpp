@@ -103,8 +103,13 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) 
             return value(c, text(row, table, c.name));
         case Kind::Integer:
             return SqlValues::quote(SqlValues::integer(integer(row, table, c.name)));
-        case Kind::Real:
-            return SqlValues::quote(SqlValues::real(real(row, table, c.name)));
+        case Kind::Real: {
+            const double v = real(row, table, c.name);
+            // Digits the source holds exactly (a NUMERIC's 18) go as they are, not through a
+            // double.
+            const QString digits = db::exactDigits(field(row, table, c.name).value());
+            return SqlValues::quote(digits.isEmpty() ? SqlValues::real(v) : digits);
+        }
         case Kind::Flag: {
             const db::DbField f = field(row, table, c.name);
             // Yes/no columns arrive as numbers, or as "Y"/"N" text.

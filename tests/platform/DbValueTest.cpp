@@ -37,14 +37,64 @@ TEST(GeneralNumber, FormatsLikeTheSuiteWritesNumbers) {
     for (const auto& c : cases) EXPECT_EQ(generalNumber(c.v).toStdString(), c.text) << c.name;
 }
 
-TEST(DateText, NormalizesToSlashesAndDropsMidnight) {
+// A FLOAT column's double is written with every digit it holds: the shortest text that reads
+// back as the same double, at most 17 significant digits, never an exponent.
+TEST(FullNumber, WritesTheDigitsThatGiveTheSameDouble) {
+    struct Case {
+        const char* name;
+        double v;
+        const char* text;
+    } cases[] = {
+        {"Zero", 0, "0"},
+        {"Tenth", 0.1, "0.1"},
+        {"NegativeHalf", -2.5, "-2.5"},
+        {"SeventeenDigits", 0.12345678901234568, "0.12345678901234568"},
+        {"SumOfTenths", 0.1 + 0.2, "0.30000000000000004"},
+        {"ThirdHasSixteenDigits", 1.0 / 3, "0.3333333333333333"},
+        {"TinyWithoutExponent", -1.25e-7, "-0.000000125"},
+        {"LargeWithoutExponent", 1.2345678901234567e20, "123456789012345670000"},
+        {"IntegerValue", 4096, "4096"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fullNumber(c.v).toStdString(), c.text) << c.name;
+        EXPECT_EQ(fullNumber(c.v).toDouble(), c.v) << c.name;
+    }
+}
+
+// A NUMERIC read as text keeps every digit, written as the system writes numbers.
+TEST(DecimalText, KeepsEveryDigitInTheSystemsForm) {
+    struct Case {
+        const char* name;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"EighteenDigits", "12345678901234.5678", "12345678901234.5678"},
+        {"TrailingZerosOfTheScale", "1.5000", "1.5"},
+        {"NoLeadingZero", "-.5000", "-0.5"},
+        {"Sign", "+3", "3"},
+        {"LeadingZeros", "0012.10", "12.1"},
+        {"NegativeZero", "-0.0000", "0"},
+        {"Blanks", " 42 ", "42"},
+        {"Exponent", "1E5", ""},
+        {"Blank", "", ""},
+        {"Word", "abc", ""},
+        {"PointAlone", ".", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decimalText(c.in).toStdString(), c.out) << c.name;
+}
+
+TEST(DateText, NormalizesToSlashesKeepsMillisecondsAndDropsMidnight) {
     struct Case {
         const char* in;
         const char* out;
     } cases[] = {
         {"2026-12-15", "2026/12/15"},
         {"2026/12/15 00:00:00", "2026/12/15"},
-        {"2026-12-15 08:05:09.123", "2026/12/15 08:05:09"},
+        {"2026-12-15 08:05:09.123", "2026/12/15 08:05:09.123"},
+        {"2026-12-15 08:05:09.5", "2026/12/15 08:05:09.500"},
+        {"2026-12-15 08:05:09.1234567", "2026/12/15 08:05:09.123"},
+        {"2026-12-15 08:05:09.000", "2026/12/15 08:05:09"},
+        {"2026-12-15 00:00:00.003", "2026/12/15 00:00:00.003"},
         {"2026-1-5T10:00", "2026/01/05 10:00:00"},
         {"not a date", "not a date"},
     };

@@ -354,7 +354,7 @@ TEST_F(OdbcSqlite, ValuesRoundTripThroughParametersAndLiterals) {
     EXPECT_EQ(a[3].real, 12.5);
     EXPECT_EQ(a[4].kind, DbValue::Kind::Blob);
     EXPECT_EQ(a[4].bytes, pic);
-    EXPECT_EQ(a[5].text, "2026/12/15 08:05:09");
+    EXPECT_EQ(a[5].text, "2026/12/15 08:05:09.500");
 
     const auto& b = r.rows[1];
     EXPECT_EQ(b[0].text, "B'2");

@@ -18,6 +18,7 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbField.h"
 #include "platform/db/OdbcEngine.h"
 #include "support/GroupRows.h"
 #include "support/PostgresServer.h"
@@ -512,6 +513,34 @@ TEST_F(OdbcPostgres, ATextParameterIsBoundAsItsColumnsKind) {
         EXPECT_EQ(r.rows[0][0].text, value.text);
     }
     setOdbcBindWatcher({});
+}
+
+// A value arrives as its column holds it: every digit of a NUMERIC (a double keeps 15), a
+// FLOAT's 17 significant digits, a timestamp's milliseconds.
+TEST_F(OdbcPostgres, AValueArrivesAsItsColumnHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"NumericOfEighteenDigits", "numeric(18,4)", "12345678901234.5678", "12345678901234.5678"},
+        {"NumericWithTheZerosOfItsScale", "numeric(18,4)", "-0.5", "-0.5"},
+        {"FloatOfSeventeenDigits", "float8", "0.12345678901234568", "0.12345678901234568"},
+        {"TimestampWithMilliseconds", "timestamp(3)", "2026-12-17 10:11:12.347",
+         "2026/12/17 10:11:12.347"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->execute(
+            QStringLiteral("drop table if exists Amounts; create table Amounts (v %1); "
+                           "insert into Amounts values ('%2')")
+                .arg(QLatin1String(c.type), QLatin1String(c.stored)),
+            {});
+        const DbResult r = m_engine->select("select v from Amounts", {});
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(DbField(r.columns[0].name, r.rows[0][0], false).asString().toStdString(), c.read);
+    }
 }
 
 // A server that ends the whole transaction at an error, as SQL Server does under XACT_ABORT:

@@ -10,6 +10,7 @@
 #include "data/SqlValues.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/host/Clock.h"
@@ -61,7 +62,7 @@ class SqliteEngineTest : public ::testing::Test {
                         cells << QString::number(v.integer);
                         break;
                     case DbValue::Kind::Real:
-                        cells << generalNumber(v.real);
+                        cells << DbField(QString(), v, false).asString();
                         break;
                     case DbValue::Kind::Text:
                         cells << v.text;
@@ -252,7 +253,7 @@ TEST_F(SqliteEngineTest, DateColumnsReadInTheSystemFormat) {
         "INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'D2', '2026-12-15T08:05:09.123') ;"
         "INSERT INTO Stock (CO, Code, Made) VALUES ('01', 'D3', '2026/12/15') ;"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Made FROM Stock ORDER BY Code")),
-              (Rows{"2026/12/15", "2026/12/15 08:05:09", "2026/12/15"}));
+              (Rows{"2026/12/15", "2026/12/15 08:05:09.123", "2026/12/15"}));
 }
 
 TEST_F(SqliteEngineTest, IfExistsUpsertUpdatesOrInserts) {
@@ -351,6 +352,7 @@ CREATE TABLE Strict (
   Rate FLOAT,
   Price NUMERIC(5,2),
   Amount NUMERIC,
+  Total NUMERIC(18,4),
   Made DATETIME
 );
 )";
@@ -462,7 +464,37 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"DateThatDoesNotExist", "Made", "'2026/02/30'", nullptr, "22007",
                    "date and/or time"},
         StrictCase{"DateBeforeTheColumnsRange", "Made", "'1700/01/01'", nullptr, "22008",
-                   "out-of-range"}),
+                   "out-of-range"},
+        StrictCase{"FloatKeepsSeventeenDigits", "Rate", "'0.12345678901234568'",
+                   "0.12345678901234568", "", ""},
+        StrictCase{"DecimalOfEighteenDigitsKeepsThemAll", "Total", "'12345678901234.5678'",
+                   "12345678901234.5678", "", ""},
+        StrictCase{"NegativeDecimalOfEighteenDigits", "Total", "'-12345678901234.5678'",
+                   "-12345678901234.5678", "", ""},
+        StrictCase{"LongDecimalRoundsToItsScale", "Total", "'12345678901234.56789'",
+                   "12345678901234.5679", "", ""},
+        StrictCase{"DecimalOfManyDigitsRoundsToItsScale", "Total", "'123456789.123456789'",
+                   "123456789.1235", "", ""},
+        StrictCase{"LongDecimalBeyondItsPrecision", "Total", "'123456789012345.1234'", nullptr,
+                   "22003", "Arithmetic overflow error converting numeric to data type numeric"},
+        StrictCase{"DateKeepsItsMilliseconds", "Made", "'2026-12-16 10:20:30.347'",
+                   "2026/12/16 10:20:30.347", "", ""},
+        StrictCase{"MillisecondsOneRoundDownToZero", "Made", "'2026-12-16 23:59:59.991'",
+                   "2026/12/16 23:59:59.990", "", ""},
+        StrictCase{"MillisecondsTwoRoundUpToThree", "Made", "'2026-12-16 23:59:59.992'",
+                   "2026/12/16 23:59:59.993", "", ""},
+        StrictCase{"MillisecondsFourRoundDownToThree", "Made", "'2026-12-16 23:59:59.994'",
+                   "2026/12/16 23:59:59.993", "", ""},
+        StrictCase{"MillisecondsFiveRoundUpToSeven", "Made", "'2026-12-16 23:59:59.995'",
+                   "2026/12/16 23:59:59.997", "", ""},
+        StrictCase{"MillisecondsEightRoundDownToSeven", "Made", "'2026-12-16 23:59:59.998'",
+                   "2026/12/16 23:59:59.997", "", ""},
+        StrictCase{"MillisecondsNineAreTheNextSecondAndDay", "Made", "'2026-12-16 23:59:59.999'",
+                   "2026/12/17", "", ""},
+        StrictCase{"TenthOfASecond", "Made", "'2026-12-16 10:20:30.5'", "2026/12/16 10:20:30.500",
+                   "", ""},
+        StrictCase{"ThousandthsAfterAColon", "Made", "'2026-12-16 10:20:30:5'",
+                   "2026/12/16 10:20:30.007", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused value may be a secret: its message names the table and the column, and no part of

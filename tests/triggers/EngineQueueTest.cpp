@@ -356,3 +356,35 @@ TEST_P(EngineQueue, ABranchKeyWithTrailingBlanksIsTheSameBranchsLock) {
     }
     sBranch = QStringLiteral("002");
 }
+
+// A head-office value arrives at the branch as its column holds it: every digit of a
+// NUMERIC(18,4), a DATETIME's milliseconds, a FLOAT's 17 significant digits.
+TEST_P(EngineQueue, AValueArrivesAsHeadOfficesColumnHoldsIt) {
+    struct Case {
+        const char* name;
+        const char* column;
+        const char* value;
+    } cases[] = {
+        {"NumericOfEighteenDigits", "Amount", "12345678901234.5678"},
+        {"NegativeNumericOfEighteenDigits", "Vat", "-12345678901234.5678"},
+        {"NumericWithinADoublesDigits", "HandlingFee", "1.5"},
+        {"DatetimeWithMilliseconds", "DateCreated", "2026/12/17 10:11:12.347"},
+        {"FloatOfSeventeenDigits", "CCYRate", "0.12345678901234568"},
+    };
+    QMap<QString, QString> voucher = {
+        {"CO", "01"}, {"VoucherBranch", "002"}, {"VoucherNo", "V1"}, {"Status", "O"}};
+    for (const Case& c : cases) voucher.insert(c.column, c.value);
+    site().insertRow(Role::HQ, "POSVouchers", voucher);
+    const qint64 id = site().addTrigger("POSVCA", {{"DocNo", "V1"}});
+    site().runQueue();
+    ASSERT_EQ(site().triggerStatus(id), "9") << site().triggerMessage(id).toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            site()
+                .scalar(Role::Branch,
+                        QStringLiteral("SELECT %1 FROM POSVouchers").arg(QLatin1String(c.column)))
+                .toStdString(),
+            c.value)
+            << c.name;
+    }
+}

@@ -11,7 +11,9 @@ QString DbField::asString() const {
         case DbValue::Kind::Integer:
             return QString::number(m_value.integer);
         case DbValue::Kind::Real:
-            return generalNumber(m_value.real);
+            // A number read from its column with every digit it keeps there.
+            if (!m_value.text.isEmpty()) return m_value.text;
+            return m_value.stored ? fullNumber(m_value.real) : generalNumber(m_value.real);
         case DbValue::Kind::Text:
             return m_value.text;
         case DbValue::Kind::Blob:

@@ -1,5 +1,6 @@
 #include "platform/db/DbValue.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,68 @@ QString generalNumber(double v) {
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+QString fullNumber(double v) {
+    if (!std::isfinite(v)) return generalNumber(v);
+    if (v == 0) return QStringLiteral("0");
+    // The shortest digits that read back as v, then written out without an exponent.
+    const QString e = QString::number(v, 'e', QLocale::FloatingPointShortest);
+    const qsizetype at = e.indexOf(u'e');
+    const int exp10 = e.mid(at + 1).toInt();
+    QString digits = e.left(at).remove(u'.');
+    const bool negative = digits.startsWith(u'-');
+    if (negative) digits.remove(0, 1);
+    QString s;
+    if (exp10 < 0)
+        s = QStringLiteral("0.") + QString(-exp10 - 1, u'0') + digits;
+    else if (exp10 + 1 >= digits.size())
+        s = digits + QString(exp10 + 1 - digits.size(), u'0');
+    else
+        s = digits.left(exp10 + 1) + u'.' + digits.mid(exp10 + 1);
+    return negative ? u'-' + s : s;
+}
+
+QString decimalText(const QString& v) {
+    const QString t = v.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negative = false;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+    const auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
+    const qsizetype intFrom = i;
+    while (digit(i)) ++i;
+    QString whole = t.mid(intFrom, i - intFrom);
+    QString fraction;
+    if (i < n && t[i] == u'.') {
+        const qsizetype from = ++i;
+        while (digit(i)) ++i;
+        fraction = t.mid(from, i - from);
+    }
+    if (i != n || (whole.isEmpty() && fraction.isEmpty())) return {};
+    while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    QString out = fraction.isEmpty() ? whole : whole + u'.' + fraction;
+    if (negative && out != QLatin1String("0")) out.prepend(u'-');
+    return out;
+}
+
+QString exactDigits(const DbValue& v) {
+    switch (v.kind) {
+        case DbValue::Kind::Integer:
+            return QString::number(v.integer);
+        case DbValue::Kind::Real:
+            if (!v.text.isEmpty()) return v.text;
+            return v.stored ? fullNumber(v.real) : QString();
+        case DbValue::Kind::Text:
+            return decimalText(v.text);
+        default:
+            return {};
+    }
+}
+
 QString normalizeDateText(const QString& v) {
     static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?\s*$)"));
+        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*$)"));
     const auto m = re.match(v);
     if (!m.hasMatch()) return v;
     auto two = [](const QString& s) { return s.rightJustified(2, u'0'); };
@@ -55,8 +115,12 @@ QString normalizeDateText(const QString& v) {
         const QString h = two(m.captured(4));
         const QString mi = m.captured(5);
         const QString se = m.capturedLength(6) > 0 ? m.captured(6) : QStringLiteral("00");
-        if (!(h == QLatin1String("00") && mi == QLatin1String("00") && se == QLatin1String("00")))
+        const QString ms = m.captured(7).left(3).leftJustified(3, u'0');
+        const bool fraction = ms != QLatin1String("000");
+        if (fraction ||
+            !(h == QLatin1String("00") && mi == QLatin1String("00") && se == QLatin1String("00")))
             out += u' ' + h + u':' + mi + u':' + se;
+        if (fraction) out += u'.' + ms;
     }
     return out;
 }

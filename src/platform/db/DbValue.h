@@ -14,7 +14,10 @@ struct DbValue {
     Kind kind = Kind::Null;
     qint64 integer = 0;
     double real = 0;
-    QString text;      // Text (dates arrive as text "yyyy/mm/dd[ hh:mm:ss]")
+    // Text (dates arrive as text "yyyy/mm/dd[ hh:mm:ss[.mmm]]"). Real: the digits of a NUMERIC
+    // as its column holds them, where the engine reads them as digits (a double keeps at most
+    // 15 of them); empty otherwise.
+    QString text;
     QByteArray bytes;  // Blob
     // A NULL parameter: the kind of the column it goes into (a server converts no text NULL
     // into a binary column); Null when the caller does not know it.
@@ -55,6 +58,10 @@ struct DbValue {
         d.bytes = v;
         return d;
     }
+    // Real: the double as its FLOAT or NUMERIC column holds it (read from a database), written
+    // with every digit it holds; false for a number the program reckoned.
+    bool stored = false;
+
     bool isNull() const { return kind == Kind::Null; }
 };
 
@@ -78,8 +85,23 @@ using DbParams = QList<QPair<QString, DbValue>>;
 // "0.0000015", "100000000000000000000"; at most 38 decimals.
 QString generalNumber(double v);
 
-// Date text as the system reads it: "yyyy/mm/dd", with " hh:mm:ss" when not midnight.
-// Accepts "yyyy-mm-dd", "yyyy/mm/dd", an optional time part ("T" or blank), fractions dropped.
+// Every digit a double holds (at most 17 significant: the shortest text that reads back as the
+// same double), in fixed notation: what a FLOAT column holds, written whole.
+QString fullNumber(double v);
+
+// A number read from a column as text ("12345678901234.5678", "-.5000", "+3"), as the system
+// writes numbers: fixed notation, no trailing zeros ("-0.5", "3"); empty when the text is no
+// plain decimal number (an exponent, a blank, a word).
+QString decimalText(const QString& v);
+
+// The number of a value as exactly as it holds it: a number read from a column with every
+// digit its column keeps, a text that is a plain decimal number as it stands (decimalText);
+// empty for a number the program reckoned, and for anything else.
+QString exactDigits(const DbValue& v);
+
+// Date text as the system reads it: "yyyy/mm/dd", with " hh:mm:ss" when not midnight and
+// ".mmm" when the milliseconds are not 0 (a DATETIME keeps them). Accepts "yyyy-mm-dd",
+// "yyyy/mm/dd", an optional time part ("T" or blank); a finer fraction is cut to milliseconds.
 // Anything else is returned unchanged.
 QString normalizeDateText(const QString& v);
 

@@ -127,7 +127,7 @@ struct ParamBuffer {
     SQLLEN indicator = 0;
 };
 
-enum class ColumnKind { Integer, Real, Text, Date, Blob };
+enum class ColumnKind { Integer, Real, Decimal, Text, Date, Blob };
 
 struct Column {
     ColumnKind kind = ColumnKind::Text;
@@ -158,6 +158,8 @@ Column describe(SQLHSTMT st, SQLUSMALLINT index) {
             break;
         case SQL_NUMERIC:
         case SQL_DECIMAL:
+            c.kind = ColumnKind::Decimal;
+            break;
         case SQL_FLOAT:
         case SQL_REAL:
         case SQL_DOUBLE:
@@ -222,7 +224,26 @@ DbValue readValue(SQLHSTMT st, SQLUSMALLINT index, ColumnKind kind) {
             double v = 0;
             check(SQLGetData(st, index, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, st,
                   "SQLGetData");
-            return ind == SQL_NULL_DATA ? DbValue::null() : DbValue::fromReal(v);
+            if (ind == SQL_NULL_DATA) return DbValue::null();
+            DbValue d = DbValue::fromReal(v);
+            d.stored = true;
+            return d;
+        }
+        case ColumnKind::Decimal: {
+            // As digits: a NUMERIC(18,4) holds 18 of them, a double 15.
+            SQLWCHAR chars[64];
+            check(SQLGetData(st, index, SQL_C_WCHAR, chars, sizeof chars, &ind), SQL_HANDLE_STMT,
+                  st, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return DbValue::null();
+            const qsizetype n =
+                ind < 0 ? 0 : qMin<qsizetype>(qsizetype(ind) / 2, qsizetype(std::size(chars)) - 1);
+            const QString text = fromWide(chars, n);
+            DbValue d = DbValue::fromReal(0);
+            d.text = decimalText(text);
+            if (d.text.isEmpty()) return DbValue::fromText(text);
+            d.real = d.text.toDouble();
+            d.stored = true;
+            return d;
         }
         case ColumnKind::Blob: {
             std::vector<char> bytes;

@@ -139,6 +139,14 @@ ColumnInfo columnInfo(const char* declared) {
     return info;
 }
 
+// A number as its FLOAT or NUMERIC column holds it: written back with every digit it keeps.
+DbValue storedNumber(double v, const QString& digits = {}) {
+    DbValue d = DbValue::fromReal(v);
+    d.stored = true;
+    d.text = digits;
+    return d;
+}
+
 DbValue textValue(const ColumnInfo& col, QString s) {
     if (col.kind == ColumnKind::Date) {
         const bool plainDate = s.size() == 10 && s.at(4) == u'/' && s.at(7) == u'/';
@@ -151,7 +159,7 @@ DbValue textValue(const ColumnInfo& col, QString s) {
         const qint64 i = t.toLongLong(&ok);
         if (ok) return DbValue::fromInt(i);
         const double d = t.toDouble(&ok);
-        if (ok && std::isfinite(d)) return DbValue::fromReal(d);
+        if (ok && std::isfinite(d)) return storedNumber(d, decimalText(t));
     }
     return DbValue::fromText(s);
 }
@@ -854,7 +862,9 @@ class SqliteEngine final : public DbEngine {
                     row[c] = DbValue::fromInt(sqlite3_column_int64(s, c));
                     break;
                 case SQLITE_FLOAT:
-                    row[c] = DbValue::fromReal(sqlite3_column_double(s, c));
+                    row[c] = info[size_t(c)].kind == ColumnKind::Numeric
+                                 ? storedNumber(sqlite3_column_double(s, c))
+                                 : DbValue::fromReal(sqlite3_column_double(s, c));
                     break;
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
@@ -866,6 +876,11 @@ class SqliteEngine final : public DbEngine {
                     const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
                     const int n = sqlite3_column_bytes(s, c);
                     row[c] = DbValue::fromBlob(n > 0 ? QByteArray(b, n) : QByteArray(""));
+                    // A number with more digits than a double keeps, held as its digits.
+                    if (info[size_t(c)].kind == ColumnKind::Numeric) {
+                        const QString digits = decimalText(QString::fromLatin1(b, n));
+                        if (!digits.isEmpty()) row[c] = storedNumber(digits.toDouble(), digits);
+                    }
                     break;
                 }
                 default:

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
@@ -123,14 +124,10 @@ bool blank(const QString& s) {
     return true;
 }
 
-// A number as a NUMERIC(p,s) column keeps it: rounded to the column's scale, half away from
-// zero, from the shortest decimal text that reads back as the value (the number the statement
-// gave, not its nearest binary fraction: 2.675 rounds to 2.68).
-double roundedToScale(double d, int scale) {
-    if (!std::isfinite(d)) return d;
-    const QString t = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
+// Decimal digits ("1234.5678", no sign) rounded to `scale` decimals, half away from zero.
+QString roundedDigits(const QString& t, int scale) {
     const qsizetype dot = t.indexOf(u'.');
-    if (dot < 0 || t.size() - dot - 1 <= scale) return d;
+    if (dot < 0 || t.size() - dot - 1 <= scale) return t;
     QString digits = t.left(dot) + t.mid(dot + 1, scale);
     if (t.at(dot + 1 + scale) >= u'5') {
         qsizetype i = digits.size() - 1;
@@ -141,8 +138,38 @@ double roundedToScale(double d, int scale) {
             digits[i] = QChar(digits.at(i).unicode() + 1);
     }
     if (scale > 0) digits.insert(digits.size() - scale, u'.');
-    const double r = digits.toDouble();
+    return digits;
+}
+
+// A number as a NUMERIC(p,s) column keeps it: rounded to the column's scale, half away from
+// zero, from the shortest decimal text that reads back as the value (the number the statement
+// gave, not its nearest binary fraction: 2.675 rounds to 2.68).
+double roundedToScale(double d, int scale) {
+    if (!std::isfinite(d)) return d;
+    const QString t = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot < 0 || t.size() - dot - 1 <= scale) return d;
+    const double r = roundedDigits(t, scale).toDouble();
     return d < 0 ? -r : r;
+}
+
+// A number text as a NUMERIC column keeps it, where a double would keep fewer of its digits
+// (more than 15 significant ones, rounded to the column's scale): those digits; else empty.
+QString longDigits(const ColumnRule& r, const QString& text) {
+    QString t = decimalText(text);
+    if (t.isEmpty()) return {};
+    const bool negative = t.startsWith(u'-');
+    if (negative) t.remove(0, 1);
+    if (r.precision > 0) t = decimalText(roundedDigits(t, r.scale));
+    qsizetype significant = 0;
+    bool leading = true;
+    for (const QChar c : t) {
+        if (c == u'.' || (leading && c == u'0')) continue;
+        leading = false;
+        ++significant;
+    }
+    if (significant <= 15) return {};
+    return negative ? u'-' + t : t;
 }
 
 bool roundsAtScale(const ColumnRule& r, const Cell& v) {
@@ -151,7 +178,11 @@ bool roundsAtScale(const ColumnRule& r, const Cell& v) {
 }
 
 // SQL Server reads dates as y/m/d (also with "-" or "."), yyyymmdd, m/d/y, or a time alone.
-bool parseDate(const QString& text, int minYear, QString* out) {
+// A DATETIME keeps the time in 1/300 s: the milliseconds given (after a point a fraction of a
+// second, after a colon thousandths) are rounded to the nearest tick, so they end in 0, 3 or 7
+// and .999 is the next second. *out is "yyyy/mm/dd[ hh:mm:ss[.mmm]]" as the column keeps it;
+// *rounded whether that changes the milliseconds given.
+bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = nullptr) {
     static const QRegularExpression ymd(
         QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:(?:[ T]+)(.*))?$)"));
     static const QRegularExpression compact(
@@ -159,7 +190,7 @@ bool parseDate(const QString& text, int minYear, QString* out) {
     static const QRegularExpression mdy(
         QStringLiteral(R"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{4})(?: +(.*))?$)"));
     static const QRegularExpression hms(
-        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.:](\d{1,7}))?)? *(AM|PM)?$)"),
+        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:([.:])(\d{1,7}))?)? *(AM|PM)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString t = text.trimmed();
     int y = 1900, m = 1, d = 1;
@@ -180,25 +211,45 @@ bool parseDate(const QString& text, int minYear, QString* out) {
     const QDate date(y, m, d);
     if (!date.isValid()) return false;
     QTime time(0, 0);
+    int ms = 0;
     if (!timePart.trimmed().isEmpty()) {
         const auto h = hms.match(timePart.trimmed());
         if (!h.hasMatch()) return false;
         int hour = h.captured(1).toInt();
-        const QString ampm = h.captured(5).toUpper();
+        const QString ampm = h.captured(6).toUpper();
         if (!ampm.isEmpty()) {
             if (hour < 1 || hour > 12) return false;
             hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
         }
         time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
         if (!time.isValid()) return false;
+        const QString digits = h.captured(5);
+        ms = h.captured(4) == u":" ? digits.left(3).toInt()
+                                   : digits.left(3).leftJustified(3, u'0').toInt();
     }
     if (y < minYear) {
         *out = QString();  // valid, but out of the column's range
         return true;
     }
-    *out = date.toString(QStringLiteral("yyyy/MM/dd"));
-    if (time != QTime(0, 0)) *out += u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    // Ticks of 1/300 s, rounded half up; a tick shown as the nearest millisecond.
+    const int ticks = (ms * 3 + 5) / 10;
+    const int kept = ticks == 300 ? 0 : (ticks * 10 + 1) / 3;
+    if (rounded) *rounded = kept != ms;
+    QDateTime at(date, time);
+    if (ticks == 300) at = at.addSecs(1);
+    *out = at.date().toString(QStringLiteral("yyyy/MM/dd"));
+    if (at.time() != QTime(0, 0) || kept != 0)
+        *out += u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
+    if (kept != 0) *out += u'.' + QString::number(kept).rightJustified(3, u'0');
     return true;
+}
+
+// Whether a date text with milliseconds names a time between a DATETIME's ticks.
+bool roundsToATick(const ColumnRule& r, const QString& text) {
+    if (!text.contains(u'.') && text.count(u':') < 3) return false;
+    QString out;
+    bool rounded = false;
+    return parseDate(text, r.minYear, &out, &rounded) && rounded && !out.isEmpty();
 }
 
 // UTF-16 units of a text, trailing blanks apart.
@@ -308,7 +359,7 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
         case Kind::Float:
             return type == SQLITE_TEXT;
         case Kind::Date:
-            return type == SQLITE_TEXT && blank(v.text);
+            return type == SQLITE_TEXT && (blank(v.text) || roundsToATick(r, v.text));
         case Kind::Numeric:
             return roundsAtScale(r, v);
         default:
@@ -565,8 +616,12 @@ DbValue fixed(const ColumnRule& r, const Cell& v) {
             return DbValue::fromInt(v.type == SQLITE_FLOAT ? qint64(v.real) : 0);
         case Kind::Float:
             return DbValue::fromReal(0);
-        case Kind::Date:
-            return DbValue::fromText(QStringLiteral("1900/01/01"));
+        case Kind::Date: {
+            if (blank(v.text)) return DbValue::fromText(QStringLiteral("1900/01/01"));
+            QString out;
+            parseDate(v.text, r.minYear, &out);
+            return DbValue::fromText(out);
+        }
         case Kind::Numeric:
             return DbValue::fromReal(roundedToScale(v.real, r.scale));
         default:
@@ -935,6 +990,15 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
         const Cell cell = storedAs(v, rules.affinity[size_t(col)]);
         Failure f = check(rules.name, r, cell);
         if (f.state) return f;
+        if (r.kind == Kind::Numeric && !a.negate && v.kind == DbValue::Kind::Text) {
+            // SQLite's numeric affinity would keep 15 of the digits: a blob of the digits is
+            // stored as it is, and read back as the number.
+            const QString digits = longDigits(r, v.text);
+            if (!digits.isEmpty()) {
+                bound = DbValue::fromBlob(digits.toLatin1());
+                continue;
+            }
+        }
         if (needsFix(r, cell)) {
             DbValue x = fixed(r, cell);
             if (a.negate) {
