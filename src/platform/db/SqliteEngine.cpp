@@ -283,6 +283,7 @@ class SqliteEngine final : public DbEngine {
         m_rules.reset();
         m_lock.reset();
         m_lost = false;
+        m_savepointOpen = false;
     }
 
     bool connected() const override { return m_db != nullptr; }
@@ -304,6 +305,7 @@ class SqliteEngine final : public DbEngine {
 
     void begin() override {
         m_lost = false;
+        m_savepointOpen = false;
         exec("BEGIN IMMEDIATE");
     }
 
@@ -326,24 +328,33 @@ class SqliteEngine final : public DbEngine {
 
     void rollback() override {
         m_lost = false;
+        m_savepointOpen = false;
         undone();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
-    // Each caller's savepoint has a name of its own, as on the server engines. A rollback to it
-    // that fails (SQLite undid the whole transaction by itself: a full disk, an I/O error)
-    // leaves nothing of the group to keep.
+    // A caller's savepoint, its statements prepared once for the connection: a group sends
+    // three for every row. Only the savepoint that came into being is gone back to; a rollback
+    // to one that did not, or that SQLite dropped when it undid the whole transaction by itself
+    // (a full disk, an I/O error), leaves nothing of the group to keep.
     bool savepoints() const override { return true; }
     void savepoint() override {
-        m_savepointName = QByteArrayLiteral("caller_tx") + QByteArray::number(++m_savepoints);
-        execText("SAVEPOINT " + m_savepointName);
+        m_savepointOpen = false;
+        exec("SAVEPOINT caller_tx");
+        m_savepointOpen = true;
     }
-    void releaseSavepoint() override { execText("RELEASE " + m_savepointName); }
+    void releaseSavepoint() override {
+        refuseWithoutSavepoint();
+        exec("RELEASE caller_tx");
+        m_savepointOpen = false;
+    }
     void rollbackToSavepoint() override {
         undone();
         try {
-            execText("ROLLBACK TO " + m_savepointName);
-            execText("RELEASE " + m_savepointName);
+            refuseWithoutSavepoint();
+            m_savepointOpen = false;
+            exec("ROLLBACK TO caller_tx");
+            exec("RELEASE caller_tx");
         } catch (...) {
             m_lost = true;
             throw;
@@ -425,14 +436,8 @@ class SqliteEngine final : public DbEngine {
                 "A part of the transaction could not be rolled back: nothing more of it runs"));
     }
 
-    // A statement of the connection's own whose text is made for the occasion.
-    void execText(const QByteArray& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
-            sqlite3_free(err);
-            raise(msg);
-        }
+    void refuseWithoutSavepoint() const {
+        if (!m_savepointOpen) throw EDatabaseError(QStringLiteral("no such savepoint: caller_tx"));
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
@@ -876,9 +881,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     sqlite3* m_db = nullptr;
-    qint64 m_savepoints = 0;     // savepoints named since connect
-    QByteArray m_savepointName;  // the open caller's
-    bool m_lost = false;         // a caller's work could not be rolled back: keep nothing
+    bool m_savepointOpen = false;  // the caller's savepoint came into being and is open
+    bool m_lost = false;           // a caller's work could not be rolled back: keep nothing
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
     std::unique_ptr<FileLock> m_lock;  // one server per branch
