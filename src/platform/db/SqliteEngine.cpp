@@ -1,6 +1,8 @@
 #include "platform/db/SqliteEngine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
+#include "platform/host/Host.h"
 
 namespace db {
 namespace {
@@ -228,6 +231,16 @@ class SqliteEngine final : public DbEngine {
         // Never create an empty database in place of a missing one.
         if (!QFileInfo(path).isFile())
             throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+        // The engine keeps its log beside the name it opens: a second name of the same file (a
+        // hard link) would get a log of its own, and a writer through each would damage the
+        // branch. Refused before anything is written; a symbolic link is safe.
+        struct stat file {};
+        if (::stat(QFile::encodeName(path).constData(), &file) == 0 && file.st_nlink > 1)
+            throw EDatabaseError(QStringLiteral("Database file has %1 hard links: %2 (each name "
+                                                "would keep its own log and damage the file; "
+                                                "leave it one name)")
+                                     .arg(quint64(file.st_nlink))
+                                     .arg(path));
         sqlite3* h = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h,
                                        SQLITE_OPEN_READWRITE, nullptr);
@@ -288,14 +301,20 @@ class SqliteEngine final : public DbEngine {
 
     bool connected() const override { return m_db != nullptr; }
 
-    // The lock is a file beside the database's own, held while the connection lives.
+    // The lock is a file beside the database's own, held while the connection lives. The file
+    // says who holds it: the operator can tell a running server from a stale file.
     bool takeLock(const QString& name, QString* where) override {
         *where = QStringLiteral("lock file ") + FileLock::lockPath(m_path);
         if (m_lock && m_lock->held()) return true;
         m_lock.reset();
         bool elsewhere = false;
         QString why;
-        m_lock = FileLock::take(m_path, name, &elsewhere, &why);
+        const QString holder =
+            name + QStringLiteral(" : held by host %1, process %2, since %3")
+                       .arg(host::machineName())
+                       .arg(qint64(::getpid()))
+                       .arg(host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        m_lock = FileLock::take(m_path, holder, &elsewhere, &why);
         if (m_lock) return true;
         if (elsewhere) return false;
         throw EDatabaseError(QStringLiteral("The lock file cannot be made : ") + why, {}, 0,
