@@ -10,6 +10,7 @@
 #include "data/SysVoz.h"
 #include "data/SysVozBatch.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "support/GroupRows.h"
 #include "support/StockQueue.h"
 #include "support/TestHelpers.h"
@@ -231,4 +232,37 @@ TEST(StorageFaultCommit, ARowWhoseOwnGroupCannotCommitWaitsWithNothingKept) {
     EXPECT_EQ(site.triggerStatus(b), "9");
     EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 2);
     EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), 2);
+}
+
+// The branch transaction of a row cannot be begun (the link went as it began): the row does not
+// run without one; it waits, and the next tick applies it.
+TEST(StorageFaultCommit, ARowWhoseGroupCannotBeginWaitsUnrun) {
+    struct Handlers {
+        ~Handlers() { SysControl::sc_ResetHandlers(); }
+    } handlers;
+    TestSite site;
+    QStringList handled;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        handled << sTrigStockCode;
+        return true;
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    bool once = true;
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString&) {
+            if (once && c.name() == QLatin1String("Vorelan") &&
+                cmd == db::DbConnection::Command::Begin) {
+                once = false;
+                throw db::EDatabaseError(QStringLiteral("link lost"), {}, 0, true);
+            }
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    ASSERT_FALSE(once);
+    EXPECT_TRUE(testsupport::logged("The branch transaction could not be begun : link lost"));
+    EXPECT_EQ(handled, QStringList{});
+    EXPECT_EQ(site.triggerStatus(a), "0");
+    site.runQueue();
+    EXPECT_EQ(handled, QStringList{"A"});
+    EXPECT_EQ(site.triggerStatus(a), "9");
 }
