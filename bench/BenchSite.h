@@ -2,8 +2,11 @@
 
 // A branch and a head-office database on the embedded engine, made from the schema files, with
 // the session globals pointed at them.
+#include <benchmark/benchmark.h>
+
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 
 #include "SiteSchema.h"
@@ -23,6 +26,14 @@ inline int size(int full, int small) { return shortForm() ? small : full; }
 // Every timed part goes through here, so that an instruction count can be taken of the timed
 // parts alone (callgrind's --toggle-collect=*bench_timed*).
 [[gnu::noinline]] inline void bench_timed(const std::function<void()>& part) { part(); }
+
+// Every arm takes this: with BENCH_ITERATIONS set, each runs exactly that many timed iterations
+// (after its untimed warm-up), so that an instruction count over the timed parts can be divided
+// by a known number; without it the library chooses as usual.
+inline void fixedIterations(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atoi(n) > 0)
+        b->Iterations(std::atoi(n));
+}
 
 }  // namespace bench
 

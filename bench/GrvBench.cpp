@@ -54,6 +54,12 @@ void BM_GrvWriter(benchmark::State& state) {
     BenchSite site;
     addNote(site);
     QString why;
+    try {
+        writeNote(site);  // warm-up, as the replay's arm has one
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     for (auto _ : state) {
         try {
             bench::bench_timed([&] { writeNote(site); });
@@ -65,7 +71,7 @@ void BM_GrvWriter(benchmark::State& state) {
     if (!written(site, &why)) state.SkipWithError(why.toStdString().c_str());
     state.SetItemsProcessed(state.iterations() * (lines() + 1));
 }
-BENCHMARK(BM_GrvWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrvWriter)->Unit(benchmark::kMillisecond)->Apply(bench::fixedIterations);
 
 void BM_GrvStraightSqlite(benchmark::State& state) {
     BenchSite site;
@@ -85,6 +91,6 @@ void BM_GrvStraightSqlite(benchmark::State& state) {
     state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * (lines() + 1));
 }
-BENCHMARK(BM_GrvStraightSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrvStraightSqlite)->Unit(benchmark::kMillisecond)->Apply(bench::fixedIterations);
 
 }  // namespace

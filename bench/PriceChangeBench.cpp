@@ -1,7 +1,8 @@
 // A price change of 2,000 lines applied in one tick (copy, costs with a pack size per item,
 // three selling prices per item, audit rows), beside every command that tick sent to head
 // office and the branch, its reads included, replayed on SQLite with each distinct statement
-// prepared once and its values bound.
+// prepared once and its values bound. A tick of one row opens and closes both connections, so
+// both arms pay that inside their timed parts, each after an untimed tick of its own.
 // The tick is also run with 20,000 other items on the branch: the look-ups of a line use
 // STKMaster's keys, so the time per line must not grow with the table.
 #include <benchmark/benchmark.h>
@@ -79,6 +80,7 @@ int others(const benchmark::State& state) {
 void BM_PriceChangeTick(benchmark::State& state) {
     BenchSite s;
     fillSite(s, others(state));
+    tick();  // warm-up: the branch has its copy, so every timed tick replaces it
     for (auto _ : state) {
         state.PauseTiming();
         rearm(s);
@@ -89,7 +91,12 @@ void BM_PriceChangeTick(benchmark::State& state) {
     if (!applied(s, &why)) state.SkipWithError(why.toStdString().c_str());
     state.SetItemsProcessed(state.iterations() * lines());
 }
-BENCHMARK(BM_PriceChangeTick)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PriceChangeTick)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 void BM_PriceChangeStraightSqlite(benchmark::State& state) {
     BenchSite s;
@@ -106,6 +113,9 @@ void BM_PriceChangeStraightSqlite(benchmark::State& state) {
     state.counters["commands"] = double(sent.size());
     state.SetItemsProcessed(state.iterations() * lines());
 }
-BENCHMARK(BM_PriceChangeStraightSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PriceChangeStraightSqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 }  // namespace

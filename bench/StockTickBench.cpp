@@ -135,8 +135,14 @@ void stockTick(benchmark::State& state, bool updates) {
 
 void BM_StockTick_NewItems(benchmark::State& state) { stockTick(state, false); }
 void BM_StockTick_Updates(benchmark::State& state) { stockTick(state, true); }
-BENCHMARK(BM_StockTick_NewItems)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StockTick_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockTick_NewItems)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
+BENCHMARK(BM_StockTick_Updates)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 // What a tick of an idle server adds: both connections closed and opened again.
 void BM_StockTick_Reconnect(benchmark::State& state) {
@@ -148,7 +154,10 @@ void BM_StockTick_Reconnect(benchmark::State& state) {
             s.data.Connect_HQ_Vorelan();
         });
 }
-BENCHMARK(BM_StockTick_Reconnect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockTick_Reconnect)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 // ---- the straight replay ---------------------------------------------------------------------
 
@@ -180,8 +189,14 @@ void replay(benchmark::State& state, bool updates) {
 
 void BM_StraightSQLite_NewItems(benchmark::State& state) { replay(state, false); }
 void BM_StraightSQLite_Updates(benchmark::State& state) { replay(state, true); }
-BENCHMARK(BM_StraightSQLite_NewItems)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StraightSQLite_Updates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StraightSQLite_NewItems)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
+BENCHMARK(BM_StraightSQLite_Updates)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 // Opening and closing both databases as the replay does.
 void BM_StraightSQLite_Reconnect(benchmark::State& state) {
@@ -191,6 +206,9 @@ void BM_StraightSQLite_Reconnect(benchmark::State& state) {
         bench::bench_timed(
             [&] { straight::Connection hq(s.path("VORHQ")), branch(s.path("VORBranch")); });
 }
-BENCHMARK(BM_StraightSQLite_Reconnect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StraightSQLite_Reconnect)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(bench::fixedIterations);
 
 }  // namespace

@@ -245,6 +245,11 @@ class Replayer {
         }
         return true;
     }
+    // Opens both connections, as a program keeps them open before its work arrives.
+    void open() {
+        for (int i = 0; i < 2; ++i)
+            if (!m_db[i]) m_db[i] = std::make_unique<Connection>(m_paths[i]);
+    }
     void close() {
         m_db[0].reset();
         m_db[1].reset();
@@ -256,10 +261,19 @@ class Replayer {
 };
 
 // Times the replay of `sent` once an iteration, `untimed` run before each outside the time; a
-// failed replay ends the benchmark with its error. The replay's connections close at the end.
+// failed replay ends the benchmark with its error. As the server's arms, it runs on connections
+// opened before the timed part and after one untimed replay (its statements prepared); the
+// replay's connections close at the end.
 inline void timeReplays(benchmark::State& state, Replayer& r, const std::vector<Sent>& sent,
                         const std::function<void()>& untimed = {}) {
     QString error;
+    r.open();
+    if (untimed) untimed();
+    if (!r.replay(sent, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        r.close();
+        return;
+    }
     for (auto _ : state) {
         if (untimed) {
             state.PauseTiming();

@@ -22,12 +22,14 @@ struct CopiedCosts {
 // of its own). False leaves the batch unrun.
 bool stkms_RangeKitItems();   // kit components (head-office StockType "K")
 bool stkms_RangeSizeItems();  // size rows (head-office SizeItem "Y")
+// The balance row of the default warehouse, inserted when the item has none there, else only
+// stamped with the date; last in the item's batch, so a stock row costs the branch one batch.
+bool stkms_EnsureBalance(const QString& warehouse);
 
 // After a successful batch; each runs its own write. The results only decide whether the
 // handler goes on; the trigger row counts as done either way.
 bool kitc_CalcKitCost(const QString& StockCode, const QString& Write);  // kit items
 bool stkms_RecalcMargins(const CopiedCosts& costs);  // after an update that copied a cost
-bool stkms_EnsureBalance(const QString& warehouse);  // balance row of the default warehouse
 bool stkms_UploadImage();                            // the item's images
 
 }  // namespace SysStkMaster

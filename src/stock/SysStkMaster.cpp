@@ -53,10 +53,10 @@ CopiedCosts g_lastCopied;  // what the last item copied, for stkms_CostsCopied
 bool stkms_FindTargetData(Item& item);
 // The item's head-office row, left open in rQuery1; its stamps become the audit stamps.
 bool stkms_GetSourceData();
-// A new item: its INSERT, companions, audit row and web-shop rows in one batch.
-bool stkms_InsertItem();
+// A new item: its INSERT, companions, audit row, web-shop rows and balance row in one batch.
+bool stkms_InsertItem(const Item& item);
 // An existing item: its UPDATE (costs under company parameter "27"), companions, one audit row
-// per watched field that changed, web-shop rows, in one batch.
+// per watched field that changed, web-shop rows and the balance row, in one batch.
 bool stkms_UpdateItem(Item& item);
 bool stkms_AuditChanges();
 // A removal: delete the item and its rows when it has no stock and no transactions, else mark
@@ -122,16 +122,16 @@ bool afterBatch(const std::function<bool()>& step) {
     }
 }
 
-// The companions that join the item's batch, the audit row(s), the web-shop rows, then the
-// batch itself and the kit cost. Shared by the insert and the update.
+// The companions that join the item's batch, the audit row(s), the web-shop rows, the balance
+// row, then the batch itself and the kit cost. Shared by the insert and the update.
 bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
-                           const std::function<bool()>& audit) {
+                           const QString& defaultWH, const std::function<bool()>& audit) {
     const bool kit = stockType == QLatin1String("K");
     if (kit && !stkms_RangeKitItems()) return false;
     if (sizeItem == QLatin1String("Y") && !stkms_RangeSizeItems()) return false;
     if (!audit()) return false;
     if (webShopCopies() && !stkms_WooProductTables()) return false;
-    if (!sg_ExecSQL(1)) return false;
+    if (!stkms_EnsureBalance(defaultWH) || !sg_ExecSQL(1)) return false;
     if (kit) afterBatch([] { return kitc_CalcKitCost(sTrigStockCode, QStringLiteral("Y")); });
     return true;
 }
@@ -139,7 +139,7 @@ bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
 // The follow-ups of a copy, each only after the one before succeeded.
 void copyFollowUps(const Item& item) {
     afterBatch([&item] {
-        if (!stkms_EnsureBalance(item.defaultWH) || !stkms_UploadImage()) return false;
+        if (!stkms_UploadImage()) return false;
         if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
             QLatin1String("Y"))
             return true;
@@ -156,7 +156,7 @@ void copyFollowUps(const Item& item) {
 
 bool copyItem(Item& item) {
     if (!stkms_GetSourceData()) return false;
-    if (!(item.found ? stkms_UpdateItem(item) : stkms_InsertItem())) return false;
+    if (!(item.found ? stkms_UpdateItem(item) : stkms_InsertItem(item))) return false;
     copyFollowUps(item);
     return true;
 }
@@ -247,7 +247,7 @@ bool stkms_GetSourceData() {
     return true;
 }
 
-bool stkms_InsertItem() {
+bool stkms_InsertItem(const Item& item) {
     sg_ClearSQL(1);
     const QString stockType = sourceField(QStringLiteral("StockType")).asString();
     const QString sizeItem = sourceField(QStringLiteral("SizeItem")).asString();
@@ -265,7 +265,7 @@ bool stkms_InsertItem() {
         }
         sg_AddSQL(rec.zReturnSQL);
     }
-    const bool ok = queueCompanionsAndRun(stockType, sizeItem, [] {
+    const bool ok = queueCompanionsAndRun(stockType, sizeItem, item.defaultWH, [] {
         sAudFieldName = QStringLiteral("INSERT");
         sAudFieldDesc = QStringLiteral("INSERT NEW STOCK ITEM");
         return vtSysAudit::WriteSysAudit();
@@ -307,7 +307,8 @@ bool stkms_UpdateItem(Item& item) {
     sql += quote(SqlValues::integer(item.localRecID));
     sg_AddSQL(sql);
 
-    if (!queueCompanionsAndRun(stockType, sizeItem, &stkms_AuditChanges)) return false;
+    if (!queueCompanionsAndRun(stockType, sizeItem, item.defaultWH, &stkms_AuditChanges))
+        return false;
     if (sg_Trim(item.avgChanged) == QLatin1String("Y") ||
         sg_Trim(item.lastChanged) == QLatin1String("Y"))
         afterBatch([&item] { return stkms_RecalcMargins(costsCopied(item)); });

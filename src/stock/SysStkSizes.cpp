@@ -164,13 +164,12 @@ bool stkms_EnsureBalance(const QString& warehouse) {
                         QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
                         QStringLiteral("   AND [WH] = ") + quote(warehouse);
     sg_AddSQL(CopyShapes::upsert(
-                  {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
-                   .where = key,
-                   .update = QStringLiteral("UPDATE STKBalance SET "),
-                   .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
-                   .insert = balanceInsert(warehouse)}),
-              QStringLiteral("NEW"));
-    return sg_ExecSQL(1);
+        {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
+         .where = key,
+         .update = QStringLiteral("UPDATE STKBalance SET "),
+         .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
+         .insert = balanceInsert(warehouse)}));
+    return true;
 }
 
 // Pictures go one statement at a time with every value as a parameter; the picture itself is

@@ -389,6 +389,15 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         {"missing branch database",
          [](TestSite& s) { QFile::remove(s.databasePath(Role::Branch)); },
          "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]"},
+        {"branch database with a second name",
+         [](TestSite& s) {
+             const QString file = s.databasePath(Role::Branch);
+             ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                              QFile::encodeName(file + QStringLiteral(".twin")).constData()),
+                       0);
+         },
+         "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]. Reason: Database "
+         "file has 2 hard links: "},
         {"unknown connector",
          [](TestSite& s) {
              s.writeConfig(QStringLiteral(
@@ -617,7 +626,8 @@ TEST_F(HeadlessRun, ASignalInTheFirstMomentsClosesItCleanly) {
 }
 
 // Run as a user who can write only the folders the service section names (the working folder,
-// LOGS/ and the embedded engine's db/), the server starts, applies a row and closes.
+// LOGS/ and the embedded engine's db/), the server starts, applies a row and closes, also when a
+// run as root left the branch's lock file.
 TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -664,6 +674,14 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
                                      .toStdString());
     EXPECT_EQ(logFiles().size(), 1);
     ASSERT_TRUE(give(config));
+    // A manual run as root left its lock file beside the branch file: root's, not writable by
+    // the user.
+    {
+        QFile lock(QFileInfo(site->databasePath(Role::Branch)).canonicalFilePath() +
+                   QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("VORELAN Branch Server 01/002 : a run as root\n");
+    }
     out.clear();
     err.clear();
     ASSERT_TRUE(runAsTheUser());

@@ -290,38 +290,53 @@ TEST(StkMasterCostRule, SameCostAllowsARelativeTolerance) {
     EXPECT_TRUE(stkms_SameCost(-5, -5));
 }
 
+// The audit row and the balance row are in the item's batch: either refused, nothing of the item
+// is written.
 TEST(StkMasterBatch, FailedBatchLeavesTheBranchAsItWas) {
-    for (const bool existing : {true, false}) {
-        Stock s;
-        SysVoz::sAppType = "WC";
-        SysVoz::sAppActive = "Y";
-        SysVoz::sAppID = 7;
-        if (existing) s.item(Role::Branch, {{"Description1", "Tea"}});
-        s.item(Role::HQ, {{"Description1", "Green tea"}});
-        s.insert(Role::Branch, "WooProductTags",
-                 {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "1"}, {"Name", "old"}});
-        s.insert(Role::HQ, "WooProductTags",
-                 {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "2"}, {"Name", "new"}});
-        s.site.exec(Role::Branch, "DROP TABLE SYSAUDIT");  // the audit row fails the item's batch
-        const qint64 id = s.trigger();
-        s.site.runQueue();
+    struct Cause {
+        const char* name;
+        const char* branchChange;
+    } causes[] = {
+        {"audit row", "DROP TABLE SYSAUDIT"},
+        {"balance row",
+         "CREATE TRIGGER Refuse BEFORE INSERT ON STKBalance BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END"},
+    };
+    for (const Cause& cause : causes)
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(cause.name);
+            Stock s;
+            SysVoz::sAppType = "WC";
+            SysVoz::sAppActive = "Y";
+            SysVoz::sAppID = 7;
+            if (existing) s.item(Role::Branch, {{"Description1", "Tea"}});
+            s.item(Role::HQ, {{"Description1", "Green tea"}});
+            s.insert(Role::Branch, "WooProductTags",
+                     {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "1"}, {"Name", "old"}});
+            s.insert(Role::HQ, "WooProductTags",
+                     {{"AppId", "7"}, {"StockCode", "A1"}, {"TagId", "2"}, {"Name", "new"}});
+            s.site.exec(Role::Branch, cause.branchChange);
+            const qint64 id = s.trigger();
+            s.site.runQueue();
 
-        EXPECT_EQ(s.site.triggerStatus(id), "2");
-        EXPECT_TRUE(s.site.triggerMessage(id).startsWith(
-            "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
-            << s.site.triggerMessage(id).toStdString();
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"),
-                  existing ? QStringList{"Tea"} : QStringList{});
-        EXPECT_EQ(s.rows(Role::Branch, "SELECT TagId, Name FROM WooProductTags"),
-                  QStringList{"1|old"});
-        QFile f(s.site.folder() + "/SQLError.TXT");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray batch = f.readAll();
-        EXPECT_TRUE(batch.contains(existing ? "' WHERE [RecID] = '1' ;"
-                                            : "INSERT INTO STKMaster ( [CO], [Branch], "));
-        EXPECT_TRUE(batch.contains(
-            "DELETE FROM WooProductTags WHERE [AppId] = '7'   AND [StockCode] = 'A1' ;"));
-    }
+            EXPECT_EQ(s.site.triggerStatus(id), "2");
+            EXPECT_TRUE(s.site.triggerMessage(id).startsWith(
+                "[SysVoz.sg_ExecSQL] Error Executing SQL. Check SQLError.TXT : "))
+                << s.site.triggerMessage(id).toStdString();
+            EXPECT_EQ(s.rows(Role::Branch, "SELECT Description1 FROM STKMaster"),
+                      existing ? QStringList{"Tea"} : QStringList{});
+            EXPECT_EQ(s.rows(Role::Branch, "SELECT TagId, Name FROM WooProductTags"),
+                      QStringList{"1|old"});
+            QFile f(s.site.folder() + "/SQLError.TXT");
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray batch = f.readAll();
+            EXPECT_TRUE(batch.contains(existing ? "' WHERE [RecID] = '1' ;"
+                                                : "INSERT INTO STKMaster ( [CO], [Branch], "));
+            EXPECT_TRUE(batch.contains(
+                "DELETE FROM WooProductTags WHERE [AppId] = '7'   AND [StockCode] = 'A1' ;"));
+            EXPECT_TRUE(batch.contains("IF EXISTS ( SELECT [RecID] FROM STKBalance WITH (NOLOCK)"));
+            EXPECT_EQ(s.site.count(Role::Branch, "STKBalance"), 0);
+        }
 }
 
 TEST(StkMasterBatch, HeadOfficeRowWithoutAListedColumnFailsTheRowByName) {
@@ -591,8 +606,8 @@ TEST(StkMasterOfflineTills, TriggerRowsOnlyForParameter134ExactlyY) {
 }  // namespace
 
 // The steps after the item's batch: their failure is logged and the row, whose item committed,
-// stays done. A refused balance row skips the pictures and the offline-till rows; a picture the
-// branch refuses, or cannot look up, is logged and the offline-till rows still follow.
+// stays done. A picture the branch refuses, or cannot look up, is logged and the offline-till
+// rows still follow.
 TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
     auto refused = [](const char* table) {
         return QString(
@@ -606,8 +621,6 @@ TEST(StkMasterFollowUps, FailuresAreLoggedAndTheCommittedItemStaysDone) {
         const char* logged;
         int pictures, tillRows;
     } cases[] = {
-        {"balance row refused", refused("STKBalance"), "[SysVoz.sg_ExecSQL] Error Executing SQL.",
-         0, 0},
         {"picture refused", refused("STKMstImages"),
          "[stkms_UploadImage] SQL Error Reading/Editing local object \"STKMstImages\". Details: ",
          0, 1},

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -19,22 +20,36 @@ QString quoted(const QString& name) {
 
 }  // namespace
 
-FileLock::FileLock(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+FileLock::FileLock(int fd, QString path, bool writable)
+    : m_fd(fd), m_path(std::move(path)), m_writable(writable) {}
 
 FileLock::~FileLock() {
-    if (m_fd >= 0) ::close(m_fd);  // the lock goes with the descriptor
+    if (m_fd < 0) return;
+    // Still held here: the line never blanks another holder's.
+    if (m_writable) {
+        [[maybe_unused]] const int cleared = ::ftruncate(m_fd, 0);
+    }
+    ::close(m_fd);  // the lock goes with the descriptor
 }
 
-QString FileLock::lockPath(const QString& databasePath) { return databasePath + ".lock"; }
+QString FileLock::lockPath(const QString& databasePath) {
+    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
+    return (canonical.isEmpty() ? databasePath : canonical) + QStringLiteral(".lock");
+}
 
-std::unique_ptr<FileLock> FileLock::take(const QString& databasePath, const QString& owner,
+std::unique_ptr<FileLock> FileLock::take(const QString& databasePath, const QString& holder,
                                          bool* elsewhere, QString* why) {
     *elsewhere = false;
     const QString path = lockPath(databasePath);
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int openError = errno;
+    const bool writable = fd >= 0;
+    // A lock file another user left (a manual run as root) is locked through a read-only
+    // descriptor: flock takes an exclusive lock on one, where fcntl's write lock would not.
+    if (fd < 0 && openError == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *why = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(errno)), path);
+        *why = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(openError)), path);
         return nullptr;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -47,12 +62,15 @@ std::unique_ptr<FileLock> FileLock::take(const QString& databasePath, const QStr
         *why = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(err)), path);
         return nullptr;
     }
-    // Who holds it, for the operator who finds the file.
-    const QByteArray text = (owner + u'\n').toUtf8();
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    // Who holds it, for the operator who finds the file; only the holder writes it.
+    if (writable) {
+        const QByteArray text = (holder + u'\n').toUtf8();
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t n =
+                ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+        }
     }
-    return std::unique_ptr<FileLock>(new FileLock(fd, path));
+    return std::unique_ptr<FileLock>(new FileLock(fd, path, writable));
 }
 
 bool FileLock::held() const {

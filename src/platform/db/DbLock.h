@@ -10,7 +10,8 @@ namespace db {
 
 // A lock file beside an embedded database file, held (flock) while the object lives. The file
 // stays; only its lock counts. A file of its own, so that the database's own locks are never
-// touched.
+// touched. It lies beside the file's canonical path, so that every name of the database (a
+// symbolic link to the file or to its folder) comes to the one lock.
 class FileLock {
   public:
     ~FileLock();
@@ -18,9 +19,11 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
 
     // Takes the lock beside the database file; null when another process holds it (*elsewhere)
-    // or the file cannot be made (*elsewhere false, *why says so). `owner` is written into the
-    // file for the operator.
-    static std::unique_ptr<FileLock> take(const QString& databasePath, const QString& owner,
+    // or the file cannot be made (*elsewhere false, *why says so). A lock file this user may
+    // not write (left by a run as another user) is locked all the same. `holder` is written
+    // into the file for the operator once the lock is taken, when the file can be written, and
+    // emptied again when the lock is let go.
+    static std::unique_ptr<FileLock> take(const QString& databasePath, const QString& holder,
                                           bool* elsewhere, QString* why);
     static QString lockPath(const QString& databasePath);
 
@@ -29,9 +32,10 @@ class FileLock {
     const QString& path() const { return m_path; }
 
   private:
-    FileLock(int fd, QString path);
+    FileLock(int fd, QString path, bool writable);
     int m_fd;
     QString m_path;
+    bool m_writable;  // the holder line is this lock's to write and to empty
 };
 
 // A 64-bit key for a lock name, the same on every run and machine (the PostgreSQL stand-in's

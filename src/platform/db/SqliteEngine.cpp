@@ -1,6 +1,8 @@
 #include "platform/db/SqliteEngine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
+#include "platform/host/Host.h"
 
 namespace db {
 namespace {
@@ -228,6 +231,16 @@ class SqliteEngine final : public DbEngine {
         // Never create an empty database in place of a missing one.
         if (!QFileInfo(path).isFile())
             throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+        // The engine keeps its log beside the name it opens: a second name of the same file (a
+        // hard link) would get a log of its own, and a writer through each would damage the
+        // branch. Refused before anything is written; a symbolic link is safe.
+        struct stat file {};
+        if (::stat(QFile::encodeName(path).constData(), &file) == 0 && file.st_nlink > 1)
+            throw EDatabaseError(QStringLiteral("Database file has %1 hard links: %2 (each name "
+                                                "would keep its own log and damage the file; "
+                                                "leave it one name)")
+                                     .arg(quint64(file.st_nlink))
+                                     .arg(path));
         sqlite3* h = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h,
                                        SQLITE_OPEN_READWRITE, nullptr);
@@ -283,18 +296,25 @@ class SqliteEngine final : public DbEngine {
         m_rules.reset();
         m_lock.reset();
         m_lost = false;
+        m_savepointOpen = false;
     }
 
     bool connected() const override { return m_db != nullptr; }
 
-    // The lock is a file beside the database's own, held while the connection lives.
+    // The lock is a file beside the database's own, held while the connection lives. The file
+    // says who holds it: the operator can tell a running server from a stale file.
     bool takeLock(const QString& name, QString* where) override {
         *where = QStringLiteral("lock file ") + FileLock::lockPath(m_path);
         if (m_lock && m_lock->held()) return true;
         m_lock.reset();
         bool elsewhere = false;
         QString why;
-        m_lock = FileLock::take(m_path, name, &elsewhere, &why);
+        const QString holder =
+            name + QStringLiteral(" : held by host %1, process %2, since %3")
+                       .arg(host::machineName())
+                       .arg(qint64(::getpid()))
+                       .arg(host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        m_lock = FileLock::take(m_path, holder, &elsewhere, &why);
         if (m_lock) return true;
         if (elsewhere) return false;
         throw EDatabaseError(QStringLiteral("The lock file cannot be made : ") + why, {}, 0,
@@ -304,6 +324,7 @@ class SqliteEngine final : public DbEngine {
 
     void begin() override {
         m_lost = false;
+        m_savepointOpen = false;
         exec("BEGIN IMMEDIATE");
     }
 
@@ -326,24 +347,33 @@ class SqliteEngine final : public DbEngine {
 
     void rollback() override {
         m_lost = false;
+        m_savepointOpen = false;
         undone();
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
-    // Each caller's savepoint has a name of its own, as on the server engines. A rollback to it
-    // that fails (SQLite undid the whole transaction by itself: a full disk, an I/O error)
-    // leaves nothing of the group to keep.
+    // A caller's savepoint, its statements prepared once for the connection: a group sends
+    // three for every row. Only the savepoint that came into being is gone back to; a rollback
+    // to one that did not, or that SQLite dropped when it undid the whole transaction by itself
+    // (a full disk, an I/O error), leaves nothing of the group to keep.
     bool savepoints() const override { return true; }
     void savepoint() override {
-        m_savepointName = QByteArrayLiteral("caller_tx") + QByteArray::number(++m_savepoints);
-        execText("SAVEPOINT " + m_savepointName);
+        m_savepointOpen = false;
+        exec("SAVEPOINT caller_tx");
+        m_savepointOpen = true;
     }
-    void releaseSavepoint() override { execText("RELEASE " + m_savepointName); }
+    void releaseSavepoint() override {
+        refuseWithoutSavepoint();
+        exec("RELEASE caller_tx");
+        m_savepointOpen = false;
+    }
     void rollbackToSavepoint() override {
         undone();
         try {
-            execText("ROLLBACK TO " + m_savepointName);
-            execText("RELEASE " + m_savepointName);
+            refuseWithoutSavepoint();
+            m_savepointOpen = false;
+            exec("ROLLBACK TO caller_tx");
+            exec("RELEASE caller_tx");
         } catch (...) {
             m_lost = true;
             throw;
@@ -425,14 +455,8 @@ class SqliteEngine final : public DbEngine {
                 "A part of the transaction could not be rolled back: nothing more of it runs"));
     }
 
-    // A statement of the connection's own whose text is made for the occasion.
-    void execText(const QByteArray& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
-            sqlite3_free(err);
-            raise(msg);
-        }
+    void refuseWithoutSavepoint() const {
+        if (!m_savepointOpen) throw EDatabaseError(QStringLiteral("no such savepoint: caller_tx"));
     }
 
     [[noreturn]] void fail(const tsql::Statement& st) const {
@@ -876,9 +900,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     sqlite3* m_db = nullptr;
-    qint64 m_savepoints = 0;     // savepoints named since connect
-    QByteArray m_savepointName;  // the open caller's
-    bool m_lost = false;         // a caller's work could not be rolled back: keep nothing
+    bool m_savepointOpen = false;  // the caller's savepoint came into being and is open
+    bool m_lost = false;           // a caller's work could not be rolled back: keep nothing
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
     std::unique_ptr<FileLock> m_lock;  // one server per branch
