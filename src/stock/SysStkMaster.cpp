@@ -137,8 +137,8 @@ bool queueCompanionsAndRun(const QString& stockType, const QString& sizeItem,
 }
 
 // The follow-ups of a copy, each only after the one before succeeded.
-void copyFollowUps(const Item& item) {
-    afterBatch([&item] {
+void copyFollowUps() {
+    afterBatch([] {
         if (!stkms_UploadImage()) return false;
         if (GetModuleParameter(sCO, sBranch, QString(), QStringLiteral("134")) !=
             QLatin1String("Y"))
@@ -157,7 +157,7 @@ void copyFollowUps(const Item& item) {
 bool copyItem(Item& item) {
     if (!stkms_GetSourceData()) return false;
     if (!(item.found ? stkms_UpdateItem(item) : stkms_InsertItem(item))) return false;
-    copyFollowUps(item);
+    copyFollowUps();
     return true;
 }
 

@@ -55,36 +55,52 @@ QString sizeUpsert(const db::DbQuery& row) {
                    QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
 }
 
+// The balance row's insert: its column list and its fixed values are made once, as they are
+// the same for every item; only the keys and the stamps are quoted for each.
 QString balanceInsert(const QString& warehouse) {
-    QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"), QStringLiteral("StockCode"),
-                      QStringLiteral("LinkCode"), QStringLiteral("WH")};
-    QStringList vals{quote(sCO), quote(sBranch), quote(sTrigStockCode), quote(QString()),
-                     quote(warehouse)};
-    auto add = [&](const QString& n, const QString& v) {
-        names << n;
-        vals << quote(v);
+    struct Fixed {
+        QString head;       // "INSERT INTO STKBalance ( [CO], ... ) VALUES ( "
+        QString afterKeys;  // the quantities, supplier and bins, between WH and DTODate
+        QString tail;       // the day quantities and the last four, with ")"
     };
-    const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
-    for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch", "Consignment",
-                          "Unpacked", "Intransit"})
-        add(QString::fromLatin1(n), zero);
-    add(QStringLiteral("LastSupplier"), blank);
-    add(QStringLiteral("LastQuantity"), zero);
-    add(QStringLiteral("LastCostExcl"), zero);
-    add(QStringLiteral("LastInvoiceNo"), blank);
-    add(QStringLiteral("LastGRVNo"), zero);
-    for (const char* n : {"BinLoc1", "BinLoc2", "Binloc3", "Binloc4", "Binloc5"})
-        add(QString::fromLatin1(n), blank);
-    add(QStringLiteral("DTODate"), sg_GetDate(0));
-    add(QStringLiteral("DTOTime"), sg_GetTime());
-    add(QStringLiteral("DTOUser"), sSvrName);
-    add(QStringLiteral("DTOMacID"), sMachineName);
-    for (int i = 1; i <= 31; ++i) add(QStringLiteral("Onhand%1").arg(i, 2, 10, QChar(u'0')), zero);
-    for (const char* n : {"Damaged", "Cases", "Weight", "SplitQty"})
-        add(QString::fromLatin1(n), zero);
-    for (QString& n : names) n = u'[' + n + u']';
-    return QStringLiteral("INSERT INTO STKBalance ( ") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')';
+    static const Fixed fixed = [] {
+        const QString zero = quote(QStringLiteral("0")), blank = quote(QStringLiteral(" "));
+        QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"),
+                          QStringLiteral("StockCode"), QStringLiteral("LinkCode"),
+                          QStringLiteral("WH")};
+        QStringList middle, last;
+        auto add = [&names](QStringList& to, const QString& n, const QString& v) {
+            names << n;
+            to << v;
+        };
+        for (const char* n : {"Onhand", "SalesOrder", "PurOrder", "Laybye", "Dispatch",
+                              "Consignment", "Unpacked", "Intransit"})
+            add(middle, QString::fromLatin1(n), zero);
+        add(middle, QStringLiteral("LastSupplier"), blank);
+        add(middle, QStringLiteral("LastQuantity"), zero);
+        add(middle, QStringLiteral("LastCostExcl"), zero);
+        add(middle, QStringLiteral("LastInvoiceNo"), blank);
+        add(middle, QStringLiteral("LastGRVNo"), zero);
+        for (const char* n : {"BinLoc1", "BinLoc2", "Binloc3", "Binloc4", "Binloc5"})
+            add(middle, QString::fromLatin1(n), blank);
+        for (const char* n : {"DTODate", "DTOTime", "DTOUser", "DTOMacID"})
+            names << QString::fromLatin1(n);
+        for (int i = 1; i <= 31; ++i)
+            add(last, QStringLiteral("Onhand%1").arg(i, 2, 10, QChar(u'0')), zero);
+        for (const char* n : {"Damaged", "Cases", "Weight", "SplitQty"})
+            add(last, QString::fromLatin1(n), zero);
+        for (QString& n : names) n = u'[' + n + u']';
+        return Fixed{QStringLiteral("INSERT INTO STKBalance ( ") +
+                         names.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( "),
+                     u',' + middle.join(u',') + u',', u',' + last.join(u',') + u')'};
+    }();
+    QString sql = fixed.head;
+    sql.reserve(fixed.head.size() + fixed.afterKeys.size() + fixed.tail.size() + 160);
+    for (const QString& key : {sCO, sBranch, sTrigStockCode, QString()}) sql += quote(key) + u',';
+    sql += quote(warehouse) + fixed.afterKeys;
+    sql += quote(sg_GetDate(0)) + u',' + quote(sg_GetTime()) + u',' + quote(sSvrName) + u',' +
+           quote(sMachineName) + fixed.tail;
+    return sql;
 }
 
 // A read or field error of the item's rows: sErrorMsg is the text and the database's message,
