@@ -40,7 +40,7 @@ QString column(const char* name, int width, bool embedded) {
 }
 
 const QString kColumns =
-    QStringLiteral("RecID, TxTp, CreateDate, CreateTime, RowKey, Status, ReturnMsg");
+    QStringLiteral("RecID, TxTp, CreateDate, CreateTime, RowKey, Status, ReturnMsg, WrittenBack");
 
 Applied fromRow(const db::DbQuery& q) {
     Applied a;
@@ -51,10 +51,25 @@ Applied fromRow(const db::DbQuery& q) {
     a.rowKey = q.fieldByName(QStringLiteral("RowKey")).asString();
     a.status = q.fieldByName(QStringLiteral("Status")).asString();
     a.message = q.fieldByName(QStringLiteral("ReturnMsg")).asString();
+    a.writtenBack = q.fieldByName(QStringLiteral("WrittenBack")).asString();
     return a;
 }
 
-QString g_lastPurge;  // the branch date of the last removal of old records
+// A row's keys in the order of kRowKeyColumns: its key hash, and the one of the earlier key.
+void setKeys(Applied& a, const QStringList& keys) {
+    a.rowKey = sta_RowKey(keys);
+    a.earlierKey = sta_RowKey(keys.mid(0, kEarlierKeyColumns));
+}
+
+QString idList(const QList<qint64>& recIDs) {
+    // Each value quoted, as every value the server writes: the engines convert it to the
+    // column's kind.
+    QStringList ids;
+    for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
+    return ids.join(u',');
+}
+
+QString g_lastPurge;  // the branch date whose removal of old records is done
 
 QString fieldText(const db::DbQuery& q, const char* column) {
     return q.fieldByName(QString::fromLatin1(column)).asString();
@@ -111,7 +126,7 @@ QString sta_CreateBatch(bool embedded) {
                "(AppliedDate) ;");
 }
 
-void sta_EnsureTable(db::DbConnection& branch) {
+bool sta_EnsureTable(db::DbConnection& branch) {
     const bool embedded = db::DbConnection::isEmbedded(branch.connector());
     db::DbQuery q(&branch, QStringLiteral("applied"));
     openRead(q, sta_ExistsQuery(embedded));
@@ -119,7 +134,7 @@ void sta_EnsureTable(db::DbConnection& branch) {
         SysVoz::sg_WriteLog(QStringLiteral("Creating the record of applied trigger rows : ") +
                             QString::fromLatin1(kTable));
         branch.execute(sta_CreateBatch(embedded));
-        return;
+        return false;
     }
     // A table of the earlier layout gets the columns it lacks; its records keep working.
     QStringList alter;
@@ -127,22 +142,19 @@ void sta_EnsureTable(db::DbConnection& branch) {
         if (fieldText(q, c.name).toInt() == 0)
             alter << QStringLiteral("ALTER TABLE SvrTrigApplied ADD ") +
                          column(c.name, c.width, embedded);
-    if (alter.isEmpty()) return;
+    if (alter.isEmpty()) return false;
     SysVoz::sg_WriteLog(QStringLiteral("Adding to the record of applied trigger rows : ") +
                         QString::fromLatin1(kTable));
     branch.execute(alter.join(QStringLiteral(" ;\r\n")));
+    return true;
 }
 
 QHash<qint64, Applied> sta_Find(db::DbConnection& branch, const QList<qint64>& recIDs) {
     QHash<qint64, Applied> found;
     if (recIDs.isEmpty()) return found;
-    // Each value quoted, as every value the server writes: the engines convert it to the
-    // column's kind.
-    QStringList ids;
-    for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
     db::DbQuery q(&branch, QStringLiteral("applied"));
     openRead(q, QStringLiteral("SELECT ") + kColumns +
-                    QStringLiteral(" FROM SvrTrigApplied WHERE RecID IN (") + ids.join(u',') +
+                    QStringLiteral(" FROM SvrTrigApplied WHERE RecID IN (") + idList(recIDs) +
                     u')');
     for (q.first(); !q.eof(); q.next()) {
         const Applied a = fromRow(q);
@@ -172,7 +184,8 @@ bool sta_SameRow(const Applied& recorded, const Applied& row) {
     return recorded.recId == row.recId && recorded.txTp == SqlValues::cut(row.txTp, kTxTpWidth) &&
            recorded.createDate == SqlValues::cut(row.createDate, kCreateDateWidth) &&
            recorded.createTime == SqlValues::cut(row.createTime, kTimeWidth) &&
-           (recorded.rowKey.isEmpty() || recorded.rowKey == row.rowKey);
+           (recorded.rowKey.isEmpty() || recorded.rowKey == row.rowKey ||
+            recorded.rowKey == row.earlierKey);
 }
 
 Applied sta_Row(const QString& status, const QString& message) {
@@ -182,12 +195,37 @@ Applied sta_Row(const QString& status, const QString& message) {
     a.createDate = SysVoz::sTrigCreateDate;
     a.createTime = SysVoz::sTrigCreateTime;
     using namespace SysVoz;
-    a.rowKey = sta_RowKey({sTrigCO, sTrigBranch, sTrigStockCode, sTrigLinkCode, sTrigAccount,
-                           sTrigSubAccount, sTrigDocNo, sTrigPriceCode, sTrigText1, sTrigText2,
-                           sTrigText3});
+    setKeys(a, {sTrigCO, sTrigBranch, sTrigStockCode, sTrigLinkCode, sTrigAccount, sTrigSubAccount,
+                sTrigDocNo, sTrigPriceCode, sTrigText1, sTrigText2, sTrigText3, sTrigDescription1});
     a.status = status;
     a.message = message;
     return a;
+}
+
+QHash<qint64, Applied> sta_QueueRows(db::DbConnection& headOffice, const QList<qint64>& recIDs) {
+    QHash<qint64, Applied> found;
+    if (recIDs.isEmpty()) return found;
+    QStringList columns{QStringLiteral("RecID"), QStringLiteral("TxTp"),
+                        QStringLiteral("CreateDate"), QStringLiteral("CreateTime"),
+                        QStringLiteral("Status")};
+    for (const char* c : kRowKeyColumns) columns << QString::fromLatin1(c);
+    db::DbQuery q(&headOffice, QStringLiteral("appliedrows"));
+    openRead(q, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(" FROM SvrTrig WITH (NOLOCK) WHERE RecID IN (") +
+                    idList(recIDs) + u')');
+    for (q.first(); !q.eof(); q.next()) {
+        Applied a;
+        a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
+        a.txTp = fieldText(q, "TxTp");
+        a.createDate = fieldText(q, "CreateDate");
+        a.createTime = fieldText(q, "CreateTime");
+        a.status = fieldText(q, "Status");
+        QStringList keys;
+        for (const char* c : kRowKeyColumns) keys << fieldText(q, c);
+        setKeys(a, keys);
+        found.insert(a.recId, a);
+    }
+    return found;
 }
 
 QString sta_InsertStatement(const Applied& a, bool replace) {
@@ -208,37 +246,60 @@ QString sta_InsertStatement(const Applied& a, bool replace) {
             .join(QStringLiteral(", ")) +
         u')';
     if (!replace) return insert;
-    // Only a record of another row goes: one of this row, that another writer put there since
+    // A record of another row goes, and a failure of this row that head office took (an
+    // operator's retry). Any other record of this row, one that another writer put there since
     // the queue read, stays and refuses the insert by its key.
     return QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = ") + id +
-           QStringLiteral(" AND NOT (TxTp = ") + quote(a.txTp, kTxTpWidth) +
+           QStringLiteral(" AND (NOT (TxTp = ") + quote(a.txTp, kTxTpWidth) +
            QStringLiteral(" AND CreateDate = ") + quote(a.createDate, kCreateDateWidth) +
            QStringLiteral(" AND CreateTime = ") + quote(a.createTime, kTimeWidth) +
            QStringLiteral(" AND RowKey IN (") + quote(a.rowKey, kRowKeyWidth) +
-           QStringLiteral(", ''))") + QStringLiteral(" ;\r\n") + insert;
+           QStringLiteral(", ") + quote(a.earlierKey, kRowKeyWidth) +
+           QStringLiteral(", '')) OR (Status <> '9' AND WrittenBack = 'Y'))") +
+           QStringLiteral(" ;\r\n") + insert;
 }
 
 QString sta_MarkStatement(const QList<qint64>& recIDs) {
     if (recIDs.isEmpty()) return {};
-    QStringList ids;
-    for (qint64 id : recIDs) ids << quote(SqlValues::integer(id));
     return QStringLiteral("UPDATE SvrTrigApplied SET WrittenBack = 'Y' WHERE RecID IN (") +
-           ids.join(u',') + u')';
+           idList(recIDs) + u')';
+}
+
+QList<Applied> sta_Unmarked(db::DbConnection& branch, qint64 after) {
+    db::DbQuery q(&branch, QStringLiteral("applied"));
+    openRead(q, QStringLiteral("SELECT TOP (%1) ").arg(kPiece) + kColumns +
+                    QStringLiteral(" FROM SvrTrigApplied WHERE WrittenBack <> 'Y' AND RecID > ") +
+                    quote(SqlValues::integer(after)) + QStringLiteral(" ORDER BY RecID"));
+    QList<Applied> out;
+    for (q.first(); !q.eof(); q.next()) out << fromRow(q);
+    return out;
 }
 
 QString sta_NoteStatement(const QString& status, const QString& message) {
     return sta_InsertStatement(sta_Row(status, message), true);
 }
 
-QString sta_PurgeStatement(const QString& today) {
-    if (g_lastPurge == today) return {};
+int sta_PurgePiece(db::DbConnection& branch, const QString& today) {
+    if (!sta_PurgeDue(today)) return 0;
     const QDate day = QDate::fromString(today, QStringLiteral("yyyy/MM/dd"));
-    if (!day.isValid()) return {};
-    g_lastPurge = today;
-    const QString cutoff = SqlValues::date(day.addDays(-qMax(1, sta_RetentionDays)));
-    return QStringLiteral("DELETE FROM SvrTrigApplied WHERE AppliedDate < ") + quote(cutoff) +
-           QStringLiteral(" AND WrittenBack = 'Y'");
+    if (!day.isValid()) return 0;
+    const QString expired = QStringLiteral(" FROM SvrTrigApplied WHERE AppliedDate < ") +
+                            quote(SqlValues::date(day.addDays(-qMax(1, sta_RetentionDays)))) +
+                            QStringLiteral(" AND WrittenBack = 'Y'");
+    // The piece is read first, then removed by its RecIDs: the one form every engine takes.
+    db::DbQuery q(&branch, QStringLiteral("applied"));
+    openRead(q, QStringLiteral("SELECT TOP (%1) RecID").arg(kPiece) + expired);
+    QList<qint64> ids;
+    for (q.first(); !q.eof(); q.next()) ids << q.fieldByName(QStringLiteral("RecID")).asInteger();
+    q.close();
+    if (!ids.isEmpty())
+        branch.execute(QStringLiteral("DELETE") + expired + QStringLiteral(" AND RecID IN (") +
+                       idList(ids) + u')');
+    if (ids.size() < kPiece) g_lastPurge = today;
+    return int(ids.size());
 }
+
+bool sta_PurgeDue(const QString& today) { return g_lastPurge != today; }
 
 void sta_ForgetPurge() { g_lastPurge.clear(); }
 

@@ -4,12 +4,14 @@
 #include <QList>
 #include <utility>
 
+#include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozDates.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "platform/host/Clock.h"
 
 using namespace SysVoz;
 using SvrTrigApplied::Applied;
@@ -24,6 +26,11 @@ const db::DbConnection* g_branch = nullptr;
 QString g_groupDate;
 quint64 g_dateGroup = 0;
 QList<qint64> g_written;  // rows whose outcomes head office took, their records unmarked
+// Records may be unmarked that head office holds the outcomes of: at start-up (a kill between
+// the write-back and the mark), after a failed mark, after the layout upgrade. The look goes
+// a piece a tick, from after this RecID.
+bool g_unmarkedDue = true;
+qint64 g_unmarkedAfter = 0;
 
 void report(const QString& m) {
     sg_WriteLog(m);
@@ -46,7 +53,7 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
     }
     rows.moveTo(0);
     try {
-        SvrTrigApplied::sta_EnsureTable(branch);
+        if (SvrTrigApplied::sta_EnsureTable(branch)) ar_ForgetUpkeep();
     } catch (const db::EDatabaseError& e) {
         report(QStringLiteral("The record of applied trigger rows cannot be created : ") +
                e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
@@ -77,20 +84,26 @@ bool ar_Refresh(db::DbConnection& branch, qint64 recId) {
     }
 }
 
-bool ar_Found(QString* status, QString* message) {
+Seen ar_Seen(QString* status, QString* message) {
     if (g_branch && g_branch->inGroup() && g_branch->groupNumber() == g_dateGroup &&
         !g_groupDate.isEmpty())
         ServerDateScope::offer(g_groupDate);
     const auto it = g_found.constFind(sTrigRecID);
     if (it == g_found.constEnd() ||
         !SvrTrigApplied::sta_SameRow(*it, SvrTrigApplied::sta_Row({}, {})))
-        return false;
+        return Seen::New;
+    if (it->status != QLatin1String("9") && it->writtenBack == QLatin1String("Y")) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - failed before and set waiting again : it runs afresh"));
+        return Seen::Retry;
+    }
     *status = it->status;
     *message = it->message;
-    return true;
+    return Seen::Applied;
 }
 
-Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message) {
+Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message,
+                   QString* refusal) {
     // A record of the RecID that names another head-office row is replaced.
     const bool replace = g_found.contains(sTrigRecID);
     const db::FaultWatch watch;
@@ -99,12 +112,10 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
         g_groupDate = today;
         g_dateGroup = branch.groupNumber();
     }
-    // Once a day the records past their retention go in the same batch.
-    const QString purge = SvrTrigApplied::sta_PurgeStatement(today);
     const QString record =
         SvrTrigApplied::sta_InsertStatement(SvrTrigApplied::sta_Row(status, message), replace);
     try {
-        branch.execute(purge.isEmpty() ? record : purge + QStringLiteral(" ;\r\n") + record);
+        branch.execute(record);
         return Recorded::Yes;
     } catch (const db::EDatabaseError& e) {
         if (e.isConnectionFault() || watch.seen()) return Recorded::ConnectionLost;
@@ -114,9 +125,11 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
                         QStringLiteral("] is there already : another writer applied the row"));
             return Recorded::AlreadyThere;
         }
-        report(QStringLiteral("The record of applied trigger row RecID ") +
-               QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
-               QStringLiteral("] could not be written : ") + e.message());
+        const QString m = QStringLiteral("The record of applied trigger row RecID ") +
+                          QString::number(sTrigRecID) + QStringLiteral(" [") + sTrigTxTp +
+                          QStringLiteral("] could not be written : ") + e.message();
+        report(m);
+        if (refusal) *refusal = m;
         return Recorded::Refused;
     }
 }
@@ -132,7 +145,8 @@ void ar_MarkWritten(db::DbConnection& branch) {
     } catch (const db::EDatabaseError& e) {
         sg_WriteLog(QStringLiteral("The records of ") + QString::number(ids.size()) +
                     QStringLiteral(" applied trigger rows could not be marked : ") + e.message() +
-                    QStringLiteral("\r\nThey are kept past their retention"));
+                    QStringLiteral("\r\nThey are marked from head office's state later"));
+        ar_ForgetUpkeep();
     }
 }
 
@@ -140,6 +154,63 @@ void ar_EndQueue() {
     g_found.clear();
     g_written.clear();
     g_branch = nullptr;
+}
+
+namespace {
+
+// One piece of the records not marked: those whose outcome head office holds, or whose row it
+// no longer holds, are marked. A row still waiting there keeps its record unmarked.
+void markFromHeadOffice(db::DbConnection& branch, db::DbConnection& headOffice) {
+    const QList<Applied> unmarked = SvrTrigApplied::sta_Unmarked(branch, g_unmarkedAfter);
+    QList<qint64> ids;
+    for (const Applied& a : unmarked) ids << a.recId;
+    const QHash<qint64, Applied> held = SvrTrigApplied::sta_QueueRows(headOffice, ids);
+    QList<qint64> marked;
+    for (const Applied& a : unmarked) {
+        const auto it = held.constFind(a.recId);
+        if (it == held.constEnd() || !SvrTrigApplied::sta_SameRow(a, *it) || it->status == a.status)
+            marked << a.recId;
+    }
+    if (!marked.isEmpty()) branch.execute(SvrTrigApplied::sta_MarkStatement(marked));
+    if (unmarked.size() < SvrTrigApplied::kPiece) {
+        g_unmarkedDue = false;
+        g_unmarkedAfter = 0;
+    } else {
+        g_unmarkedAfter = unmarked.last().recId;
+    }
+}
+
+}  // namespace
+
+void ar_Upkeep(db::DbConnection& branch, db::DbConnection& headOffice) {
+    // The day as this computer has it: the retention is counted in days, and an idle tick
+    // costs the branch no read of its clock.
+    const QString today = SqlValues::date(host::now().date());
+    const bool purge = SvrTrigApplied::sta_PurgeDue(today);
+    if (!purge && !g_unmarkedDue) return;
+    try {
+        // The table may be new to an idle branch.
+        if (SvrTrigApplied::sta_EnsureTable(branch)) ar_ForgetUpkeep();
+        if (purge) SvrTrigApplied::sta_PurgePiece(branch, today);
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("The records of applied trigger rows past their retention "
+                                   "could not be removed : ") +
+                    e.message());
+        return;
+    }
+    if (!g_unmarkedDue) return;
+    try {
+        markFromHeadOffice(branch, headOffice);
+    } catch (const db::EDatabaseError& e) {
+        sg_WriteLog(QStringLiteral("The records of applied trigger rows could not be marked from "
+                                   "head office's state : ") +
+                    e.message());
+    }
+}
+
+void ar_ForgetUpkeep() {
+    g_unmarkedDue = true;
+    g_unmarkedAfter = 0;
 }
 
 }  // namespace AppliedRows

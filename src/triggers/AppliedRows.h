@@ -22,16 +22,22 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch);
 // (logged and collected).
 bool ar_Refresh(db::DbConnection& branch, qint64 recId);
 
-// The row in hand (TriggerRow) was applied before: its recorded outcome. A row of a group takes
+// What the record says of the row in hand (TriggerRow). Applied: it was applied before and its
+// outcome was lost on the way to head office (a "9" always counts so): *status and *message are
+// the recorded outcome, to be written back instead of running the row. Retry: it failed before,
+// head office took the failure, and the row waits again: an operator's retry, which runs afresh
+// and whose outcome replaces the record. New: no record names the row. A row of a group takes
 // the branch server's date the group's first record read, so the clock is read once a group.
-bool ar_Found(QString* status, QString* message);
+enum class Seen { New, Applied, Retry };
+Seen ar_Seen(QString* status, QString* message);
 
 enum class Recorded { Yes, Refused, ConnectionLost, AlreadyThere };
 // Records the row in hand with its outcome, in the branch transaction open now (a group's) or
-// in one of its own; the day's first record removes the records past their retention. Refused:
-// the branch would not take it (logged and collected). AlreadyThere: another writer recorded
-// the row first (its key decides), so the row's change must go back.
-Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message);
+// in one of its own. Refused: the branch would not take it (logged and collected).
+// AlreadyThere: another writer recorded the row first (its key decides), so the row's change
+// must go back. `refusal`, of a record refused: the branch's reason.
+Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message,
+                   QString* refusal = nullptr);
 
 // Head office holds the outcome of this RecID now: its record may be marked.
 void ar_OutcomeWritten(qint64 recId);
@@ -41,5 +47,15 @@ void ar_MarkWritten(db::DbConnection& branch);
 
 // The rows the record was read for are done with.
 void ar_EndQueue();
+
+// Outside the groups, once a tick's rows are done: a piece of the records past their retention
+// goes (due once a day), and, where records may have been left unmarked (a server killed
+// between the write-back and the mark, a mark that failed, a record of the earlier layout), a
+// piece of them is marked from head office's state: a record whose row head office holds with
+// the recorded outcome, or no longer holds, is marked. Failures are logged and the work stays
+// due.
+void ar_Upkeep(db::DbConnection& branch, db::DbConnection& headOffice);
+// A new session: records left unmarked are looked for again from the first.
+void ar_ForgetUpkeep();
 
 }  // namespace AppliedRows

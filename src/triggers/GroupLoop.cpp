@@ -53,9 +53,14 @@ struct GroupMarks {
     // A row whose record the branch refused, or found there already.
     bool unrecorded = false;
     bool appliedElsewhere = false;  // ... because another writer had applied the row
+    QString refusal;                // the branch's reason for refusing a record
     // The row at which the branch server ended the group's transaction, with its own error.
     QString endedAt;
 };
+
+// A group's commit: Lost, it kept none of its changes and its rows run again one at a time;
+// Fault, the connection or the storage failed it (not the rows' fault), and the tick ends.
+enum class Commit { Done, Lost, Fault };
 
 // The rows of one queue read, in branch groups: the rows of a group share one branch
 // transaction, and their outcomes go to head office together after its commit.
@@ -72,12 +77,12 @@ class GroupLoop {
   private:
     bool handleNext(int i);
     bool beginGroup();
-    bool commit(std::size_t size);
+    Commit commit(std::size_t size, QString* cause = nullptr);
     void drop();
     bool flush();
     bool undo(const Pending& failed);
-    bool handleAlone(int i, bool plain);
-    bool handleEachAlone(const std::vector<Pending>& rows, bool plain);
+    bool handleAlone(int i, bool again = false);
+    bool handleEachAlone(const std::vector<Pending>& rows);
     RowEnd handleRow(int i, Pending* deferred);
     void markGroupEnded(const QString& rowMessage);
     const db::DbQuery& rowAt(int i);
@@ -102,12 +107,13 @@ void GroupLoop::run() {
 // Handles row i of the queue read, in the open group where it can join one. False: the loop
 // ends (the tick must end, or the server is stopping).
 bool GroupLoop::handleNext(int i) {
-    bool grouped = m_branch.groupable() &&
-                   !writesItsOwnOutcome(rowAt(i).fieldByName(QStringLiteral("TxTp")).asString());
+    const bool grouped =
+        m_branch.groupable() &&
+        !writesItsOwnOutcome(rowAt(i).fieldByName(QStringLiteral("TxTp")).asString());
     if (!grouped && !flush()) return false;
     if (grouped && !m_branch.inGroup()) {
-        grouped = beginGroup();
-        if (grouped) m_since.start();
+        if (!beginGroup()) return false;
+        m_since.start();
     }
     Pending p;
     const RowEnd end = handleRow(i, grouped ? &p : nullptr);
@@ -133,40 +139,55 @@ bool GroupLoop::handleNext(int i) {
     return false;
 }
 
-// Opens a group at the branch; false: the row runs on its own, and its own batches report the
-// fault.
+// Opens a group at the branch. False: the tick must end, and the row in hand waits: no row
+// runs outside a transaction.
 bool GroupLoop::beginGroup() {
     try {
         m_branch.beginGroup();
-    } catch (const db::EDatabaseError&) {
+    } catch (const db::EDatabaseError& e) {
+        const QString m = QStringLiteral("The branch transaction could not be begun : ") +
+                          e.message() + QStringLiteral("\r\nThe rows wait for the next tick");
+        sg_WriteLog(m);
+        sg_CollectError(m);
         return false;
     }
     m_marks = {};
     return true;
 }
 
-// Commits the group at the branch; false: it lost its changes (its commit failed, or a row
-// of it could not be recorded).
-bool GroupLoop::commit(std::size_t size) {
-    QString why;
+// Commits the group at the branch. `cause`, of a group that lost its changes: what a row of it
+// that ran alone fails with.
+Commit GroupLoop::commit(std::size_t size, QString* cause) {
+    QString why, rowCause;
     if (!m_marks.endedAt.isEmpty()) {
         why = QStringLiteral("the branch server ended the transaction at ") + m_marks.endedAt;
+        rowCause = m_marks.endedAt;
     } else if (m_marks.unrecorded) {
         why = m_marks.appliedElsewhere ? QStringLiteral("a row was applied by another writer")
                                        : QStringLiteral("a row's record was refused");
+        rowCause = m_marks.refusal;
     } else {
+        const db::FaultWatch watch;
         try {
             m_branch.commitGroup();
-            return true;
+            return Commit::Done;
         } catch (const db::EDatabaseError& e) {
-            why = e.message();
+            if (e.isConnectionFault() || watch.seen()) {
+                // Not the rows' fault: nothing of the group stays, and its rows wait.
+                rollBackGroup(m_branch);
+                m_marks = {};
+                connectionFault(QStringLiteral("committing the branch group at"), watch);
+                return Commit::Fault;
+            }
+            why = rowCause = e.message();
         }
     }
     rollBackGroup(m_branch);
     m_marks = {};
     sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
                 QStringLiteral(" rows failed, handling them one at a time : ") + why);
-    return false;
+    if (cause) *cause = rowCause;
+    return Commit::Lost;
 }
 
 // The group goes back at the branch, and its outcomes with it.
@@ -182,8 +203,15 @@ bool GroupLoop::flush() {
     if (!m_branch.inGroup()) return true;
     std::vector<Pending> done;
     done.swap(m_group);
-    if (commit(done.size())) return writeGroup(done);
-    return handleEachAlone(done, done.size() == 1);
+    switch (commit(done.size())) {
+        case Commit::Done:
+            return writeGroup(done);
+        case Commit::Fault:
+            return false;
+        case Commit::Lost:
+            break;
+    }
+    return handleEachAlone(done);
 }
 
 // The group goes back with the half of the row that failed; the group's other rows are handled
@@ -192,39 +220,56 @@ bool GroupLoop::undo(const Pending& failed) {
     std::vector<Pending> again;
     again.swap(m_group);
     drop();
-    return handleEachAlone(again, false) && writePending(failed);
+    return handleEachAlone(again) && writePending(failed);
 }
 
-// A row on its own: in a group of its own where the engine groups, so that its change and
-// its record commit together; without one (`plain`) when that group failed too. False: the
-// tick must end.
-bool GroupLoop::handleAlone(int i, bool plain) {
+// A row on its own, in a group of its own, so that its change and its record commit together;
+// a row never runs outside a transaction. When that group too keeps nothing, the row fails,
+// leaving nothing at the branch, unless another writer applied it (`again`: it was handled a
+// second time for that). False: the tick must end.
+bool GroupLoop::handleAlone(int i, bool again) {
     const qint64 recId = rowAt(i).fieldByName(QStringLiteral("RecID")).asInteger();
-    const bool grouped = !plain && m_branch.groupable() && beginGroup();
-    // Its record is read again, inside its own transaction where it has one: another writer
-    // may have applied the row since the queue read. A row whose record is there never runs
-    // again, on its own or not.
+    if (!beginGroup()) return false;
+    // Its record is read again, inside its own transaction: another writer may have applied the
+    // row since the queue read. A row whose record is there never runs again.
     if (!AppliedRows::ar_Refresh(m_branch, recId)) {
-        if (grouped) drop();
+        drop();
         return false;
     }
-    if (!grouped) return handleRow(i, nullptr) != RowEnd::Stop;
     Pending p;
     const RowEnd end = handleRow(i, &p);
     if (end == RowEnd::Stop) {
         drop();
         return false;
     }
-    if (end == RowEnd::Undone)
+    if (end == RowEnd::Undone) {
         drop();
-    else if (!commit(1))
-        return handleAlone(i, true);
+        return writePending(p);
+    }
+    const bool elsewhere = m_marks.appliedElsewhere;
+    QString cause;
+    switch (commit(1, &cause)) {
+        case Commit::Done:
+            return writePending(p);
+        case Commit::Fault:
+            return false;
+        case Commit::Lost:
+            break;
+    }
+    // Handled again, it finds the other writer's record and gets its outcome.
+    if (elsewhere && !again) return handleAlone(i, true);
+    if (p.status == QLatin1String("9")) {
+        p.status = QStringLiteral("2");
+        p.message = cause;
+    }
+    sg_WriteLog(QStringLiteral("[") + p.txTp +
+                QStringLiteral("] - nothing of the row is kept at the branch : ") + p.message);
     return writePending(p);
 }
 
-bool GroupLoop::handleEachAlone(const std::vector<Pending>& rows, bool plain) {
+bool GroupLoop::handleEachAlone(const std::vector<Pending>& rows) {
     for (const Pending& p : rows)
-        if (!handleAlone(p.row, plain)) return false;
+        if (!handleAlone(p.row)) return false;
     return true;
 }
 
@@ -246,7 +291,8 @@ RowEnd GroupLoop::handleRow(int i, Pending* deferred) {
         return settle(i, deferred, QStringLiteral("1"), QStringLiteral("ERROR - TxTp is Blank"));
     // Applied before, its outcome lost on the way to head office: only the outcome goes again.
     QString applied, appliedMessage;
-    if (AppliedRows::ar_Found(&applied, &appliedMessage)) {
+    const AppliedRows::Seen seen = AppliedRows::ar_Seen(&applied, &appliedMessage);
+    if (seen == AppliedRows::Seen::Applied) {
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
                     QStringLiteral("] - already applied at the branch : ") + appliedMessage);
         return settle(i, deferred, applied, appliedMessage);
@@ -305,7 +351,8 @@ void GroupLoop::markGroupEnded(const QString& rowMessage) {
 // The record joins the row's change: in a group, its transaction; alone, the row's own (a group
 // of one where the engine groups). False: the connection failed, and the tick must end.
 bool GroupLoop::recordRow(const QString& rowMessage, const db::FaultWatch& watch) {
-    switch (AppliedRows::ar_Record(m_branch, sTrigStatus, rowMessage)) {
+    QString refusal;
+    switch (AppliedRows::ar_Record(m_branch, sTrigStatus, rowMessage, &refusal)) {
         case AppliedRows::Recorded::Yes:
             break;
         case AppliedRows::Recorded::ConnectionLost:
@@ -315,8 +362,11 @@ bool GroupLoop::recordRow(const QString& rowMessage, const db::FaultWatch& watch
             return false;
         case AppliedRows::Recorded::Refused:
             // Unrecorded, the change must not stay: the group goes back and its rows are
-            // handled again on their own. A row on its own keeps what it committed.
-            if (m_branch.inGroup()) m_marks.unrecorded = true;
+            // handled again on their own; a row on its own fails with the refusal.
+            if (m_branch.inGroup()) {
+                m_marks.unrecorded = true;
+                m_marks.refusal = refusal;
+            }
             break;
         case AppliedRows::Recorded::AlreadyThere:
             // Another writer applied the row: its change goes back with the group, and

@@ -13,6 +13,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
+#include "triggers/AppliedRows.h"
 #include "triggers/SysControl.h"
 
 using namespace SysVoz;
@@ -92,6 +93,7 @@ void sc_ReleaseBranchLock() {
 
 void sc_ResetTicks() {
     sc_ReleaseBranchLock();
+    AppliedRows::ar_ForgetUpkeep();
     g_kept = false;
     g_endOfTick = false;
     g_badInterval.clear();

@@ -52,6 +52,12 @@ void runGrv(QString& rowMessage) {
         sg_CollectError(sReturnMsg);
         written = false;
     }
+    // A note not written whose record is there now was applied by another writer: its
+    // recorded outcome is the row's, as for any row found applied.
+    QString recorded, recordedMessage;
+    const bool elsewhere =
+        !written && !watch.seen() && AppliedRows::ar_Refresh(vData->Vorelan, sTrigRecID) &&
+        AppliedRows::ar_Seen(&recorded, &recordedMessage) == AppliedRows::Seen::Applied;
     if (!written && watch.seen()) {
         // A lock or a lost link is not the note's fault: no outcome, the row waits for a later
         // tick.
@@ -60,7 +66,14 @@ void runGrv(QString& rowMessage) {
                     QStringLiteral(" -- DONE "));
         return;
     }
-    sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
+    if (elsewhere) {
+        sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
+                    QStringLiteral("] - already applied at the branch : ") + recordedMessage);
+        sTrigStatus = recorded;
+        sReturnMsg = recordedMessage;
+    } else {
+        sTrigStatus = written ? QStringLiteral("9") : QStringLiteral("3");
+    }
     rowMessage = sReturnMsg;
     vcWriteTrigger::TWriteTrigger w(&vData->RemoteDB, QString::number(sTrigRecID), rowMessage,
                                     sTrigStatus);

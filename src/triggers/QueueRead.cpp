@@ -5,7 +5,9 @@
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
+#include "triggers/AppliedRows.h"
 #include "triggers/DispatchShared.h"
+#include "triggers/MainLoop.h"
 
 using namespace SysVoz;
 
@@ -49,6 +51,7 @@ void sc_ReadTriggers() {
         sg_WriteLog(m);
         sg_CollectError(m);
     };
+    const db::FaultWatch faults;
     try {
         db::DbQuery& t = vData->rQryTrig;
         QStringList lines{
@@ -78,6 +81,10 @@ void sc_ReadTriggers() {
             g_queue.empty = true;
             sg_WriteLog(QStringLiteral("NO RECORDS TO PROCESS.."));
         }
+        // The record's upkeep, after the rows and outside their groups, on a tick that met no
+        // fault of the connections and is not asked to end.
+        if (!read.failed() && !faults.seen() && !sc_EndOfTickRequested())
+            AppliedRows::ar_Upkeep(vData->Vorelan, vData->RemoteDB);
     } catch (const std::exception& e) {
         readError(db::messageOf(e));
     }

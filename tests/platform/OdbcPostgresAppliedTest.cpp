@@ -89,15 +89,20 @@ TEST_F(OdbcPostgresApplied, TheRecordIsCreatedOnceWrittenReadAndRemovedWithTheSe
     EXPECT_EQ(found.value(42).txTp, "STKMS");
     EXPECT_EQ(found.value(42).message.size(), 200);
 
-    // Both are old; only the one whose outcome head office holds (marked) goes.
+    // Both are old; only the one whose outcome head office holds (marked) goes, and 42 is the
+    // one left unmarked.
     branch->execute(QStringLiteral("UPDATE SvrTrigApplied SET AppliedDate = '2026/11/01'"));
     branch->execute(SvrTrigApplied::sta_MarkStatement({41}));
-    const QString purge = SvrTrigApplied::sta_PurgeStatement(QStringLiteral("2026/12/15"));
-    ASSERT_FALSE(purge.isEmpty());
-    branch->execute(purge);
+    const QList<SvrTrigApplied::Applied> unmarked = SvrTrigApplied::sta_Unmarked(*branch, 0);
+    ASSERT_EQ(unmarked.size(), 1);
+    EXPECT_EQ(unmarked.first().recId, 42);
+    EXPECT_EQ(SvrTrigApplied::sta_PurgePiece(*branch, QStringLiteral("2026/12/15")), 1);
     EXPECT_EQ(records(), 1);
     EXPECT_EQ(SvrTrigApplied::sta_Find(*branch, {41, 42}).keys(), QList<qint64>{42});
-    EXPECT_TRUE(SvrTrigApplied::sta_PurgeStatement(QStringLiteral("2026/12/15")).isEmpty());
+    // The day's removal is done.
+    branch->execute(SvrTrigApplied::sta_MarkStatement({42}));
+    EXPECT_EQ(SvrTrigApplied::sta_PurgePiece(*branch, QStringLiteral("2026/12/15")), 0);
+    EXPECT_EQ(records(), 1);
 }
 
 // A branch whose record has the earlier layout gets the columns it lacks; its records stay.

@@ -295,8 +295,10 @@ const RepeatCase kCases[] = {
     {"GoodsReceived", "STKGRV", goodsReceived, "9"},
 };
 
-// Every row of every table of the branch database and the branch VPN database.
-QStringList snapshot(TestSite& site) {
+// Every row of every table of the branch database and the branch VPN database. Without
+// `numbers`, the rows' identity numbers are left out: rows removed and copied again take new
+// ones.
+QStringList snapshot(TestSite& site, bool numbers = true) {
     QStringList out;
     for (Role r : {Role::Branch, Role::BranchVPN}) {
         const db::DbResult tables =
@@ -306,12 +308,21 @@ QStringList snapshot(TestSite& site) {
         for (const auto& t : tables.rows) {
             const QString name = t.at(0).text;
             // A record's mark says head office took the outcome: the second run sets it.
-            const QString columns =
-                name == QLatin1String("SvrTrigApplied")
-                    ? QStringLiteral(
-                          "RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
-                          "ReturnMsg, AppliedDate, AppliedTime")
-                    : QStringLiteral("*");
+            QString columns = name == QLatin1String("SvrTrigApplied")
+                                  ? QStringLiteral(
+                                        "RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
+                                        "ReturnMsg, AppliedDate, AppliedTime")
+                                  : QStringLiteral("*");
+            if (!numbers && columns == QLatin1String("*")) {
+                QStringList named;
+                for (const auto& c :
+                     site.query(r, QStringLiteral("SELECT name FROM pragma_table_info('%1') "
+                                                  "WHERE name <> 'RecID'")
+                                       .arg(name))
+                         .rows)
+                    named << u'[' + c.at(0).text + u']';
+                columns = named.join(QStringLiteral(", "));
+            }
             for (const auto& row :
                  site.query(r,
                             QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid").arg(columns, name))
@@ -439,3 +450,231 @@ TEST_F(AppliedRepeatGroup, AGroupWhoseOutcomesWereLostIsNotAppliedAgain) {
             << "row " << i;
     expectUnchanged(once, snapshot(site));
 }
+
+namespace {
+
+// ---- Rows that remove the branch's copy and fail when head office lacks the data -----------
+
+// A price the branch is to get; head office lacks it.
+Values price(TestSite&) { return {{"StockCode", "A1"}, {"LinkCode", ""}, {"PriceCode", "P1"}}; }
+void priceMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKPrice",
+                own({{"StockCode", "A1"},
+                     {"LinkCode", ""},
+                     {"PriceCode", "P1"},
+                     {"Excl", "100"},
+                     {"Incl", "115"},
+                     {"MUP", "25"}}));
+}
+
+// The account's deal, kept under the debtor share branch.
+Values debtorDeal(TestSite& s) {
+    s.insertRow(Role::Branch, "DEBDeals",
+                {{"CO", "01"},
+                 {"Branch", TestSite::kShareDEB},
+                 {"DealNo", "7"},
+                 {"Account", "ACC1"},
+                 {"StockCode", "A1"},
+                 {"LinkCode", "L1"},
+                 {"PriceExcl", "1"}});
+    return {{"Account", "ACC1"}, {"StockCode", "A1"}, {"LinkCode", "L1"}};
+}
+void debtorDealMended(TestSite& s) {
+    s.insertRow(Role::HQ, "DEBDeals",
+                {{"CO", "01"},
+                 {"Branch", TestSite::kShareDEB},
+                 {"DealNo", "7"},
+                 {"Account", "ACC1"},
+                 {"Name", "O'Brien"},
+                 {"StockCode", "A1"},
+                 {"LinkCode", "L1"},
+                 {"PriceExcl", "10.5"},
+                 {"FromDate", "2026/12/01"}});
+}
+
+// The company's departments and sub-departments.
+Values departments(TestSite& s) {
+    s.insertRow(Role::Branch, "STKDept",
+                {{"CO", "01"}, {"DeptCode", "D1"}, {"Description", "Old"}});
+    s.insertRow(Role::Branch, "STKSubDept", {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}});
+    return {};
+}
+void departmentsMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKDept",
+                {{"CO", "01"}, {"DeptCode", "D1"}, {"Description", "Grocery"}, {"DefGP", "12.5"}});
+    s.insertRow(Role::HQ, "STKSubDept",
+                {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "Tea"}});
+}
+
+Values subDepartment(TestSite& s) {
+    s.insertRow(Role::Branch, "STKSubDept",
+                {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "Old"}});
+    return {{"StockCode", "D1"}, {"LinkCode", "S1"}};
+}
+void subDepartmentMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKSubDept",
+                {{"CO", "01"}, {"DeptCode", "D1"}, {"SubDept", "S1"}, {"Description", "Tea"}});
+}
+
+// Combo 9 of the branch's item K1, an older copy of it at the branch.
+Values comboKept(TestSite& s) {
+    s.insertRow(Role::Branch, "SYSParameter",
+                own({{"ModCode", ""}, {"ParamNo", "6"}, {"ParamValue", "R"}}));
+    s.insertRow(Role::Branch, "STKMaster",
+                own({{"StockCode", "K1"}, {"LinkCode", ""}, {"AvgCostExcl", "4"}}));
+    s.insertRow(Role::Branch, "STKPrice",
+                own({{"StockCode", "K1"},
+                     {"LinkCode", ""},
+                     {"PriceCode", "R"},
+                     {"Excl", "10"},
+                     {"Incl", "11.5"},
+                     {"FromDate", "2026/12/01"}}));
+    s.insertRow(Role::Branch, "STKComboHdr", own({{"ComboNo", "9"}, {"Description", "Old"}}));
+    return {{"DocNo", "9"}};
+}
+void comboMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKComboHdr",
+                own({{"ComboNo", "9"}, {"SellExcl", "20"}, {"SellIncl", "23"}}));
+    s.insertRow(Role::HQ, "STKComboDet",
+                own({{"ComboNo", "9"}, {"StockCode", "K1"}, {"Quantity", "2"}}));
+}
+
+// Contract C100, an older copy of it at the branch.
+Values contractKept(TestSite& s) {
+    s.insertRow(Role::Branch, "STKCPRHdr", own({{"CPRNo", "C100"}, {"Description", "Old"}}));
+    s.insertRow(Role::Branch, "STKCPRDet",
+                own({{"CPRNo", "C100"}, {"StockCode", "OLD"}, {"PriceExcl", "1"}}));
+    return {{"DocNo", "C100"}};
+}
+void contractMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKCPRHdr",
+                own({{"CPRNo", "C100"}, {"Description", "Summer deals"}, {"Status", "A"}}));
+    for (const char* code : {"TEA", "COFFEE"})
+        s.insertRow(Role::HQ, "STKCPRDet",
+                    own({{"CPRNo", "C100"}, {"StockCode", code}, {"PriceExcl", "12.5"}}));
+}
+
+// Variant promotion 7, an older copy of it at the branch.
+Values variantPromotion(TestSite& s) {
+    s.insertRow(Role::Branch, "STKVarPromHdr", own({{"VarPromNo", "7"}}));
+    s.insertRow(Role::Branch, "STKVarPromDet", own({{"VarPromNo", "7"}, {"VariantCode", "OLD"}}));
+    return {{"DocNo", "7"}};
+}
+void variantPromotionMended(TestSite& s) {
+    s.insertRow(Role::HQ, "STKVarPromHdr", own({{"VarPromNo", "7"}, {"Description", "Promo"}}));
+    s.insertRow(Role::HQ, "STKVarPromDet",
+                own({{"VarPromNo", "7"}, {"VariantCode", "V1"}, {"Incl", "11.5"}}));
+}
+
+// System user TM01, an older copy of it at the branch.
+Values systemUser(TestSite& s) {
+    s.insertRow(Role::Branch, "SysUser",
+                {{"UserCode", "TM01"}, {"Username", "Old name"}, {"DefBranch", "002"}});
+    s.insertRow(Role::Branch, "SysUserAccess",
+                own({{"UserCode", "TM01"}, {"ModCode", "OLD"}, {"AccessNo", "1"}}));
+    return {{"Account", "TM01"}, {"Text1", "Thandi"}};
+}
+void systemUserMended(TestSite& s) {
+    s.insertRow(Role::HQ, "SysUser",
+                {{"UserCode", "TM01"}, {"Username", "Thandi Mokoena"}, {"Status", "A"}});
+    s.insertRow(Role::HQ, "SysUserAccess",
+                own({{"UserCode", "TM01"}, {"ModCode", "POS"}, {"AccessNo", "7"}}));
+}
+
+// A sale to the account whose totals head office had wrong: the upload copies it, the posting
+// refuses it ("5").
+Values saleToAccount(TestSite& s) {
+    ledger(s);
+    postingsite::document(s, "POSASL", "D1", {{"DrCr", "D"}, {"TotalIncl", "100.02"}});
+    return {{"Account", "ACC1"}, {"DocNo", "D1"}, {"CreateDate", "2026/12/10"}};
+}
+void saleToAccountMended(TestSite& s) {
+    s.exec(Role::HQ, "UPDATE DocHeader SET TotalIncl = 100 WHERE DocNo = 'D1'");
+}
+
+struct RetryCase {
+    const char* name;
+    const char* txTp;
+    std::function<Values(TestSite&)> arrange;  // the branch, and head office lacking the data
+    std::function<void(TestSite&)> mend;       // head office given the data
+    const char* failed;                        // the status of the run that failed
+};
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+const RetryCase kRetries[] = {
+    {"StockPrice", "STKSP", price, priceMended, "2"},
+    {"DebtorDeal", "DEBDLA", debtorDeal, debtorDealMended, "2"},
+    {"Departments", "STKDEP", departments, departmentsMended, "2"},
+    {"SubDepartment", "STKSD", subDepartment, subDepartmentMended, "2"},
+    {"ComboPromotion", "STKCXA", comboKept, comboMended, "2"},
+    {"ContractPrice", "STKXAA", contractKept, contractMended, "2"},
+    {"VariantPromotion", "STKVX", variantPromotion, variantPromotionMended, "2"},
+    {"SystemUser", "SYSUSR", systemUser, systemUserMended, "2"},
+    {"SaleToAccountRefusedByThePosting", "POSASL", saleToAccount, saleToAccountMended, "5"},
+};
+
+class OperatorRetry : public RepeatSite, public ::testing::WithParamInterface<RetryCase> {
+  protected:
+    // The branch as one run leaves it when head office has the data from the start.
+    QStringList oneGoodRun() {
+        const RetryCase& c = GetParam();
+        TestSite site;
+        const Values fields = c.arrange(site);
+        c.mend(site);
+        const qint64 id = site.addTrigger(c.txTp, fields);
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+        return snapshot(site, false);
+    }
+    QString record(TestSite& site, qint64 id) {
+        return site.scalar(Role::Branch, QStringLiteral("SELECT Status || '|' || ReturnMsg FROM "
+                                                        "SvrTrigApplied WHERE RecID = %1")
+                                             .arg(id));
+    }
+};
+
+}  // namespace
+
+// The row removed the branch's copy and failed; head office is mended and the operator sets the
+// row waiting again: it runs afresh and leaves the branch as one good run would.
+TEST_P(OperatorRetry, AFailedRowSetWaitingAgainRunsAfreshAndEndsAsOneGoodRun) {
+    const RetryCase& c = GetParam();
+    const QStringList good = oneGoodRun();
+    TestSite site;
+    const qint64 id = site.addTrigger(c.txTp, c.arrange(site));
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), c.failed) << site.triggerMessage(id).toStdString();
+    ASSERT_TRUE(record(site, id).startsWith(QString::fromLatin1(c.failed) + u'|'))
+        << "the failed row committed nothing: " << record(site, id).toStdString();
+    c.mend(site);
+    site.exec(Role::HQ, QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    expectUnchanged(good, snapshot(site, false));
+}
+
+// The failure's write-back was lost: read again, the row gets its recorded failure and does not
+// run, though head office has the data by then.
+TEST_P(OperatorRetry, AFailureWhoseWriteBackWasLostGetsItsOutcomeWithoutRunning) {
+    const RetryCase& c = GetParam();
+    TestSite site;
+    const qint64 id = site.addTrigger(c.txTp, c.arrange(site));
+    site.exec(Role::HQ, kRefuseWriteBack);
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "0");
+    const QString recorded = record(site, id);
+    ASSERT_TRUE(recorded.startsWith(QString::fromLatin1(c.failed) + u'|'))
+        << recorded.toStdString();
+    const QStringList once = snapshot(site);
+    c.mend(site);
+    site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+    SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
+    expectUnchanged(once, snapshot(site));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OperatorRetry, ::testing::ValuesIn(kRetries),
+                         [](const ::testing::TestParamInfo<RetryCase>& i) {
+                             return std::string(i.param.name);
+                         });

@@ -7,10 +7,12 @@
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
+#include "platform/db/DbConnection.h"
 #include "support/GoodsReceivedNote.h"
 #include "support/GroupRows.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
+#include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
 using testsupport::Role;
@@ -59,10 +61,24 @@ class Applied : public ::testing::Test {
                                              .arg(id));
     }
     QString log() { return logLines().join(u'\n'); }
-    // The hash of the key columns of the head-office row, as its record keeps it.
-    QString rowKey(qint64 id) {
+    // The hash of the key columns of the head-office row, as its record keeps it; with
+    // `sourceBranch`, of the row with that Description1 (a dispatch request's source branch).
+    QString rowKey(qint64 id, const QString& sourceBranch = QString()) {
         QStringList keys;
         for (const char* column : SvrTrigApplied::kRowKeyColumns)
+            keys << (!sourceBranch.isNull() && qstrcmp(column, "Description1") == 0
+                         ? sourceBranch
+                         : site.scalar(Role::HQ,
+                                       QStringLiteral("SELECT %1 FROM SvrTrig WHERE RecID = %2")
+                                           .arg(QString::fromLatin1(column))
+                                           .arg(id)));
+        return SvrTrigApplied::sta_RowKey(keys);
+    }
+    // The hash a record made before Description1 was a key has.
+    QString earlierRowKey(qint64 id) {
+        QStringList keys;
+        for (const char* column : {"CO", "Branch", "StockCode", "LinkCode", "Account", "SubAccount",
+                                   "DocNo", "PriceCode", "Text1", "Text2", "Text3"})
             keys << site.scalar(Role::HQ, QStringLiteral("SELECT %1 FROM SvrTrig WHERE RecID = %2")
                                               .arg(QString::fromLatin1(column))
                                               .arg(id));
@@ -75,7 +91,9 @@ class Applied : public ::testing::Test {
 
 namespace {
 
-enum class Keys { None, Own, Other };  // the record's key hash: none (earlier layout), ...
+// The record's key hash: none (earlier layout), the row's, another row's, that of a row that
+// differs only in Description1, the row's as the earlier key made it.
+enum class Keys { None, Own, Other, OtherSourceBranch, Earlier };
 
 struct FoundCase {
     const char* name;
@@ -96,19 +114,35 @@ class AppliedFound : public Applied, public ::testing::WithParamInterface<FoundC
 // no key hash, still names its row.
 TEST_P(AppliedFound, ARecordedRowGetsItsRecordedOutcomeAndOnlyTheSameRowIsRecognised) {
     const FoundCase& c = GetParam();
-    const qint64 id = site.addTrigger("STKIBA", {{"DocNo", "7"}, {"CreateTime", "09:15:00"}});
+    const qint64 id = site.addTrigger(
+        "STKIBA", {{"DocNo", "7"}, {"CreateTime", "09:15:00"}, {"Description1", "002"}});
+    QString key;
+    switch (c.keys) {
+        case Keys::None:
+            break;
+        case Keys::Own:
+            key = rowKey(id);
+            break;
+        case Keys::Other:
+            key = SvrTrigApplied::sta_RowKey({"01", "002", "TEA"});
+            break;
+        case Keys::OtherSourceBranch:
+            key = rowKey(id, QStringLiteral("001"));
+            break;
+        case Keys::Earlier:
+            key = earlierRowKey(id);
+            break;
+    }
     const QString created = site.scalar(
         Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
-    site.exec(Role::Branch,
-              QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
-                             "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey) VALUES (%1, "
-                             "'%2', '%3', '09:15:00', '2', 'refused before', '2026/12/14', "
-                             "'08:00:00', '%4')")
-                  .arg(id)
-                  .arg(QString::fromLatin1(c.txTp), c.sameCreateDate ? created : "2026/01/01",
-                       c.keys == Keys::None  ? QString()
-                       : c.keys == Keys::Own ? rowKey(id)
-                                             : SvrTrigApplied::sta_RowKey({"01", "002", "TEA"})));
+    site.exec(
+        Role::Branch,
+        QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
+                       "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey) VALUES (%1, "
+                       "'%2', '%3', '09:15:00', '2', 'refused before', '2026/12/14', "
+                       "'08:00:00', '%4')")
+            .arg(id)
+            .arg(QString::fromLatin1(c.txTp), c.sameCreateDate ? created : "2026/01/01", key));
     site.runQueue();
     if (c.applied) {
         EXPECT_EQ(site.triggerStatus(id), "2");
@@ -129,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundCase{"SameRowEarlierLayout", "STKIBA", true, Keys::None, true},
                       FoundCase{"AnotherCode", "STKMS", true, Keys::Own, false},
                       FoundCase{"CreatedAnotherDay", "STKIBA", false, Keys::Own, false},
-                      FoundCase{"AnotherRowInTheSameSecond", "STKIBA", true, Keys::Other, false}),
+                      FoundCase{"AnotherRowInTheSameSecond", "STKIBA", true, Keys::Other, false},
+                      FoundCase{"AnotherSourceBranchInTheSameSecond", "STKIBA", true,
+                                Keys::OtherSourceBranch, false},
+                      FoundCase{"SameRowEarlierKey", "STKIBA", true, Keys::Earlier, true}),
     [](const ::testing::TestParamInfo<FoundCase>& i) { return std::string(i.param.name); });
 
 // A branch database made before the record existed gets it, laid out as schema/ has it.
@@ -257,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
 
 // A record the branch refuses sends its group back; the group's rows are handled again one at
-// a time, so only the row whose record cannot be written goes unrecorded (on its own, its
-// change stays: the outcome says it was made).
+// a time, so only the row whose record cannot be written goes unrecorded: on its own it fails
+// with the refusal and keeps nothing, as no row runs outside a transaction.
 TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
     const GroupRowsFor limit(50);
     const qint64 first = acknowledge();
@@ -275,9 +312,14 @@ TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
         << log().toStdString();
     // Each row applied once: the group's first attempt went back whole.
     EXPECT_EQ(site.triggerStatus(first), "9");
-    EXPECT_EQ(site.triggerStatus(refused), "9");
+    EXPECT_EQ(site.triggerStatus(refused), "2");
+    EXPECT_TRUE(site.triggerMessage(refused).startsWith(
+        QStringLiteral("The record of applied trigger row RecID %1 [STKIBA] could not be written "
+                       ": refused")
+            .arg(refused)))
+        << site.triggerMessage(refused).toStdString();
     EXPECT_EQ(site.triggerStatus(last), "9");
-    EXPECT_EQ(inTransit(), "0");
+    EXPECT_EQ(inTransit(), "5");
     EXPECT_EQ(record(first), "9|Transaction Successful");
     EXPECT_EQ(record(last), "9|Transaction Successful");
     EXPECT_EQ(record(refused), "");
@@ -338,8 +380,8 @@ TEST_F(Applied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
               "NOT NULL DEFAULT '', AppliedTime VARCHAR(8) COLLATE SQLSERVER NOT NULL DEFAULT '')");
     site.exec(Role::Branch,
               QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
-                             "Status, ReturnMsg) VALUES (%1, 'STKIBA', '%2', '%3', '9', 'done "
-                             "before')")
+                             "Status, ReturnMsg, AppliedDate, AppliedTime) VALUES (%1, 'STKIBA', "
+                             "'%2', '%3', '9', 'done before', '2026/12/14', '18:00:00')")
                   .arg(id)
                   .arg(created.section(u'|', 0, 0), created.section(u'|', 1, 1)));
     site.runQueue();
@@ -347,4 +389,160 @@ TEST_F(Applied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
     EXPECT_EQ(site.triggerMessage(id), "done before");
     EXPECT_EQ(inTransit(), "10");
     EXPECT_EQ(record(id, "Status || '|' || RowKey || '|' || WrittenBack"), "9||Y");
+}
+
+// Another writer applied the note and recorded it after this server read the queue: the note's
+// own record meets that one's key, this server's copy goes back, and the outcome the other
+// writer recorded is written back, as for any row found applied.
+TEST_F(Applied, ANoteAnotherWriterAppliedGetsItsRecordedOutcome) {
+    const qint64 first = site.addTrigger("ZZZZZZ");
+    const qint64 id = testsupport::goodsReceivedNote(site);
+    const QMap<QString, QString> theirs = {
+        {"RecID", QString::number(id)},
+        {"TxTp", "STKGRV"},
+        {"CreateDate",
+         site.scalar(Role::HQ,
+                     QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id))},
+        {"CreateTime",
+         site.scalar(Role::HQ,
+                     QStringLiteral("SELECT CreateTime FROM SvrTrig WHERE RecID = %1").arg(id))},
+        {"Status", "9"},
+        {"ReturnMsg", "applied by the other server"},
+        {"AppliedDate", "2026/12/15"},
+        {"RowKey", rowKey(id)}};
+    bool inserted = false;
+    // As the row before it gets its outcome, the other writer records the note's row.
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+            if (inserted || c.name() != QLatin1String("RemoteDB") ||
+                !sql.contains(QStringLiteral("WHERE RecID = '%1'").arg(first)))
+                return;
+            inserted = true;
+            site.insertRow(Role::Branch, "SvrTrigApplied", theirs);
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.triggerMessage(id), "applied by the other server");
+    // The other writer's copy is not in this test's branch; this server's went back.
+    EXPECT_EQ(site.count(Role::Branch, "STKGRVHEAD"), 0);
+    EXPECT_TRUE(
+        log().contains("[STKGRV] - already applied at the branch : applied by the other "
+                       "server"))
+        << log().toStdString();
+}
+
+namespace {
+
+enum class Unmarked { Kill, FailedMark, EarlierLayout };
+
+struct MarkCase {
+    const char* name;
+    Unmarked how;
+};
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+
+class AppliedMarked : public Applied, public ::testing::WithParamInterface<MarkCase> {};
+
+}  // namespace
+
+// Records left unmarked are marked from head office's state on a later tick, whose queue may be
+// empty: a record whose row head office holds with the recorded outcome, or no longer holds.
+// A row still waiting there keeps its record unmarked.
+TEST_P(AppliedMarked, ARecordLeftUnmarkedIsMarkedFromHeadOfficesState) {
+    const MarkCase& c = GetParam();
+    site.runQueue();  // an idle tick: the server's look for records left unmarked is done
+    const qint64 done = acknowledge();
+    const qint64 gone = site.addTrigger("ZZZZZZ");
+    const qint64 waiting = site.addTrigger("ZZZZZZ");
+    if (c.how == Unmarked::FailedMark)
+        site.exec(Role::Branch,
+                  "CREATE TRIGGER NoMark BEFORE UPDATE ON SvrTrigApplied BEGIN SELECT "
+                  "RAISE(ABORT, 'database or disk is full'); END");
+    site.exec(Role::HQ, QStringLiteral("CREATE TRIGGER NoWriteBack BEFORE UPDATE ON SvrTrig WHEN "
+                                       "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'locked by "
+                                       "audit'); END")
+                            .arg(waiting));
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(done), "9");
+    ASSERT_EQ(site.triggerStatus(waiting), "0");
+    site.exec(Role::HQ, QStringLiteral("DELETE FROM SvrTrig WHERE RecID = %1").arg(gone));
+    switch (c.how) {
+        case Unmarked::Kill:
+            // Killed between the write-back and the mark; started again.
+            site.exec(Role::Branch, "UPDATE SvrTrigApplied SET WrittenBack = ''");
+            SysControl::sc_ResetTicks();
+            break;
+        case Unmarked::FailedMark:
+            ASSERT_TRUE(
+                log().contains("applied trigger rows could not be marked : database or "
+                               "disk is full"))
+                << log().toStdString();
+            site.exec(Role::Branch, "DROP TRIGGER NoMark");
+            break;
+        case Unmarked::EarlierLayout:
+            // The records as the earlier layout kept them: no mark, no key hash.
+            site.exec(Role::Branch, "ALTER TABLE SvrTrigApplied RENAME TO Kept");
+            site.exec(Role::Branch,
+                      "CREATE TABLE SvrTrigApplied (RecID INTEGER NOT NULL PRIMARY KEY, TxTp "
+                      "VARCHAR(10) COLLATE SQLSERVER NOT NULL DEFAULT '', CreateDate VARCHAR(30) "
+                      "COLLATE SQLSERVER NOT NULL DEFAULT '', CreateTime VARCHAR(8) COLLATE "
+                      "SQLSERVER NOT NULL DEFAULT '', Status VARCHAR(1) COLLATE SQLSERVER NOT "
+                      "NULL DEFAULT '', ReturnMsg VARCHAR(200) COLLATE SQLSERVER NOT NULL "
+                      "DEFAULT '', AppliedDate VARCHAR(10) COLLATE SQLSERVER NOT NULL DEFAULT "
+                      "'', AppliedTime VARCHAR(8) COLLATE SQLSERVER NOT NULL DEFAULT '')");
+            site.exec(Role::Branch,
+                      "INSERT INTO SvrTrigApplied SELECT RecID, TxTp, CreateDate, CreateTime, "
+                      "Status, ReturnMsg, AppliedDate, AppliedTime FROM Kept");
+            site.exec(Role::Branch, "DROP TABLE Kept");
+            break;
+    }
+    if (c.how != Unmarked::EarlierLayout) {
+        ASSERT_EQ(site.count(Role::Branch, "SvrTrigApplied", "WrittenBack = 'Y'"), 0);
+    }
+    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 40, 0)));  // past the row's pause
+    site.runQueue();  // the waiting row's outcome is refused again
+    EXPECT_EQ(site.triggerStatus(waiting), "0");
+    EXPECT_EQ(record(done, "Status || '|' || WrittenBack"), "9|Y");
+    EXPECT_EQ(record(gone, "Status || '|' || WrittenBack"), "9|Y");
+    EXPECT_EQ(record(waiting, "Status || '|' || WrittenBack"), "9|");
+    EXPECT_EQ(inTransit(), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppliedMarked,
+    ::testing::Values(MarkCase{"AfterAKill", Unmarked::Kill},
+                      MarkCase{"AfterAFailedMark", Unmarked::FailedMark},
+                      MarkCase{"AfterTheLayoutUpgrade", Unmarked::EarlierLayout}),
+    [](const ::testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
+
+// The records past their retention go a piece a tick, each piece outside the groups' branch
+// transactions; those inside the retention stay.
+TEST_F(Applied, RecordsPastTheirRetentionGoInPiecesOutsideTheGroups) {
+    const GroupRowsFor limit(50);
+    site.exec(Role::Branch,
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate, WrittenBack) "
+              "SELECT 100000 + i, 'STKMS', '9', '2026/10/01', 'Y' FROM n");
+    site.exec(Role::Branch,
+              "INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate, WrittenBack) VALUES "
+              "(200002, 'STKMS', '9', '2026/12/01', 'Y')");
+    QStringList inGroup;
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+            if (c.inGroup() && sql.startsWith(QLatin1String("DELETE FROM SvrTrigApplied")))
+                inGroup << sql.left(80);
+        });
+    const QList<int> left = {1500, 500, 0, 0};
+    for (int expected : left) {
+        site.addTrigger("ZZZZZZ");
+        site.addTrigger("ZZZZZZ");
+        site.runQueue();
+        EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID BETWEEN 100001 AND 102500"),
+                  expected);
+    }
+    db::DbConnection::setCommandObserver({});
+    EXPECT_EQ(inGroup, QStringList{});
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID = 200002"), 1);
 }

@@ -171,15 +171,24 @@ TEST_P(EngineQueue, ARowWhoseOutcomeWasLostIsNotAppliedAgain) {
     }
 }
 
-// A failed row that changed nothing leaves no record: once head office is mended and the row
-// set back to "0", it is applied. One that committed part of its change keeps its record, so
-// the part is not made twice.
-TEST_P(EngineQueue, AFailedRowResetToWaitingRunsAgainOnlyWhenItChangedNothing) {
+// A failed row set back to "0" once head office is mended is an operator's retry: it runs
+// afresh, whatever it committed before it failed (a repeat of that is safe), and its new outcome
+// replaces its record. A "9" is never run twice, and a failure whose write-back was lost gets
+// its recorded outcome back without running.
+TEST_P(EngineQueue, ARowResetToWaitingRunsAgainOnlyAfterAFailure) {
     struct Case {
         const char* name;
-        bool changesBeforeFailing;  // the row committed part of its change before it failed
-        bool appliedAfterReset;     // reset to "0", the row runs again
-    } cases[] = {{"ChangedNothing", false, true}, {"CommittedAPart", true, false}};
+        bool commitsAPart;  // the row commits part of its change before it fails
+        bool failsFirst;    // head office lacks the row's data on the first run
+        bool outcomeLost;   // head office refuses the first outcome: the row is not reset
+        int runs;           // the handler's runs in all
+        const char *status, *message;
+    } cases[] = {
+        {"FailedAndChangedNothing", false, true, false, 2, "9", "Transaction Successful"},
+        {"FailedAfterCommittingAPart", true, true, false, 2, "9", "Transaction Successful"},
+        {"Done", true, false, false, 1, "9", "Transaction Successful"},
+        {"FailureWhoseWriteBackWasLost", true, true, true, 1, "2", "no such item at head office"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineSite& site = fresh();
@@ -187,29 +196,43 @@ TEST_P(EngineQueue, AFailedRowResetToWaitingRunsAgainOnlyWhenItChangedNothing) {
         int runs = 0;
         sc_SetHandler("stkms_Process", [&] {
             ++runs;
-            if (c.changesBeforeFailing) {
-                sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                         "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"),
+            if (c.commitsAPart) {
+                sg_AddSQL(QStringLiteral("DELETE FROM SYSParameter WHERE CO = '01' AND Branch = "
+                                         "'002' AND ModCode = 'TST'"),
                           QStringLiteral("NEW"));
+                sg_AddSQL(
+                    QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                   "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"));
                 if (!sg_ExecSQL(1)) return false;
             }
-            if (mended) return true;
+            if (mended || !c.failsFirst) return true;
             sErrorMsg = QStringLiteral("no such item at head office");
             return false;
         });
         const qint64 id = site.addTrigger("STKMS", {{"StockCode", "NOSUCH"}});
+        if (c.outcomeLost) site.refuseOutcomes();
         site.runQueue();
-        EXPECT_EQ(site.triggerStatus(id), "2");
+        EXPECT_EQ(site.triggerStatus(id), c.outcomeLost ? "0" : c.failsFirst ? "2" : "9");
         EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", QStringLiteral("RecID = %1").arg(id)),
-                  c.changesBeforeFailing ? 1 : 0);
+                  c.commitsAPart || !c.failsFirst ? 1 : 0);
         mended = true;
-        site.exec(Role::HQ,
-                  QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+        if (c.outcomeLost) {
+            site.takeOutcomes();
+            sc_ForgetParkedRows();  // read again without waiting out the pause
+        } else {
+            site.exec(Role::HQ,
+                      QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+        }
         site.runQueue();
-        EXPECT_EQ(runs, c.appliedAfterReset ? 2 : 1);
-        EXPECT_EQ(site.triggerStatus(id), c.appliedAfterReset ? "9" : "2");
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(site.triggerStatus(id), c.status);
+        EXPECT_EQ(site.triggerMessage(id), c.message);
+        EXPECT_EQ(record(site, id),
+                  c.commitsAPart || !c.failsFirst || c.runs == 2
+                      ? QString::fromLatin1(c.status) + u'|' + QString::fromLatin1(c.message)
+                      : QString());
         EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"),
-                  c.changesBeforeFailing ? 1 : 0);
+                  c.commitsAPart ? 1 : 0);
     }
 }
 

@@ -113,6 +113,7 @@ TEST_F(RowWhole, TheFirstFailureKeepsItsMessageAndTheLaterHandlersChangeGoesBack
 
 // A row that was whole in its group, which then went back because another row's record was
 // refused, runs again on its own; failing there after its first handler ran, it keeps nothing.
+// The row whose record is refused fails on its own, as it may not run outside a transaction.
 TEST_F(RowWhole, ARowHandledAgainOnItsOwnIsWholeToo) {
     SysControl::sc_ClearHandlers();
     int contactRuns = 0;
@@ -137,5 +138,5 @@ TEST_F(RowWhole, ARowHandledAgainOnItsOwnIsWholeToo) {
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), "contacts refused");
     EXPECT_EQ(branch("SELECT Status FROM DEBMaster WHERE Account = 'ACC1'"), "");
-    EXPECT_EQ(site.triggerStatus(unrecorded), "9");
+    EXPECT_EQ(site.triggerStatus(unrecorded), "2");
 }

@@ -2,10 +2,15 @@
 // the row waits, the tick ends, and the queue moves on by itself once the fault is gone. The
 // row's own errors still fail it, so no row stalls the queue.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "app/Handlers.h"
 #include "data/SysVoz.h"
 #include "data/SysVozBatch.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "support/GroupRows.h"
 #include "support/StockQueue.h"
 #include "support/TestHelpers.h"
@@ -142,4 +147,122 @@ TEST(StorageFaultBacklog, AFullDiskFailsNoRowAndTheBacklogEndsOnceThereIsRoom) {
     EXPECT_EQ(statuses(), QStringList{"9|40"});
     EXPECT_EQ(site.count(Role::Branch, "STKMaster"), 40);
     EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), 40);
+}
+
+namespace {
+
+// While it is armed, no file of the process can be written past its first byte: the branch's
+// journal cannot take the commit (an I/O error, as a full disk gives). It is disarmed by the
+// next command any connection sends.
+class JournalRefused {
+  public:
+    JournalRefused() {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~JournalRefused() {
+        disarm();
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    JournalRefused(const JournalRefused&) = delete;
+    JournalRefused& operator=(const JournalRefused&) = delete;
+    void arm() {
+        rlimit one = m_old;
+        one.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &one);
+        m_armed = true;
+    }
+    void disarm() {
+        if (m_armed) setrlimit(RLIMIT_FSIZE, &m_old);
+        m_armed = false;
+    }
+
+  private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = nullptr;
+    bool m_armed = false;
+};
+
+}  // namespace
+
+// A row in a group of its own whose commit the branch's storage refuses: the row waits, nothing
+// of it stays at the branch, no record either, and the tick ends; it never runs again outside a
+// transaction. The next tick applies it once.
+TEST(StorageFaultCommit, ARowWhoseOwnGroupCannotCommitWaitsWithNothingKept) {
+    struct Handlers {
+        ~Handlers() { SysControl::sc_ResetHandlers(); }
+    } handlers;
+    TestSite site;
+    const GroupRowsFor limit(1);
+    QStringList handled;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        handled << sTrigStockCode;
+        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                 "ParamValue) VALUES ('01', '002', 'TST', '%1', 'x')")
+                      .arg(sTrigStockCode),
+                  QStringLiteral("NEW"));
+        return sg_ExecSQL(1);
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
+    JournalRefused refused;
+    bool once = true;
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString&) {
+            refused.disarm();
+            if (once && c.name() == QLatin1String("Vorelan") &&
+                cmd == db::DbConnection::Command::Commit) {
+                once = false;
+                refused.arm();
+            }
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    refused.disarm();
+    ASSERT_FALSE(once);
+    EXPECT_TRUE(testsupport::logged("Storage fault committing the branch group at [STKMS] RecID"))
+        << logLines().join('\n').toStdString();
+    EXPECT_EQ(handled, QStringList{"A"});
+    EXPECT_EQ(site.triggerStatus(a), "0");
+    EXPECT_EQ(site.triggerStatus(b), "0");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), 0);
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(a), "9");
+    EXPECT_EQ(site.triggerStatus(b), "9");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), 2);
+}
+
+// The branch transaction of a row cannot be begun (the link went as it began): the row does not
+// run without one; it waits, and the next tick applies it.
+TEST(StorageFaultCommit, ARowWhoseGroupCannotBeginWaitsUnrun) {
+    struct Handlers {
+        ~Handlers() { SysControl::sc_ResetHandlers(); }
+    } handlers;
+    TestSite site;
+    QStringList handled;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        handled << sTrigStockCode;
+        return true;
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    bool once = true;
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString&) {
+            if (once && c.name() == QLatin1String("Vorelan") &&
+                cmd == db::DbConnection::Command::Begin) {
+                once = false;
+                throw db::EDatabaseError(QStringLiteral("link lost"), {}, 0, true);
+            }
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    ASSERT_FALSE(once);
+    EXPECT_TRUE(testsupport::logged("The branch transaction could not be begun : link lost"));
+    EXPECT_EQ(handled, QStringList{});
+    EXPECT_EQ(site.triggerStatus(a), "0");
+    site.runQueue();
+    EXPECT_EQ(handled, QStringList{"A"});
+    EXPECT_EQ(site.triggerStatus(a), "9");
 }
