@@ -6,7 +6,7 @@ namespace db {
 
 // A copy of one field of the current row. Text is as stored; integers as digits; reals with
 // the digits their column keeps (a reckoned number in the general number format); dates as
-// "yyyy/mm/dd[ hh:mm:ss]"; NULL as "" (and 0 as a number).
+// "yyyy/mm/dd[ hh:mm:ss[.mmm]]"; NULL as "" (and 0 as a number).
 class DbField {
   public:
     DbField(QString name, DbValue value, bool plainText)
