@@ -176,6 +176,8 @@ Repeats& repeats() {
 
 void setStream(FILE* out) {
     if (out) {
+        // A new run counts its own idle spell, not one left by an earlier run.
+        repeats().busyTick();
         writer().start(out);
     } else {
         repeats().finish();

@@ -135,11 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(kRepeatCases),
 // Idle ticks every 2 seconds: a note every five minutes of them, counted from the first idle
 // tick; a tick that did work starts the count again.
 TEST(LogOutput, AnIdleServerSaysSoEveryFewMinutes) {
-    QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 0));
-    Counted counted;
-    FILE* f = countedStream(counted);
-    ASSERT_NE(f, nullptr);
-    LogOutput::setStream(f);
+    QDateTime at(QDate(2026, 12, 16), QTime(9, 0, 0));
     const auto idle = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
             host::setFixedNow(at);
@@ -147,6 +143,13 @@ TEST(LogOutput, AnIdleServerSaysSoEveryFewMinutes) {
             at = at.addSecs(2);
         }
     };
+    // An earlier run in this process, stopped while idle: its spell is not this run's.
+    idle(3);
+    at = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0));
+    Counted counted;
+    FILE* f = countedStream(counted);
+    ASSERT_NE(f, nullptr);
+    LogOutput::setStream(f);
     idle(400);
     LogOutput::busyTick();
     idle(100);
