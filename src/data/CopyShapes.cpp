@@ -87,10 +87,11 @@ bool replace(const Copy& c, int* rows) {
     }
     if (c.perCommand > 0 && c.deletesApart && !c.deletes.isEmpty()) {
         const qsizetype n = c.deletes.size();
-        QStringList commands{SQLMemo1.mid(0, n).join(QStringLiteral("\r\n"))};
+        SysVoz::SqlBuffer commands;
+        commands.append(SQLMemo1.batch(0, n));
         for (qsizetype i = n; i < SQLMemo1.size(); i += c.perCommand)
-            commands << SQLMemo1.mid(i, c.perCommand).join(QStringLiteral("\r\n"));
-        SQLMemo1 = commands;
+            commands.append(SQLMemo1.batch(i, c.perCommand));
+        SQLMemo1 = std::move(commands);
         return sg_ExecSQLInParts(1, 1);
     }
     return c.perCommand > 0 ? sg_ExecSQLInParts(1, c.perCommand) : sg_ExecSQL(1);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbValue.h"
 
 namespace SqlValues {
@@ -16,21 +17,6 @@ QString cut(const QString& text, int width) {
 
 namespace {
 
-// The text with a NUL inside: CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled.
-QString quoteWithNul(QString t, const QString& open) {
-    t.replace(u'\'', QStringLiteral("''"));
-    // A NUL would end the statement's text for some engines: it goes in as CHAR(0) between the
-    // quoted pieces, so the value is stored as it came.
-    QStringList parts;
-    const QStringList pieces = t.split(QChar(0));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0) parts << QStringLiteral("CHAR(0)");
-        if (!pieces[i].isEmpty()) parts << open + pieces[i] + u'\'';
-    }
-    if (parts.size() == 1) parts << open + u'\'';  // CONCAT takes two values at least
-    return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
-}
-
 // The part of `text` that cut() keeps.
 QStringView cutView(const QString& text, int width) {
     if (width < 0 || width >= text.size()) return text;
@@ -40,30 +26,7 @@ QStringView cutView(const QString& text, int width) {
 }
 
 void appendQuoted(QString& out, const QString& text, int width, bool unicode) {
-    const QStringView t = cutView(text, width);
-    // Generated statements quote hundreds of values a row: one pass, no copies, unless a
-    // quote or a NUL is there.
-    qsizetype quotes = 0;
-    for (const QChar c : t) {
-        if (c == u'\'')
-            ++quotes;
-        else if (c.unicode() == 0) {
-            out += quoteWithNul(t.toString(), unicode ? QStringLiteral("N'") : QStringLiteral("'"));
-            return;
-        }
-    }
-    if (out.isEmpty()) out.reserve(t.size() + quotes + 3);
-    if (unicode) out += u'N';
-    out += u'\'';
-    if (quotes == 0) {
-        out += t;
-    } else {
-        for (const QChar c : t) {
-            out += c;
-            if (c == u'\'') out += c;
-        }
-    }
-    out += u'\'';
+    db::appendQuoted(out, cutView(text, width), unicode);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ QString sWorkStr1, sWorkStr2, sWorkStr3, sWorkStr4, sWorkStr5;
 int sWorkInt1 = 0, sWorkInt2 = 0, sWorkInt3 = 0, sWorkInt4 = 0, sWorkInt5 = 0;
 double sWorkDbl1 = 0, sWorkDbl2 = 0, sWorkDbl3 = 0, sWorkDbl4 = 0, sWorkDbl5 = 0;
 double sWorkDbl6 = 0, sWorkDbl7 = 0, sWorkDbl8 = 0, sWorkDbl9 = 0, sWorkDbl10 = 0;
-QStringList SQLMemo1, SQLMemo2, ErrorList;
+SqlBuffer SQLMemo1, SQLMemo2;
+QStringList ErrorList;
 
 namespace {
 QStringList g_log;
@@ -233,17 +234,44 @@ QString sg_Trim(const QString& s) {
     return s.mid(b, e - b);
 }
 
+db::Batch SqlBuffer::batch(qsizetype from, qsizetype count) const {
+    db::Batch out;
+    const qsizetype end = count < 0 ? size() : qMin(size(), from + count);
+    for (qsizetype i = from; i < end; ++i) out.add(m_lines[size_t(i)]);
+    return out;
+}
+
+QStringList SqlBuffer::lines() const {
+    QStringList out;
+    out.reserve(size());
+    for (const db::Batch& b : m_lines) out << b.text();
+    return out;
+}
+
 namespace {
-bool addTo(QStringList& buf, const QString& sql, const QString& mode) {
+bool addTo(SqlBuffer& buf, const QString& sql, const QString& mode) {
     if (mode == QLatin1String("NEW")) buf.clear();
     const QString t = sg_Trim(sql);
     if (!t.isEmpty()) buf.append(t + QStringLiteral(" ;"));
+    return true;
+}
+
+bool addTo(SqlBuffer& buf, db::Shaped sql, const QString& mode) {
+    if (mode == QLatin1String("NEW")) buf.clear();
+    sql.trim();
+    if (!sql.isEmpty()) buf.append(std::move(sql));
     return true;
 }
 }  // namespace
 
 bool sg_AddSQL(const QString& sql, const QString& mode) { return addTo(SQLMemo1, sql, mode); }
 bool sg_AddSQL2(const QString& sql, const QString& mode) { return addTo(SQLMemo2, sql, mode); }
+bool sg_AddSQL(db::Shaped sql, const QString& mode) {
+    return addTo(SQLMemo1, std::move(sql), mode);
+}
+bool sg_AddSQL2(db::Shaped sql, const QString& mode) {
+    return addTo(SQLMemo2, std::move(sql), mode);
+}
 void sg_ClearSQL(int buffer) { (buffer == 1 ? SQLMemo1 : SQLMemo2).clear(); }
 
 const QStringList& secretColumns() {
@@ -423,23 +451,28 @@ void sg_ReportFailedRun(const QString& failed, const QString& dbMessage, const Q
 
 bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
                     const QString& prefix, bool collect) {
+    std::vector<db::Batch> batches;
+    batches.reserve(size_t(commands.size()));
+    for (const QString& c : commands) batches.emplace_back(c);
+    return sg_RunCommands(batches, conn, q, prefix, collect);
+}
+
+bool sg_RunCommands(const std::vector<db::Batch>& commands, db::DbConnection& conn, db::DbQuery& q,
+                    const QString& prefix, bool collect) {
     g_failedPart = -1;
     QList<int> todo;
-    for (int i = 0; i < commands.size(); ++i)
-        if (!sg_Trim(commands[i]).isEmpty()) todo << i;
+    for (int i = 0; i < int(commands.size()); ++i)
+        if (!commands[size_t(i)].isBlank()) todo << i;
     if (todo.isEmpty()) return true;
-    QString dbMessage, failed = commands[todo.first()];
+    QString dbMessage;
     int failedPart = todo.first();
     try {
         db::DbTransaction tx(conn);  // rolled back on the way out unless committed
         q.setConnection(&conn);
+        q.close();
         for (int i : todo) {
-            const QString& c = commands[i];
-            failed = c;
             failedPart = i;
-            q.SQL = QStringList{c};
-            q.clearParams();
-            q.execSQL();
+            conn.execute(commands[size_t(i)]);
         }
         tx.commit();
         return true;
@@ -447,7 +480,8 @@ bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQ
         dbMessage = db::messageOf(e);
     }
     g_failedPart = failedPart;
-    sg_ReportFailedRun(failed, dbMessage, prefix, collect);
+    // The failed command's text is made here, for SQLError.TXT.
+    sg_ReportFailedRun(commands[size_t(failedPart)].text(), dbMessage, prefix, collect);
     return false;
 }
 

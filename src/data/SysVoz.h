@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/TriggerContract.h"
+#include "platform/db/DbBatch.h"
 
 namespace db {
 class DbConnection;
@@ -93,8 +94,37 @@ extern double sWorkDbl1, sWorkDbl2, sWorkDbl3, sWorkDbl4, sWorkDbl5;
 extern double sWorkDbl6, sWorkDbl7, sWorkDbl8, sWorkDbl9, sWorkDbl10;
 
 // ---- SQL buffers and collected errors --------------------------------------------------------
-extern QStringList SQLMemo1;   // buffer 1: one statement per line, each ended by " ;"
-extern QStringList SQLMemo2;   // buffer 2: the stock item's companion rows
+// An SQL buffer: one statement a line, each ended by " ;" (a line may hold a command of several).
+// A shaped statement keeps its values apart until its batch runs; its line is made only when
+// somebody reads it.
+class SqlBuffer {
+  public:
+    void append(const QString& line) { m_lines.emplace_back(line); }
+    void append(db::Shaped statement) {
+        db::Batch b;
+        b.add(std::move(statement));
+        m_lines.push_back(std::move(b));
+    }
+    void append(db::Batch command) { m_lines.push_back(std::move(command)); }
+    SqlBuffer& operator<<(const QString& line) {
+        append(line);
+        return *this;
+    }
+    void clear() { m_lines.clear(); }
+    bool isEmpty() const { return m_lines.empty(); }
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    // The text of a line.
+    QString operator[](qsizetype i) const { return m_lines.at(size_t(i)).text(); }
+    // `count` lines from `from` (to the end when count < 0) as one batch.
+    db::Batch batch(qsizetype from = 0, qsizetype count = -1) const;
+    QStringList lines() const;
+    QString join(const QString& separator) const { return lines().join(separator); }
+
+  private:
+    std::vector<db::Batch> m_lines;
+};
+extern SqlBuffer SQLMemo1;     // buffer 1
+extern SqlBuffer SQLMemo2;     // buffer 2: the stock item's companion rows
 extern QStringList ErrorList;  // errors collected over the run; written to LOGS on close
 
 // Adds an error to the collected errors; one that is there already is kept once, with the
@@ -107,12 +137,17 @@ void resetGlobals();
 // Appends one statement, trimmed and ended by " ;"; mode "NEW" empties the buffer first.
 bool sg_AddSQL(const QString& sql, const QString& mode = QString());
 bool sg_AddSQL2(const QString& sql, const QString& mode = QString());
+// The same for a shaped statement (nothing for an empty one).
+bool sg_AddSQL(db::Shaped sql, const QString& mode = QString());
+bool sg_AddSQL2(db::Shaped sql, const QString& mode = QString());
 void sg_ClearSQL(int buffer);
 // Runs the commands in order inside one transaction on the connection, through q; blank ones
 // are passed over. On an error all of them are rolled back, the command that failed is copied
 // to "SQLError.TXT", and sErrorMsg (logged, and collected when `collect`) holds the prefix and
 // the database's message. The runs on the data module's connections are in SysVozBatch.h.
 bool sg_RunCommands(const QStringList& commands, db::DbConnection& conn, db::DbQuery& q,
+                    const QString& prefix, bool collect);
+bool sg_RunCommands(const std::vector<db::Batch>& commands, db::DbConnection& conn, db::DbQuery& q,
                     const QString& prefix, bool collect);
 // A failed run of commands: the failed command goes to SQLError.TXT, the prefix and the
 // database's message to sErrorMsg and the log (and the collected errors when `collect`).

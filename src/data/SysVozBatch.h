@@ -34,14 +34,16 @@ class BranchBatch {
     BranchBatch& operator=(const BranchBatch&) = delete;
     // Appends one statement as sg_AddSQL does; false: the batch failed (reported).
     bool add(const QString& sql);
+    bool add(db::Shaped sql);
     // Sends the rest and commits; false: the batch failed (reported).
     bool finish();
 
   private:
     bool send();
     int m_perPiece;
-    QStringList m_piece;
-    QString m_last;                         // the piece sent last
+    db::Batch m_piece;
+    int m_statements = 0;                   // in m_piece
+    db::Batch m_last;                       // the piece sent last
     std::optional<db::DbTransaction> m_tx;  // from the first piece sent until finish()
     bool m_failed = false;
 };

@@ -285,5 +285,6 @@ TEST_F(CrdSatellites, BranchDataThatWillNotConvertFailsTheRowAndLeavesNothingQue
     EXPECT_TRUE(site.triggerMessage(id).contains("AvgStkBulk"))
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(rows("SELECT Buyer FROM CrdBranchInfo"), "KEEP");
-    EXPECT_TRUE(SysVoz::SQLMemo1.isEmpty()) << SysVoz::SQLMemo1.join('\n').toStdString();
+    EXPECT_TRUE(SysVoz::SQLMemo1.isEmpty())
+        << SysVoz::SQLMemo1.join(QStringLiteral("\n")).toStdString();
 }

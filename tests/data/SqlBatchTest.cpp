@@ -33,7 +33,7 @@ TEST(SqlBuffer, AddTrimsTerminatesAndHonoursNew) {
     };
     for (const auto& s : steps) {
         sg_AddSQL(QString::fromUtf8(s.sql), QString::fromUtf8(s.mode));
-        EXPECT_EQ(SQLMemo1, s.expect) << s.sql << "/" << s.mode;
+        EXPECT_EQ(SQLMemo1.lines(), s.expect) << s.sql << "/" << s.mode;
     }
     sg_AddSQL2(QStringLiteral("X"));
     for (int n : {0, 2, 7}) {

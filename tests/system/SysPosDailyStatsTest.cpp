@@ -64,7 +64,7 @@ TEST_F(PosDailyStatsTest, TwoSalesAndAReturn) {
     EXPECT_EQ(column(Role::Branch, "SvrTrig",
                      "CO || Branch || ' ' || TxTp || ' ' || Text1 || ' ' || Status"),
               "01002 POSDST 2026/12/15 0");
-    EXPECT_EQ(SysVoz::SQLMemo1, QStringList{"UPDATE STKMaster SET Description1 = 'x' ;"});
+    EXPECT_EQ(SysVoz::SQLMemo1.lines(), QStringList{"UPDATE STKMaster SET Description1 = 'x' ;"});
     EXPECT_TRUE(logHas("[POSDailyStats] - Start...DONE"));
     EXPECT_TRUE(logHas("[POSDailyStats] - Next Extract in : 10 Minutes"));
 

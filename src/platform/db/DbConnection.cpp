@@ -224,6 +224,22 @@ void DbConnection::execute(const QString& batch, const DbParams& params) {
     t.commit();
 }
 
+void DbConnection::execute(const Batch& batch) {
+    // The text is made only for somebody watching.
+    const auto send = [&] {
+        sent(Command::Execute, commandObserver() ? batch.text() : QString());
+        engine().executeBatch(batch);
+        ++m_writesPending;
+    };
+    if (m_inTransaction) {
+        send();
+        return;
+    }
+    DbTransaction t(*this);
+    send();
+    t.commit();
+}
+
 bool DbConnection::takeLock(const QString& name, QString* where) {
     if (m_inTransaction || m_group)
         throw EDatabaseError(QStringLiteral("Connection %1 is in a transaction").arg(m_name));

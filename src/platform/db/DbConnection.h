@@ -64,6 +64,8 @@ class DbConnection {
 
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
+    // The same for a batch of parts (texts and shaped statements).
+    void execute(const Batch& batch);
     DbResult select(const QString& sql, const DbParams& params = {});
 
     // Batches that took effect since connect(): a batch counts once the caller's transaction

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbValue.h"
 
 namespace db {
@@ -56,6 +57,9 @@ class DbEngine {
     virtual DbResult select(const QString& sql, const DbParams& params) = 0;
     // Runs a batch of statements as one command; any failing statement fails the batch.
     virtual void execute(const QString& batch, const DbParams& params) = 0;
+    // The same for a batch of parts: an engine that runs shaped statements from their shapes
+    // overrides this; the rest run its text.
+    virtual void executeBatch(const Batch& batch) { execute(batch.text(), {}); }
 };
 
 }  // namespace db

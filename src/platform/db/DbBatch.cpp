@@ -1,0 +1,190 @@
+#include "platform/db/DbBatch.h"
+
+#include <QStringList>
+#include <limits>
+
+namespace db {
+
+namespace {
+
+// The text with a NUL inside: CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled.
+QString quoteWithNul(QString t, const QString& open) {
+    t.replace(u'\'', QStringLiteral("''"));
+    QStringList parts;
+    const QStringList pieces = t.split(QChar(0));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) parts << QStringLiteral("CHAR(0)");
+        if (!pieces[i].isEmpty()) parts << open + pieces[i] + u'\'';
+    }
+    if (parts.size() == 1) parts << open + u'\'';  // CONCAT takes two values at least
+    return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
+}
+
+// As the SQL buffers trim a statement: blanks and control characters.
+bool isBlankChar(QChar c) { return c.unicode() <= 32; }
+
+// Digits with at most one point, as a reader of the text takes a number.
+bool isPlainNumber(QStringView w) {
+    if (w.isEmpty()) return false;
+    bool digit = false, point = false;
+    for (const QChar c : w) {
+        if (c.isDigit() && c.unicode() < 128)
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// A number's value as a reader of the text takes it: an integer while it fits, else a real.
+DbValue numberValue(QStringView text) {
+    bool ok = false;
+    if (!text.contains(u'.')) {
+        const qint64 i = text.toLongLong(&ok);
+        if (ok) return DbValue::fromInt(i);
+    }
+    return DbValue::fromReal(text.toDouble());
+}
+
+}  // namespace
+
+void appendQuoted(QString& out, QStringView t, bool unicode) {
+    // Generated statements quote hundreds of values a row: one pass, no copies, unless a quote
+    // or a NUL is there.
+    qsizetype quotes = 0;
+    for (const QChar c : t) {
+        if (c == u'\'')
+            ++quotes;
+        else if (c.unicode() == 0) {
+            out += quoteWithNul(t.toString(), unicode ? QStringLiteral("N'") : QStringLiteral("'"));
+            return;
+        }
+    }
+    if (out.isEmpty()) out.reserve(t.size() + quotes + 3);
+    if (unicode) out += u'N';
+    out += u'\'';
+    if (quotes == 0) {
+        out += t;
+    } else {
+        for (const QChar c : t) {
+            out += c;
+            if (c == u'\'') out += c;
+        }
+    }
+    out += u'\'';
+}
+
+Shaped& Shaped::text(const QString& v, bool unicode) {
+    if (v.contains(QChar(0))) {
+        appendQuoted(m_key, v, unicode);  // CONCAT(...): the text's own shape
+        return *this;
+    }
+    m_key += kValueMark;
+    m_values.push_back(DbValue::fromText(v));
+    m_written.push_back(unicode ? QStringLiteral("N") : QString());
+    return *this;
+}
+
+Shaped& Shaped::number(qint64 v) {
+    if (v < 0 && v != std::numeric_limits<qint64>::min()) {
+        m_key += u'-';
+        v = -v;
+    }
+    return number(QString::number(v));
+}
+
+Shaped& Shaped::number(QStringView written) {
+    QStringView w = written;
+    if (w.startsWith(u'-')) {
+        m_key += u'-';
+        w = w.mid(1);
+    }
+    if (!isPlainNumber(w)) {
+        m_key += w;
+        return *this;
+    }
+    m_key += kValueMark;
+    m_values.push_back(numberValue(w));
+    m_written.push_back(w.toString());
+    return *this;
+}
+
+Shaped& Shaped::literal(QStringView written) {
+    const bool unicode = written.startsWith(u'N') && written.size() >= 3 && written[1] == u'\'';
+    const QStringView q = unicode ? written.mid(1) : written;
+    if (q.size() >= 2 && q.front() == u'\'' && q.back() == u'\'') {
+        const QStringView inner = q.mid(1, q.size() - 2);
+        QString v;
+        v.reserve(inner.size());
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner[i] == u'\'') {
+                // A lone quote inside: not one value, written as it stands.
+                if (i + 1 >= inner.size() || inner[i + 1] != u'\'') return sql(written);
+                ++i;
+            }
+            v += inner[i];
+        }
+        return text(v, unicode);
+    }
+    const QStringView n = written.startsWith(u'-') ? written.mid(1) : written;
+    if (isPlainNumber(n)) return number(written);
+    return sql(written);
+}
+
+void Shaped::trim() {
+    const auto blank = [](QChar c) { return isBlankChar(c) && c != kValueMark; };
+    qsizetype b = 0, e = m_key.size();
+    while (b < e && blank(m_key[b])) ++b;
+    while (e > b && blank(m_key[e - 1])) --e;
+    if (b > 0 || e < m_key.size()) m_key = m_key.mid(b, e - b);
+}
+
+QString Shaped::text() const {
+    QString out;
+    qsizetype size = m_key.size();
+    for (const DbValue& v : m_values)
+        size += v.kind == DbValue::Kind::Text ? v.text.size() + 3 : 20;
+    out.reserve(size);
+    size_t k = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < m_key.size(); ++i) {
+        if (m_key[i] != kValueMark) continue;
+        out += QStringView(m_key).mid(copied, i - copied);
+        copied = i + 1;
+        if (k >= m_values.size()) continue;
+        const DbValue& v = m_values[k];
+        const QString& w = m_written[k];
+        ++k;
+        if (v.kind == DbValue::Kind::Text)
+            appendQuoted(out, v.text, w == u"N");
+        else
+            out += w;
+    }
+    out += QStringView(m_key).mid(copied);
+    return out;
+}
+
+bool Batch::isBlank() const {
+    for (const Part& p : m_parts) {
+        if (p.isShaped) {
+            if (!p.shaped.isEmpty()) return false;
+            continue;
+        }
+        for (const QChar c : p.text)
+            if (!isBlankChar(c)) return false;
+    }
+    return true;
+}
+
+QString Batch::text() const {
+    QString out;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (i > 0) out += QStringLiteral("\r\n");
+        out += m_parts[i].toText();
+    }
+    return out;
+}
+
+}  // namespace db

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+#include "platform/db/DbValue.h"
+
+namespace db {
+
+// The marker a shape holds where each of its values stands.
+constexpr QChar kValueMark = QChar(1);
+
+// 'text' with every quote doubled (N'text' for Unicode). A text holding NUL characters becomes
+// CONCAT('piece', CHAR(0), 'piece'): a NUL would end the statement's text for some engines.
+void appendQuoted(QString& out, QStringView text, bool unicode);
+
+// One statement the server builds, held as its shape (the text with a mark where each value
+// stands) and its values apart, so that an engine runs every statement of one shape from one
+// prepared form; the text is made only when somebody reads it (a failed batch's copy, a file).
+// The text is exactly the statement the same pieces written as text give.
+class Shaped {
+  public:
+    Shaped() = default;
+    explicit Shaped(QStringView fixed) { m_key.append(fixed); }
+
+    // Text of the statement itself, written as it stands.
+    Shaped& sql(QStringView fixed) {
+        m_key.append(fixed);
+        return *this;
+    }
+    Shaped& sql(const QString& fixed) {
+        m_key.append(fixed);
+        return *this;
+    }
+    Shaped& sql(QLatin1String fixed) {
+        m_key.append(fixed);
+        return *this;
+    }
+    // A value written 'text' (N'text' when unicode).
+    Shaped& text(const QString& v, bool unicode = false);
+    // A number written as its digits; a minus sign is text of the statement, as a reader of
+    // the statement's text takes it.
+    Shaped& number(qint64 v);
+    // A number already written ("12.5", "-3", "0"); what is not a plain number is written as
+    // text of the statement.
+    Shaped& number(QStringView written);
+    // A value already written as SQL: 'text', N'text' or a number become values; anything
+    // else (NULL, CONCAT(...)) is written as text of the statement.
+    Shaped& literal(QStringView written);
+
+    // The statement as text.
+    QString text() const;
+    // The shape: the text with kValueMark in place of each value.
+    const QString& key() const { return m_key; }
+    const std::vector<DbValue>& values() const { return m_values; }
+    bool isEmpty() const { return m_key.isEmpty(); }
+    // Leaves out blanks and control characters at both ends of the statement, as a buffer
+    // trims a line.
+    void trim();
+    void reserve(qsizetype chars, size_t values) {
+        m_key.reserve(chars);
+        m_values.reserve(values);
+        m_written.reserve(values);
+    }
+
+  private:
+    QString m_key;
+    std::vector<DbValue> m_values;
+    // Per value: how it is written back: empty for a text, "N" for a Unicode text, the digits
+    // as given for a number (a number's value alone would lose "2.50").
+    std::vector<QString> m_written;
+};
+
+// A batch as its parts, in order: texts of one or more statements as they stand, and shaped
+// statements. Its text is every part's text, each shaped statement ended by " ;", joined by
+// line breaks, as the SQL buffers join their lines.
+class Batch {
+  public:
+    struct Part {
+        QString text;  // when the part is text
+        Shaped shaped;
+        bool isShaped = false;
+        QString toText() const { return isShaped ? shaped.text() + QStringLiteral(" ;") : text; }
+    };
+    Batch() = default;
+    explicit Batch(const QString& text) { add(text); }
+    void add(const QString& text) { m_parts.push_back(Part{text, {}, false}); }
+    void add(Shaped s) { m_parts.push_back(Part{{}, std::move(s), true}); }
+    void add(const Batch& other) {
+        m_parts.insert(m_parts.end(), other.m_parts.begin(), other.m_parts.end());
+    }
+    const std::vector<Part>& parts() const { return m_parts; }
+    bool isEmpty() const { return m_parts.empty(); }
+    // Nothing but blanks: no statement to run.
+    bool isBlank() const;
+    QString text() const;
+
+  private:
+    std::vector<Part> m_parts;
+};
+
+}  // namespace db
