@@ -189,8 +189,31 @@ void append(const QString& lines) { writer().append(lines.toLocal8Bit()); }
 void flush() { writer().flush(); }
 
 QString prefix(const QDateTime& at) {
-    return QStringLiteral("[") + at.toString(QStringLiteral("MM/dd")) + QStringLiteral("-") +
-           at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ");
+    // Written by hand, as QDateTime::toString writes it: every log line has one.
+    const QDate d = at.date();
+    const QTime t = at.time();
+    if (!d.isValid() || !t.isValid())
+        return QStringLiteral("[") + at.toString(QStringLiteral("MM/dd")) + QStringLiteral("-") +
+               at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ");
+    QString out(17, Qt::Uninitialized);
+    QChar* p = out.data();
+    const auto two = [&p](int v) {
+        *p++ = QChar(char16_t(u'0' + v / 10));
+        *p++ = QChar(char16_t(u'0' + v % 10));
+    };
+    *p++ = u'[';
+    two(d.month());
+    *p++ = u'/';
+    two(d.day());
+    *p++ = u'-';
+    two(t.hour());
+    *p++ = u':';
+    two(t.minute());
+    *p++ = u':';
+    two(t.second());
+    *p++ = u']';
+    *p++ = u' ';
+    return out;
 }
 
 void line(const QString& head, const QString& text) { repeats().line(head, text); }

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <algorithm>
 
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
@@ -55,10 +56,44 @@ Applied fromRow(const db::DbQuery& q) {
     return a;
 }
 
-// A row's keys in the order of kRowKeyColumns: its key hash, and the one of the earlier key.
+// One key as the hash reads it: its length in UTF-8, a colon, its UTF-8 bytes. A key of plain
+// ASCII (nearly every one) goes in as it stands, with no copy made of it.
+void appendKey(QByteArray& joined, const QString& k) {
+    const bool ascii = std::all_of(k.begin(), k.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QByteArray utf8 = k.toUtf8();
+        joined += QByteArray::number(utf8.size());
+        joined += ':';
+        joined += utf8;
+        return;
+    }
+    char digits[24];
+    int n = 0;
+    for (qsizetype v = k.size(); n == 0 || v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+    const qsizetype at = joined.size();
+    joined.resize(at + n + 1 + k.size());
+    char* p = joined.data() + at;
+    while (n > 0) *p++ = digits[--n];
+    *p++ = ':';
+    for (const QChar c : k) *p++ = char(c.unicode());
+}
+
+QString sha1Hex(QByteArrayView bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+// A row's keys in the order of kRowKeyColumns: its key hash, and the one of the earlier key,
+// both from one joined text (the earlier key's is its front).
 void setKeys(Applied& a, const QStringList& keys) {
-    a.rowKey = sta_RowKey(keys);
-    a.earlierKey = sta_RowKey(keys.mid(0, kEarlierKeyColumns));
+    QByteArray joined;
+    joined.reserve(keys.size() * 12);
+    qsizetype earlierEnd = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        appendKey(joined, keys[i]);
+        if (i < kEarlierKeyColumns) earlierEnd = joined.size();
+    }
+    a.rowKey = sha1Hex(joined);
+    a.earlierKey = sha1Hex(QByteArrayView(joined.constData(), earlierEnd));
 }
 
 QString idList(const QList<qint64>& recIDs) {
@@ -173,11 +208,8 @@ bool sta_FindOne(db::DbConnection& branch, qint64 recId, Applied* found) {
 QString sta_RowKey(const QStringList& keys) {
     // Each key with its length in front, so that no two lists of keys join to the same text.
     QByteArray joined;
-    for (const QString& k : keys) {
-        const QByteArray utf8 = k.toUtf8();
-        joined += QByteArray::number(utf8.size()) + ':' + utf8;
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha1).toHex());
+    for (const QString& k : keys) appendKey(joined, k);
+    return sha1Hex(joined);
 }
 
 bool sta_SameRow(const Applied& recorded, const Applied& row) {
@@ -228,42 +260,71 @@ QHash<qint64, Applied> sta_QueueRows(db::DbConnection& headOffice, const QList<q
     return found;
 }
 
-QString sta_InsertStatement(const Applied& a, bool replace) {
-    const QString id = quote(SqlValues::integer(a.recId));
-    const QString insert =
-        QStringLiteral(
-            "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
-            "ReturnMsg, AppliedDate, AppliedTime) VALUES (") +
-        QStringList{id,
-                    quote(a.txTp, kTxTpWidth),
-                    quote(a.createDate, kCreateDateWidth),
-                    quote(a.createTime, kTimeWidth),
-                    quote(a.rowKey, kRowKeyWidth),
-                    quote(a.status, 1),
-                    quote(a.message, kMessageWidth),
-                    quote(SysVoz::sg_GetDate(0)),
-                    quote(SysVoz::sg_GetTime())}
-            .join(QStringLiteral(", ")) +
-        u')';
-    if (!replace) return insert;
-    // A record of another row goes, and a failure of this row that head office took (an
-    // operator's retry). Any other record of this row, one that another writer put there since
-    // the queue read, stays and refuses the insert by its key.
-    return QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = ") + id +
-           QStringLiteral(" AND (NOT (TxTp = ") + quote(a.txTp, kTxTpWidth) +
-           QStringLiteral(" AND CreateDate = ") + quote(a.createDate, kCreateDateWidth) +
-           QStringLiteral(" AND CreateTime = ") + quote(a.createTime, kTimeWidth) +
-           QStringLiteral(" AND RowKey IN (") + quote(a.rowKey, kRowKeyWidth) +
-           QStringLiteral(", ") + quote(a.earlierKey, kRowKeyWidth) +
-           QStringLiteral(", '')) OR (Status <> '9' AND WrittenBack = 'Y'))") +
-           QStringLiteral(" ;\r\n") + insert;
+namespace {
+
+using SqlValues::cut;
+
+// The record's insert, every value apart from the statement's text.
+db::Shaped insertShape(const Applied& a, const QString& date, const QString& time) {
+    db::Shaped s(QStringLiteral(
+        "INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, RowKey, Status, "
+        "ReturnMsg, AppliedDate, AppliedTime) VALUES ("));
+    const QString comma = QStringLiteral(", ");
+    // The RecID quoted, as every value the server writes: the engines convert it.
+    s.text(SqlValues::integer(a.recId)).sql(comma).text(cut(a.txTp, kTxTpWidth)).sql(comma);
+    s.text(cut(a.createDate, kCreateDateWidth)).sql(comma).text(cut(a.createTime, kTimeWidth));
+    s.sql(comma).text(cut(a.rowKey, kRowKeyWidth)).sql(comma).text(cut(a.status, 1)).sql(comma);
+    s.text(cut(a.message, kMessageWidth)).sql(comma).text(date).sql(comma).text(time);
+    s.sql(QStringLiteral(")"));
+    return s;
 }
 
-QString sta_MarkStatement(const QList<qint64>& recIDs) {
-    if (recIDs.isEmpty()) return {};
-    return QStringLiteral("UPDATE SvrTrigApplied SET WrittenBack = 'Y' WHERE RecID IN (") +
-           idList(recIDs) + u')';
+// A record of another row goes, and a failure of this row that head office took (an operator's
+// retry). Any other record of this row, one that another writer put there since the queue read,
+// stays and refuses the insert by its key.
+db::Shaped replaceShape(const Applied& a) {
+    db::Shaped s(QStringLiteral("DELETE FROM SvrTrigApplied WHERE RecID = "));
+    s.text(SqlValues::integer(a.recId)).sql(QStringLiteral(" AND (NOT (TxTp = "));
+    s.text(cut(a.txTp, kTxTpWidth)).sql(QStringLiteral(" AND CreateDate = "));
+    s.text(cut(a.createDate, kCreateDateWidth)).sql(QStringLiteral(" AND CreateTime = "));
+    s.text(cut(a.createTime, kTimeWidth)).sql(QStringLiteral(" AND RowKey IN ("));
+    s.text(cut(a.rowKey, kRowKeyWidth)).sql(QStringLiteral(", "));
+    s.text(cut(a.earlierKey, kRowKeyWidth)).sql(QStringLiteral(", ")).text(QString());
+    s.sql(QStringLiteral(")) OR (Status <> ")).text(QStringLiteral("9"));
+    s.sql(QStringLiteral(" AND WrittenBack = "))
+        .text(QStringLiteral("Y"))
+        .sql(QStringLiteral("))"));
+    return s;
 }
+
+}  // namespace
+
+QString sta_InsertStatement(const Applied& a, bool replace) {
+    const QString insert = insertShape(a, SysVoz::sg_GetDate(0), SysVoz::sg_GetTime()).text();
+    if (!replace) return insert;
+    return replaceShape(a).text() + QStringLiteral(" ;\r\n") + insert;
+}
+
+db::Batch sta_InsertBatch(const Applied& a, bool replace, const QString& today) {
+    db::Batch b;
+    if (replace) b.add(replaceShape(a));
+    b.add(insertShape(a, today, SysVoz::sg_GetTime()));
+    return b;
+}
+
+db::Shaped sta_MarkShaped(const QList<qint64>& recIDs) {
+    if (recIDs.isEmpty()) return {};
+    db::Shaped s(QStringLiteral("UPDATE SvrTrigApplied SET WrittenBack = "));
+    s.text(QStringLiteral("Y")).sql(QStringLiteral(" WHERE RecID IN ("));
+    for (qsizetype i = 0; i < recIDs.size(); ++i) {
+        if (i > 0) s.sql(QStringLiteral(","));
+        s.text(SqlValues::integer(recIDs[i]));
+    }
+    s.sql(QStringLiteral(")"));
+    return s;
+}
+
+QString sta_MarkStatement(const QList<qint64>& recIDs) { return sta_MarkShaped(recIDs).text(); }
 
 QList<Applied> sta_Unmarked(db::DbConnection& branch, qint64 after) {
     db::DbQuery q(&branch, QStringLiteral("applied"));

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/db/DbBatch.h"
+
 namespace db {
 class DbConnection;
 }
@@ -77,10 +79,14 @@ QHash<qint64, Applied> sta_QueueRows(db::DbConnection& headOffice, const QList<q
 // set waiting again: its new outcome replaces the old). Any other record of the row is never
 // removed: another writer that recorded it first makes the insert fail on the key.
 QString sta_InsertStatement(const Applied& a, bool replace = false);
+// The same statements shaped, as a batch of their own; `today` is the branch date the caller
+// read for the row.
+db::Batch sta_InsertBatch(const Applied& a, bool replace, const QString& today);
 
 // Marks the records of these RecIDs: head office holds their outcomes, so the retention may
 // remove them. Empty for no RecID.
 QString sta_MarkStatement(const QList<qint64>& recIDs);
+db::Shaped sta_MarkShaped(const QList<qint64>& recIDs);
 
 // The upkeep reads and removes records this many at a time, so that none of it holds the
 // branch long.

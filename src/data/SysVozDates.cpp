@@ -67,6 +67,55 @@ void setPeriodFrom(const db::DbQuery& q, bool withRange) {
     if (withRange) sWorkStr3 = sWorkStr1 + QStringLiteral(" - ") + sWorkStr2;
 }
 
+// Two digits of 0 .. 99.
+void putTwo(QChar*& p, int v) {
+    *p++ = QChar(char16_t(u'0' + v / 10));
+    *p++ = QChar(char16_t(u'0' + v % 10));
+}
+
+// "yyyy/MM/dd" as QDate::toString writes it, by hand: a row writes the date several times.
+QString dateText(const QDate& d) {
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1 || y > 9999) return SqlValues::date(d);
+    QString out(10, Qt::Uninitialized);
+    QChar* p = out.data();
+    putTwo(p, y / 100);
+    putTwo(p, y % 100);
+    *p++ = u'/';
+    putTwo(p, m);
+    *p++ = u'/';
+    putTwo(p, day);
+    return out;
+}
+
+// "HH:mm:ss" as QTime::toString writes it, by hand.
+QString timeText(const QTime& t) {
+    if (!t.isValid()) return SqlValues::time(t);
+    QString out(8, Qt::Uninitialized);
+    QChar* p = out.data();
+    putTwo(p, t.hour());
+    *p++ = u':';
+    putTwo(p, t.minute());
+    *p++ = u':';
+    putTwo(p, t.second());
+    return out;
+}
+
+// A date written "yyyy/MM/dd" already, a valid one: the text its parse and writing give back.
+bool isDateText(const QString& t) {
+    if (t.size() != 10 || t[4] != u'/' || t[7] != u'/') return false;
+    int part[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+    for (int k = 0; k < 3; ++k)
+        for (int i = from[k]; i < to[k]; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            part[k] = part[k] * 10 + (c - u'0');
+        }
+    return QDate::isValid(part[0], part[1], part[2]);
+}
+
 QDate parseDate(const QString& text) {
     const QStringList p = text.split(u'/');
     if (p.size() == 3) {
@@ -114,12 +163,14 @@ QString sg_GetServerTime() {
 }
 
 QString sg_GetDate(int daysAhead) {
-    QDate d = parseDate(sg_GetServerDate());
+    const QString server = sg_GetServerDate();
+    if (daysAhead <= 0 && isDateText(server)) return server;
+    QDate d = parseDate(server);
     if (daysAhead > 0) d = d.addDays(daysAhead);
-    return SqlValues::date(d);
+    return dateText(d);
 }
 
-QString sg_GetTime() { return SqlValues::time(host::now().time()); }
+QString sg_GetTime() { return timeText(host::now().time()); }
 
 int sg_TimeToSeconds(const QString& text) {
     if (SqlValues::isBlank(text)) return 0;

@@ -112,8 +112,9 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
         g_groupDate = today;
         g_dateGroup = branch.groupNumber();
     }
-    const QString record =
-        SvrTrigApplied::sta_InsertStatement(SvrTrigApplied::sta_Row(status, message), replace);
+    // The row's one branch date serves its record too.
+    const db::Batch record =
+        SvrTrigApplied::sta_InsertBatch(SvrTrigApplied::sta_Row(status, message), replace, today);
     try {
         branch.execute(record);
         return Recorded::Yes;
@@ -138,10 +139,12 @@ void ar_OutcomeWritten(qint64 recId) { g_written << recId; }
 
 void ar_MarkWritten(db::DbConnection& branch) {
     const QList<qint64> ids = std::exchange(g_written, {});
-    const QString mark = SvrTrigApplied::sta_MarkStatement(ids);
+    db::Shaped mark = SvrTrigApplied::sta_MarkShaped(ids);
     if (mark.isEmpty() || !branch.connected()) return;
     try {
-        branch.execute(mark);
+        db::Batch b;
+        b.add(std::move(mark));
+        branch.execute(b);
     } catch (const db::EDatabaseError& e) {
         sg_WriteLog(QStringLiteral("The records of ") + QString::number(ids.size()) +
                     QStringLiteral(" applied trigger rows could not be marked : ") + e.message() +
@@ -171,7 +174,11 @@ void markFromHeadOffice(db::DbConnection& branch, db::DbConnection& headOffice) 
         if (it == held.constEnd() || !SvrTrigApplied::sta_SameRow(a, *it) || it->status == a.status)
             marked << a.recId;
     }
-    if (!marked.isEmpty()) branch.execute(SvrTrigApplied::sta_MarkStatement(marked));
+    if (!marked.isEmpty()) {
+        db::Batch b;
+        b.add(SvrTrigApplied::sta_MarkShaped(marked));
+        branch.execute(b);
+    }
     if (unmarked.size() < SvrTrigApplied::kPiece) {
         g_unmarkedDue = false;
         g_unmarkedAfter = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/SqlValues.h"
+#include "platform/db/DbBatch.h"
 #include "triggers/SysControl.h"
 
 namespace db {
@@ -69,13 +70,15 @@ void connectionFault(const QString& what, const db::FaultWatch& watch);
 QStringList parkedCondition();
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message);
-QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID);
+// The outcome's statement, shaped: its values apart from its text.
+db::Shaped writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID);
 
 // A row whose outcome waits for its group's branch commit.
 struct Pending {
     int row = 0;  // position in the queue read
     qint64 recId = 0;
-    QString txTp, status, message, statement;
+    QString txTp, status, message;
+    db::Shaped statement;
 };
 
 // Writes the outcome of a row that waited for its group; false when the tick must end.

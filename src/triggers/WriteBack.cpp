@@ -122,11 +122,11 @@ bool writePending(const Pending& p) {
 // it, the outcomes go one at a time, so one refused outcome holds back no other.
 bool writeGroup(const std::vector<Pending>& done) {
     if (done.empty()) return true;
-    QStringList statements;
-    for (const Pending& p : done) statements << p.statement + QStringLiteral(" ;");
+    db::Batch statements;
+    for (const Pending& p : done) statements.add(p.statement);
     const db::FaultWatch watch;
     try {
-        vData->RemoteDB.execute(statements.join(QStringLiteral("\r\n")));
+        vData->RemoteDB.execute(statements);
         g_queue.written += int(done.size());
         for (const Pending& p : done) AppliedRows::ar_OutcomeWritten(p.recId);
         return true;
@@ -157,25 +157,26 @@ bool sc_TakeBacklog() {
 
 bool sc_BacklogWaiting() { return g_queue.backlog; }
 
-QString writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
-    return QStringLiteral("UPDATE SvrTrig SET ") + QStringLiteral(" Status = ") + q(Status) + u',' +
-           QStringLiteral(" ReturnMsg = ") + q(SqlValues::cut(Message, 200)) + u',' +
-           QStringLiteral(" ProcessDate = ") + q(sg_GetDate(0)) + u',' +
-           QStringLiteral(" ProcessTime = ") + q(sg_GetTime()) + u',' +
-           QStringLiteral(" ProcessUser = ") + q(QStringLiteral("SYSTEM")) + u',' +
-           QStringLiteral(" ProcessMacID = ") + q(sMacAddress) + QStringLiteral(" WHERE RecID = ") +
-           q(QString::number(RecID));
+db::Shaped writeStatusStatement(const QString& Status, const QString& Message, qint64 RecID) {
+    db::Shaped s(QStringLiteral("UPDATE SvrTrig SET  Status = "));
+    s.text(Status).sql(QStringLiteral(", ReturnMsg = ")).text(SqlValues::cut(Message, 200));
+    s.sql(QStringLiteral(", ProcessDate = ")).text(sg_GetDate(0));
+    s.sql(QStringLiteral(", ProcessTime = ")).text(sg_GetTime());
+    s.sql(QStringLiteral(", ProcessUser = ")).text(QStringLiteral("SYSTEM"));
+    s.sql(QStringLiteral(", ProcessMacID = ")).text(sMacAddress);
+    s.sql(QStringLiteral(" WHERE RecID = ")).text(QString::number(RecID));
+    return s;
 }
 
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
-    const QString sql = writeStatusStatement(Status, Message, RecID);
+    db::Batch sql;
+    sql.add(writeStatusStatement(Status, Message, RecID));
     db::DbConnection& c = vData->RemoteDB;
     g_queue.writeBackError.clear();
     try {
         db::DbTransaction tx(c);  // rolled back on the way out unless committed
         vData->rUpdTrig.close();
-        vData->rUpdTrig.SQL = QStringList{sql};
-        vData->rUpdTrig.execSQL();
+        c.execute(sql);
         tx.commit();
         ++g_queue.written;
         return true;

@@ -169,6 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundCase{"SameRowEarlierKey", "STKIBA", true, Keys::Earlier, true}),
     [](const ::testing::TestParamInfo<FoundCase>& i) { return std::string(i.param.name); });
 
+// The branches keep records with these hashes: a row's key hash is the SHA-1 of each key's
+// length in UTF-8 bytes, a colon and its bytes, and must stay so.
+TEST(AppliedRowKey, IsTheHashOfEachKeysLengthAndBytes) {
+    const QString nul = QStringLiteral("x") + QChar(0) + QStringLiteral("y");
+    const struct {
+        const char* name;
+        QStringList keys;
+        const char* hash;
+    } cases[] = {
+        {"Plain", {"01", "002", "TEA"}, "32a7a9ba607455009f8098728ffe656ec1bbd546"},
+        {"BeyondAscii",
+         {"01", "002", QStringLiteral("T\u00e9e \u00fc"), "", nul, QStringLiteral("\U0001F600")},
+         "0e0440cd230713d7a0b00b05915806094d2b545b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SvrTrigApplied::sta_RowKey(c.keys), c.hash) << c.name;
+}
 // A branch database made before the record existed gets it, laid out as schema/ has it.
 TEST_F(Applied, TheServerCreatesTheRecordWhereTheBranchLacksIt) {
     site.exec(Role::Branch, "DROP TABLE SvrTrigApplied");

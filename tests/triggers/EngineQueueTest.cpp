@@ -236,6 +236,50 @@ TEST_P(EngineQueue, ARowResetToWaitingRunsAgainOnlyAfterAFailure) {
     }
 }
 
+// The record and the outcome keep the row's texts as they came, and the row is known again by
+// its keys: quotes, marks a statement's parameters would have, a message past its column (cut),
+// letters beyond ASCII. The first outcome is lost, so the second comes from the record.
+TEST_P(EngineQueue, TheRecordAndTheOutcomeKeepTheRowsTextsAsTheyCame) {
+    struct Case {
+        const char* name;
+        QString message, stockCode;
+    } cases[] = {
+        {"QuotesAndSemicolons", "item 'X' ; it''s gone ;", "A'1"},
+        {"MarksOfParameters", "at :price @qty ? $1", ":code"},
+        {"PastTheColumn", QString(250, u'm'), "LONG"},
+        {"BeyondAscii", QStringLiteral("St\u00fcck f\u00fcr Caf\u00e9"),
+         QStringLiteral("CAF\u00c9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineSite& site = fresh();
+        site.groupRows(50);
+        int runs = 0;
+        sc_SetHandler("stkms_Process", [&] {
+            ++runs;
+            sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                     "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"),
+                      QStringLiteral("NEW"));
+            if (!sg_ExecSQL(1)) return false;
+            sErrorMsg = c.message;
+            return false;
+        });
+        const qint64 id = site.addTrigger("STKMS", {{"StockCode", c.stockCode}});
+        const QString kept = c.message.left(200);
+        site.refuseOutcomes();
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "0");
+        EXPECT_EQ(record(site, id), QStringLiteral("2|") + kept);
+        site.takeOutcomes();
+        sc_ForgetParkedRows();
+        site.runQueue();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(site.triggerStatus(id), "2");
+        EXPECT_EQ(site.triggerMessage(id), kept);
+        EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 1);
+    }
+}
+
 // One failing row of a group of twenty goes back to its savepoint alone: it ends "2" and leaves
 // nothing at the branch, no record either; the others end "9", each recorded once with its
 // outcome, all in one branch commit.
