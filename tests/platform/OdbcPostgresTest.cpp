@@ -728,7 +728,7 @@ TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
     // own; the rows after them make a group of their own again.
     ASSERT_EQ(outcomes.size(), 4) << outcomes.join("\n").toStdString();
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(outcomes[i].endsWith(QStringLiteral("WHERE RecID = '%1'").arg(ids[i])))
+        EXPECT_TRUE(outcomes[i].endsWith(QStringLiteral("WHERE RecID = '%1' ;").arg(ids[i])))
             << outcomes[i].toStdString();
     EXPECT_EQ(outcomes[3].count("UPDATE SvrTrig"), 2) << outcomes[3].toStdString();
 }

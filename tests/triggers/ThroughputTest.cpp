@@ -181,7 +181,7 @@ TEST_P(FailedGroupCommit, IsHandledAgainRowByRow) {
     db::DbConnection::setCommandObserver(
         [&](const db::DbConnection& c, db::DbConnection::Command cmd, const QString& sql) {
             if (c.name() == QLatin1String("RemoteDB") && sql.startsWith("UPDATE SvrTrig") &&
-                !(tc.noteAfter && sql.endsWith(noteRow)))
+                !(tc.noteAfter && sql.contains(noteRow)))
                 headOffice << sql;
             (void)cmd;
         });
