@@ -50,7 +50,14 @@ void TSysAudit::Prepare() {
     zFoundRecID = 0;
 }
 
-QString TSysAudit::GenerateSQL() {
+template <class Out>
+void TSysAudit::writeInsert(Out& out) const {
+    out.sql(u"INSERT INTO SYSAUDIT ( ").sql(SysAuditColumnText()).sql(u" ) VALUES ( ");
+    writeSlotValues(out);
+    out.sql(u")");
+}
+
+QString TSysAudit::check() {
     RecordKit::Checks checks(zErrorCode, zErrorMessage);
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank");
     checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank");
@@ -59,10 +66,25 @@ QString TSysAudit::GenerateSQL() {
     RecordKit::fillBlankStamps(
         zDTODate, zDTOTime, zDTOUser, zDTOMACID,
         {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
-    if (!checks.ok()) return checks.result();
-    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
-                 QStringLiteral(" ) VALUES ( ") + slotValues().join(u',') + u')';
-    return zErrorCode;
+    return checks.result();
+}
+
+QString TSysAudit::GenerateSQL() {
+    const QString result = check();
+    if (result != QLatin1String("0")) return result;
+    zReturnSQL.clear();
+    SqlValues::TextOut out(zReturnSQL);
+    writeInsert(out);
+    return result;
+}
+
+QString TSysAudit::GenerateSQL(db::Shaped& shaped) {
+    const QString result = check();
+    if (result != QLatin1String("0")) return result;
+    shaped = db::Shaped();
+    shaped.reserve(512, size_t(fieldSlots().size()));
+    writeInsert(shaped);
+    return result;
 }
 
 TSysAudit fromAuditFields(const QString& modCode, const QString& formCode) {
@@ -93,8 +115,9 @@ TSysAudit fromAuditFields(const QString& modCode, const QString& formCode) {
 bool WriteSysAudit() {
     using namespace SysVoz;
     TSysAudit audit = fromAuditFields(sAudModCode, sAudFormCode);
-    const QString result = audit.GenerateSQL();
-    return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
+    db::Shaped insert;
+    const QString result = audit.GenerateSQL(insert);
+    return RecordKit::append(result, std::move(insert), [](const QString& r) {
         sg_WriteLog(QStringLiteral("Error Writing SysAudit \r") + r);
         sErrorMsg = SqlValues::cut(QStringLiteral("Error Writing SysAudit ") + r, 200);
     });

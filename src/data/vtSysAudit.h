@@ -28,6 +28,8 @@ class TSysAudit : public RecordKit::Record<TSysAudit> {
     // "0" when the row is valid; otherwise the code of the last failing check, " - " and its
     // message. Fills empty stamps with today, now, "ruZARiZid" and "00-00-00-00" either way.
     QString GenerateSQL();
+    // The same, the INSERT going into `shaped` (zReturnSQL is left as it is).
+    QString GenerateSQL(db::Shaped& shaped);
 
     qint64 zFoundRecID = 0;
     QString zCO, zBranch, zMODCode, zFormCode, zAccount, zStockCode, zLinkCode, zDescription1;
@@ -35,6 +37,11 @@ class TSysAudit : public RecordKit::Record<TSysAudit> {
     QString zDTODate, zDTOTime, zDTOUser, zDTOMACID;
     double zOldValue = 0;
     double zNewValue = 0;
+
+  private:
+    QString check();
+    template <class Out>
+    void writeInsert(Out& out) const;
 };
 
 // A prepared audit row of the service's company sCO and branch sBranch, for the module and form
