@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 
 #include "app/ZULK000Config.h"
 #include "data/SvrTrigApplied.h"
@@ -376,6 +377,23 @@ TEST_F(Applied, ARecordIsMarkedOnlyOnceHeadOfficeHoldsTheOutcome) {
     site.runQueue();
     EXPECT_EQ(record(refused, "Status || '|' || WrittenBack"), "9|Y");
     EXPECT_EQ(record(taken, "Status || '|' || WrittenBack"), "9|Y");
+}
+
+// The embedded engine runs the rows' records and their outcomes from their shapes: the first
+// of a shape is read from its text, the rows after it bind their values to its prepared form.
+TEST_F(Applied, TheRecordsAndTheOutcomesRunFromTheirShapes) {
+    const GroupRowsFor limit(50);
+    for (int i = 0; i < 3; ++i) site.addTrigger("ZZZZZZ");
+    QMap<QString, qint64> shaped;  // by connection, the most seen while the tick ran
+    db::DbConnection::setCommandObserver(
+        [&](const db::DbConnection& c, db::DbConnection::Command, const QString&) {
+            shaped[c.name()] = qMax(shaped.value(c.name()), c.shapedRuns());
+        });
+    site.runQueue();
+    db::DbConnection::setCommandObserver({});
+    EXPECT_GE(shaped.value("Vorelan"), 2);
+    EXPECT_GE(shaped.value("RemoteDB"), 2);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "Status = '9' AND WrittenBack = 'Y'"), 3);
 }
 
 // A branch whose record has the earlier layout (no key hash, no mark) gets the columns it
