@@ -50,7 +50,7 @@ void TSysAudit::Prepare() {
     zFoundRecID = 0;
 }
 
-QString TSysAudit::GenerateSQL() {
+QString TSysAudit::check() {
     RecordKit::Checks checks(zErrorCode, zErrorMessage);
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank");
     checks.fail(sg_Trim(zBranch).isEmpty(), "2", "Branch Code is Blank");
@@ -59,9 +59,38 @@ QString TSysAudit::GenerateSQL() {
     RecordKit::fillBlankStamps(
         zDTODate, zDTOTime, zDTOUser, zDTOMACID,
         {.user = QStringLiteral("ruZARiZid"), .macId = QStringLiteral("00-00-00-00")});
-    if (!checks.ok()) return checks.result();
+    return checks.result();
+}
+
+QString TSysAudit::GenerateSQL() {
+    if (const QString r = check(); r != QLatin1String("0")) return r;
     zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
                  QStringLiteral(" ) VALUES ( ") + slotValues().join(u',') + u')';
+    return zErrorCode;
+}
+
+QString TSysAudit::GenerateShaped(db::Shaped* out) {
+    if (const QString r = check(); r != QLatin1String("0")) return r;
+    static const QString head = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
+                                QStringLiteral(" ) VALUES ( ");
+    db::Shaped s(head);
+    s.reserve(head.size() + 2 * fieldSlots().size() + 1, size_t(fieldSlots().size()));
+    bool first = true;
+    // The values as slotValues() quotes them: texts cut to their widths.
+    for (const Slot& f : fieldSlots()) {
+        if (!first) s.sql(u",");
+        first = false;
+        if (f.text)
+            s.text(SqlValues::cut(this->*f.text, f.width));
+        else if (f.real)
+            s.text(SqlValues::real(this->*f.real));
+        else if (f.wholeNumber)
+            s.text(SqlValues::integer(this->*f.wholeNumber));
+        else
+            s.text(SqlValues::integer(this->*f.integer));
+    }
+    s.sql(u")");
+    *out = std::move(s);
     return zErrorCode;
 }
 

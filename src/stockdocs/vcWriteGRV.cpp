@@ -7,6 +7,7 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
+#include "stockdocs/StkDocShapes.h"
 
 namespace vcWriteGRV {
 
@@ -224,7 +225,14 @@ void TWriteGRV::refused(const QString& table) {
 
 bool TWriteGRV::removeBranchNote() {
     for (const GrvTable& t : grvTables()) {
-        if (!myTranObject->upd_BatchSql(QStringLiteral("DELETE FROM ") + t.name + noteWhere())) {
+        db::Shaped sql(QStringLiteral("DELETE FROM ") + t.name);
+        sql.sql(u" WHERE CO = ")
+            .text(grv_co)
+            .sql(u" AND BRANCH = ")
+            .text(grv_branch)
+            .sql(u" AND GRVNO = ")
+            .text(grv_docno);
+        if (!myTranObject->upd_BatchSql(std::move(sql))) {
             refused(t.name);
             return false;
         }
@@ -249,22 +257,23 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
     TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
                           t.list, false, QStringLiteral(") VALUES ( ")};
     try {
-        TableCopy::checkList(ins);  // once for the table, not for each of its rows
+        StkDocShapes::checkOnce(ins);  // once for the table, not for each of its rows
     } catch (const std::exception& e) {
         sReturnMsg = readError + db::messageOf(e);
         return false;
     }
-    ins.listChecked = true;
+    const QStringView closing = QStringView(t.closing).mid(1);
     for (q.first(); !q.eof(); q.next()) {
-        QString sql;
+        db::Shaped sql;
         try {
             // The kit closes the values with ")"; the table's own closing text follows it.
-            sql = TableCopy::insertOf(ins, q) + t.closing.mid(1);
+            sql = StkDocShapes::insertOf(ins, q);
+            sql.sql(closing);
         } catch (const std::exception& e) {
             sReturnMsg = readError + db::messageOf(e);
             return false;
         }
-        if (!myTranObject->upd_BatchSql(sql)) {
+        if (!myTranObject->upd_BatchSql(std::move(sql))) {
             refused(t.name);
             return false;
         }
