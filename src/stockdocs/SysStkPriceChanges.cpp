@@ -210,22 +210,37 @@ bool foundTrimmed(const QString& code) {
     return e == 0 || (code[0].unicode() > 32 && code[e - 1].unicode() > 32);
 }
 
-// What the steps keep of the whole change: the lines whose stock codes a look-up by the trimmed
-// code would miss (none, as head office writes its codes). Everything else a step needs of the
-// other lines is read beside each piece, so a change of any length is held a piece at a time.
+size_t codeHash(const QString& stockCode) { return qHash(sg_Trim(stockCode), size_t(0)); }
+
+// What the steps keep of the whole change: the hashes of the trimmed stock codes that more than
+// one line has, and the lines whose stock codes a look-up by the trimmed code would miss (none,
+// as head office writes its codes). What a step needs of the other lines of a code it reads
+// beside each piece, so a change of any length is held a piece at a time.
 struct Plan {
+    std::vector<size_t> shared;  // sorted
     QVector<Mark> odd;
+    bool isShared(const QString& stockCode) const {
+        return std::binary_search(shared.begin(), shared.end(), codeHash(stockCode));
+    }
 };
 
 // Every line read and converted once before anything at the branch changes: a value that
 // will not convert throws naming the column.
 bool stkxc_GetSourceDetails(const Call& c, Plan& plan) {
-    return forEachPiece(c, [&plan](const QVector<Line>& lines) {
-        for (const Line& l : lines)
+    std::vector<size_t> codes;
+    const bool read = forEachPiece(c, [&](const QVector<Line>& lines) {
+        for (const Line& l : lines) {
+            codes.push_back(codeHash(l.stockCode));
             if (!foundTrimmed(l.stockCode))
                 plan.odd << Mark{l.recId, l.units, l.stockCode, l.linkCode, l.purchaseItem};
+        }
         return true;
     });
+    std::sort(codes.begin(), codes.end());
+    for (size_t i = 1; i < codes.size(); ++i)
+        if (codes[i] == codes[i - 1] && (plan.shared.empty() || plan.shared.back() != codes[i]))
+            plan.shared.push_back(codes[i]);
+    return read;
 }
 
 // What a step needs of the lines, anywhere in the change, that share a stock code with the lines
@@ -245,20 +260,15 @@ struct Beside {
     QHash<QString, qint64> firstOfCode;
 };
 
-// The lines of the change that share a stock code with the piece's, read at head office in one
-// look-up for the piece.
-bool stkxc_ReadBeside(const Call& c, const Plan& plan, const QVector<Line>& lines, bool costs,
-                      Beside& out) {
-    QSet<QString> codes;
+// The lines of the change whose trimmed stock codes are `codes`, read at head office in one
+// look-up; head office's comparison also finds the codes' other letter cases.
+bool stkxc_ReadCodes(const Call& c, const QStringList& codes, QVector<Mark>& out) {
     QString in;
-    for (const Line& l : lines) {
-        const QString code = sg_Trim(l.stockCode);
-        if (codes.contains(code)) continue;
-        codes.insert(code);
+    for (const QString& code : codes) {
         if (!in.isEmpty()) in += u',';
         SqlValues::appendQuoted(in, code);
     }
-    db::DbQuery q(&vData->RemoteDB, QStringLiteral("stkxc_Beside"));
+    db::DbQuery q(&vData->RemoteDB, QStringLiteral("stkxc_ReadCodes"));
     const TableCopy::ReadResult r = TableCopy::readRows(
         q,
         QStringList(QStringLiteral("SELECT RecID, StockCode, LinkCode, Units, PurchaseItem FROM "
@@ -269,20 +279,34 @@ bool stkxc_ReadBeside(const Call& c, const Plan& plan, const QVector<Line>& line
         return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
                         QStringLiteral(" - ") + r.message,
                     QStringLiteral("SQL Error Reading STKPrChgDet : ") + r.message);
-    QVector<Mark> marks = plan.odd;
     for (q.first(); !q.eof(); q.next())
-        marks << Mark{TableCopy::integer(q, kDet, QStringLiteral("RecID")),
-                      TableCopy::integer(q, kDet, QStringLiteral("Units")),
-                      TableCopy::text(q, kDet, QStringLiteral("StockCode")),
-                      TableCopy::text(q, kDet, QStringLiteral("LinkCode")),
-                      TableCopy::text(q, kDet, QStringLiteral("PurchaseItem"))};
-    q.close();
+        out << Mark{TableCopy::integer(q, kDet, QStringLiteral("RecID")),
+                    TableCopy::integer(q, kDet, QStringLiteral("Units")),
+                    TableCopy::text(q, kDet, QStringLiteral("StockCode")),
+                    TableCopy::text(q, kDet, QStringLiteral("LinkCode")),
+                    TableCopy::text(q, kDet, QStringLiteral("PurchaseItem"))};
+    return true;
+}
+
+// What the step needs of the lines beside the piece's: a line whose trimmed code no other line
+// has is weighed alone; the lines of the codes that more than one has are read at head office.
+bool stkxc_ReadBeside(const Call& c, const Plan& plan, const QVector<Line>& lines, bool costs,
+                      Beside& out) {
+    QVector<Mark> marks = plan.odd;
+    QStringList shared;
+    for (const Line& l : lines) {
+        marks << Mark{l.recId, l.units, l.stockCode, l.linkCode, l.purchaseItem};
+        if (!plan.isShared(l.stockCode)) continue;
+        const QString code = sg_Trim(l.stockCode);
+        if (!shared.contains(code)) shared << code;
+    }
+    if (!shared.isEmpty() && !stkxc_ReadCodes(c, shared, marks)) return false;
     std::sort(marks.begin(), marks.end(),
               [](const Mark& a, const Mark& b) { return a.recId < b.recId; });
     qint64 last = 0;
     bool any = false;
     for (const Mark& m : marks) {
-        if (any && m.recId == last) continue;  // an odd line the look-up found as well
+        if (any && m.recId == last) continue;  // a line met twice (the piece's, odd or read)
         any = true;
         last = m.recId;
         const bool purchase = m.purchaseItem == QLatin1String("Y");
@@ -425,8 +449,8 @@ bool stkxc_DeleteDebtorDeals(BranchBatch& batch, const Beside& beside, const Lin
 // cost is rounded first, so the rounding compounds (6 units at 10: 1.667 a unit, 12 units
 // 20.004), as head office's own re-costing does. A pack size the change lists itself keeps the
 // cost of its own line.
-bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
-                           const QSet<QString>& listed) {
+bool stkxc_UpdatePackCosts(const Call& c, const Plan& plan, BranchBatch& batch, const Line& l,
+                           const Beside& beside) {
     if (l.units == 0) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] Units is 0, pack sizes not re-costed : ") +
                     c.number + QStringLiteral(" - ") + l.stockCode + u'/' + l.linkCode);
@@ -447,9 +471,21 @@ bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
     const double unitIncl = sg_RoundTo(3, l.newCostIncl / double(l.units));
     const QString table = QStringLiteral("STKMaster");
     for (q.first(); !q.eof(); q.next()) {
-        if (listed.contains(packKey(TableCopy::text(q, table, QStringLiteral("StockCode")),
-                                    TableCopy::text(q, table, QStringLiteral("LinkCode")))))
-            continue;  // the item itself, or a pack size with a line of its own
+        const QString stock = TableCopy::text(q, table, QStringLiteral("StockCode"));
+        const QString key = packKey(stock, TableCopy::text(q, table, QStringLiteral("LinkCode")));
+        bool listed = beside.listed.contains(key);
+        if (!listed && sg_Trim(stock) != sg_Trim(l.stockCode)) {
+            // The branch spells the code otherwise: its lines may stand anywhere in the change.
+            QVector<Mark> marks = plan.odd;
+            if (!stkxc_ReadCodes(c, {sg_Trim(stock)}, marks)) {
+                q.close();
+                return false;
+            }
+            listed = std::any_of(marks.cbegin(), marks.cend(), [&](const Mark& m) {
+                return packKey(m.stockCode, m.linkCode) == key;
+            });
+        }
+        if (listed) continue;  // the item itself, or a pack size with a line of its own
         const double units = double(TableCopy::integer(q, table, QStringLiteral("Units")));
         Shaped sql(u"UPDATE STKMaster SET  BuyCostExcl = ");
         num(sql, sg_RoundTo(3, units * unitExcl)).sql(u", BuyCostIncl = ");
@@ -498,7 +534,7 @@ bool stkxc_UpdateCosts(const Call& c, const Plan& plan) {
             return false;
         const auto choice = beside.recosting.constFind(sg_Trim(l.stockCode));
         if (choice != beside.recosting.constEnd() && choice->recId == l.recId &&
-            !stkxc_UpdatePackCosts(c, batch, l, beside.listed))
+            !stkxc_UpdatePackCosts(c, plan, batch, l, beside))
             return false;
         return stkxc_DeleteDebtorDeals(batch, beside, l);
     });

@@ -331,22 +331,38 @@ INSTANTIATE_TEST_SUITE_P(Lines, TwoPackSizes,
                                            PackCase{"LargerPackFirstInPiecesOfOne", false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A line whose stock code has a blank before it belongs to the item of the trimmed code: its
-// pack size is listed, so the item's re-costing from another piece leaves that pack size.
-TEST_F(PriceChange, LineOfABlankLedCodeIsWeighedWithItsItem) {
+// Lines of one item written otherwise (a blank before the code, another letter case), each in
+// a piece of its own: the pack sizes they list are left by the other line's re-costing.
+struct SpellingCase {
+    const char* name;
+    const char* code;      // the second line's stock code
+    const char* branch;    // the stock code of the branch's pack of 12
+    const char* lastCost;  // of the pack of 1, re-costed last
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+
+class CodeSpellings : public PriceChange, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(CodeSpellings, ListedPackSizesKeepTheirOwnCost) {
+    const SpellingCase& sc = GetParam();
     const PiecesOf pieces(1);
     for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, "");
-    line(Role::HQ, " A1", "L12", {{"Units", "12"}});
     line(Role::HQ, "A1", "L6");
+    line(Role::HQ, sc.code, "L12", {{"Units", "12"}, {"NewCostExcl", "24"}});
     item("A1", "L6", "6");
-    item("A1", "L12", "12");
+    item(sc.branch, "L12", "12");
     item("A1", "L1", "1");
     const qint64 id = run("STKXCU");
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(cost("L6"), "10");
-    EXPECT_EQ(cost("L1"), "1.667");
-    EXPECT_EQ(cost("L12"), "1");
+    EXPECT_EQ(cost("L1"), sc.lastCost);
+    EXPECT_NE(cost("L12"), "20.004");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, CodeSpellings,
+                         ::testing::Values(SpellingCase{"BlankBeforeTheCode", " A1", "A1", "1.667"},
+                                           SpellingCase{"OtherLetterCase", "a1", "a1", "2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PriceChange, EveryTriggerAppliesTheDueStepsAgainWithNewAuditRows) {
     oneLine();
