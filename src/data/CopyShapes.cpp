@@ -18,6 +18,22 @@ bool runBatch(const QStringList& statements) {
     return sg_ExecSQL(1);
 }
 
+void Statements::queue() {
+    sg_ClearSQL(1);
+    for (db::Batch::Part& p : m_parts) {
+        if (p.isShaped)
+            sg_AddSQL(std::move(p.shaped));
+        else
+            sg_AddSQL(p.text);
+    }
+    m_parts.clear();
+}
+
+bool runBatch(Statements statements) {
+    statements.queue();
+    return sg_ExecSQL(1);
+}
+
 std::function<void(const QString&)> failRead(const QString& text, Logged logged) {
     return [text, logged](const QString& dbMessage) {
         sErrorMsg = text + u'\r' + dbMessage;
@@ -76,7 +92,7 @@ bool replace(const Copy& c, int* rows) {
         const Source& s = c.sources[i];
         s.query->first();
         while (!s.query->eof()) {
-            sg_AddSQL(TableCopy::insertOf(s.insert, *s.query));
+            sg_AddSQL(TableCopy::shapedInsertOf(s.insert, *s.query));
             if (s.firstRowOnly) break;
             s.query->next();
         }
@@ -125,10 +141,10 @@ bool keyedRow(const KeyedRow& k) {
         recId = TableCopy::integer(vData->vQuery1, k.insert.table, k.recIdColumn);
     }
     sg_ClearSQL(1);
-    if (recId > 0) sg_AddSQL(k.deleteHead + SqlValues::quote(QString::number(recId)));
+    if (recId > 0) sg_AddSQL(db::Shaped(k.deleteHead).text(QString::number(recId)));
     if (!removal) {
         vData->rQuery1.first();
-        sg_AddSQL(TableCopy::insertOf(k.insert, vData->rQuery1));
+        sg_AddSQL(TableCopy::shapedInsertOf(k.insert, vData->rQuery1));
     }
     return sg_ExecSQL(1);
 }
@@ -159,23 +175,28 @@ bool keyedRecord(const KeyedRecord& k) {
         recId = TableCopy::integer(target, k.insert.table, k.recIdColumn);
     }
     hq.first();
-    const QString where = k.whereRecId + SqlValues::quote(QString::number(recId));
-    QString statement;
+    const QString recIdText = QString::number(recId);
+    db::Shaped statement;
     if (sTrigTxTp == k.removalCode) {
         if (recId <= 0) return true;  // nothing of it at the branch
-        statement = k.deleteHead + where;
+        statement.sql(k.deleteHead).sql(k.whereRecId).text(recIdText);
     } else if (recId > 0) {
-        QStringList sets;
+        statement.sql(k.updateHead);
+        bool first = true;
         for (const TableCopy::Column& c : k.insert.list.cols) {
             if (k.keyColumns.contains(c.name, Qt::CaseInsensitive)) continue;
-            sets << c.name.leftJustified(k.namePad) + QStringLiteral("= ") +
-                        TableCopy::rowValue(hq, c, k.insert.table);
+            if (!first) statement.sql(u",");
+            first = false;
+            statement.sql(c.name.leftJustified(k.namePad)).sql(u"= ");
+            TableCopy::writeRowValue(statement, hq, c, k.insert.table);
         }
-        statement = k.updateHead + sets.join(u',') + where;
+        statement.sql(k.whereRecId).text(recIdText);
     } else {
-        statement = TableCopy::insertOf(k.insert, hq);
+        statement = TableCopy::shapedInsertOf(k.insert, hq);
     }
-    return runBatch({statement});
+    Statements batch;
+    batch.add(std::move(statement));
+    return runBatch(std::move(batch));
 }
 
 bool copyCompanyTable(const CompanyTable& copy) {
@@ -193,9 +214,10 @@ bool copyCompanyTable(const CompanyTable& copy) {
             break;
     }
     // Built in full before the batch, so a row that cannot be written leaves the branch as it was.
-    const QStringList statements =
-        QStringList{copy.deleteSql} + TableCopy::insertsOf(copy.insert, src);
-    if (!runBatch(statements)) {
+    Statements statements;
+    statements.add(copy.deleteSql);
+    statements.add(TableCopy::shapedInsertsOf(copy.insert, src));
+    if (!runBatch(std::move(statements))) {
         copy.batchFailed();
         return false;
     }
@@ -223,15 +245,16 @@ bool copyKeyedRows(const KeyedRows& copy) {
         case TableCopy::Read::Rows:
             break;
     }
-    QStringList statements = copy.deletes;
-    statements += TableCopy::insertsOf(copy.head.insert, vData->rQuery1);
+    Statements statements;
+    statements.add(copy.deletes);
+    statements.add(TableCopy::shapedInsertsOf(copy.head.insert, vData->rQuery1));
     for (const KeyedPart& p : copy.parts) {
         if (read(vData->rQuery2, p) == TableCopy::Read::Failed) return false;
-        statements += TableCopy::insertsOf(p.insert, vData->rQuery2);
+        statements.add(TableCopy::shapedInsertsOf(p.insert, vData->rQuery2));
         vData->rQuery2.close();
     }
     // The old copy goes and the new one comes in one batch.
-    return runBatch(statements);
+    return runBatch(std::move(statements));
 }
 
 bool copyDocument(const Document& d) {
@@ -254,19 +277,24 @@ bool copyDocument(const Document& d) {
             return notCopied();
         }
     }
-    QStringList statements;
+    QStringList deletes;
     if (d.atBranch) {
-        if (const std::optional<bool> ended = d.atBranch(&statements)) return *ended;
+        if (const std::optional<bool> ended = d.atBranch(&deletes)) return *ended;
     }
+    Statements statements;
+    statements.add(deletes);
     // Built in full before the batch, so a row that cannot be written leaves the branch as it was.
     for (const DocumentPart& p : d.parts) {
         db::DbQuery& q = *p.source.query;
         for (q.first(); !q.eof(); q.next()) {
-            statements << (p.write ? p.write(q) : TableCopy::insertOf(p.source.insert, q));
+            if (p.write)
+                statements.add(p.write(q));
+            else
+                statements.add(TableCopy::shapedInsertOf(p.source.insert, q));
             if (p.source.firstRowOnly) break;
         }
     }
-    if (runBatch(statements)) return true;
+    if (runBatch(std::move(statements))) return true;
     if (d.batchFailed) d.batchFailed();
     return false;
 }
@@ -274,6 +302,18 @@ bool copyDocument(const Document& d) {
 QString upsert(const Upsert& u) {
     return QStringLiteral("IF EXISTS ( ") + u.exists + u.where + QStringLiteral(" ) ") + u.update +
            u.sets + u.where + QStringLiteral(" ELSE ") + u.insert;
+}
+
+db::Shaped upsert(const ShapedUpsert& u) {
+    db::Shaped s;
+    s.sql(u"IF EXISTS ( ").sql(u.exists);
+    u.where(s);
+    s.sql(u" ) ").sql(u.update);
+    u.sets(s);
+    u.where(s);
+    s.sql(u" ELSE ");
+    u.insert(s);
+    return s;
 }
 
 }  // namespace CopyShapes

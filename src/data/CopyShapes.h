@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "data/TableCopy.h"
 #include "platform/db/DbQuery.h"
@@ -21,6 +22,26 @@ using TableCopy::Insert;
 // Empties SQL buffer 1, queues the statements in order and runs them as one batch on the branch
 // database (false with sErrorMsg as the batch runner set it).
 bool runBatch(const QStringList& statements);
+
+// The statements of one batch in order, each as text or as a shaped statement.
+class Statements {
+  public:
+    void add(const QString& text) { m_parts.push_back({text, {}, false}); }
+    void add(db::Shaped shaped) { m_parts.push_back({{}, std::move(shaped), true}); }
+    void add(const QStringList& texts) {
+        for (const QString& t : texts) add(t);
+    }
+    void add(std::vector<db::Shaped> shaped) {
+        for (db::Shaped& s : shaped) add(std::move(s));
+    }
+    // Appends every statement to SQL buffer 1 (emptied first).
+    void queue();
+
+  private:
+    std::vector<db::Batch::Part> m_parts;
+};
+// The same for statements of both kinds.
+bool runBatch(Statements statements);
 
 // Runs a handler's work with its queries held. A database error (a column the row lacks, a
 // value that will not convert, a query held already) fails the row with "[routine] " and the
@@ -174,5 +195,14 @@ struct Upsert {
     QString insert = {};  // the whole INSERT of the row
 };
 QString upsert(const Upsert& u);
+// The same as one shaped statement, each piece written into it (the key twice).
+struct ShapedUpsert {
+    QString exists = {};
+    std::function<void(db::Shaped&)> where = {};
+    QString update = {};
+    std::function<void(db::Shaped&)> sets = {};
+    std::function<void(db::Shaped&)> insert = {};
+};
+db::Shaped upsert(const ShapedUpsert& u);
 
 }  // namespace CopyShapes

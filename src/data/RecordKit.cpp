@@ -26,6 +26,16 @@ bool append(const QString& result, const QString& statement,
     return true;
 }
 
+bool append(const QString& result, db::Shaped statement,
+            const std::function<void(const QString&)>& failed) {
+    if (result != QLatin1String("0")) {
+        if (failed) failed(result);
+        return false;
+    }
+    SysVoz::sg_AddSQL(std::move(statement));
+    return true;
+}
+
 std::function<void(const QString&)> reportAs(const QString& prefix) {
     return [prefix](const QString& result) {
         SysVoz::sErrorMsg = prefix + result;

@@ -5,7 +5,9 @@
 #include <QVector>
 #include <functional>
 
+#include "data/SqlValues.h"
 #include "data/TableCopy.h"
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbQuery.h"
 
 // The pieces every record class shares (audit rows, web-shop notifications, ledger rows,
@@ -59,6 +61,8 @@ void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId
 // to `failed` (which logs it and sets the row's message as the handler words them) and adds
 // nothing.
 bool append(const QString& result, const QString& statement,
+            const std::function<void(const QString&)>& failed);
+bool append(const QString& result, db::Shaped statement,
             const std::function<void(const QString&)>& failed);
 // A failure reaction that sets sErrorMsg to prefix + result and logs it.
 std::function<void(const QString&)> reportAs(const QString& prefix);
@@ -155,6 +159,24 @@ QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     }
     return out;
 }
+// The same values written into a statement, joined by ",": `Out` is db::Shaped or
+// SqlValues::TextOut.
+template <class R, class Out>
+void writeFieldValues(Out& out, const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
+    bool first = true;
+    for (const auto& s : fieldSlots) {
+        if (!first) out.sql(u",");
+        first = false;
+        if (s.text)
+            out.text(SqlValues::cut(rec.*s.text, s.width));
+        else if (s.real)
+            out.text(SqlValues::real(rec.*s.real));
+        else if (s.wholeNumber)
+            out.text(SqlValues::integer(rec.*s.wholeNumber));
+        else
+            out.text(SqlValues::integer(rec.*s.integer));
+    }
+}
 
 // The skeleton of a record class R, made from its slot table R::fieldSlots(): the result of its
 // checks and its statement, its column list, clearing its fields, their quoted values and
@@ -185,6 +207,10 @@ class Record {
     }
     QStringList slotValues() const {
         return fieldValues(static_cast<const R&>(*this), R::fieldSlots());
+    }
+    template <class Out>
+    void writeSlotValues(Out& out) const {
+        writeFieldValues(out, static_cast<const R&>(*this), R::fieldSlots());
     }
 };
 

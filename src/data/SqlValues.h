@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+#include "platform/db/DbBatch.h"
+
 // Values written into generated SQL. Every statement the server builds takes its values from
 // these helpers, so quoting and number formats are the same everywhere.
 namespace SqlValues {
@@ -40,5 +42,39 @@ QString andIs(const QString& column, const QString& value);
 
 // True when nothing is left after removing blanks and control characters at both ends.
 bool isBlank(const QString& s);
+
+// Writes a statement as text from the pieces a db::Shaped takes, so that one writer of a
+// statement gives both its text and its shaped form and the two never drift apart.
+class TextOut {
+  public:
+    explicit TextOut(QString& out) : m_out(out) {}
+    TextOut& sql(QStringView fixed) {
+        m_out += fixed;
+        return *this;
+    }
+    TextOut& sql(QLatin1String fixed) {
+        m_out += fixed;
+        return *this;
+    }
+    TextOut& text(const QString& v, bool unicode = false) {
+        db::appendQuoted(m_out, v, unicode);
+        return *this;
+    }
+    TextOut& number(qint64 v) {
+        m_out += QString::number(v);
+        return *this;
+    }
+    TextOut& number(QStringView written) {
+        m_out += written;
+        return *this;
+    }
+    TextOut& literal(QStringView written) {
+        m_out += written;
+        return *this;
+    }
+
+  private:
+    QString& m_out;
+};
 
 }  // namespace SqlValues

@@ -217,10 +217,22 @@ int sg_GetPeriodAge(const QString& date, int ap) {
         });
 }
 
-QString sg_DTOValues() {
-    return quote(sg_GetDate(0)) + u',' + quote(sg_GetTime()) + u',' + quote(sSvrName) + u',' +
-           quote(sMachineName) + u')';
+namespace {
+template <class Out>
+void writeDTOValues(Out& out) {
+    out.text(sg_GetDate(0)).sql(u",").text(sg_GetTime()).sql(u",").text(sSvrName).sql(u",");
+    out.text(sMachineName).sql(u")");
 }
+}  // namespace
+
+QString sg_DTOValues() {
+    QString out;
+    SqlValues::TextOut o(out);
+    writeDTOValues(o);
+    return out;
+}
+void sg_DTOValues(db::Shaped& out) { writeDTOValues(out); }
+void sg_DTOValues(SqlValues::TextOut& out) { writeDTOValues(out); }
 
 QString sg_DTOUpdate() {
     return QStringLiteral("[DTODate]  = ") + quote(sg_GetDate(0)) + u',' +

@@ -3,6 +3,13 @@
 #include <QChar>
 #include <QString>
 
+namespace db {
+class Shaped;
+}
+namespace SqlValues {
+class TextOut;
+}
+
 // Dates, times, accounting periods and the stamp columns of rows the server writes itself.
 // Dates are "yyyy/mm/dd", times "hh:mm:ss". The period routines hand their results back
 // through the work area of SysVoz (sWorkInt1, sWorkStr1 .. sWorkStr3).
@@ -60,6 +67,9 @@ int sg_GetPeriodAge(const QString& date, int ap);
 // Closes the value list of an INSERT whose last columns are DTODate, DTOTime, DTOUser,
 // DTOMacID: "'date','time','server','machine')".
 QString sg_DTOValues();
+// The same written at the end of a statement.
+void sg_DTOValues(db::Shaped& out);
+void sg_DTOValues(SqlValues::TextOut& out);
 // The stamp assignments at the end of an UPDATE's SET list.
 QString sg_DTOUpdate();
 

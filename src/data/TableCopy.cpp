@@ -7,29 +7,50 @@
 
 namespace TableCopy {
 
-QString value(const Column& c, const QString& text) {
+namespace {
+
+bool flagOn(const QString& text) {
+    const QString t = text.trimmed();
+    return t == QLatin1String("-1") || t == QLatin1String("1") ||
+           t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+QString orZero(const QString& text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+}  // namespace
+
+template <class Out>
+void writeValue(Out& out, const Column& c, const QString& text) {
     switch (c.kind) {
         case Kind::Text:
-            return SqlValues::quote(text, c.width);
+            out.text(SqlValues::cut(text, c.width));
+            return;
         case Kind::Unicode:
-            return SqlValues::quoteUnicode(text, c.width);
+            out.text(SqlValues::cut(text, c.width), true);
+            return;
         case Kind::Integer:
-            return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
-                                                             : text.trimmed());
         case Kind::Real:
-            return SqlValues::quote(text.trimmed().isEmpty() ? QStringLiteral("0")
-                                                             : text.trimmed());
+            out.text(orZero(text));
+            return;
         case Kind::Date:
-            return SqlValues::quote(text);
-        case Kind::Flag: {
-            const QString t = text.trimmed();
-            const bool on = t == QLatin1String("-1") || t == QLatin1String("1") ||
-                            t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                            t.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-            return on ? QStringLiteral("-1") : QStringLiteral("0");
-        }
+            out.text(text);
+            return;
+        case Kind::Flag:
+            out.number(flagOn(text) ? QStringView(u"-1") : QStringView(u"0"));
+            return;
     }
-    return SqlValues::quote(text);
+    out.text(text);
+}
+
+QString value(const Column& c, const QString& text) {
+    QString out;
+    SqlValues::TextOut o(out);
+    writeValue(o, c, text);
+    return out;
 }
 
 namespace {
@@ -95,33 +116,58 @@ qint64 integer(const db::DbQuery& row, const QString& table, const QString& colu
     }
 }
 
-QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
+template <class Out>
+void writeRowValue(Out& out, const db::DbQuery& row, const Column& c, const QString& table) {
     switch (c.kind) {
         case Kind::Text:
         case Kind::Unicode:
         case Kind::Date:
-            return value(c, text(row, table, c.name));
+            writeValue(out, c, text(row, table, c.name));
+            return;
         case Kind::Integer:
-            return SqlValues::quote(SqlValues::integer(integer(row, table, c.name)));
+            out.text(SqlValues::integer(integer(row, table, c.name)));
+            return;
         case Kind::Real: {
-            const double v = real(row, table, c.name);
+            const db::DbField f = field(row, table, c.name);
+            double v = 0;
+            try {
+                v = f.asFloat();
+            } catch (const db::EConvertError& e) {
+                convertFailed(e, table, c.name);
+            }
             // Digits the source holds exactly (a NUMERIC's 18) go as they are, not through a
             // double.
-            const QString digits = db::exactDigits(field(row, table, c.name).value());
-            return SqlValues::quote(digits.isEmpty() ? SqlValues::real(v) : digits);
+            const QString digits = db::exactDigits(f.value());
+            out.text(digits.isEmpty() ? SqlValues::real(v) : digits);
+            return;
         }
         case Kind::Flag: {
             const db::DbField f = field(row, table, c.name);
             // Yes/no columns arrive as numbers, or as "Y"/"N" text.
-            if (f.value().kind == db::DbValue::Kind::Text) return value(c, f.asString());
+            if (f.value().kind == db::DbValue::Kind::Text) {
+                writeValue(out, c, f.asString());
+                return;
+            }
             try {
-                return f.asBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
+                out.number(f.asBoolean() ? QStringView(u"-1") : QStringView(u"0"));
             } catch (const db::EConvertError& e) {
                 convertFailed(e, table, c.name);
             }
+            return;
         }
     }
-    return {};
+}
+
+template void writeValue(db::Shaped&, const Column&, const QString&);
+template void writeValue(SqlValues::TextOut&, const Column&, const QString&);
+template void writeRowValue(db::Shaped&, const db::DbQuery&, const Column&, const QString&);
+template void writeRowValue(SqlValues::TextOut&, const db::DbQuery&, const Column&, const QString&);
+
+QString rowValue(const db::DbQuery& row, const Column& c, const QString& table) {
+    QString out;
+    SqlValues::TextOut o(out);
+    writeRowValue(o, row, c, table);
+    return out;
 }
 
 QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table) {
@@ -220,37 +266,98 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
            QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
 }
 
+namespace {
+
+template <class Out>
+void writeInsertFromRow(Out& out, const QString& table, const Columns& cols, const db::DbQuery& row,
+                        const Overrides& overrides) {
+    out.sql(u"INSERT INTO ").sql(table).sql(u" (").sql(plainNames(cols)).sql(u") VALUES (");
+    bool first = true;
+    for (const auto& c : cols) {
+        if (!first) out.sql(u", ");
+        first = false;
+        if (const QString* o = findOverride(overrides, c.name))
+            out.literal(*o);
+        else
+            writeRowValue(out, row, c, table);
+    }
+    out.sql(u")");
+    seenWith(table, cols);
+}
+
+template <class Out>
+void writeUpdateFromRow(Out& out, const QString& table, const Columns& cols, const db::DbQuery& row,
+                        const QString& where, const QStringList& skip, const Overrides& overrides) {
+    seenWith(table, cols);
+    out.sql(u"UPDATE ").sql(table).sql(u" SET ");
+    bool first = true;
+    for (const auto& c : cols) {
+        if (skip.contains(c.name, Qt::CaseInsensitive)) continue;
+        if (!first) out.sql(u", ");
+        first = false;
+        out.sql(c.name).sql(u" = ");
+        if (const QString* o = findOverride(overrides, c.name))
+            out.literal(*o);
+        else
+            writeRowValue(out, row, c, table);
+    }
+    out.sql(u" WHERE ").sql(where);
+}
+
+template <class Out>
+void writeSetsOf(Out& out, const Columns& cols, const db::DbQuery& row, const QString& table) {
+    seenWith(table, cols);
+    bool first = true;
+    for (const auto& c : cols) {
+        if (!first) out.sql(u",");
+        first = false;
+        out.sql(u"[").sql(c.name).sql(u"] = ");
+        writeRowValue(out, row, c, table);
+    }
+}
+
+}  // namespace
+
 QString insertFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const Overrides& overrides) {
-    QStringList v;
-    v.reserve(cols.size());
-    for (const auto& c : cols) {
-        const QString* o = findOverride(overrides, c.name);
-        v << (o ? *o : rowValue(row, c, table));
-    }
-    return insertValues(table, cols, v);
+    QString out;
+    SqlValues::TextOut o(out);
+    writeInsertFromRow(o, table, cols, row, overrides);
+    return out;
+}
+
+db::Shaped shapedInsertFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
+                               const Overrides& overrides) {
+    db::Shaped out;
+    writeInsertFromRow(out, table, cols, row, overrides);
+    return out;
 }
 
 QString updateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const QString& where, const QStringList& skip, const Overrides& overrides) {
-    seenWith(table, cols);
-    QStringList sets;
-    for (const auto& c : cols) {
-        if (skip.contains(c.name, Qt::CaseInsensitive)) continue;
-        const QString* o = findOverride(overrides, c.name);
-        sets << c.name + QStringLiteral(" = ") + (o ? *o : rowValue(row, c, table));
-    }
-    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
+    QString out;
+    SqlValues::TextOut o(out);
+    writeUpdateFromRow(o, table, cols, row, where, skip, overrides);
+    return out;
+}
+
+db::Shaped shapedUpdateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
+                               const QString& where, const QStringList& skip,
+                               const Overrides& overrides) {
+    db::Shaped out;
+    writeUpdateFromRow(out, table, cols, row, where, skip, overrides);
+    return out;
 }
 
 QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table) {
-    seenWith(table, cols);
-    QStringList sets;
-    sets.reserve(cols.size());
-    for (const auto& c : cols)
-        sets << u'[' + c.name + QStringLiteral("] = ") + rowValue(row, c, table);
-    return sets.join(u',');
+    QString out;
+    SqlValues::TextOut o(out);
+    writeSetsOf(o, cols, row, table);
+    return out;
+}
+
+void writeSets(db::Shaped& out, const Columns& cols, const db::DbQuery& row, const QString& table) {
+    writeSetsOf(out, cols, row, table);
 }
 
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
@@ -274,31 +381,67 @@ void checkList(const Insert& ins) {
                 .arg(ins.table));
 }
 
-QString insertOf(const Insert& ins, const db::DbQuery& row) {
+namespace {
+
+template <class Out>
+void writeInsertOf(Out& out, const Insert& ins, const db::DbQuery& row) {
     if (columnsSeen()) columnsSeen()(writtenTable(ins), ins.list.cols);
     if (!ins.listChecked) checkList(ins);
-    QStringList v;
-    v.reserve(ins.list.cols.size());
     const Overrides perRow = ins.rowOverrides ? ins.rowOverrides(row) : Overrides{};
+    out.sql(ins.head);
+    if (ins.list.text.isEmpty()) {
+        out.sql(bracketed(ins.list.cols));
+        if (ins.stamp) out.sql(u", ").sql(bracketed(stampColumns()));
+    } else {
+        out.sql(ins.list.text);
+    }
+    out.sql(ins.valuesHead);
+    bool first = true;
     for (const auto& c : ins.list.cols) {
+        if (!first) out.sql(u",");
+        first = false;
         const QString* o = findOverride(perRow, c.name);
         if (!o) o = findOverride(ins.overrides, c.name);
-        v << (o ? *o : rowValue(row, c, ins.table));
+        if (o)
+            out.literal(*o);
+        else
+            writeRowValue(out, row, c, ins.table);
     }
-    QString names = ins.list.text;
-    if (names.isEmpty()) {
-        names = bracketed(ins.list.cols);
-        if (ins.stamp) names += QStringLiteral(", ") + bracketed(stampColumns());
+    if (ins.stamp) {
+        out.sql(u",");
+        SysVoz::sg_DTOValues(out);
+    } else {
+        out.sql(u")");
     }
-    QString sql = ins.head + names + ins.valuesHead + v.join(u',');
-    if (ins.stamp) return sql + u',' + SysVoz::sg_DTOValues();
-    return sql + u')';
+}
+
+}  // namespace
+
+QString insertOf(const Insert& ins, const db::DbQuery& row) {
+    QString out;
+    SqlValues::TextOut o(out);
+    writeInsertOf(o, ins, row);
+    return out;
+}
+
+db::Shaped shapedInsertOf(const Insert& ins, const db::DbQuery& row) {
+    db::Shaped out;
+    writeInsertOf(out, ins, row);
+    return out;
 }
 
 QStringList insertsOf(const Insert& ins, db::DbQuery& rows) {
     QStringList out;
     out.reserve(rows.recordCount());
     for (rows.first(); !rows.eof(); rows.next()) out << insertOf(ins, rows);
+    rows.first();
+    return out;
+}
+
+std::vector<db::Shaped> shapedInsertsOf(const Insert& ins, db::DbQuery& rows) {
+    std::vector<db::Shaped> out;
+    out.reserve(size_t(rows.recordCount()));
+    for (rows.first(); !rows.eof(); rows.next()) out.push_back(shapedInsertOf(ins, rows));
     rows.first();
     return out;
 }

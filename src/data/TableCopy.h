@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <vector>
 
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbQuery.h"
 
 // Column tables: one list of (name, kind, width) per written table, from which the insert, the
@@ -72,6 +74,12 @@ QString rowValue(const db::DbQuery& row, const Column& c, const QString& table);
 QStringList rowValues(const db::DbQuery& row, const Columns& cols, const QString& table);
 // A plain value written as that column's kind would be.
 QString value(const Column& c, const QString& text);
+// The same two written into a statement: `Out` is db::Shaped (each value a value of its shape)
+// or SqlValues::TextOut (the text the functions above give).
+template <class Out>
+void writeValue(Out& out, const Column& c, const QString& text);
+template <class Out>
+void writeRowValue(Out& out, const db::DbQuery& row, const Column& c, const QString& table);
 
 // "INSERT INTO <table> (<names>) VALUES (<values>)" for one row; `overrides` replaces the
 // values of the columns it names (already quoted SQL), case-insensitively.
@@ -87,6 +95,14 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
 QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table);
 // The same from values already quoted, in the order of `cols`.
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values);
+
+// The shaped forms of the three: the same texts, each value a value of the shape.
+db::Shaped shapedInsertFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
+                               const Overrides& overrides = {});
+db::Shaped shapedUpdateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
+                               const QString& where, const QStringList& skip = {},
+                               const Overrides& overrides = {});
+void writeSets(db::Shaped& out, const Columns& cols, const db::DbQuery& row, const QString& table);
 
 // Every row of the read as inserts, in read order.
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
@@ -114,6 +130,9 @@ void checkList(const Insert& ins);
 QString insertOf(const Insert& ins, const db::DbQuery& row);
 // One insert per row of the read, first to last.
 QStringList insertsOf(const Insert& ins, db::DbQuery& rows);
+// The shaped forms of the two (the same texts).
+db::Shaped shapedInsertOf(const Insert& ins, const db::DbQuery& row);
+std::vector<db::Shaped> shapedInsertsOf(const Insert& ins, db::DbQuery& rows);
 
 // Told of every column table a statement is built from, with the table the statement writes
 // (the test program checks them against the schema); nobody is told by default.

@@ -50,6 +50,13 @@ void TSysAudit::Prepare() {
     zFoundRecID = 0;
 }
 
+template <class Out>
+void TSysAudit::writeInsert(Out& out) const {
+    out.sql(u"INSERT INTO SYSAUDIT ( ").sql(SysAuditColumnText()).sql(u" ) VALUES ( ");
+    writeSlotValues(out);
+    out.sql(u")");
+}
+
 QString TSysAudit::check() {
     RecordKit::Checks checks(zErrorCode, zErrorMessage);
     checks.fail(sg_Trim(zCO).isEmpty(), "1", "Company Code is Blank");
@@ -63,35 +70,21 @@ QString TSysAudit::check() {
 }
 
 QString TSysAudit::GenerateSQL() {
-    if (const QString r = check(); r != QLatin1String("0")) return r;
-    zReturnSQL = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
-                 QStringLiteral(" ) VALUES ( ") + slotValues().join(u',') + u')';
-    return zErrorCode;
+    const QString result = check();
+    if (result != QLatin1String("0")) return result;
+    zReturnSQL.clear();
+    SqlValues::TextOut out(zReturnSQL);
+    writeInsert(out);
+    return result;
 }
 
-QString TSysAudit::GenerateShaped(db::Shaped* out) {
-    if (const QString r = check(); r != QLatin1String("0")) return r;
-    static const QString head = QStringLiteral("INSERT INTO SYSAUDIT ( ") + SysAuditColumnText() +
-                                QStringLiteral(" ) VALUES ( ");
-    db::Shaped s(head);
-    s.reserve(head.size() + 2 * fieldSlots().size() + 1, size_t(fieldSlots().size()));
-    bool first = true;
-    // The values as slotValues() quotes them: texts cut to their widths.
-    for (const Slot& f : fieldSlots()) {
-        if (!first) s.sql(u",");
-        first = false;
-        if (f.text)
-            s.text(SqlValues::cut(this->*f.text, f.width));
-        else if (f.real)
-            s.text(SqlValues::real(this->*f.real));
-        else if (f.wholeNumber)
-            s.text(SqlValues::integer(this->*f.wholeNumber));
-        else
-            s.text(SqlValues::integer(this->*f.integer));
-    }
-    s.sql(u")");
-    *out = std::move(s);
-    return zErrorCode;
+QString TSysAudit::GenerateSQL(db::Shaped& shaped) {
+    const QString result = check();
+    if (result != QLatin1String("0")) return result;
+    shaped = db::Shaped();
+    shaped.reserve(512, size_t(fieldSlots().size()));
+    writeInsert(shaped);
+    return result;
 }
 
 TSysAudit fromAuditFields(const QString& modCode, const QString& formCode) {
@@ -122,8 +115,9 @@ TSysAudit fromAuditFields(const QString& modCode, const QString& formCode) {
 bool WriteSysAudit() {
     using namespace SysVoz;
     TSysAudit audit = fromAuditFields(sAudModCode, sAudFormCode);
-    const QString result = audit.GenerateSQL();
-    return RecordKit::append(result, audit.zReturnSQL, [](const QString& r) {
+    db::Shaped insert;
+    const QString result = audit.GenerateSQL(insert);
+    return RecordKit::append(result, std::move(insert), [](const QString& r) {
         sg_WriteLog(QStringLiteral("Error Writing SysAudit \r") + r);
         sErrorMsg = SqlValues::cut(QStringLiteral("Error Writing SysAudit ") + r, 200);
     });

@@ -4,7 +4,6 @@
 
 #include "data/RecordKit.h"
 #include "data/TableCopy.h"
-#include "platform/db/DbBatch.h"
 
 // Audit rows of the branch table SYSAUDIT: one per inserted or deleted record and per watched
 // field that changed. The rows join the handler's batch in SQL buffer 1 and are committed with
@@ -29,9 +28,8 @@ class TSysAudit : public RecordKit::Record<TSysAudit> {
     // "0" when the row is valid; otherwise the code of the last failing check, " - " and its
     // message. Fills empty stamps with today, now, "ruZARiZid" and "00-00-00-00" either way.
     QString GenerateSQL();
-    // The same checks; on "0" the INSERT as a shaped statement in *out (its text is zReturnSQL's,
-    // which is left empty).
-    QString GenerateShaped(db::Shaped* out);
+    // The same, the INSERT going into `shaped` (zReturnSQL is left as it is).
+    QString GenerateSQL(db::Shaped& shaped);
 
     qint64 zFoundRecID = 0;
     QString zCO, zBranch, zMODCode, zFormCode, zAccount, zStockCode, zLinkCode, zDescription1;
@@ -41,7 +39,9 @@ class TSysAudit : public RecordKit::Record<TSysAudit> {
     double zNewValue = 0;
 
   private:
-    QString check();  // "0", or the failing check's code and message
+    QString check();
+    template <class Out>
+    void writeInsert(Out& out) const;
 };
 
 // A prepared audit row of the service's company sCO and branch sBranch, for the module and form

@@ -309,9 +309,6 @@ bool stkms_RangeKitItems() {
                        "DTOUser DTOMacID"),
         {.integers = {"KitUnits"},
          .reals = {"KitQty", "KitLinkQty", "KitPriceExcl", "KitPriceIncl"}});
-    const QString key = QStringLiteral(" WHERE [CO] = ") + SqlValues::quote(sCO) +
-                        QStringLiteral("   AND [Branch] = ") + SqlValues::quote(sBranch) +
-                        QStringLiteral("   AND [StockCode] = ") + SqlValues::quote(sTrigStockCode);
     db::DbQuery& hq = vData->rQuery2;
     if (!stkms_ReadRows(
             hq,
@@ -322,19 +319,26 @@ bool stkms_RangeKitItems() {
             QStringLiteral(
                 "[stkms_RangeKitItems] SQL Error Reading object \"STKKitMaster\". Details: ")))
         return false;
-    sg_AddSQL(QStringLiteral("DELETE FROM STKKitMaster ") + key);
+    db::Shaped removal(u"DELETE FROM STKKitMaster ");
+    removal.sql(u" WHERE [CO] = ").text(sCO).sql(u"   AND [Branch] = ").text(sBranch);
+    removal.sql(u"   AND [StockCode] = ").text(sTrigStockCode);
+    sg_AddSQL(std::move(removal));
+    static const QString head = QStringLiteral(
+        "INSERT INTO STKKitMaster ( [CO], [Branch], [StockCode], [KitStockCode], "
+        "[KitLinkCode], [KitQty], "
+        "[KitLinkQty], [KitUnits], [KitFixedCost], [KitWaste], [KitProdItem], [KitPrintPrice], "
+        "[KitPriceExcl], "
+        "[KitPriceIncl], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
+    const QString table = QStringLiteral("STKKitMaster");
     for (hq.first(); !hq.eof(); hq.next()) {
-        QString sql = QStringLiteral(
-            "INSERT INTO STKKitMaster ( [CO], [Branch], [StockCode], [KitStockCode], "
-            "[KitLinkCode], [KitQty], "
-            "[KitLinkQty], [KitUnits], [KitFixedCost], [KitWaste], [KitProdItem], [KitPrintPrice], "
-            "[KitPriceExcl], "
-            "[KitPriceIncl], [DTODate], [DTOTime], [DTOUser], [DTOMacID] ) VALUES ( ");
-        sql += SqlValues::quote(sCO) + u',' + SqlValues::quote(sBranch) + u',' +
-               SqlValues::quote(sTrigStockCode);
-        for (const auto& c : cols)
-            sql += u',' + TableCopy::rowValue(hq, c, QStringLiteral("STKKitMaster"));
-        sg_AddSQL(sql + u')');
+        db::Shaped sql(head);
+        sql.text(sCO).sql(u",").text(sBranch).sql(u",").text(sTrigStockCode);
+        for (const auto& c : cols) {
+            sql.sql(u",");
+            TableCopy::writeRowValue(sql, hq, c, table);
+        }
+        sql.sql(u")");
+        sg_AddSQL(std::move(sql));
     }
     hq.close();
     return true;

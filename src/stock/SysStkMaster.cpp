@@ -258,12 +258,13 @@ bool stkms_InsertItem(const Item& item) {
         rec.AssignFromRow(vData->rQuery1,
                           {QStringLiteral("GRVBinLocation"), QStringLiteral("BinlocMin"),
                            QStringLiteral("MiscBuyoutItem"), QStringLiteral("DeliveryItem")});
-        const QString result = rec.GenerateSQL();
+        db::Shaped insert;
+        const QString result = rec.GenerateSQL(insert);
         if (result != QLatin1String("0")) {
             sErrorMsg = result;
             return false;
         }
-        sg_AddSQL(rec.zReturnSQL);
+        sg_AddSQL(std::move(insert));
     }
     const bool ok = queueCompanionsAndRun(stockType, sizeItem, item.defaultWH, [] {
         sAudFieldName = QStringLiteral("INSERT");
@@ -292,20 +293,20 @@ bool stkms_UpdateItem(Item& item) {
         if (withLast) item.lastChanged = QStringLiteral("Y");
         if (withAvg) item.avgChanged = QStringLiteral("Y");
     }
-    QString sql = QStringLiteral("UPDATE STKMaster SET ");
-    sql.reserve(16 * 1024);
+    db::Shaped sql;
+    sql.reserve(6 * 1024, size_t(updateColumns().size()) + 1);
+    sql.sql(u"UPDATE STKMaster SET ");
     bool first = true;
     for (const UpdateColumn& u : updateColumns()) {
         if (!withLast && u.cost == Cost::Last) continue;
         if (!withAvg && u.cost == Cost::Average) continue;
-        if (!first) sql += u',';
+        if (!first) sql.sql(u",");
         first = false;
-        sql += u.setHead;
-        sql += TableCopy::rowValue(vData->rQuery1, u.column->column, kSTKMaster);
+        sql.sql(u.setHead);
+        TableCopy::writeRowValue(sql, vData->rQuery1, u.column->column, kSTKMaster);
     }
-    sql += QStringLiteral(" WHERE [RecID] = ");
-    sql += quote(SqlValues::integer(item.localRecID));
-    sg_AddSQL(sql);
+    sql.sql(u" WHERE [RecID] = ").text(SqlValues::integer(item.localRecID));
+    sg_AddSQL(std::move(sql));
 
     if (!queueCompanionsAndRun(stockType, sizeItem, item.defaultWH, &stkms_AuditChanges))
         return false;

@@ -22,49 +22,57 @@ using SqlValues::quote;
 
 db::DbQuery& priceRows() { return vData->vQuery7; }
 
-QString sizeKey(const db::DbQuery& row) {
-    auto v = [&row](const char* n) {
-        return quote(row.fieldByName(QString::fromLatin1(n)).asString());
-    };
-    return QStringLiteral(" WHERE [CO] = ") + v("CO") + QStringLiteral("   AND [Branch] = ") +
-           v("Branch") + QStringLiteral("   AND [StockCode] = ") + v("StockCode") +
-           QStringLiteral("   AND [LinkCode] = ") + v("LinkCode") +
-           QStringLiteral("   AND [SizeCode] = ") + v("SizeCode");
+void writeSizeKey(db::Shaped& out, const db::DbQuery& row) {
+    auto v = [&row](const char* n) { return row.fieldByName(QString::fromLatin1(n)).asString(); };
+    out.sql(u" WHERE [CO] = ").text(v("CO")).sql(u"   AND [Branch] = ").text(v("Branch"));
+    out.sql(u"   AND [StockCode] = ").text(v("StockCode")).sql(u"   AND [LinkCode] = ");
+    out.text(v("LinkCode")).sql(u"   AND [SizeCode] = ").text(v("SizeCode"));
 }
 
-QString sizeUpsert(const db::DbQuery& row) {
+db::Shaped sizeUpsert(const db::DbQuery& row) {
     static const TableCopy::Columns cols = TableCopy::columns(
         QStringLiteral("CO Branch StockCode LinkCode Seq SizeCode Quantity CostExcl CostIncl "
                        "SellExcl SellIncl"),
         {.integers = {"Seq"},
          .reals = {"Quantity", "CostExcl", "CostIncl", "SellExcl", "SellIncl"}});
     const QString table = QStringLiteral("STKMstSizes");
+    // Each value is read once: the update and the insert write the same ones.
     QStringList vals;
     for (const auto& c : cols) vals << TableCopy::rowValue(row, c, table);
-    const QString key = sizeKey(row);
-    return CopyShapes::upsert(
-        {.exists = QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)"),
-         .where = key,
-         .update = QStringLiteral("UPDATE STKMstSizes SET"),
-         .sets = QStringLiteral(" [Seq] = ") + vals[4] + u',' + QStringLiteral(" [Quantity] = ") +
-                 vals[6] + u',' + QStringLiteral(" [CostExcl] = ") + vals[7] + u',' +
-                 QStringLiteral(" [CostIncl] = ") + vals[8] + u',' +
-                 QStringLiteral(" [SellExcl] = ") + vals[9] + u',' +
-                 QStringLiteral(" [SellIncl] = ") + vals[10],
-         .insert = QStringLiteral("INSERT INTO STKMstSizes ( ") + TableCopy::bracketed(cols) +
-                   QStringLiteral(" ) VALUES ( ") + vals.join(u',') + u')'});
+    return CopyShapes::upsert(CopyShapes::ShapedUpsert{
+        .exists = QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)"),
+        .where = [&row](db::Shaped& out) { writeSizeKey(out, row); },
+        .update = QStringLiteral("UPDATE STKMstSizes SET"),
+        .sets =
+            [&vals](db::Shaped& out) {
+                out.sql(u" [Seq] = ").literal(vals[4]).sql(u",").sql(u" [Quantity] = ");
+                out.literal(vals[6]).sql(u",").sql(u" [CostExcl] = ").literal(vals[7]);
+                out.sql(u",").sql(u" [CostIncl] = ").literal(vals[8]).sql(u",");
+                out.sql(u" [SellExcl] = ").literal(vals[9]).sql(u",").sql(u" [SellIncl] = ");
+                out.literal(vals[10]);
+            },
+        .insert =
+            [&vals](db::Shaped& out) {
+                out.sql(u"INSERT INTO STKMstSizes ( ").sql(TableCopy::bracketed(cols));
+                out.sql(u" ) VALUES ( ");
+                for (qsizetype i = 0; i < vals.size(); ++i) {
+                    if (i > 0) out.sql(u",");
+                    out.literal(vals[i]);
+                }
+                out.sql(u")");
+            }});
 }
 
 // The balance row's insert: its column list and its fixed values are made once, as they are
-// the same for every item; only the keys and the stamps are quoted for each.
-QString balanceInsert(const QString& warehouse) {
+// the same for every item; the keys and the stamps are the item's own.
+void writeBalanceInsert(db::Shaped& out, const QString& warehouse, const QString& date) {
     struct Fixed {
-        QString head;       // "INSERT INTO STKBalance ( [CO], ... ) VALUES ( "
-        QString afterKeys;  // the quantities, supplier and bins, between WH and DTODate
-        QString tail;       // the day quantities and the last four, with ")"
+        QString head;        // "INSERT INTO STKBalance ( [CO], ... ) VALUES ( "
+        QStringList middle;  // the quantities, supplier and bins, between WH and DTODate
+        QStringList last;    // the day quantities and the last four
     };
     static const Fixed fixed = [] {
-        const QString zero = quote(QStringLiteral("0")), blank = quote(QStringLiteral(" "));
+        const QString zero = QStringLiteral("0"), blank = QStringLiteral(" ");
         QStringList names{QStringLiteral("CO"), QStringLiteral("Branch"),
                           QStringLiteral("StockCode"), QStringLiteral("LinkCode"),
                           QStringLiteral("WH")};
@@ -92,15 +100,16 @@ QString balanceInsert(const QString& warehouse) {
         for (QString& n : names) n = u'[' + n + u']';
         return Fixed{QStringLiteral("INSERT INTO STKBalance ( ") +
                          names.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( "),
-                     u',' + middle.join(u',') + u',', u',' + last.join(u',') + u')'};
+                     middle, last};
     }();
-    QString sql = fixed.head;
-    sql.reserve(fixed.head.size() + fixed.afterKeys.size() + fixed.tail.size() + 160);
-    for (const QString& key : {sCO, sBranch, sTrigStockCode, QString()}) sql += quote(key) + u',';
-    sql += quote(warehouse) + fixed.afterKeys;
-    sql += quote(sg_GetDate(0)) + u',' + quote(sg_GetTime()) + u',' + quote(sSvrName) + u',' +
-           quote(sMachineName) + fixed.tail;
-    return sql;
+    out.sql(fixed.head);
+    for (const QString& key : {sCO, sBranch, sTrigStockCode, QString()}) out.text(key).sql(u",");
+    out.text(warehouse);
+    for (const QString& v : fixed.middle) out.sql(u",").text(v);
+    out.sql(u",").text(date).sql(u",").text(sg_GetTime()).sql(u",").text(sSvrName);
+    out.sql(u",").text(sMachineName);
+    for (const QString& v : fixed.last) out.sql(u",").text(v);
+    out.sql(u")");
 }
 
 // A read or field error of the item's rows: sErrorMsg is the text and the database's message,
@@ -175,16 +184,20 @@ bool stkms_RangeSizeItems() {
 }
 
 bool stkms_EnsureBalance(const QString& warehouse) {
-    const QString key = QStringLiteral(" WHERE [CO] = ") + quote(sCO) +
-                        QStringLiteral("   AND [Branch] = ") + quote(sBranch) +
-                        QStringLiteral("   AND [StockCode] = ") + quote(sTrigStockCode) +
-                        QStringLiteral("   AND [WH] = ") + quote(warehouse);
-    sg_AddSQL(CopyShapes::upsert(
-        {.exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
-         .where = key,
-         .update = QStringLiteral("UPDATE STKBalance SET "),
-         .sets = QStringLiteral("[DTODate] = ") + quote(sg_GetDate(0)),
-         .insert = balanceInsert(warehouse)}));
+    const QString date = sg_GetDate(0);
+    const auto key = [&warehouse](db::Shaped& out) {
+        out.sql(u" WHERE [CO] = ").text(sCO).sql(u"   AND [Branch] = ").text(sBranch);
+        out.sql(u"   AND [StockCode] = ").text(sTrigStockCode).sql(u"   AND [WH] = ");
+        out.text(warehouse);
+    };
+    // The update's stamp and the new row's are one date.
+    sg_AddSQL(CopyShapes::upsert(CopyShapes::ShapedUpsert{
+        .exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
+        .where = key,
+        .update = QStringLiteral("UPDATE STKBalance SET "),
+        .sets = [&date](db::Shaped& out) { out.sql(u"[DTODate] = ").text(date); },
+        .insert = [&warehouse,
+                   &date](db::Shaped& out) { writeBalanceInsert(out, warehouse, date); }}));
     return true;
 }
 

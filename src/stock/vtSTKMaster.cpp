@@ -445,7 +445,7 @@ bool TSTKMaster::Validate() {
     return true;
 }
 
-QString TSTKMaster::BuildInsertSQL() const {
+void TSTKMaster::BuildInsertSQL(db::Shaped& out) const {
     // The column list is the same for every item: made once.
     static const QString head = [] {
         QStringList names;
@@ -453,26 +453,32 @@ QString TSTKMaster::BuildInsertSQL() const {
         return QStringLiteral("INSERT INTO STKMaster ( ") + names.join(QStringLiteral(", ")) +
                QStringLiteral(" ) VALUES ( ");
     }();
-    QString sql;
-    sql.reserve(head.size() + 8 * stkMasterColumns().size() + 64);
-    sql += head;
+    out.sql(head);
     bool first = true;
     for (const auto& c : stkMasterColumns()) {
-        if (!first) sql += u',';
+        if (!first) out.sql(u",");
         first = false;
-        if (c.text) SqlValues::appendQuoted(sql, this->*c.text);
-        if (c.real) SqlValues::appendQuoted(sql, SqlValues::real(this->*c.real));
-        if (c.integer) SqlValues::appendQuoted(sql, SqlValues::integer(this->*c.integer));
+        if (c.text) out.text(this->*c.text);
+        if (c.real) out.text(SqlValues::real(this->*c.real));
+        if (c.integer) out.text(SqlValues::integer(this->*c.integer));
     }
-    sql += QStringLiteral(" )");
-    return sql;
+    out.sql(u" )");
 }
 
 QString TSTKMaster::GenerateSQL() {
+    db::Shaped shaped;
+    const QString result = GenerateSQL(shaped);
+    if (result == QLatin1String("0")) zReturnSQL = shaped.text();
+    return result;
+}
+
+QString TSTKMaster::GenerateSQL(db::Shaped& shaped) {
     zErrorCode = QStringLiteral("0");
     zErrorMessage.clear();
     if (!Validate()) return zErrorCode + QStringLiteral(" - ") + zErrorMessage;
-    zReturnSQL = BuildInsertSQL();
+    shaped = db::Shaped();
+    shaped.reserve(4096, size_t(stkMasterColumns().size()));
+    BuildInsertSQL(shaped);
     return zErrorCode;
 }
 

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "data/TableCopy.h"
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbQuery.h"
 
 // The stock item record: one row of STKMaster per company, branch, stock code and link code.
@@ -44,6 +45,8 @@ class TSTKMaster {
     // "0" with the INSERT in zReturnSQL, or the code of the first failing check, " - " and its
     // message (zReturnSQL then keeps its value).
     QString GenerateSQL();
+    // The same, the INSERT going into `shaped` (zReturnSQL is left as it is).
+    QString GenerateSQL(db::Shaped& shaped);
     // Sets the field of every column but those in `skip` from the current row of a read of
     // STKMaster. A column the row lacks, or a value that will not convert, throws
     // db::EDatabaseError naming the table and the column.
@@ -93,7 +96,7 @@ class TSTKMaster {
   private:
     void ClearFields();
     bool Validate();
-    QString BuildInsertSQL() const;
+    void BuildInsertSQL(db::Shaped& out) const;
 };
 
 }  // namespace vtSTKMaster

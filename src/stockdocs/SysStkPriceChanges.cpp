@@ -17,7 +17,6 @@
 #include "data/SysVozParams.h"
 #include "data/WorkQueries.h"
 #include "data/vtSysAudit.h"
-#include "stockdocs/StkDocShapes.h"
 
 using namespace SysVoz;
 using db::Shaped;
@@ -353,12 +352,10 @@ bool stkxc_CreatePriceChange(const Call& c, bool found) {
         for (const QString& d : deletesOf(c))
             if (!batch.add(d)) return false;
     if (!batch.add(TableCopy::insertOf(headerInsert(), vData->rQuery1))) return false;
-    TableCopy::Insert lines = lineInsert();
-    StkDocShapes::checkOnce(lines);
     const bool copied = forEachPiece(c, [&](const QVector<Line>&) {
         db::DbQuery& rows = vData->rQuery2;
         for (rows.first(); !rows.eof(); rows.next())
-            if (!batch.add(StkDocShapes::insertOf(lines, rows))) return false;
+            if (!batch.add(TableCopy::shapedInsertOf(lineInsert(), rows))) return false;
         return true;
     });
     return copied && batch.finish();
@@ -429,7 +426,7 @@ bool stkxc_WriteAudit(const Call& c, BranchBatch& batch, const Line& l, const QS
     audit.zDTOUser = QStringLiteral("VORBRSVR");
     audit.zDTOMACID = QStringLiteral("SYSTEM");
     Shaped sql;
-    const QString result = audit.GenerateShaped(&sql);
+    const QString result = audit.GenerateSQL(sql);
     if (result != QLatin1String("0"))
         return fail(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result,
                     QStringLiteral("Error Writing SysAudit ") + result);

@@ -7,7 +7,6 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
-#include "stockdocs/StkDocShapes.h"
 
 namespace vcWriteGRV {
 
@@ -257,17 +256,18 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
     TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + QStringLiteral("("),
                           t.list, false, QStringLiteral(") VALUES ( ")};
     try {
-        StkDocShapes::checkOnce(ins);  // once for the table, not for each of its rows
+        TableCopy::checkList(ins);  // once for the table, not for each of its rows
     } catch (const std::exception& e) {
         sReturnMsg = readError + db::messageOf(e);
         return false;
     }
+    ins.listChecked = true;
     const QStringView closing = QStringView(t.closing).mid(1);
     for (q.first(); !q.eof(); q.next()) {
         db::Shaped sql;
         try {
             // The kit closes the values with ")"; the table's own closing text follows it.
-            sql = StkDocShapes::insertOf(ins, q);
+            sql = TableCopy::shapedInsertOf(ins, q);
             sql.sql(closing);
         } catch (const std::exception& e) {
             sReturnMsg = readError + db::messageOf(e);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/CopyShapes.h"
 #include "data/ReadRows.h"
+#include "data/SysVoz.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
@@ -103,3 +105,77 @@ TEST(TableCopyValues, TextIsWrittenByItsColumnsKind) {
     EXPECT_EQ(cols[1].kind, Kind::Unicode);
     EXPECT_EQ(cols[2].kind, Kind::Integer);
 }
+
+// A copied row goes to the branch as a shaped statement: its text is the text form's, byte for
+// byte, and each value of the row stands apart from the statement's own text, so the engine
+// can run every row of one shape from one prepared form. A text holding a NUL keeps its
+// CONCAT(...) in the statement's text.
+struct ShapedKind {
+    const char* name;
+    const char* sqlType;  // the column at head office and at the branch
+    Kind kind;
+    const char* stored;  // the value as head office's insert writes it
+    const char* sent;    // the value as the copy writes it
+    bool literalKept;    // the statement's own text keeps a quoted literal
+};
+
+class ShapedCopy : public ::testing::TestWithParam<ShapedKind> {};
+
+TEST_P(ShapedCopy, QueuesEachRowShapedWithTheTextOfItsTextForm) {
+    const ShapedKind& k = GetParam();
+    TestSite site;
+    for (Role r : {Role::HQ, Role::Branch})
+        site.exec(r, QStringLiteral("CREATE TABLE Kinds (Code VARCHAR(10), V %1)").arg(k.sqlType));
+    site.exec(Role::HQ, QStringLiteral("INSERT INTO Kinds (Code, V) VALUES ('A', %1)")
+                            .arg(QString::fromUtf8(k.stored)));
+    site.data.Connect_Branch_Vorelan();
+    site.data.Connect_HQ_Vorelan();
+    Column v{QStringLiteral("V"), k.kind};
+    const Insert ins{.table = QStringLiteral("Kinds"),
+                     .head = QStringLiteral("INSERT INTO Kinds ( "),
+                     .list = {QStringLiteral("[Code], [V]"), {{QStringLiteral("Code")}, v}}};
+    const QString expected = QStringLiteral("INSERT INTO Kinds ( [Code], [V] ) VALUES ( 'A',") +
+                             QString::fromUtf8(k.sent) + u')';
+
+    QString textForm;
+    QVector<db::Batch::Part> queued;
+    CopyShapes::Copy c;
+    c.deletes = {QStringLiteral("DELETE FROM Kinds")};
+    c.sources = {{.query = &site.data.rQuery1,
+                  .lines = {QStringLiteral("SELECT * FROM Kinds")},
+                  .insert = ins}};
+    c.beforeRun = [&] {
+        site.data.rQuery1.first();
+        textForm = insertOf(ins, site.data.rQuery1);
+        for (qsizetype i = 0; i < SysVoz::SQLMemo1.size(); ++i) {
+            const db::Batch line = SysVoz::SQLMemo1.batch(i, 1);
+            for (const db::Batch::Part& p : line.parts()) queued << p;
+        }
+        return true;
+    };
+    ASSERT_TRUE(CopyShapes::replace(c));
+
+    EXPECT_EQ(textForm.toStdString(), expected.toStdString());
+    ASSERT_EQ(queued.size(), 2);
+    EXPECT_FALSE(queued[0].isShaped);  // the handler's delete, as it wrote it
+    ASSERT_TRUE(queued[1].isShaped);
+    const db::Shaped& row = queued[1].shaped;
+    EXPECT_EQ(row.text().toStdString(), expected.toStdString());
+    EXPECT_EQ(row.key().contains(u'\''), k.literalKept) << row.key().toStdString();
+    EXPECT_EQ(row.values().size(), k.literalKept ? 1u : 2u);
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Code FROM Kinds"), QStringList{"A"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColumnKinds, ShapedCopy,
+    ::testing::Values(
+        ShapedKind{"TextWithAQuote", "VARCHAR(10)", Kind::Text, "'it''s'", "'it''s'", false},
+        ShapedKind{"UnicodeText", "NVARCHAR(10)", Kind::Unicode, "N'Crème'", "N'Crème'", false},
+        ShapedKind{"NullText", "VARCHAR(10)", Kind::Text, "NULL", "''", false},
+        ShapedKind{"NullInteger", "INTEGER", Kind::Integer, "NULL", "'0'", false},
+        ShapedKind{"Real", "NUMERIC", Kind::Real, "12.5", "'12.5'", false},
+        ShapedKind{"TextWithANul", "VARCHAR(10)", Kind::Text, "CONCAT('a', CHAR(0), 'b')",
+                   "CONCAT('a', CHAR(0), 'b')", true},
+        ShapedKind{"NegativeFlag", "INTEGER", Kind::Flag, "-1", "-1", false},
+        ShapedKind{"FlagOff", "INTEGER", Kind::Flag, "0", "0", false}),
+    [](const ::testing::TestParamInfo<ShapedKind>& i) { return std::string(i.param.name); });

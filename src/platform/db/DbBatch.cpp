@@ -166,6 +166,25 @@ QString Shaped::text() const {
     return out;
 }
 
+QString Shaped::start(qsizetype chars) const {
+    QString out;
+    size_t k = 0;
+    for (qsizetype i = 0; i < m_key.size() && out.size() < chars; ++i) {
+        if (m_key[i] != kValueMark) {
+            out += m_key[i];
+            continue;
+        }
+        if (k >= m_values.size()) continue;
+        if (m_values[k].kind == DbValue::Kind::Text) {
+            if (m_written[k] == u"N") out += u'N';
+            out += u'\'';
+            break;
+        }
+        out += m_written[k++];
+    }
+    return out;
+}
+
 bool Batch::isBlank() const {
     for (const Part& p : m_parts) {
         if (p.isShaped) {

@@ -51,6 +51,10 @@ class Shaped {
 
     // The statement as text.
     QString text() const;
+    // The statement's text up to and with the quote that opens its first quoted value, or its
+    // first `chars` characters when that comes first: enough for a message that names the
+    // statement by its start and never shows a value that may be a secret.
+    QString start(qsizetype chars = 400) const;
     // The shape: the text with kValueMark in place of each value.
     const QString& key() const { return m_key; }
     const std::vector<DbValue>& values() const { return m_values; }

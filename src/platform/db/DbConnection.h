@@ -73,6 +73,9 @@ class DbConnection {
     // none changed nothing here.
     qint64 writesCommitted() const { return m_writesCommitted; }
 
+    // Shaped statements the engine ran from their shape since connect(), without their text.
+    qint64 shapedRuns() const { return m_engine ? m_engine->shapedRuns() : 0; }
+
     // Commands sent to the engine since connect(): each begin, commit, rollback, batch and read
     // is one exchange with a server.
     int roundTrips() const { return m_roundTrips; }

@@ -60,6 +60,9 @@ class DbEngine {
     // The same for a batch of parts: an engine that runs shaped statements from their shapes
     // overrides this; the rest run its text.
     virtual void executeBatch(const Batch& batch) { execute(batch.text(), {}); }
+    // Shaped statements run from their shape since connect, without their text (tests see the
+    // path taken); 0 for an engine that runs every batch's text.
+    virtual qint64 shapedRuns() const { return 0; }
 };
 
 }  // namespace db

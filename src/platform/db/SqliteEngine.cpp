@@ -226,6 +226,7 @@ class SqliteEngine final : public DbEngine {
 
     void connect(const ConnectSettings& s) override {
         disconnect();
+        m_shapedRuns = 0;
         const QString server = s.server.trimmed(), database = s.database.trimmed();
         if (server.isEmpty() || database.isEmpty())
             throw EDatabaseError(
@@ -402,13 +403,47 @@ class SqliteEngine final : public DbEngine {
     void execute(const QString& batch, const DbParams& params) override {
         refuseWhenLost();
         const auto p = paramList(params);
-        // The batch is all or nothing: its own transaction, or a savepoint inside the caller's.
-        const bool own = sqlite3_get_autocommit(m_db) != 0;
-        exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT branch_batch");
-        try {
+        allOrNothing([&] {
             tsql::BatchReader reader(batch, p.empty());
             tsql::Statement st;
             while (reader.next(st)) run(st, p, nullptr, st.values);
+        });
+    }
+
+    // A shaped statement whose shape was seen runs from its shape's translation and prepared
+    // form with its values bound: its text is never made, nor read.
+    void executeBatch(const Batch& batch) override {
+        refuseWhenLost();
+        const std::vector<Param> none;
+        allOrNothing([&] {
+            int numbered = 0;
+            tsql::Statement st;
+            for (const Batch::Part& part : batch.parts()) {
+                if (part.isShaped && tsql::shapedStatement(part.shaped, numbered + 1, st)) {
+                    ++numbered;
+                    ++m_shapedRuns;
+                    run(st, none, nullptr, st.values);
+                    continue;
+                }
+                tsql::BatchReader reader(part.toText(), true, numbered);
+                while (reader.next(st)) run(st, none, nullptr, st.values);
+                numbered = reader.numbered();
+            }
+        });
+    }
+
+    qint64 shapedRuns() const override { return m_shapedRuns; }
+
+  private:
+    QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    // A batch is all or nothing: its own transaction, or a savepoint inside the caller's.
+    template <class Body>
+    void allOrNothing(const Body& body) {
+        const bool own = sqlite3_get_autocommit(m_db) != 0;
+        exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT branch_batch");
+        try {
+            body();
         } catch (...) {
             undone();
             if (own) {
@@ -425,9 +460,6 @@ class SqliteEngine final : public DbEngine {
         else
             exec("RELEASE branch_batch");
     }
-
-  private:
-    QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
     // A database locked by another writer past the busy timeout, or a full disk, is not the
     // data's fault: the work is retried later (the table of DbFaults decides).
@@ -917,6 +949,7 @@ class SqliteEngine final : public DbEngine {
     sqlite3* m_db = nullptr;
     bool m_savepointOpen = false;  // the caller's savepoint came into being and is open
     bool m_lost = false;           // a caller's work could not be rolled back: keep nothing
+    qint64 m_shapedRuns = 0;
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
     std::unique_ptr<FileLock> m_lock;  // one server per branch

@@ -1,6 +1,7 @@
 #include "platform/db/TSqlDialect.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <initializer_list>
 
@@ -739,7 +740,8 @@ constexpr qsizetype kTranslationsMax = 2048;
 
 }  // namespace
 
-BatchReader::BatchReader(const QString& batch, bool shaped) : m_batch(batch), m_shaped(shaped) {}
+BatchReader::BatchReader(const QString& batch, bool shaped, int numbered)
+    : m_batch(batch), m_number(numbered), m_shaped(shaped) {}
 
 bool BatchReader::next(Statement& out) {
     for (;;) {
@@ -812,6 +814,72 @@ bool BatchReader::next(Statement& out) {
         out = Translator(m_batch, std::move(toks), label).statement();
         return true;
     }
+}
+
+namespace {
+
+// Shapes whose text does not read back as that shape and its values: read as text each time.
+QSet<QString>& textOnlyShapes() {
+    thread_local QSet<QString> shapes;
+    return shapes;
+}
+
+bool sameValue(const DbValue& a, const DbValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case DbValue::Kind::Integer:
+            return a.integer == b.integer;
+        case DbValue::Kind::Real:
+            return a.real == b.real;
+        case DbValue::Kind::Text:
+            return a.text == b.text;
+        case DbValue::Kind::Blob:
+            return a.bytes == b.bytes;
+        case DbValue::Kind::Null:
+            return true;
+    }
+    return false;
+}
+
+bool sameValues(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameValue(a[i], b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool shapedStatement(const Shaped& s, int number, Statement& out) {
+    auto& cache = translations();
+    auto it = cache.constFind(s.key());
+    if (it == cache.constEnd()) {
+        if (textOnlyShapes().contains(s.key())) return false;
+        // The first of its shape: its text, read as a shaped reader reads it, leaves the shape's
+        // translation in the cache when the text reads as this shape with these values.
+        Statement first, more;
+        bool one = false, others = false;
+        try {
+            const QString text = s.text();
+            BatchReader reader(text, true);
+            one = reader.next(first);
+            others = one && reader.next(more);
+        } catch (const EDatabaseError&) {
+            return false;  // the text's own refusal, numbered as its batch numbers it
+        }
+        it = cache.constFind(s.key());
+        if (!one || others || !first.shaped || it == cache.constEnd() ||
+            !sameValues(first.values, s.values())) {
+            auto& textOnly = textOnlyShapes();
+            if (textOnly.size() >= kTranslationsMax) textOnly.clear();
+            textOnly.insert(s.key());
+            return false;
+        }
+    }
+    out = *it;
+    setLabel(out, QStringLiteral("statement %1: %2").arg(number).arg(shortLabel(s.start())));
+    out.values = s.values();
+    return true;
 }
 
 std::vector<Statement> translateBatch(const QString& batch) {

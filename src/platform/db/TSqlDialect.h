@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbValue.h"
 
 // The part of Transact-SQL that the server generates, turned into SQLite statements: the batch
@@ -35,11 +36,15 @@ class BatchReader {
     // Shaped: statements come out with their literals as parameters (see Statement), and the
     // statements of one shape are translated once for the thread. Statements whose literals are
     // part of their grammar, or that have parameters of their own, come out as text.
-    explicit BatchReader(const QString& batch, bool shaped = false);
+    // Statements are numbered for messages from `numbered` + 1: a part of a longer batch counts on
+    // from the parts before it.
+    explicit BatchReader(const QString& batch, bool shaped = false, int numbered = 0);
     // Translates the next statement into `out`; false at the end of the batch. Throws
     // EDatabaseError, naming the statement, for an unterminated quote, bracket or comment,
     // unbalanced parentheses, or a statement or construct the embedded engine does not speak.
     bool next(Statement& out);
+    // Statements given out so far, counted on from `numbered`.
+    int numbered() const { return m_number; }
 
   private:
     QString m_batch;
@@ -50,6 +55,12 @@ class BatchReader {
 
 // Every statement of a batch.
 std::vector<Statement> translateBatch(const QString& batch);
+
+// A shaped statement as a shaped reader gives it out from its text (numbered `number` in its
+// batch), without reading the text: from the translation of its shape, which the statement's
+// text makes the first time. False when its text does not read as one statement of this shape
+// and these values: the caller reads the text.
+bool shapedStatement(const Shaped& s, int number, Statement& out);
 
 // Functions the translation calls that the engine registers: tsql_date(x), tsql_time(x) and
 // tsql_datetime(x) (CAST/CONVERT to date, time, datetime), getdate() and sysdatetime() (the
