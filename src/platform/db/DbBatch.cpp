@@ -169,19 +169,20 @@ QString Shaped::text() const {
 QString Shaped::start(qsizetype chars) const {
     QString out;
     size_t k = 0;
-    for (qsizetype i = 0; i < m_key.size() && out.size() < chars; ++i) {
-        if (m_key[i] != kValueMark) {
-            out += m_key[i];
-            continue;
-        }
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < m_key.size() && out.size() + (i - copied) < chars; ++i) {
+        if (m_key[i] != kValueMark) continue;
+        out += QStringView(m_key).mid(copied, i - copied);
+        copied = i + 1;
         if (k >= m_values.size()) continue;
         if (m_values[k].kind == DbValue::Kind::Text) {
             if (m_written[k] == u"N") out += u'N';
             out += u'\'';
-            break;
+            return out;
         }
         out += m_written[k++];
     }
+    out += QStringView(m_key).mid(copied, qMax<qsizetype>(0, chars - out.size()));
     return out;
 }
 
