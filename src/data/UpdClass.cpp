@@ -36,6 +36,11 @@ TUpdater::~TUpdater() {
 }
 
 void TUpdater::saveLastStatement() {
+    if (m_unsavedShaped) {
+        saveStatement(m_unsavedShaped->parts().front().shaped.text());
+        m_unsavedShaped.reset();
+        return;
+    }
     if (m_unsaved.isNull()) return;
     saveStatement(m_unsaved);
     m_unsaved = QString();
@@ -96,12 +101,31 @@ bool TUpdater::upd_Run(const QString& xSQL) {
     // SQL.TXT gets the statement when the note ends or the statement fails: rewriting the file
     // (and blanking its secrets) for every line of a long note cost more than the line itself.
     m_unsaved = xSQL;
+    m_unsavedShaped.reset();
     try {
         cUpdSQL.execSQL();
         return true;
     } catch (const std::exception& e) {
-        m_errorMsg = db::messageOf(e);
+        return upd_Failed(e);
     }
+}
+
+bool TUpdater::upd_Run(db::Shaped xSQL) {
+    if (!upd_Prepare()) return false;
+    cUpdSQL.close();
+    m_unsaved = QString();
+    m_unsavedShaped.emplace();
+    m_unsavedShaped->add(std::move(xSQL));
+    try {
+        upd_db->execute(*m_unsavedShaped);
+        return true;
+    } catch (const std::exception& e) {
+        return upd_Failed(e);
+    }
+}
+
+bool TUpdater::upd_Failed(const std::exception& e) {
+    m_errorMsg = db::messageOf(e);
     saveLastStatement();
     // Nothing of a note with a refused statement may be kept.
     rollbackQuietly();
@@ -112,10 +136,14 @@ bool TUpdater::upd_Run(const QString& xSQL) {
 
 bool TUpdater::upd_BatchSql(const QString& xSQL) { return upd_Run(xSQL); }
 
+bool TUpdater::upd_BatchSql(db::Shaped xSQL) { return upd_Run(std::move(xSQL)); }
+
 bool TUpdater::upd_OwnSql(const QString& xSQL) {
     const QString last = m_unsaved;
+    std::optional<db::Batch> lastShaped = std::move(m_unsavedShaped);
     if (!upd_Run(xSQL)) return false;
     m_unsaved = last;
+    m_unsavedShaped = std::move(lastShaped);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "platform/db/DbBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 
@@ -32,6 +33,8 @@ class TUpdater {
     bool upd_StartTransaction();
     // Runs one statement inside the note. False when it was refused or not run.
     bool upd_BatchSql(const QString& xSQL);
+    // The same for a shaped statement: the branch binds its values; SQL.TXT gets its text.
+    bool upd_BatchSql(db::Shaped xSQL);
     // The same for a statement of the server's own (the record of the trigger row): SQL.TXT
     // keeps the note's last statement, unless this one is refused.
     bool upd_OwnSql(const QString& xSQL);
@@ -56,13 +59,18 @@ class TUpdater {
   private:
     bool upd_Prepare();
     bool upd_Run(const QString& xSQL);
+    bool upd_Run(db::Shaped xSQL);
+    bool upd_Failed(const std::exception& e);
     void rollbackQuietly();
     void saveLastStatement();
 
     bool m_inNote = false;      // this updater opened the transaction that is open now
     bool m_noteFailed = false;  // a statement of the open note failed; it was rolled back
     QString m_errorMsg;
-    QString m_unsaved;  // the last statement asked for, not yet in SQL.TXT (null: none)
+    // The last statement asked for, not yet in SQL.TXT: its text (null: none), or the shaped
+    // statement, whose text is made only when the file is written.
+    QString m_unsaved;
+    std::optional<db::Batch> m_unsavedShaped;
     std::optional<db::DbTransaction> m_note;  // the open note's transaction
 };
 

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "data/CopyShapes.h"
 #include "data/DataUMod.h"
@@ -17,6 +19,7 @@
 #include "data/vtSysAudit.h"
 
 using namespace SysVoz;
+using db::Shaped;
 using SqlValues::quote;
 
 namespace SysStkPriceChanges {
@@ -65,8 +68,24 @@ const PriceKind kPriceKinds[] = {
      "Express Sell.Excl : PrChg : "},
 };
 
-QString num(double v) { return quote(SqlValues::real(v)); }
 QString whole(qint64 v) { return quote(SqlValues::integer(v)); }
+
+// The statements of the lines go to the branch as shapes with their values; their text is the
+// same as the values written into it.
+Shaped& num(Shaped& s, double v) { return s.text(SqlValues::real(v)); }
+Shaped& whole(Shaped& s, qint64 v) { return s.text(SqlValues::integer(v)); }
+
+// " WHERE CO = '..' AND Branch = '..' AND StockCode = '..' AND LinkCode = '..'" of a line's item.
+Shaped& itemWhere(Shaped& s, const Line& l) {
+    return s.sql(u" WHERE CO = ")
+        .text(sCO)
+        .sql(u" AND Branch = ")
+        .text(sBranch)
+        .sql(u" AND StockCode = ")
+        .text(l.stockCode)
+        .sql(u" AND LinkCode = ")
+        .text(l.linkCode);
+}
 
 // Every read and write is the service's own company and branch, whatever the trigger row's.
 QString docCondition(const char* branchWord, const char* numberWord, const Call& c) {
@@ -175,32 +194,133 @@ bool forEachPiece(const Call& c, const std::function<bool(const QVector<Line>&)>
     }
 }
 
-// What the cost step needs of all the lines before it applies the first: the pack sizes the
-// change lists, and for each item the line its other pack sizes are re-costed from (the line
-// of the fewest units above 0, the first of them on a tie, whatever the order of the lines).
+// A line as the steps weigh it against the others of its stock code.
+struct Mark {
+    qint64 recId = 0, units = 0;
+    QString stockCode, linkCode, purchaseItem;
+};
+
+// Does head office's comparison of texts (letter case and blanks after it ignored) find the
+// stock code by its trimmed text? Not when blanks or control characters lead, or control
+// characters end it.
+bool foundTrimmed(const QString& code) {
+    qsizetype e = code.size();
+    while (e > 0 && code[e - 1] == u' ') --e;
+    return e == 0 || (code[0].unicode() > 32 && code[e - 1].unicode() > 32);
+}
+
+size_t codeHash(const QString& stockCode) { return qHash(sg_Trim(stockCode), size_t(0)); }
+
+// What the steps keep of the whole change: the hashes of the trimmed stock codes that more than
+// one line has, and the lines whose stock codes a look-up by the trimmed code would miss (none,
+// as head office writes its codes). What a step needs of the other lines of a code it reads
+// beside each piece, so a change of any length is held a piece at a time.
 struct Plan {
-    QSet<QString> listed;
-    struct Choice {
-        qint64 recId = 0, units = 0;
-    };
-    QHash<QString, Choice> recosting;  // by trimmed stock code
+    std::vector<size_t> shared;  // sorted
+    QVector<Mark> odd;
+    bool isShared(const QString& stockCode) const {
+        return std::binary_search(shared.begin(), shared.end(), codeHash(stockCode));
+    }
 };
 
 // Every line read and converted once before anything at the branch changes: a value that
 // will not convert throws naming the column.
 bool stkxc_GetSourceDetails(const Call& c, Plan& plan) {
-    return forEachPiece(c, [&plan](const QVector<Line>& lines) {
+    std::vector<size_t> codes;
+    const bool read = forEachPiece(c, [&](const QVector<Line>& lines) {
         for (const Line& l : lines) {
-            plan.listed.insert(packKey(l.stockCode, l.linkCode));
-            if (l.purchaseItem != QLatin1String("Y") || sg_Trim(l.linkCode).isEmpty()) continue;
-            const QString item = sg_Trim(l.stockCode);
-            const auto it = plan.recosting.constFind(item);
-            const qint64 best = it == plan.recosting.constEnd() ? 0 : it->units;
-            if (it == plan.recosting.constEnd() || (l.units > 0 && (best <= 0 || l.units < best)))
-                plan.recosting.insert(item, {l.recId, l.units});
+            codes.push_back(codeHash(l.stockCode));
+            if (!foundTrimmed(l.stockCode))
+                plan.odd << Mark{l.recId, l.units, l.stockCode, l.linkCode, l.purchaseItem};
         }
         return true;
     });
+    std::sort(codes.begin(), codes.end());
+    for (size_t i = 1; i < codes.size(); ++i)
+        if (codes[i] == codes[i - 1] && (plan.shared.empty() || plan.shared.back() != codes[i]))
+            plan.shared.push_back(codes[i]);
+    return read;
+}
+
+// What a step needs of the lines, anywhere in the change, that share a stock code with the lines
+// of one piece.
+struct Beside {
+    // The pack sizes the change lists, by pack key.
+    QSet<QString> listed;
+    // For each item (by trimmed stock code) the line its other pack sizes are re-costed from: the
+    // line of the fewest units above 0, the first of them on a tie, whatever the order of the
+    // lines.
+    struct Choice {
+        qint64 recId = 0, units = 0;
+    };
+    QHash<QString, Choice> recosting;
+    // The first line of each stock code (as written) that sends the code's debtor deals; the
+    // cost step counts purchase items only.
+    QHash<QString, qint64> firstOfCode;
+};
+
+// The lines of the change whose trimmed stock codes are `codes`, read at head office in one
+// look-up; head office's comparison also finds the codes' other letter cases.
+bool stkxc_ReadCodes(const Call& c, const QStringList& codes, QVector<Mark>& out) {
+    QString in;
+    for (const QString& code : codes) {
+        if (!in.isEmpty()) in += u',';
+        SqlValues::appendQuoted(in, code);
+    }
+    db::DbQuery q(&vData->RemoteDB, QStringLiteral("stkxc_ReadCodes"));
+    const TableCopy::ReadResult r = TableCopy::readRows(
+        q,
+        QStringList(QStringLiteral("SELECT RecID, StockCode, LinkCode, Units, PurchaseItem FROM "
+                                   "STKPrChgDet ") +
+                    docCondition("Branch", "PRChgNo", c) + QStringLiteral(" AND StockCode IN (") +
+                    in + QStringLiteral(") ORDER BY RecID")));
+    if (r.failed())
+        return fail(QStringLiteral("SQL Error Reading STKPRCHGDET : ") + c.number +
+                        QStringLiteral(" - ") + r.message,
+                    QStringLiteral("SQL Error Reading STKPrChgDet : ") + r.message);
+    for (q.first(); !q.eof(); q.next())
+        out << Mark{TableCopy::integer(q, kDet, QStringLiteral("RecID")),
+                    TableCopy::integer(q, kDet, QStringLiteral("Units")),
+                    TableCopy::text(q, kDet, QStringLiteral("StockCode")),
+                    TableCopy::text(q, kDet, QStringLiteral("LinkCode")),
+                    TableCopy::text(q, kDet, QStringLiteral("PurchaseItem"))};
+    return true;
+}
+
+// What the step needs of the lines beside the piece's: a line whose trimmed code no other line
+// has is weighed alone; the lines of the codes that more than one has are read at head office.
+bool stkxc_ReadBeside(const Call& c, const Plan& plan, const QVector<Line>& lines, bool costs,
+                      Beside& out) {
+    QVector<Mark> marks = plan.odd;
+    QStringList shared;
+    for (const Line& l : lines) {
+        marks << Mark{l.recId, l.units, l.stockCode, l.linkCode, l.purchaseItem};
+        if (!plan.isShared(l.stockCode)) continue;
+        const QString code = sg_Trim(l.stockCode);
+        if (!shared.contains(code)) shared << code;
+    }
+    if (!shared.isEmpty() && !stkxc_ReadCodes(c, shared, marks)) return false;
+    std::sort(marks.begin(), marks.end(),
+              [](const Mark& a, const Mark& b) { return a.recId < b.recId; });
+    qint64 last = 0;
+    bool any = false;
+    for (const Mark& m : marks) {
+        if (any && m.recId == last) continue;  // a line met twice (the piece's, odd or read)
+        any = true;
+        last = m.recId;
+        const bool purchase = m.purchaseItem == QLatin1String("Y");
+        if ((purchase || !costs) && !out.firstOfCode.contains(m.stockCode))
+            out.firstOfCode.insert(m.stockCode, m.recId);
+        if (!costs) continue;  // the sell step needs the deals alone
+        out.listed.insert(packKey(m.stockCode, m.linkCode));
+        if (!purchase || sg_Trim(m.linkCode).isEmpty()) continue;
+        const QString item = sg_Trim(m.stockCode);
+        const auto it = out.recosting.constFind(item);
+        const qint64 best = it == out.recosting.constEnd() ? 0 : it->units;
+        if (it == out.recosting.constEnd() || (m.units > 0 && (best <= 0 || m.units < best)))
+            out.recosting.insert(item, {m.recId, m.units});
+    }
+    return true;
 }
 
 // Finds the branch header; a read error fails the row (it is never "no header").
@@ -232,9 +352,10 @@ bool stkxc_CreatePriceChange(const Call& c, bool found) {
         for (const QString& d : deletesOf(c))
             if (!batch.add(d)) return false;
     if (!batch.add(TableCopy::insertOf(headerInsert(), vData->rQuery1))) return false;
-    const bool copied = forEachPiece(c, [&batch](const QVector<Line>&) {
-        for (const QString& s : TableCopy::insertsOf(lineInsert(), vData->rQuery2))
-            if (!batch.add(s)) return false;
+    const bool copied = forEachPiece(c, [&](const QVector<Line>&) {
+        db::DbQuery& rows = vData->rQuery2;
+        for (rows.first(); !rows.eof(); rows.next())
+            if (!batch.add(TableCopy::shapedInsertOf(lineInsert(), rows))) return false;
         return true;
     });
     return copied && batch.finish();
@@ -266,14 +387,17 @@ bool stkxc_FindItem(const Call& c, const Line& l, bool* present) {
     return true;
 }
 
-// Hands `use` each line of the change whose item the branch has, a piece at a time; false: a
-// read, a look-up or `use` failed.
-bool forEachBranchItem(const Call& c, const std::function<bool(const Line&)>& use) {
+// Hands `use` each line of the change whose item the branch has, a piece at a time, with what
+// the step needs of the lines beside it; false: a read, a look-up or `use` failed.
+bool forEachBranchItem(const Call& c, const Plan& plan, bool costs,
+                       const std::function<bool(const Line&, const Beside&)>& use) {
     return forEachPiece(c, [&](const QVector<Line>& lines) {
+        Beside beside;
+        if (!stkxc_ReadBeside(c, plan, lines, costs, beside)) return false;
         for (const Line& l : lines) {
             bool present = false;
             if (!stkxc_FindItem(c, l, &present)) return false;
-            if (present && !use(l)) return false;
+            if (present && !use(l, beside)) return false;
         }
         return true;
     });
@@ -301,28 +425,29 @@ bool stkxc_WriteAudit(const Call& c, BranchBatch& batch, const Line& l, const QS
     audit.zDTOTime = c.now;
     audit.zDTOUser = QStringLiteral("VORBRSVR");
     audit.zDTOMACID = QStringLiteral("SYSTEM");
-    const QString result = audit.GenerateSQL();
+    Shaped sql;
+    const QString result = audit.GenerateSQL(sql);
     if (result != QLatin1String("0"))
         return fail(u'[' + sTrigTxTp + QStringLiteral("] - Error Writing SysAudit\r") + result,
                     QStringLiteral("Error Writing SysAudit ") + result);
-    return batch.add(audit.zReturnSQL);
+    return batch.add(std::move(sql));
 }
 
 // Every debtor deal of the stock code for the company, whatever its branch; sent once in a
-// step however many of its lines name the stock code.
-bool stkxc_DeleteDebtorDeals(BranchBatch& batch, QSet<QString>& deleted, const QString& stockCode) {
-    if (deleted.contains(stockCode)) return true;
-    deleted.insert(stockCode);
-    return batch.add(QStringLiteral("DELETE FROM DEBDeals ") + QStringLiteral(" WHERE CO = ") +
-                     quote(sCO) + QStringLiteral(" AND StockCode = ") + quote(stockCode));
+// step however many of its lines name the stock code: by the first of them.
+bool stkxc_DeleteDebtorDeals(BranchBatch& batch, const Beside& beside, const Line& l) {
+    if (beside.firstOfCode.value(l.stockCode, -1) != l.recId) return true;
+    Shaped sql(u"DELETE FROM DEBDeals  WHERE CO = ");
+    sql.text(sCO).sql(u" AND StockCode = ").text(l.stockCode);
+    return batch.add(std::move(sql));
 }
 
 // The item's other pack sizes take the new cost per unit times their own units. The per-unit
 // cost is rounded first, so the rounding compounds (6 units at 10: 1.667 a unit, 12 units
 // 20.004), as head office's own re-costing does. A pack size the change lists itself keeps the
 // cost of its own line.
-bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
-                           const QSet<QString>& listed) {
+bool stkxc_UpdatePackCosts(const Call& c, const Plan& plan, BranchBatch& batch, const Line& l,
+                           const Beside& beside) {
     if (l.units == 0) {
         sg_WriteLog(u'[' + sTrigTxTp + QStringLiteral("] Units is 0, pack sizes not re-costed : ") +
                     c.number + QStringLiteral(" - ") + l.stockCode + u'/' + l.linkCode);
@@ -343,15 +468,27 @@ bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
     const double unitIncl = sg_RoundTo(3, l.newCostIncl / double(l.units));
     const QString table = QStringLiteral("STKMaster");
     for (q.first(); !q.eof(); q.next()) {
-        if (listed.contains(packKey(TableCopy::text(q, table, QStringLiteral("StockCode")),
-                                    TableCopy::text(q, table, QStringLiteral("LinkCode")))))
-            continue;  // the item itself, or a pack size with a line of its own
+        const QString stock = TableCopy::text(q, table, QStringLiteral("StockCode"));
+        const QString key = packKey(stock, TableCopy::text(q, table, QStringLiteral("LinkCode")));
+        bool listed = beside.listed.contains(key);
+        if (!listed && sg_Trim(stock) != sg_Trim(l.stockCode)) {
+            // The branch spells the code otherwise: its lines may stand anywhere in the change.
+            QVector<Mark> marks = plan.odd;
+            if (!stkxc_ReadCodes(c, {sg_Trim(stock)}, marks)) {
+                q.close();
+                return false;
+            }
+            listed = std::any_of(marks.cbegin(), marks.cend(), [&](const Mark& m) {
+                return packKey(m.stockCode, m.linkCode) == key;
+            });
+        }
+        if (listed) continue;  // the item itself, or a pack size with a line of its own
         const double units = double(TableCopy::integer(q, table, QStringLiteral("Units")));
-        if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral(" BuyCostExcl = ") +
-                       num(sg_RoundTo(3, units * unitExcl)) + u',' +
-                       QStringLiteral(" BuyCostIncl = ") + num(sg_RoundTo(3, units * unitIncl)) +
-                       QStringLiteral(" WHERE RecID = ") +
-                       whole(TableCopy::integer(q, table, QStringLiteral("RecID"))))) {
+        Shaped sql(u"UPDATE STKMaster SET  BuyCostExcl = ");
+        num(sql, sg_RoundTo(3, units * unitExcl)).sql(u", BuyCostIncl = ");
+        num(sql, sg_RoundTo(3, units * unitIncl)).sql(u" WHERE RecID = ");
+        whole(sql, TableCopy::integer(q, table, QStringLiteral("RecID")));
+        if (!batch.add(std::move(sql))) {
             q.close();
             return false;
         }
@@ -360,42 +497,45 @@ bool stkxc_UpdatePackCosts(const Call& c, BranchBatch& batch, const Line& l,
     return true;
 }
 
-QString statusUpdate(const Call& c, const QString& statusSet) {
-    return QStringLiteral("UPDATE STKPrChgHdr SET ") + statusSet + quote(QStringLiteral("C")) +
-           u',' + QStringLiteral("[DTODate] = ") + quote(c.today) + u',' +
-           QStringLiteral("[DTOTime] = ") + quote(c.now) + u',' + QStringLiteral("[DTOUser] = ") +
-           quote(QStringLiteral("VORBRSVR")) + u',' + QStringLiteral("[DTOMacID] = ") +
-           quote(QStringLiteral("SYSTEM")) + QStringLiteral(" WHERE RecID = ") + whole(c.key);
+Shaped statusUpdate(const Call& c, QStringView statusSet) {
+    Shaped s(u"UPDATE STKPrChgHdr SET ");
+    s.sql(statusSet)
+        .text(QStringLiteral("C"))
+        .sql(u",[DTODate] = ")
+        .text(c.today)
+        .sql(u",[DTOTime] = ")
+        .text(c.now)
+        .sql(u",[DTOUser] = ")
+        .text(QStringLiteral("VORBRSVR"))
+        .sql(u",[DTOMacID] = ")
+        .text(QStringLiteral("SYSTEM"))
+        .sql(u" WHERE RecID = ");
+    whole(s, c.key);
+    return s;
 }
 
 // The cost step: the items' buying costs, their audit rows, the pack sizes, the debtor deals of
 // the stock codes and the header's cost status, in one batch sent a piece at a time.
 bool stkxc_UpdateCosts(const Call& c, const Plan& plan) {
     BranchBatch batch(stkxc_PieceSize);
-    QSet<QString> deals;
-    const bool applied = forEachBranchItem(c, [&](const Line& l) {
+    const bool applied = forEachBranchItem(c, plan, true, [&](const Line& l, const Beside& beside) {
         if (l.purchaseItem != QLatin1String("Y")) return true;
-        if (!batch.add(QStringLiteral("UPDATE STKMaster SET ") + QStringLiteral("BuyCostExcl = ") +
-                       num(l.newCostExcl) + u',' + QStringLiteral("BuyCostIncl = ") +
-                       num(l.newCostIncl) + QStringLiteral(" WHERE CO = ") + quote(sCO) +
-                       QStringLiteral(" AND Branch = ") + quote(sBranch) +
-                       QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
-                       QStringLiteral(" AND LinkCode = ") + quote(l.linkCode)))
-            return false;
+        Shaped cost(u"UPDATE STKMaster SET BuyCostExcl = ");
+        num(cost, l.newCostExcl).sql(u",BuyCostIncl = ");
+        num(cost, l.newCostIncl);
+        if (!batch.add(std::move(itemWhere(cost, l)))) return false;
         if (!stkxc_WriteAudit(c, batch, l, QStringLiteral("STKMSU"), l.prCode,
                               QStringLiteral("BUYCOSTEXCL"),
                               QStringLiteral("Buying Cost Excl : PrChg : ") + c.number,
                               l.oldCostExcl, l.newCostExcl))
             return false;
-        const auto choice = plan.recosting.constFind(sg_Trim(l.stockCode));
-        if (choice != plan.recosting.constEnd() && choice->recId == l.recId &&
-            !stkxc_UpdatePackCosts(c, batch, l, plan.listed))
+        const auto choice = beside.recosting.constFind(sg_Trim(l.stockCode));
+        if (choice != beside.recosting.constEnd() && choice->recId == l.recId &&
+            !stkxc_UpdatePackCosts(c, plan, batch, l, beside))
             return false;
-        if (!stkxc_DeleteDebtorDeals(batch, deals, l.stockCode)) return false;
-        return true;
+        return stkxc_DeleteDebtorDeals(batch, beside, l);
     });
-    return applied && batch.add(statusUpdate(c, QStringLiteral("[CostStatus] = "))) &&
-           batch.finish();
+    return applied && batch.add(statusUpdate(c, u"[CostStatus] = ")) && batch.finish();
 }
 
 // Markup on cost and gross profit on the selling price, in percent to 2 decimals.
@@ -406,64 +546,62 @@ double grossProfit(double diff, double sell) {
     return diff == 0 || sell == 0 ? 0 : sg_RoundTo(2, diff / sell * 100);
 }
 
-bool stkxc_WritePrice(const Call& c, BranchBatch& batch, QSet<QString>& deals, const Line& l,
+// `deals`: the line's debtor deals follow this price, when the line is the first of its code.
+bool stkxc_WritePrice(const Call& c, BranchBatch& batch, const Beside* deals, const Line& l,
                       const PriceKind& k) {
     const QString code = l.*k.priceCode;
     const double excl = l.*k.newExcl, incl = l.*k.newIncl;
     const QString description = QString::fromLatin1(k.description) + c.number + u'[' + code + u']';
     const double diff = excl - l.newCostExcl;
-    const QString mup = num(markup(diff, l.newCostExcl)), gp = num(grossProfit(diff, excl));
-    const QString where = QStringLiteral(" WHERE CO = ") + quote(sCO) +
-                          QStringLiteral(" AND Branch = ") + quote(sBranch) +
-                          QStringLiteral(" AND StockCode = ") + quote(l.stockCode) +
-                          QStringLiteral(" AND LinkCode = ") + quote(l.linkCode) +
-                          QStringLiteral(" AND PriceCode = ") + quote(code);
-    const QString zero = quote(QStringLiteral("0"));
-    const QStringList values = {quote(sCO),
-                                quote(sBranch),
-                                quote(l.stockCode),
-                                quote(l.linkCode),
-                                quote(code),
-                                quote(description),
-                                quote(c.today),
-                                quote(QString()),
-                                num(excl),
-                                num(incl),
-                                mup,
-                                gp,
-                                zero,
-                                zero,
-                                zero,
-                                zero,
-                                zero,
-                                quote(QStringLiteral(" ")),
-                                zero,
-                                zero,
-                                zero,
-                                quote(c.today),
-                                quote(c.now),
-                                quote(l.dtoUser),
-                                quote(QStringLiteral("SYSTEM")),
-                                quote(sProgramVersion)};
-    if (!batch.add(CopyShapes::upsert(
-            {.exists = QStringLiteral("SELECT RECID FROM STKPrice"),
-             .where = where,
-             .update = QStringLiteral("UPDATE STKPRICE SET "),
-             .sets = QStringLiteral("[Excl] = ") + num(excl) + QStringLiteral(",[Incl] = ") +
-                     num(incl) + QStringLiteral(",[Mup] = ") + mup + QStringLiteral(",[Gp] = ") +
-                     gp + QStringLiteral(",[DTODate] = ") + quote(c.today) +
-                     QStringLiteral(",[DTOTime] = ") + quote(c.now) +
-                     QStringLiteral(",[DTOUser] = ") + quote(l.dtoUser) +
-                     QStringLiteral(",[DTOMacID] = ") + quote(QStringLiteral("SYSTEM")) +
-                     QStringLiteral(",[Version] = ") + quote(sProgramVersion),
-             .insert = QStringLiteral("INSERT INTO STKPRICE ( "
-                                      "[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
-                                      "[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
-                                      "[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
-                                      "[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
-                                      "[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version]") +
-                       QStringLiteral(" ) VALUES ( ") + values.join(u',') + u')'})) ||
-        !stkxc_DeleteDebtorDeals(batch, deals, l.stockCode))
+    const QString mup = SqlValues::real(markup(diff, l.newCostExcl));
+    const QString gp = SqlValues::real(grossProfit(diff, excl));
+    const QString exclText = SqlValues::real(excl), inclText = SqlValues::real(incl);
+    const QString system = QStringLiteral("SYSTEM"), zero = QStringLiteral("0");
+    // One statement that updates the branch's price, or else inserts it.
+    const auto where = [&](Shaped& s) { itemWhere(s, l).sql(u" AND PriceCode = ").text(code); };
+    Shaped sql(u"IF EXISTS ( SELECT RECID FROM STKPrice");
+    sql.reserve(900, 48);
+    where(sql);
+    sql.sql(u" ) UPDATE STKPRICE SET [Excl] = ")
+        .text(exclText)
+        .sql(u",[Incl] = ")
+        .text(inclText)
+        .sql(u",[Mup] = ")
+        .text(mup)
+        .sql(u",[Gp] = ")
+        .text(gp)
+        .sql(u",[DTODate] = ")
+        .text(c.today)
+        .sql(u",[DTOTime] = ")
+        .text(c.now)
+        .sql(u",[DTOUser] = ")
+        .text(l.dtoUser)
+        .sql(u",[DTOMacID] = ")
+        .text(system)
+        .sql(u",[Version] = ")
+        .text(sProgramVersion);
+    where(sql);
+    sql.sql(
+        u" ELSE INSERT INTO STKPRICE ( "
+        u"[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
+        u"[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
+        u"[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
+        u"[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
+        u"[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version] ) VALUES ( ");
+    // The price has no end date and its rule is blank.
+    const QString none, blank = QStringLiteral(" ");
+    const QString* values[] = {
+        &sCO,     &sBranch,        &l.stockCode, &l.linkCode, &code,  &description,
+        &c.today, &none,           &exclText,    &inclText,   &mup,   &gp,
+        &zero,    &zero,           &zero,        &zero,       &zero,  &blank,
+        &zero,    &zero,           &zero,        &c.today,    &c.now, &l.dtoUser,
+        &system,  &sProgramVersion};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        if (i > 0) sql.sql(u",");
+        sql.text(*values[i]);
+    }
+    sql.sql(u")");
+    if (!batch.add(std::move(sql)) || (deals && !stkxc_DeleteDebtorDeals(batch, *deals, l)))
         return false;
     return stkxc_WriteAudit(c, batch, l, QStringLiteral("."), code, QStringLiteral("SELLEXCL"),
                             description, l.*k.oldExcl, excl);
@@ -472,16 +610,16 @@ bool stkxc_WritePrice(const Call& c, BranchBatch& batch, QSet<QString>& deals, c
 // The sell step: the three selling prices of every line whose item the branch has, their
 // audit rows, the debtor deals of the stock codes and the header's sell status, in one batch
 // sent a piece at a time.
-bool stkxc_UpdateSellPrices(const Call& c) {
+bool stkxc_UpdateSellPrices(const Call& c, const Plan& plan) {
     BranchBatch batch(stkxc_PieceSize);
-    QSet<QString> deals;
-    const bool applied = forEachBranchItem(c, [&](const Line& l) {
-        for (const PriceKind& k : kPriceKinds)
-            if (!stkxc_WritePrice(c, batch, deals, l, k)) return false;
-        return true;
-    });
-    return applied && batch.add(statusUpdate(c, QStringLiteral(" SellStatus = "))) &&
-           batch.finish();
+    const bool applied =
+        forEachBranchItem(c, plan, false, [&](const Line& l, const Beside& beside) {
+            for (const PriceKind& k : kPriceKinds)
+                if (!stkxc_WritePrice(c, batch, &k == kPriceKinds ? &beside : nullptr, l, k))
+                    return false;
+            return true;
+        });
+    return applied && batch.add(statusUpdate(c, u" SellStatus = ")) && batch.finish();
 }
 
 // A step is due when its date is not after today; a blank date is due.
@@ -552,7 +690,7 @@ bool stkxc_Process() {
     }
     // Costs before selling prices; a failed cost batch applies no prices.
     if (due(c.costDate, c.today) && !stkxc_UpdateCosts(c, plan)) return false;
-    if (due(c.sellDate, c.today) && !stkxc_UpdateSellPrices(c)) return false;
+    if (due(c.sellDate, c.today) && !stkxc_UpdateSellPrices(c, plan)) return false;
     return true;
 }
 

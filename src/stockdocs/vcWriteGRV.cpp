@@ -224,7 +224,14 @@ void TWriteGRV::refused(const QString& table) {
 
 bool TWriteGRV::removeBranchNote() {
     for (const GrvTable& t : grvTables()) {
-        if (!myTranObject->upd_BatchSql(QStringLiteral("DELETE FROM ") + t.name + noteWhere())) {
+        db::Shaped sql(QStringLiteral("DELETE FROM ") + t.name);
+        sql.sql(u" WHERE CO = ")
+            .text(grv_co)
+            .sql(u" AND BRANCH = ")
+            .text(grv_branch)
+            .sql(u" AND GRVNO = ")
+            .text(grv_docno);
+        if (!myTranObject->upd_BatchSql(std::move(sql))) {
             refused(t.name);
             return false;
         }
@@ -255,16 +262,18 @@ bool TWriteGRV::copyTable(const GrvTable& t) {
         return false;
     }
     ins.listChecked = true;
+    const QStringView closing = QStringView(t.closing).mid(1);
     for (q.first(); !q.eof(); q.next()) {
-        QString sql;
+        db::Shaped sql;
         try {
             // The kit closes the values with ")"; the table's own closing text follows it.
-            sql = TableCopy::insertOf(ins, q) + t.closing.mid(1);
+            sql = TableCopy::shapedInsertOf(ins, q);
+            sql.sql(closing);
         } catch (const std::exception& e) {
             sReturnMsg = readError + db::messageOf(e);
             return false;
         }
-        if (!myTranObject->upd_BatchSql(sql)) {
+        if (!myTranObject->upd_BatchSql(std::move(sql))) {
             refused(t.name);
             return false;
         }

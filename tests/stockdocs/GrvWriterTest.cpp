@@ -320,6 +320,24 @@ TEST(GrvWriter, UnicodeColumnsAreWrittenAsUnicodeText) {
               "Søren & Zoë|破损");
 }
 
+namespace {
+
+// The insert of the last head-office row of a table of the note, written as text.
+QString textOf(TestSite& site, const char* table) {
+    for (const vcWriteGRV::GrvTable& t : vcWriteGRV::grvTables()) {
+        if (t.name != QLatin1String(table)) continue;
+        db::DbQuery q(&site.conn(Role::HQ), QStringLiteral("last"));
+        q.SQL = QStringList{QStringLiteral("SELECT * FROM %1 ORDER BY RecID DESC").arg(t.name)};
+        q.open();
+        const TableCopy::Insert ins{t.name, QStringLiteral("INSERT INTO ") + t.name + u'(', t.list,
+                                    false, QStringLiteral(") VALUES ( ")};
+        return TableCopy::insertOf(ins, q) + t.closing.mid(1);
+    }
+    return {};
+}
+
+}  // namespace
+
 // SQL.TXT after a note holds the note's own last statement, not the record the branch keeps of
 // the trigger row.
 TEST(GrvWriter, SqlTxtHoldsTheNotesLastStatement) {
@@ -344,5 +362,7 @@ TEST(GrvWriter, SqlTxtHoldsTheNotesLastStatement) {
         ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
         const QString saved = QString::fromUtf8(sql.readAll());
         EXPECT_TRUE(saved.startsWith(QLatin1String(c.last))) << saved.toStdString();
+        // The statement went to the branch with its values apart; the file has its text.
+        EXPECT_EQ(saved, textOf(site, c.log ? "STKGLOG" : "STKGRVDETL")) << saved.toStdString();
     }
 }

@@ -262,14 +262,44 @@ TEST_F(PriceChange, LinesAreAppliedByTheirItemPurchaseFlagAndLinkCode) {
                   std::string(col) == "MUP" ? "-50" : "-100");
 }
 
+// The piece size of the price change's steps for one test, restored after it.
+struct PiecesOf {
+    explicit PiecesOf(int n) : m_was(SysStkPriceChanges::stkxc_PieceSize) {
+        SysStkPriceChanges::stkxc_PieceSize = n;
+    }
+    ~PiecesOf() { SysStkPriceChanges::stkxc_PieceSize = m_was; }
+    int m_was;
+};
+
+// The debtor-deal deletes sent to the branch while it lives.
+struct DealDeletes {
+    int count = 0;
+    DealDeletes() {
+        db::DbConnection::setCommandObserver(
+            [this](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
+                if (c.name() == QLatin1String("Vorelan"))
+                    count += int(sql.count(QLatin1String("DELETE FROM DEBDeals")));
+            });
+    }
+    ~DealDeletes() { db::DbConnection::setCommandObserver({}); }
+};
+
 // Two pack sizes of one item in one change: each keeps the cost of its own line (and its audit
-// row says so), and the item's other pack sizes take the line of the fewest units, whichever
-// line comes first.
-class TwoPackSizes : public PriceChange, public ::testing::WithParamInterface<bool> {};
+// row says so), the item's other pack sizes take the line of the fewest units, whichever line
+// comes first, and the item's deals go once a step, in one piece or in pieces of one line.
+struct PackCase {
+    const char* name;
+    bool smallFirst;
+    int pieceSize;
+};
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoPackSizes : public PriceChange, public ::testing::WithParamInterface<PackCase> {};
 
 TEST_P(TwoPackSizes, EachKeepsItsOwnLinesCost) {
+    const PiecesOf pieces(GetParam().pieceSize);
     for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, "");
-    const bool smallFirst = GetParam();
+    const bool smallFirst = GetParam().smallFirst;
     const Values twelve{
         {"Units", "12"}, {"NewCostExcl", "19"}, {"NewCostIncl", "21.85"}, {"OldCostExcl", "18"}};
     if (smallFirst) line(Role::HQ, "A1", "L6");
@@ -279,6 +309,7 @@ TEST_P(TwoPackSizes, EachKeepsItsOwnLinesCost) {
     item("A1", "L12", "12");
     item("A1", "L1", "1");
     item("A1", "L24", "24");
+    const DealDeletes deals;
     const qint64 id = run("STKXCU");
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(cost("L6"), "10");
@@ -290,11 +321,48 @@ TEST_P(TwoPackSizes, EachKeepsItsOwnLinesCost) {
                           "SELECT group_concat(LinkCode || ':' || NewValue, ',') FROM (SELECT * "
                           "FROM SYSAUDIT WHERE FieldName = 'BUYCOSTEXCL' ORDER BY LinkCode)"),
               "L12:19,L6:10");
+    EXPECT_EQ(deals.count, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, TwoPackSizes, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "SmallerPackFirst" : "LargerPackFirst");
-});
+INSTANTIATE_TEST_SUITE_P(Lines, TwoPackSizes,
+                         ::testing::Values(PackCase{"SmallerPackFirst", true, 500},
+                                           PackCase{"LargerPackFirst", false, 500},
+                                           PackCase{"SmallerPackFirstInPiecesOfOne", true, 1},
+                                           PackCase{"LargerPackFirstInPiecesOfOne", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines of one item written otherwise (a blank before the code, another letter case), each in
+// a piece of its own: the pack sizes they list are left by the other line's re-costing.
+struct SpellingCase {
+    const char* name;
+    const char* code;      // the second line's stock code
+    const char* branch;    // the stock code of the branch's pack of 12
+    const char* lastCost;  // of the pack of 1, re-costed last
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+
+class CodeSpellings : public PriceChange, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(CodeSpellings, ListedPackSizesKeepTheirOwnCost) {
+    const SpellingCase& sc = GetParam();
+    const PiecesOf pieces(1);
+    for (Role r : {Role::HQ, Role::Branch}) header(r, kToday, "");
+    line(Role::HQ, "A1", "L6");
+    line(Role::HQ, sc.code, "L12", {{"Units", "12"}, {"NewCostExcl", "24"}});
+    item("A1", "L6", "6");
+    item(sc.branch, "L12", "12");
+    item("A1", "L1", "1");
+    const qint64 id = run("STKXCU");
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(cost("L6"), "10");
+    EXPECT_EQ(cost("L1"), sc.lastCost);
+    EXPECT_NE(cost("L12"), "20.004");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CodeSpellings,
+                         ::testing::Values(SpellingCase{"BlankBeforeTheCode", " A1", "A1", "1.667"},
+                                           SpellingCase{"OtherLetterCase", "a1", "a1", "2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PriceChange, EveryTriggerAppliesTheDueStepsAgainWithNewAuditRows) {
     oneLine();
@@ -469,15 +537,6 @@ TEST_F(PriceChange, AuditTextsAreCutToTheAuditRowsWidths) {
                   ("Default SellExcl : PrChg : " + longNumber + "[PRICECODE-12]").left(50));
 }
 
-// The piece size of the price change's steps for one test, restored after it.
-struct PiecesOf {
-    explicit PiecesOf(int n) : m_was(SysStkPriceChanges::stkxc_PieceSize) {
-        SysStkPriceChanges::stkxc_PieceSize = n;
-    }
-    ~PiecesOf() { SysStkPriceChanges::stkxc_PieceSize = m_was; }
-    int m_was;
-};
-
 // A change of five lines (items A1..A5, each with a pack of 12 beside the line's pack of 6)
 // read and sent in pieces of any size is applied as in one piece.
 struct PieceCase {
@@ -505,14 +564,13 @@ class PriceChangePieces : public PriceChange, public ::testing::WithParamInterfa
 TEST_P(PriceChangePieces, AreAppliedAsOneBatch) {
     const PiecesOf pieces(GetParam().size);
     fiveLines();
+    qint64 id = 0;
     int dealDeletes = 0;
-    db::DbConnection::setCommandObserver(
-        [&](const db::DbConnection& c, db::DbConnection::Command, const QString& sql) {
-            if (c.name() == QLatin1String("Vorelan"))
-                dealDeletes += int(sql.count(QLatin1String("DELETE FROM DEBDeals")));
-        });
-    const qint64 id = run("STKXCA");
-    db::DbConnection::setCommandObserver({});
+    {
+        const DealDeletes deals;
+        id = run("STKXCA");
+        dealDeletes = deals.count;
+    }
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.count(Role::Branch, "STKPrChgDet"), 5);
     EXPECT_EQ(statuses(), "C/C");
