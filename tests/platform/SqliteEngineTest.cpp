@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "data/SqlValues.h"
+#include "platform/StockSchema.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbField.h"
@@ -20,19 +21,7 @@ using namespace db;
 
 namespace {
 
-const char* kSchema = R"(
-CREATE TABLE Stock (
-  RecID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CO VARCHAR(3) COLLATE SQLSERVER,
-  Code VARCHAR(20) COLLATE SQLSERVER,
-  Descr NVARCHAR(60) COLLATE SQLSERVER DEFAULT '',
-  Qty DECIMAL(18,4) DEFAULT 0,
-  Made DATETIME,
-  Pic BLOB,
-  UNIQUE (CO, Code)
-);
-CREATE TABLE Plain (Code TEXT COLLATE NOCASE);
-)";
+const char* kSchema = testsupport::kStockSchema;
 
 class SqliteEngineTest : public ::testing::Test {
   protected:

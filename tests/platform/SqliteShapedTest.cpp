@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/StockSchema.h"
 #include "platform/db/DbBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -12,16 +13,7 @@ using db::Shaped;
 
 namespace {
 
-const char* kSchema = R"(
-CREATE TABLE Stock (
-  RecID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CO VARCHAR(3) COLLATE SQLSERVER,
-  Code VARCHAR(20) COLLATE SQLSERVER,
-  Descr NVARCHAR(60) COLLATE SQLSERVER DEFAULT '',
-  Qty DECIMAL(18,4) DEFAULT 0,
-  UNIQUE (CO, Code)
-);
-)";
+const char* kSchema = testsupport::kStockSchema;
 
 // A branch file and a twin: a batch runs shaped on one and as its text on the other.
 class ShapedBatch : public ::testing::Test {
