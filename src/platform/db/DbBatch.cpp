@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <limits>
 
+#include "platform/db/TSqlDialect.h"
+
 namespace db {
 
 namespace {
@@ -36,16 +38,6 @@ bool isPlainNumber(QStringView w) {
             return false;
     }
     return digit;
-}
-
-// A number's value as a reader of the text takes it: an integer while it fits, else a real.
-DbValue numberValue(QStringView text) {
-    bool ok = false;
-    if (!text.contains(u'.')) {
-        const qint64 i = text.toLongLong(&ok);
-        if (ok) return DbValue::fromInt(i);
-    }
-    return DbValue::fromReal(text.toDouble());
 }
 
 }  // namespace
@@ -106,7 +98,7 @@ Shaped& Shaped::number(QStringView written) {
         return *this;
     }
     m_key += kValueMark;
-    m_values.push_back(numberValue(w));
+    m_values.push_back(tsql::numberValue(w));  // as the reader of its text takes it
     m_written.push_back(w.toString());
     return *this;
 }

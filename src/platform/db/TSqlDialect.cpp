@@ -595,6 +595,15 @@ QString shortLabel(QStringView statement) {
     return out;
 }
 
+DbValue numberValue(QStringView text) {
+    bool ok = false;
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
+        const qint64 i = text.toLongLong(&ok);
+        if (ok) return DbValue::fromInt(i);
+    }
+    return DbValue::fromReal(text.toDouble());
+}
+
 std::vector<SqlToken> tokenize(const QString& text) {
     std::vector<SqlToken> out;
     Lexer lx(text, 0);
@@ -623,16 +632,6 @@ struct Shaping {
     std::vector<DbValue> values;
     QString key;  // the text with every parameter marked: statements of one key translate alike
 };
-
-// A number literal's value as SQLite reads it: an integer while it fits, else a real.
-DbValue numberValue(QStringView text) {
-    bool ok = false;
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
-        const qint64 i = text.toLongLong(&ok);
-        if (ok) return DbValue::fromInt(i);
-    }
-    return DbValue::fromReal(text.toDouble());
-}
 
 QString unquoted(QStringView quoted) {
     const QStringView inner = quoted.mid(1, quoted.size() - 2);

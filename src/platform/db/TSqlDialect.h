@@ -78,6 +78,10 @@ struct SqlToken {
 // of the text as one String token.
 std::vector<SqlToken> tokenize(const QString& text);
 
+// A number literal's value as the reader takes it (and SQLite reads it): an integer while it
+// fits, else a real.
+DbValue numberValue(QStringView text);
+
 // A statement as text: its SQLite form, "" for a no-op, or "IF {cond} THEN {a} ELSE {b}".
 QString toText(const Statement& s);
 
