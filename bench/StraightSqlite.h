@@ -101,7 +101,10 @@ inline void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
 class Connection {
   public:
     explicit Connection(const QByteArray& path) {
-        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // As the server opens its connections: no count of memory in use, no locks per call.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_create_collation(m_db, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
                                  detail::collate);

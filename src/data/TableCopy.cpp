@@ -426,6 +426,9 @@ QString insertOf(const Insert& ins, const db::DbQuery& row) {
 
 db::Shaped shapedInsertOf(const Insert& ins, const db::DbQuery& row) {
     db::Shaped out;
+    const qsizetype cols = ins.list.cols.size();
+    out.reserve(ins.head.size() + ins.list.text.size() + ins.valuesHead.size() + 2 * cols + 64,
+                size_t(cols) + 4);
     writeInsertOf(out, ins, row);
     return out;
 }

@@ -319,6 +319,11 @@ TEST_F(SqliteEngineTest, FieldsByNameFollowEachReadsShape) {
         EXPECT_EQ(q.fieldByName(QString::fromUtf8(r.name)).asString(), QString::fromUtf8(r.expect))
             << r.sql << " / " << r.name;
     }
+    // Asked column after column, a name spelt as the second of two finds the first still.
+    q.SQL = QStringList{QStringLiteral("SELECT Descr AS Code, Code AS CODE FROM Stock")};
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("Tea"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("CODE")).asString(), QStringLiteral("Tea"));
     EXPECT_FALSE(q.hasField(QStringLiteral("Qty")));
     EXPECT_THROW(q.fieldByName(QStringLiteral("Qty")), EFieldNotFound);
     q.close();
@@ -483,7 +488,23 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"TenthOfASecond", "Made", "'2026-12-16 10:20:30.5'", "2026/12/16 10:20:30.500",
                    "", ""},
         StrictCase{"ThousandthsAfterAColon", "Made", "'2026-12-16 10:20:30:5'",
-                   "2026/12/16 10:20:30.007", "", ""}),
+                   "2026/12/16 10:20:30.007", "", ""},
+        StrictCase{"DecimalAtItsScaleStaysAsGiven", "Price", "'-0.05'", "-0.05", "", ""},
+        StrictCase{"DecimalOneStepAboveAWholeNumberRounds", "Total", "'1.0000000000000002'", "1",
+                   "", ""},
+        StrictCase{"DecimalOneStepBelowAWholeNumberRounds", "Total", "0.9999999999999999", "1", "",
+                   ""},
+        StrictCase{"IntegerWithSignAndLeadingZeros", "Qty", "'+007'", "7", "", ""},
+        StrictCase{"IntegerOfNineteenDigits", "Big", "'-9223372036854775808'",
+                   "-9223372036854775808", "", ""},
+        StrictCase{"IntegerBeyond64Bits", "Big", "'9223372036854775808'", nullptr, "22003",
+                   "data type bigint"},
+        StrictCase{"DateWithDashes", "Made", "'2026-12-05'", "2026/12/05", "", ""},
+        StrictCase{"DateWithTwoSeparators", "Made", "'2026/12-05'", nullptr, "22007",
+                   "date and/or time"},
+        StrictCase{"DateOfALeapDay", "Made", "'2028/02/29'", "2028/02/29", "", ""},
+        StrictCase{"DateOfNoLeapDay", "Made", "'2027/02/29'", nullptr, "22007",
+                   "date and/or time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused value may be a secret: its message names the table and the column, and no part of
@@ -933,6 +954,39 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"NulAlone", QString(QChar(0))},
                       AwkwardText{"FourThousandCharacters", QString(3999, u'\u00e9') + u'!'}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Digits beyond a NUMERIC's scale are gone even where the number they make differs from the
+// rounded one by its last bit alone (1.7000000000000002 times 10,000 reads as 17,000).
+TEST_F(SqliteEngineTest, ADecimalKeepsNoDigitBeyondItsScale) {
+    m_conn->execute(QString::fromUtf8(kStrictSchema));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Total) VALUES ('1.7000000000000002') ;"));
+    m_conn->execute(QStringLiteral("INSERT INTO Strict (Total) VALUES (-1.7000000000000002) ;"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Strict WHERE abs(Total) = 1.7")),
+              Rows{"2"});
+}
+
+// Plain, non-ASCII and NUL-holding texts bound side by side in one statement each land whole.
+TEST_F(SqliteEngineTest, TextsOfEveryKindBoundInOneStatementLandWhole) {
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString accented = QStringLiteral("Caf\u00e9 \U0001F600");
+    for (int row = 0; row < 3; ++row) {
+        const QString code = QStringLiteral("T%1").arg(row);
+        m_conn->execute(QStringLiteral("INSERT INTO Stock (CO, Code, Descr) VALUES (:co, :code, "
+                                       ":descr) ;"),
+                        {{QStringLiteral("co"), DbValue::fromText(row == 1 ? nul : "01")},
+                         {QStringLiteral("code"), DbValue::fromText(code)},
+                         {QStringLiteral("descr"), DbValue::fromText(accented + code)}});
+    }
+    const DbResult r =
+        m_conn->select(QStringLiteral("SELECT CO, Code, Descr FROM Stock ORDER BY Code"));
+    ASSERT_EQ(r.rows.size(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QString code = QStringLiteral("T%1").arg(row);
+        EXPECT_EQ(r.rows[row][0].text, row == 1 ? nul : QStringLiteral("01"));
+        EXPECT_EQ(r.rows[row][1].text, code);
+        EXPECT_EQ(r.rows[row][2].text, accented + code);
+    }
+}
 
 // A statement of a shape prepared before a rollback is checked as strictly afterwards.
 TEST_F(SqliteEngineTest, ChecksHoldForAShapeRunAgainAfterARollback) {

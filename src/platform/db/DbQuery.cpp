@@ -1,5 +1,7 @@
 #include "platform/db/DbQuery.h"
 
+#include <vector>
+
 #include "platform/db/DbError.h"
 
 namespace db {
@@ -9,6 +11,8 @@ namespace db {
 struct DbQuery::FieldIndex {
     QHash<QString, int> exact;
     QHash<QString, int> folded;
+    // Per column: whether a name spelt as it is finds it (no earlier column of that name).
+    std::vector<bool> found;
 };
 
 namespace {
@@ -70,9 +74,19 @@ void DbQuery::close() {
 
 int DbQuery::indexOf(const QString& name) const {
     if (!m_index) return -1;
+    // Rows are mostly read column after column: the column after the last one asked for is
+    // the likely next, and a look at its name spares the lookup.
+    const qsizetype next = m_next;
+    if (next < qsizetype(m_index->found.size()) && m_index->found[size_t(next)] &&
+        m_result.columns[next].name == name) {
+        m_next = next + 1;
+        return int(next);
+    }
     const auto it = m_index->exact.constFind(name);
-    if (it != m_index->exact.constEnd()) return *it;
-    return m_index->folded.value(name.toCaseFolded(), -1);
+    const int i =
+        it != m_index->exact.constEnd() ? *it : m_index->folded.value(name.toCaseFolded(), -1);
+    if (i >= 0) m_next = i + 1;
+    return i;
 }
 
 namespace {
@@ -108,6 +122,9 @@ std::shared_ptr<const DbQuery::FieldIndex> indexFor(const QVector<DbColumn>& col
             index->folded.insert(f, int(i));
             index->exact.insert(columns[i].name, int(i));
         }
+        index->found.resize(size_t(columns.size()));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            index->found[size_t(i)] = index->exact.value(columns[i].name, -1) == int(i);
         if (shapes.size() > 4096) shapes.clear();  // a run that reads ever new shapes stays bounded
         shapes.insert(key, index);
         found = index;

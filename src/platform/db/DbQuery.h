@@ -73,6 +73,7 @@ class DbQuery {
     DbResult m_result;
     std::shared_ptr<const FieldIndex> m_index;  // column name -> position, one per result shape
     qsizetype m_row = 0;
+    mutable qsizetype m_next = 0;  // the column after the one last found by name
     bool m_active = false;
 };
 

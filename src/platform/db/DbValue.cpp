@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -92,8 +93,16 @@ QString decimalText(const QString& v) {
 
 QString exactDigits(const DbValue& v) {
     switch (v.kind) {
-        case DbValue::Kind::Integer:
+        case DbValue::Kind::Integer: {
+            // A copied row is mostly zeros and small counts: their digits are made once.
+            static const std::array<QString, 100> small = [] {
+                std::array<QString, 100> out;
+                for (int i = 0; i < 100; ++i) out[size_t(i)] = QString::number(i);
+                return out;
+            }();
+            if (v.integer >= 0 && v.integer < 100) return small[size_t(v.integer)];
             return QString::number(v.integer);
+        }
         case DbValue::Kind::Real:
             if (!v.text.isEmpty()) return v.text;
             return v.stored ? fullNumber(v.real) : QString();

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <atomic>
 #include <cmath>
+#include <string>
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
@@ -107,6 +108,16 @@ void fnLen(sqlite3_context* c, int, sqlite3_value** v) {
     for (int i = 0; i < n; ++i)
         if ((p[i] & 0xC0) != 0x80) ++chars;
     sqlite3_result_int64(c, chars);
+}
+
+// Before the first connection: the engine counts no memory in use (nothing here reads the
+// count), which spares a process-wide lock on every allocation it makes.
+void configureOnce() {
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
 }
 
 int collate(void*, int aBytes, const void* a, int bBytes, const void* b) {
@@ -215,6 +226,12 @@ int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v,
     return SQLITE_OK;
 }
 
+bool isAscii(const QString& t) {
+    for (const QChar c : t)
+        if (c.unicode() >= 0x80 || c.unicode() == 0) return false;
+    return true;
+}
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -250,9 +267,12 @@ class SqliteEngine final : public DbEngine {
                                                 "leave it one name)")
                                      .arg(quint64(file.st_nlink))
                                      .arg(path));
+        configureOnce();
         sqlite3* h = nullptr;
+        // One thread uses a connection at a time: the engine's own locks on every call would
+        // cost the branch a lock and an unlock for each value bound and each column read.
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h,
-                                       SQLITE_OPEN_READWRITE, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString msg = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
             sqlite3_close(h);
@@ -733,8 +753,14 @@ class SqliteEngine final : public DbEngine {
             }
         }
         // The texts as UTF-8, held here until the statement has run: SQLite reads them where
-        // they are instead of copying each one.
+        // they are instead of copying each one. Plain ASCII texts share one buffer, sized
+        // before the first is written so that none of them moves.
         std::vector<QByteArray> texts;
+        std::string ascii;
+        size_t asciiSize = 0;
+        for (const DbValue& v : values)
+            if (v.kind == DbValue::Kind::Text) asciiSize += size_t(v.text.size()) + 1;
+        ascii.reserve(asciiSize);
         struct Reset {
             sqlite3_stmt* s;
             ~Reset() {
@@ -745,7 +771,16 @@ class SqliteEngine final : public DbEngine {
         const int count = sqlite3_bind_parameter_count(stmt);
         texts.reserve(size_t(qMin<qsizetype>(qsizetype(values.size()), count)));
         for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
-            if (bindValue(stmt, int(k) + 1, values[k], &texts) != SQLITE_OK) fail(st);
+            const DbValue& v = values[k];
+            if (v.kind == DbValue::Kind::Text && isAscii(v.text)) {
+                const size_t at = ascii.size();
+                for (const QChar c : v.text) ascii.push_back(char(c.unicode()));
+                if (sqlite3_bind_text(stmt, int(k) + 1, ascii.data() + at, int(ascii.size() - at),
+                                      SQLITE_STATIC) != SQLITE_OK)
+                    fail(st);
+                continue;
+            }
+            if (bindValue(stmt, int(k) + 1, v, &texts) != SQLITE_OK) fail(st);
         }
         const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
         stepAll(stmt, st, out, true);

@@ -8,9 +8,11 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "platform/db/DbError.h"
@@ -125,6 +127,10 @@ bool blank(const QString& s) {
 }
 
 // Decimal digits ("1234.5678", no sign) rounded to `scale` decimals, half away from zero.
+// The powers of ten a double holds exactly.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 QString roundedDigits(const QString& t, int scale) {
     const qsizetype dot = t.indexOf(u'.');
     if (dot < 0 || t.size() - dot - 1 <= scale) return t;
@@ -146,6 +152,13 @@ QString roundedDigits(const QString& t, int scale) {
 // gave, not its nearest binary fraction: 2.675 rounds to 2.68).
 double roundedToScale(double d, int scale) {
     if (!std::isfinite(d)) return d;
+    // Most values already stand at the scale: d * 10^scale is a whole number that, divided
+    // back, is d itself, so d's shortest text has no more decimals than the scale.
+    if (scale >= 0 && scale < int(std::size(kTens)) && std::fabs(d) < 1e15) {
+        const double s = d * kTens[scale];
+        if (s == std::trunc(s) && std::fabs(s) < 9007199254740992.0 && s / kTens[scale] == d)
+            return d;
+    }
     const QString t = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
     const qsizetype dot = t.indexOf(u'.');
     if (dot < 0 || t.size() - dot - 1 <= scale) return d;
@@ -156,6 +169,11 @@ double roundedToScale(double d, int scale) {
 // A number text as a NUMERIC column keeps it, where a double would keep fewer of its digits
 // (more than 15 significant ones, rounded to the column's scale): those digits; else empty.
 QString longDigits(const ColumnRule& r, const QString& text) {
+    // Neither dropping zeros nor rounding adds a digit: 15 digits or fewer are always kept.
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9') ++count;
+    if (count <= 15) return {};
     QString t = decimalText(text);
     if (t.isEmpty()) return {};
     const bool negative = t.startsWith(u'-');
@@ -194,6 +212,27 @@ bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = n
         QRegularExpression::CaseInsensitiveOption);
     const QString t = text.trimmed();
     int y = 1900, m = 1, d = 1;
+    // Most dates come as yyyy/mm/dd alone: read without the patterns, to the same result.
+    if (t.size() == 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') && t[7] == t[4]) {
+        const auto at = [&](int i) {
+            return t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
+        };
+        const int ds[] = {at(0), at(1), at(2), at(3), at(5), at(6), at(8), at(9)};
+        if (std::all_of(std::begin(ds), std::end(ds), [](int v) { return v >= 0; })) {
+            y = ds[0] * 1000 + ds[1] * 100 + ds[2] * 10 + ds[3];
+            m = ds[4] * 10 + ds[5];
+            d = ds[6] * 10 + ds[7];
+            if (!QDate(y, m, d).isValid()) return false;
+            if (rounded) *rounded = false;
+            if (y < minYear) {
+                *out = QString();
+                return true;
+            }
+            *out = t;
+            (*out)[4] = (*out)[7] = u'/';
+            return true;
+        }
+    }
     QString timePart;
     QRegularExpressionMatch x;
     if ((x = ymd.match(t)).hasMatch()) {
@@ -302,7 +341,8 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                                                     "value to data type %1.")
                                              .arg(QLatin1String(r.typeName)) +
                                          where(table, r)};
-                if (d >= double(r.min) && d <= double(r.max)) return {};
+                // max + 1 as a double: a BIGINT's max is no double, and would round up to it.
+                if (d >= double(r.min) && d < double(r.max) + 1.0) return {};
             } else {
                 const qint64 i = v.integer;
                 if (i >= r.min && i <= r.max) return {};
@@ -321,7 +361,9 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                 return {"22018", QStringLiteral("Error converting data type varchar to numeric.") +
                                      where(table, r)};
             if (r.precision <= 0) return {};
-            const double limit = std::pow(10.0, r.precision - r.scale);
+            const int whole = r.precision - r.scale;
+            const double limit =
+                whole >= 0 && whole < int(std::size(kTens)) ? kTens[whole] : std::pow(10.0, whole);
             const double d = type == SQLITE_INTEGER ? double(v.integer) : v.real;
             if (std::fabs(roundedToScale(d, r.scale)) < limit) return {};
             return {"22003",
@@ -714,7 +756,7 @@ namespace {
 // A text SQLite takes for a number when a numeric column stores it: blanks around, a sign,
 // digits with at most one point, an exponent.
 bool readNumber(const QString& text, Cell* out) {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     qsizetype i = 0;
     const qsizetype n = t.size();
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
@@ -736,6 +778,15 @@ bool readNumber(const QString& text, Cell* out) {
         if (e == 0) return false;
     }
     if (i != n) return false;
+    if (!point && !exponent && digits <= 18) {
+        // Up to 18 digits always fit: read here, as the general reader would.
+        qint64 v = 0;
+        for (qsizetype k = t[0] == u'+' || t[0] == u'-' ? 1 : 0; k < n; ++k)
+            v = v * 10 + (t[k].unicode() - '0');
+        out->type = SQLITE_INTEGER;
+        out->integer = t[0] == u'-' ? -v : v;
+        return true;
+    }
     if (!point && !exponent) {
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
@@ -746,7 +797,15 @@ bool readNumber(const QString& text, Cell* out) {
         }
     }
     out->type = SQLITE_FLOAT;
-    out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    // Only digits, signs, a point and an exponent's letter are left: each one byte.
+    char buf[64];
+    if (n < qsizetype(sizeof buf)) {
+        for (qsizetype k = 0; k < n; ++k) buf[k] = char(t[k].unicode());
+        buf[n] = 0;
+        out->real = std::strtod(buf, nullptr);
+    } else {
+        out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    }
     out->exponent = exponent;
     return true;
 }

@@ -572,7 +572,9 @@ class Translator {
 }  // namespace
 
 QString shortLabel(QStringView statement) {
-    QString out;
+    // 80 characters and a blank at most, then the mark of a cut.
+    char16_t out[88] = {};
+    qsizetype n = 0;
     bool blank = false, cut = false;
     for (const QChar c : statement) {
         if (c == u'\'') {
@@ -583,16 +585,17 @@ QString shortLabel(QStringView statement) {
             blank = true;
             continue;
         }
-        if (out.size() >= 80) {
+        if (n >= 80) {
             cut = true;
             break;
         }
-        if (blank && !out.isEmpty()) out += u' ';
+        if (blank && n > 0) out[n++] = u' ';
         blank = false;
-        out += c;
+        out[n++] = c.unicode();
     }
-    if (cut) out += out.isEmpty() ? QStringLiteral("...") : QStringLiteral(" ...");
-    return out;
+    QString label = QString::fromUtf16(out, n);
+    if (cut) label += n == 0 ? QStringLiteral("...") : QStringLiteral(" ...");
+    return label;
 }
 
 DbValue numberValue(QStringView text) {
@@ -849,6 +852,34 @@ bool sameValues(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
 
 }  // namespace
 
+namespace {
+
+// A shaped statement's short label, from its shape when the label ends before the first value
+// (as a copy's insert does, at its column list), else from the statement's start.
+QString labelOf(const Shaped& s) {
+    const QString& key = s.key();
+    qsizetype kept = 0;
+    // The key holds the statement's own text up to its first value, as its start does for 400
+    // characters: where the label ends in that stretch, the key gives it.
+    for (qsizetype i = 0; i < key.size() && i < 400; ++i) {
+        const QChar c = key[i];
+        if (c == kValueMark) break;
+        if (c == u'\'' || (!c.isSpace() && ++kept > 80)) {
+            // A batch sends one shape row after row: its label is made once.
+            thread_local QString lastStart, lastLabel;
+            const QStringView start = QStringView(key).left(i + 1);
+            if (start != lastStart) {
+                lastStart = start.toString();
+                lastLabel = shortLabel(start);
+            }
+            return lastLabel;
+        }
+    }
+    return shortLabel(s.start());
+}
+
+}  // namespace
+
 bool shapedStatement(const Shaped& s, int number, Statement& out) {
     auto& cache = translations();
     auto it = cache.constFind(s.key());
@@ -876,7 +907,8 @@ bool shapedStatement(const Shaped& s, int number, Statement& out) {
         }
     }
     out = *it;
-    setLabel(out, QStringLiteral("statement %1: %2").arg(number).arg(shortLabel(s.start())));
+    setLabel(out, QStringLiteral("statement ") + QString::number(number) + QStringLiteral(": ") +
+                      labelOf(s));
     out.values = s.values();
     return true;
 }
