@@ -54,6 +54,7 @@ TEST(FullNumber, WritesTheDigitsThatGiveTheSameDouble) {
         {"TinyWithoutExponent", -1.25e-7, "-0.000000125"},
         {"LargeWithoutExponent", 1.2345678901234567e20, "123456789012345670000"},
         {"IntegerValue", 4096, "4096"},
+        {"NegativeZero", -0.0, "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fullNumber(c.v).toStdString(), c.text) << c.name;

@@ -49,21 +49,8 @@ QString generalNumber(double v) {
 QString fullNumber(double v) {
     if (!std::isfinite(v)) return generalNumber(v);
     if (v == 0) return QStringLiteral("0");
-    // The shortest digits that read back as v, then written out without an exponent.
-    const QString e = QString::number(v, 'e', QLocale::FloatingPointShortest);
-    const qsizetype at = e.indexOf(u'e');
-    const int exp10 = e.mid(at + 1).toInt();
-    QString digits = e.left(at).remove(u'.');
-    const bool negative = digits.startsWith(u'-');
-    if (negative) digits.remove(0, 1);
-    QString s;
-    if (exp10 < 0)
-        s = QStringLiteral("0.") + QString(-exp10 - 1, u'0') + digits;
-    else if (exp10 + 1 >= digits.size())
-        s = digits + QString(exp10 + 1 - digits.size(), u'0');
-    else
-        s = digits.left(exp10 + 1) + u'.' + digits.mid(exp10 + 1);
-    return negative ? u'-' + s : s;
+    // The shortest digits that read back as v, written out without an exponent.
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
 }
 
 QString decimalText(const QString& v) {
