@@ -135,4 +135,41 @@ TEST_F(ShapedBatch, AFailureReadsAsTheTextsFailure) {
     }
 }
 
+// One shaped statement inside the caller's transaction, failing on its second row, leaves
+// nothing of itself, as the statement text does; the transaction goes on and keeps the rest.
+TEST_F(ShapedBatch, AStatementAloneThatFailsHalfWayLeavesNothingAndTheTransactionGoesOn) {
+    for (db::DbConnection* c : {&shaped(), &text()}) {
+        Batch b;
+        b.add(insert("01", "A", "", "1"));
+        b.add(insert("01", "B", "", "2"));
+        b.add(insert("02", "A", "", "3"));
+        c->execute(b);
+    }
+    shaped().startTransaction();
+    text().startTransaction();
+    // The first prepares the shape; the second renames both of 01's items to one code.
+    const struct {
+        const char* to;
+        const char* co;
+        bool fails;
+    } runs[] = {{"C", "02", false}, {"X", "01", true}};
+    for (const auto& r : runs) {
+        Batch b;
+        Shaped s(u"UPDATE Stock SET [Qty] = [Qty] + 1, [Code] = ");
+        s.text(QString::fromLatin1(r.to)).sql(u" WHERE [CO] = ").text(QString::fromLatin1(r.co));
+        b.add(std::move(s));
+        const auto [a, t] = runBoth(b);
+        EXPECT_EQ(!a.isEmpty(), r.fails) << a.toStdString();
+        EXPECT_EQ(!t.isEmpty(), r.fails) << t.toStdString();
+    }
+    Batch more;
+    more.add(insert("03", "Z", "", "9"));
+    runBoth(more);
+    shaped().commit();
+    text().commit();
+    EXPECT_EQ(rows(shaped()), rows(text()));
+    EXPECT_EQ(rows(shaped()), QStringList({"1|010|A0|0|1|integer0", "2|010|B0|0|2|integer0",
+                                           "3|020|C0|0|4|integer0", "4|030|Z0|0|9|integer0"}));
+}
+
 }  // namespace

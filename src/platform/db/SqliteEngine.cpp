@@ -435,6 +435,7 @@ class SqliteEngine final : public DbEngine {
     void executeBatch(const Batch& batch) override {
         refuseWhenLost();
         const std::vector<Param> none;
+        if (runAlone(batch)) return;
         allOrNothing([&] {
             int numbered = 0;
             tsql::Statement st;
@@ -455,6 +456,28 @@ class SqliteEngine final : public DbEngine {
     qint64 shapedRuns() const override { return m_shapedRuns; }
 
   private:
+    // A batch of one shaped statement, inside the caller's transaction, whose prepared form
+    // this connection already holds, runs without a savepoint of its own: SQLite undoes a
+    // failed statement whole, and a savepoint for each of a note's 500 lines would copy every
+    // page they touch into the engine's sub-journal again. False when the batch is not such.
+    bool runAlone(const Batch& batch) {
+        if (batch.parts().size() != 1 || !batch.parts()[0].isShaped ||
+            sqlite3_get_autocommit(m_db) != 0)
+            return false;
+        tsql::Statement st;
+        if (!tsql::shapedStatement(batch.parts()[0].shaped, 1, st) ||
+            st.kind != tsql::Statement::Kind::Sql || !st.shaped || !m_prepared.contains(st.sql))
+            return false;
+        ++m_shapedRuns;
+        try {
+            run(st, {}, nullptr, st.values);
+        } catch (...) {
+            undone();  // a fault the engine ended the transaction for takes its checks with it
+            throw;
+        }
+        return true;
+    }
+
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
     // A batch is all or nothing: its own transaction, or a savepoint inside the caller's.
