@@ -304,16 +304,4 @@ QString upsert(const Upsert& u) {
            u.sets + u.where + QStringLiteral(" ELSE ") + u.insert;
 }
 
-db::Shaped upsert(const ShapedUpsert& u) {
-    db::Shaped s;
-    s.sql(u"IF EXISTS ( ").sql(u.exists);
-    u.where(s);
-    s.sql(u" ) ").sql(u.update);
-    u.sets(s);
-    u.where(s);
-    s.sql(u" ELSE ");
-    u.insert(s);
-    return s;
-}
-
 }  // namespace CopyShapes

@@ -195,14 +195,17 @@ struct Upsert {
     QString insert = {};  // the whole INSERT of the row
 };
 QString upsert(const Upsert& u);
-// The same as one shaped statement, each piece written into it (the key twice).
-struct ShapedUpsert {
-    QString exists = {};
-    std::function<void(db::Shaped&)> where = {};
-    QString update = {};
-    std::function<void(db::Shaped&)> sets = {};
-    std::function<void(db::Shaped&)> insert = {};
-};
-db::Shaped upsert(const ShapedUpsert& u);
+// The same written into one shaped statement, each piece by its writer (the key twice).
+template <class Where, class Sets, class Insert>
+void writeUpsert(db::Shaped& s, QStringView exists, const Where& where, QStringView update,
+                 const Sets& sets, const Insert& insert) {
+    s.sql(u"IF EXISTS ( ").sql(exists);
+    where(s);
+    s.sql(u" ) ").sql(update);
+    sets(s);
+    where(s);
+    s.sql(u" ELSE ");
+    insert(s);
+}
 
 }  // namespace CopyShapes

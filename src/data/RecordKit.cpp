@@ -16,22 +16,27 @@ void fillBlankStamps(QString& date, QString& time, QString& user, QString& macId
     if (sg_Trim(macId).isEmpty()) macId = defaults.macId;
 }
 
+namespace {
+
+// The checks passed ("0"); otherwise `failed` is told the result.
+bool passed(const QString& result, const std::function<void(const QString&)>& failed) {
+    if (result == QLatin1String("0")) return true;
+    if (failed) failed(result);
+    return false;
+}
+
+}  // namespace
+
 bool append(const QString& result, const QString& statement,
             const std::function<void(const QString&)>& failed) {
-    if (result != QLatin1String("0")) {
-        if (failed) failed(result);
-        return false;
-    }
+    if (!passed(result, failed)) return false;
     SysVoz::sg_AddSQL(statement);
     return true;
 }
 
 bool append(const QString& result, db::Shaped statement,
             const std::function<void(const QString&)>& failed) {
-    if (result != QLatin1String("0")) {
-        if (failed) failed(result);
-        return false;
-    }
+    if (!passed(result, failed)) return false;
     SysVoz::sg_AddSQL(std::move(statement));
     return true;
 }
@@ -42,9 +47,5 @@ std::function<void(const QString&)> reportAs(const QString& prefix) {
         SysVoz::sg_WriteLog(SysVoz::sErrorMsg);
     };
 }
-
-QString quotedText(const QString& v, int width) { return SqlValues::quote(v, width); }
-QString quotedReal(double v) { return SqlValues::quote(SqlValues::real(v)); }
-QString quotedInteger(qint64 v) { return SqlValues::quote(SqlValues::integer(v)); }
 
 }  // namespace RecordKit

@@ -139,42 +139,40 @@ QVector<FieldSlot<R>> slotsExcept(const QVector<FieldSlot<R>>& fieldSlots,
     return out;
 }
 
-// The quoted values of the fields; texts cut to their widths.
-QString quotedText(const QString& v, int width);
-QString quotedReal(double v);
-QString quotedInteger(qint64 v);
+// One field's value written into a statement, a text cut to its width: `Out` is db::Shaped or
+// SqlValues::TextOut.
+template <class R, class Out>
+void writeFieldValue(Out& out, const R& rec, const FieldSlot<R>& s) {
+    if (s.text)
+        out.text(SqlValues::cut(rec.*s.text, s.width));
+    else if (s.real)
+        out.text(SqlValues::real(rec.*s.real));
+    else if (s.wholeNumber)
+        out.text(SqlValues::integer(rec.*s.wholeNumber));
+    else
+        out.text(SqlValues::integer(rec.*s.integer));
+}
+// The quoted values of the fields.
 template <class R>
 QStringList fieldValues(const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     QStringList out;
     out.reserve(fieldSlots.size());
     for (const auto& s : fieldSlots) {
-        if (s.text)
-            out << quotedText(rec.*s.text, s.width);
-        else if (s.real)
-            out << quotedReal(rec.*s.real);
-        else if (s.wholeNumber)
-            out << quotedInteger(rec.*s.wholeNumber);
-        else
-            out << quotedInteger(rec.*s.integer);
+        QString v;
+        SqlValues::TextOut o(v);
+        writeFieldValue(o, rec, s);
+        out << v;
     }
     return out;
 }
-// The same values written into a statement, joined by ",": `Out` is db::Shaped or
-// SqlValues::TextOut.
+// The same values written into a statement, joined by ",".
 template <class R, class Out>
 void writeFieldValues(Out& out, const R& rec, const QVector<FieldSlot<R>>& fieldSlots) {
     bool first = true;
     for (const auto& s : fieldSlots) {
         if (!first) out.sql(u",");
         first = false;
-        if (s.text)
-            out.text(SqlValues::cut(rec.*s.text, s.width));
-        else if (s.real)
-            out.text(SqlValues::real(rec.*s.real));
-        else if (s.wholeNumber)
-            out.text(SqlValues::integer(rec.*s.wholeNumber));
-        else
-            out.text(SqlValues::integer(rec.*s.integer));
+        writeFieldValue(out, rec, s);
     }
 }
 

@@ -100,11 +100,7 @@ extern double sWorkDbl6, sWorkDbl7, sWorkDbl8, sWorkDbl9, sWorkDbl10;
 class SqlBuffer {
   public:
     void append(const QString& line) { m_lines.emplace_back(line); }
-    void append(db::Shaped statement) {
-        db::Batch b;
-        b.add(std::move(statement));
-        m_lines.push_back(std::move(b));
-    }
+    void append(db::Shaped statement) { m_lines.emplace_back(std::move(statement)); }
     void append(db::Batch command) { m_lines.push_back(std::move(command)); }
     SqlBuffer& operator<<(const QString& line) {
         append(line);

@@ -268,9 +268,8 @@ QString insertValues(const QString& table, const Columns& cols, const QStringLis
 
 namespace {
 
-template <class Out>
-void writeInsertFromRow(Out& out, const QString& table, const Columns& cols, const db::DbQuery& row,
-                        const Overrides& overrides) {
+void writeInsertFromRow(SqlValues::TextOut& out, const QString& table, const Columns& cols,
+                        const db::DbQuery& row, const Overrides& overrides) {
     out.sql(u"INSERT INTO ").sql(table).sql(u" (").sql(plainNames(cols)).sql(u") VALUES (");
     bool first = true;
     for (const auto& c : cols) {
@@ -285,9 +284,9 @@ void writeInsertFromRow(Out& out, const QString& table, const Columns& cols, con
     seenWith(table, cols);
 }
 
-template <class Out>
-void writeUpdateFromRow(Out& out, const QString& table, const Columns& cols, const db::DbQuery& row,
-                        const QString& where, const QStringList& skip, const Overrides& overrides) {
+void writeUpdateFromRow(SqlValues::TextOut& out, const QString& table, const Columns& cols,
+                        const db::DbQuery& row, const QString& where, const QStringList& skip,
+                        const Overrides& overrides) {
     seenWith(table, cols);
     out.sql(u"UPDATE ").sql(table).sql(u" SET ");
     bool first = true;
@@ -304,8 +303,8 @@ void writeUpdateFromRow(Out& out, const QString& table, const Columns& cols, con
     out.sql(u" WHERE ").sql(where);
 }
 
-template <class Out>
-void writeSetsOf(Out& out, const Columns& cols, const db::DbQuery& row, const QString& table) {
+void writeSetsOf(SqlValues::TextOut& out, const Columns& cols, const db::DbQuery& row,
+                 const QString& table) {
     seenWith(table, cols);
     bool first = true;
     for (const auto& c : cols) {
@@ -326,13 +325,6 @@ QString insertFromRow(const QString& table, const Columns& cols, const db::DbQue
     return out;
 }
 
-db::Shaped shapedInsertFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
-                               const Overrides& overrides) {
-    db::Shaped out;
-    writeInsertFromRow(out, table, cols, row, overrides);
-    return out;
-}
-
 QString updateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
                       const QString& where, const QStringList& skip, const Overrides& overrides) {
     QString out;
@@ -341,23 +333,11 @@ QString updateFromRow(const QString& table, const Columns& cols, const db::DbQue
     return out;
 }
 
-db::Shaped shapedUpdateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
-                               const QString& where, const QStringList& skip,
-                               const Overrides& overrides) {
-    db::Shaped out;
-    writeUpdateFromRow(out, table, cols, row, where, skip, overrides);
-    return out;
-}
-
 QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table) {
     QString out;
     SqlValues::TextOut o(out);
     writeSetsOf(o, cols, row, table);
     return out;
-}
-
-void writeSets(db::Shaped& out, const Columns& cols, const db::DbQuery& row, const QString& table) {
-    writeSetsOf(out, cols, row, table);
 }
 
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,

@@ -96,14 +96,6 @@ QString setsOf(const Columns& cols, const db::DbQuery& row, const QString& table
 // The same from values already quoted, in the order of `cols`.
 QString insertValues(const QString& table, const Columns& cols, const QStringList& values);
 
-// The shaped forms of the three: the same texts, each value a value of the shape.
-db::Shaped shapedInsertFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
-                               const Overrides& overrides = {});
-db::Shaped shapedUpdateFromRow(const QString& table, const Columns& cols, const db::DbQuery& row,
-                               const QString& where, const QStringList& skip = {},
-                               const Overrides& overrides = {});
-void writeSets(db::Shaped& out, const Columns& cols, const db::DbQuery& row, const QString& table);
-
 // Every row of the read as inserts, in read order.
 QStringList insertsFromRows(const QString& table, const Columns& cols, db::DbQuery& rows,
                             const Overrides& overrides = {});

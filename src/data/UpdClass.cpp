@@ -114,8 +114,7 @@ bool TUpdater::upd_Run(db::Shaped xSQL) {
     if (!upd_Prepare()) return false;
     cUpdSQL.close();
     m_unsaved = QString();
-    m_unsavedShaped.emplace();
-    m_unsavedShaped->add(std::move(xSQL));
+    m_unsavedShaped.emplace(std::move(xSQL));
     try {
         upd_db->execute(*m_unsavedShaped);
         return true;

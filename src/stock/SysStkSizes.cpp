@@ -39,28 +39,27 @@ db::Shaped sizeUpsert(const db::DbQuery& row) {
     // Each value is read once: the update and the insert write the same ones.
     QStringList vals;
     for (const auto& c : cols) vals << TableCopy::rowValue(row, c, table);
-    return CopyShapes::upsert(CopyShapes::ShapedUpsert{
-        .exists = QStringLiteral("SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)"),
-        .where = [&row](db::Shaped& out) { writeSizeKey(out, row); },
-        .update = QStringLiteral("UPDATE STKMstSizes SET"),
-        .sets =
-            [&vals](db::Shaped& out) {
-                out.sql(u" [Seq] = ").literal(vals[4]).sql(u",").sql(u" [Quantity] = ");
-                out.literal(vals[6]).sql(u",").sql(u" [CostExcl] = ").literal(vals[7]);
-                out.sql(u",").sql(u" [CostIncl] = ").literal(vals[8]).sql(u",");
-                out.sql(u" [SellExcl] = ").literal(vals[9]).sql(u",").sql(u" [SellIncl] = ");
-                out.literal(vals[10]);
-            },
-        .insert =
-            [&vals](db::Shaped& out) {
-                out.sql(u"INSERT INTO STKMstSizes ( ").sql(TableCopy::bracketed(cols));
-                out.sql(u" ) VALUES ( ");
-                for (qsizetype i = 0; i < vals.size(); ++i) {
-                    if (i > 0) out.sql(u",");
-                    out.literal(vals[i]);
-                }
-                out.sql(u")");
-            }});
+    db::Shaped s;
+    CopyShapes::writeUpsert(
+        s, u"SELECT [RecID] FROM STKMstSizes WITH (NOLOCK)",
+        [&row](db::Shaped& out) { writeSizeKey(out, row); }, u"UPDATE STKMstSizes SET",
+        [&vals](db::Shaped& out) {
+            out.sql(u" [Seq] = ").literal(vals[4]).sql(u",").sql(u" [Quantity] = ");
+            out.literal(vals[6]).sql(u",").sql(u" [CostExcl] = ").literal(vals[7]);
+            out.sql(u",").sql(u" [CostIncl] = ").literal(vals[8]).sql(u",");
+            out.sql(u" [SellExcl] = ").literal(vals[9]).sql(u",").sql(u" [SellIncl] = ");
+            out.literal(vals[10]);
+        },
+        [&vals](db::Shaped& out) {
+            out.sql(u"INSERT INTO STKMstSizes ( ").sql(TableCopy::bracketed(cols));
+            out.sql(u" ) VALUES ( ");
+            for (qsizetype i = 0; i < vals.size(); ++i) {
+                if (i > 0) out.sql(u",");
+                out.literal(vals[i]);
+            }
+            out.sql(u")");
+        });
+    return s;
 }
 
 // The balance row's insert: its column list and its fixed values are made once, as they are
@@ -191,13 +190,12 @@ bool stkms_EnsureBalance(const QString& warehouse) {
         out.text(warehouse);
     };
     // The update's stamp and the new row's are one date.
-    sg_AddSQL(CopyShapes::upsert(CopyShapes::ShapedUpsert{
-        .exists = QStringLiteral("SELECT [RecID] FROM STKBalance WITH (NOLOCK)"),
-        .where = key,
-        .update = QStringLiteral("UPDATE STKBalance SET "),
-        .sets = [&date](db::Shaped& out) { out.sql(u"[DTODate] = ").text(date); },
-        .insert = [&warehouse,
-                   &date](db::Shaped& out) { writeBalanceInsert(out, warehouse, date); }}));
+    db::Shaped s;
+    CopyShapes::writeUpsert(
+        s, u"SELECT [RecID] FROM STKBalance WITH (NOLOCK)", key, u"UPDATE STKBalance SET ",
+        [&date](db::Shaped& out) { out.sql(u"[DTODate] = ").text(date); },
+        [&warehouse, &date](db::Shaped& out) { writeBalanceInsert(out, warehouse, date); });
+    sg_AddSQL(std::move(s));
     return true;
 }
 

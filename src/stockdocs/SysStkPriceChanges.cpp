@@ -559,35 +559,6 @@ bool stkxc_WritePrice(const Call& c, BranchBatch& batch, const Beside* deals, co
     const QString system = QStringLiteral("SYSTEM"), zero = QStringLiteral("0");
     // One statement that updates the branch's price, or else inserts it.
     const auto where = [&](Shaped& s) { itemWhere(s, l).sql(u" AND PriceCode = ").text(code); };
-    Shaped sql(u"IF EXISTS ( SELECT RECID FROM STKPrice");
-    sql.reserve(900, 48);
-    where(sql);
-    sql.sql(u" ) UPDATE STKPRICE SET [Excl] = ")
-        .text(exclText)
-        .sql(u",[Incl] = ")
-        .text(inclText)
-        .sql(u",[Mup] = ")
-        .text(mup)
-        .sql(u",[Gp] = ")
-        .text(gp)
-        .sql(u",[DTODate] = ")
-        .text(c.today)
-        .sql(u",[DTOTime] = ")
-        .text(c.now)
-        .sql(u",[DTOUser] = ")
-        .text(l.dtoUser)
-        .sql(u",[DTOMacID] = ")
-        .text(system)
-        .sql(u",[Version] = ")
-        .text(sProgramVersion);
-    where(sql);
-    sql.sql(
-        u" ELSE INSERT INTO STKPRICE ( "
-        u"[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
-        u"[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
-        u"[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
-        u"[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
-        u"[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version] ) VALUES ( ");
     // The price has no end date and its rule is blank.
     const QString none, blank = QStringLiteral(" ");
     const QString* values[] = {
@@ -596,11 +567,44 @@ bool stkxc_WritePrice(const Call& c, BranchBatch& batch, const Beside* deals, co
         &zero,    &zero,           &zero,        &zero,       &zero,  &blank,
         &zero,    &zero,           &zero,        &c.today,    &c.now, &l.dtoUser,
         &system,  &sProgramVersion};
-    for (size_t i = 0; i < std::size(values); ++i) {
-        if (i > 0) sql.sql(u",");
-        sql.text(*values[i]);
-    }
-    sql.sql(u")");
+    Shaped sql;
+    sql.reserve(900, 48);
+    CopyShapes::writeUpsert(
+        sql, u"SELECT RECID FROM STKPrice", where, u"UPDATE STKPRICE SET ",
+        [&](Shaped& s) {
+            s.sql(u"[Excl] = ")
+                .text(exclText)
+                .sql(u",[Incl] = ")
+                .text(inclText)
+                .sql(u",[Mup] = ")
+                .text(mup)
+                .sql(u",[Gp] = ")
+                .text(gp)
+                .sql(u",[DTODate] = ")
+                .text(c.today)
+                .sql(u",[DTOTime] = ")
+                .text(c.now)
+                .sql(u",[DTOUser] = ")
+                .text(l.dtoUser)
+                .sql(u",[DTOMacID] = ")
+                .text(system)
+                .sql(u",[Version] = ")
+                .text(sProgramVersion);
+        },
+        [&](Shaped& s) {
+            s.sql(
+                u"INSERT INTO STKPRICE ( "
+                u"[CO], [Branch], [StockCode], [LinkCode], [PriceCode], "
+                u"[Description], [FromDate], [ToDate], [Excl], [Incl], [MUP], "
+                u"[GP], [DiscP], [DiscV], [MaxDiscP], [MaxDiscV], [MinGP], "
+                u"[PriceRule], [Rounding], [DefaultMUP], [DefaultGP], "
+                u"[DTODate], [DTOTime], [DTOUser], [DTOMacID], [Version] ) VALUES ( ");
+            for (size_t i = 0; i < std::size(values); ++i) {
+                if (i > 0) s.sql(u",");
+                s.text(*values[i]);
+            }
+            s.sql(u")");
+        });
     if (!batch.add(std::move(sql)) || (deals && !stkxc_DeleteDebtorDeals(batch, *deals, l)))
         return false;
     return stkxc_WriteAudit(c, batch, l, QStringLiteral("."), code, QStringLiteral("SELLEXCL"),

@@ -142,9 +142,7 @@ void ar_MarkWritten(db::DbConnection& branch) {
     db::Shaped mark = SvrTrigApplied::sta_MarkShaped(ids);
     if (mark.isEmpty() || !branch.connected()) return;
     try {
-        db::Batch b;
-        b.add(std::move(mark));
-        branch.execute(b);
+        branch.execute(db::Batch(std::move(mark)));
     } catch (const db::EDatabaseError& e) {
         sg_WriteLog(QStringLiteral("The records of ") + QString::number(ids.size()) +
                     QStringLiteral(" applied trigger rows could not be marked : ") + e.message() +
@@ -174,11 +172,7 @@ void markFromHeadOffice(db::DbConnection& branch, db::DbConnection& headOffice) 
         if (it == held.constEnd() || !SvrTrigApplied::sta_SameRow(a, *it) || it->status == a.status)
             marked << a.recId;
     }
-    if (!marked.isEmpty()) {
-        db::Batch b;
-        b.add(SvrTrigApplied::sta_MarkShaped(marked));
-        branch.execute(b);
-    }
+    if (!marked.isEmpty()) branch.execute(db::Batch(SvrTrigApplied::sta_MarkShaped(marked)));
     if (unmarked.size() < SvrTrigApplied::kPiece) {
         g_unmarkedDue = false;
         g_unmarkedAfter = 0;

@@ -169,8 +169,7 @@ db::Shaped writeStatusStatement(const QString& Status, const QString& Message, q
 }
 
 bool sc_WriteTriggerStatus(const QString& Status, const QString& Message, qint64 RecID) {
-    db::Batch sql;
-    sql.add(writeStatusStatement(Status, Message, RecID));
+    const db::Batch sql(writeStatusStatement(Status, Message, RecID));
     db::DbConnection& c = vData->RemoteDB;
     g_queue.writeBackError.clear();
     try {

@@ -89,6 +89,7 @@ class Batch {
     };
     Batch() = default;
     explicit Batch(const QString& text) { add(text); }
+    explicit Batch(Shaped s) { add(std::move(s)); }
     void add(const QString& text) { m_parts.push_back(Part{text, {}, false}); }
     void add(Shaped s) { m_parts.push_back(Part{{}, std::move(s), true}); }
     void add(const Batch& other) {

@@ -199,8 +199,41 @@ std::vector<Param> paramList(const DbParams& params) {
 // Binds one value to parameter i; SQLite's result code. Texts go in as UTF-8: SQLite takes a
 // leading byte-order mark of UTF-16 text for a marker. With `texts` given, a text is held there
 // until the statement has run and SQLite reads it where it is; otherwise SQLite copies it.
-int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v,
-              std::vector<QByteArray>* texts = nullptr) {
+bool isAscii(const QString& t) {
+    for (const QChar c : t)
+        if (c.unicode() >= 0x80 || c.unicode() == 0) return false;
+    return true;
+}
+
+// A statement's texts as UTF-8, held until it has run: SQLite reads them where they are
+// instead of copying each one. Plain ASCII texts share one buffer, sized before the first is
+// written so that none of them moves.
+class BoundTexts {
+  public:
+    explicit BoundTexts(const std::vector<DbValue>& values) {
+        size_t size = 0;
+        for (const DbValue& v : values)
+            if (v.kind == DbValue::Kind::Text) size += size_t(v.text.size());
+        m_ascii.reserve(size);
+    }
+    int bind(sqlite3_stmt* stmt, int i, const QString& text) {
+        if (isAscii(text)) {
+            const size_t at = m_ascii.size();
+            for (const QChar c : text) m_ascii.push_back(char(c.unicode()));
+            return sqlite3_bind_text(stmt, i, m_ascii.data() + at, int(m_ascii.size() - at),
+                                     SQLITE_STATIC);
+        }
+        m_utf8.push_back(text.toUtf8());
+        const QByteArray& u = m_utf8.back();
+        return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
+    }
+
+  private:
+    std::string m_ascii;
+    std::vector<QByteArray> m_utf8;  // a QByteArray keeps its bytes where they are when moved
+};
+
+int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v, BoundTexts* texts = nullptr) {
     switch (v.kind) {
         case DbValue::Kind::Null:
             return sqlite3_bind_null(stmt, i);
@@ -209,13 +242,9 @@ int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v,
         case DbValue::Kind::Real:
             return sqlite3_bind_double(stmt, i, v.real);
         case DbValue::Kind::Text: {
-            if (!texts) {
-                const QByteArray u = v.text.toUtf8();
-                return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            }
-            texts->push_back(v.text.toUtf8());
-            const QByteArray& u = texts->back();
-            return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
+            if (texts) return texts->bind(stmt, i, v.text);
+            const QByteArray u = v.text.toUtf8();
+            return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
         case DbValue::Kind::Blob:
             // An empty blob stays a blob, not a null.
@@ -224,12 +253,6 @@ int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v,
                                                          int(v.bytes.size()), SQLITE_TRANSIENT);
     }
     return SQLITE_OK;
-}
-
-bool isAscii(const QString& t) {
-    for (const QChar c : t)
-        if (c.unicode() >= 0x80 || c.unicode() == 0) return false;
-    return true;
 }
 
 struct StmtDeleter {
@@ -435,15 +458,37 @@ class SqliteEngine final : public DbEngine {
     void executeBatch(const Batch& batch) override {
         refuseWhenLost();
         const std::vector<Param> none;
-        if (runAlone(batch)) return;
+        const auto& parts = batch.parts();
+        // The first part's translation decides whether it may run alone; it is made once.
+        tsql::Statement first;
+        const bool firstShaped =
+            !parts.empty() && parts[0].isShaped && tsql::shapedStatement(parts[0].shaped, 1, first);
+        const auto runShaped = [&](tsql::Statement& st) {
+            ++m_shapedRuns;
+            run(st, none, nullptr, st.values);
+        };
+        if (firstShaped && parts.size() == 1 && mayRunAlone(first)) {
+            try {
+                runShaped(first);
+            } catch (...) {
+                undone();  // a fault the engine ended the transaction for takes its checks with it
+                throw;
+            }
+            return;
+        }
         allOrNothing([&] {
             int numbered = 0;
             tsql::Statement st;
-            for (const Batch::Part& part : batch.parts()) {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const Batch::Part& part = parts[i];
+                if (i == 0 && firstShaped) {
+                    ++numbered;
+                    runShaped(first);
+                    continue;
+                }
                 if (part.isShaped && tsql::shapedStatement(part.shaped, numbered + 1, st)) {
                     ++numbered;
-                    ++m_shapedRuns;
-                    run(st, none, nullptr, st.values);
+                    runShaped(st);
                     continue;
                 }
                 tsql::BatchReader reader(part.toText(), true, numbered);
@@ -456,26 +501,13 @@ class SqliteEngine final : public DbEngine {
     qint64 shapedRuns() const override { return m_shapedRuns; }
 
   private:
-    // A batch of one shaped statement, inside the caller's transaction, whose prepared form
-    // this connection already holds, runs without a savepoint of its own: SQLite undoes a
-    // failed statement whole, and a savepoint for each of a note's 500 lines would copy every
-    // page they touch into the engine's sub-journal again. False when the batch is not such.
-    bool runAlone(const Batch& batch) {
-        if (batch.parts().size() != 1 || !batch.parts()[0].isShaped ||
-            sqlite3_get_autocommit(m_db) != 0)
-            return false;
-        tsql::Statement st;
-        if (!tsql::shapedStatement(batch.parts()[0].shaped, 1, st) ||
-            st.kind != tsql::Statement::Kind::Sql || !st.shaped || !m_prepared.contains(st.sql))
-            return false;
-        ++m_shapedRuns;
-        try {
-            run(st, {}, nullptr, st.values);
-        } catch (...) {
-            undone();  // a fault the engine ended the transaction for takes its checks with it
-            throw;
-        }
-        return true;
+    // One shaped statement inside the caller's transaction, whose prepared form this connection
+    // already holds, needs no savepoint of its own: SQLite undoes a failed statement whole, and a
+    // savepoint for each of a note's 500 lines would copy every page they touch into the
+    // engine's sub-journal again.
+    bool mayRunAlone(const tsql::Statement& st) const {
+        return sqlite3_get_autocommit(m_db) == 0 && st.kind == tsql::Statement::Kind::Sql &&
+               st.shaped && m_prepared.contains(st.sql);
     }
 
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
@@ -775,15 +807,7 @@ class SqliteEngine final : public DbEngine {
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
             }
         }
-        // The texts as UTF-8, held here until the statement has run: SQLite reads them where
-        // they are instead of copying each one. Plain ASCII texts share one buffer, sized
-        // before the first is written so that none of them moves.
-        std::vector<QByteArray> texts;
-        std::string ascii;
-        size_t asciiSize = 0;
-        for (const DbValue& v : values)
-            if (v.kind == DbValue::Kind::Text) asciiSize += size_t(v.text.size()) + 1;
-        ascii.reserve(asciiSize);
+        BoundTexts texts(values);
         struct Reset {
             sqlite3_stmt* s;
             ~Reset() {
@@ -792,19 +816,8 @@ class SqliteEngine final : public DbEngine {
             }
         } reset{stmt};
         const int count = sqlite3_bind_parameter_count(stmt);
-        texts.reserve(size_t(qMin<qsizetype>(qsizetype(values.size()), count)));
-        for (size_t k = 0; k < values.size() && int(k) < count; ++k) {
-            const DbValue& v = values[k];
-            if (v.kind == DbValue::Kind::Text && isAscii(v.text)) {
-                const size_t at = ascii.size();
-                for (const QChar c : v.text) ascii.push_back(char(c.unicode()));
-                if (sqlite3_bind_text(stmt, int(k) + 1, ascii.data() + at, int(ascii.size() - at),
-                                      SQLITE_STATIC) != SQLITE_OK)
-                    fail(st);
-                continue;
-            }
-            if (bindValue(stmt, int(k) + 1, v, &texts) != SQLITE_OK) fail(st);
-        }
+        for (size_t k = 0; k < values.size() && int(k) < count; ++k)
+            if (bindValue(stmt, int(k) + 1, values[k], &texts) != SQLITE_OK) fail(st);
         const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
         stepAll(stmt, st, out, true);
         ran(stmt, p->plan.checked, wasAutocommit);

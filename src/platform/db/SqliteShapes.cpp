@@ -1,5 +1,7 @@
 #include "platform/db/SqliteShapes.h"
 
+#include "platform/db/TSqlDialect.h"
+
 namespace db::sqlite {
 namespace {
 
@@ -18,22 +20,6 @@ bool keepsLiterals(QStringView firstWord) {
           "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
         if (same(firstWord, w)) return true;
     return false;
-}
-
-// A number literal's value as SQLite reads it: an integer while it fits, else a real.
-bool numberValue(QStringView text, DbValue* v) {
-    bool ok = false;
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
-        const qint64 i = text.toLongLong(&ok);
-        if (ok) {
-            *v = DbValue::fromInt(i);
-            return true;
-        }
-    }
-    const double d = text.toDouble(&ok);
-    if (!ok) return false;
-    *v = DbValue::fromReal(d);
-    return true;
 }
 
 }  // namespace
@@ -112,8 +98,9 @@ Shape shapeOf(const QString& statement) {
             if (glued) {
                 while (i < n && isWordChar(p[i])) ++i;
             } else if (positionsAt < 0) {
-                DbValue v;
-                if (numberValue(QStringView(p + from, i - from), &v)) literal(from, i, v);
+                bool number = false;
+                const DbValue v = tsql::numberValue(QStringView(p + from, i - from), &number);
+                if (number) literal(from, i, v);
             }
             prevWord = {};
             first = false;

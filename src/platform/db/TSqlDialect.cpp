@@ -598,13 +598,18 @@ QString shortLabel(QStringView statement) {
     return label;
 }
 
-DbValue numberValue(QStringView text) {
-    bool ok = false;
+DbValue numberValue(QStringView text, bool* ok) {
+    bool read = false;
     if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
-        const qint64 i = text.toLongLong(&ok);
-        if (ok) return DbValue::fromInt(i);
+        const qint64 i = text.toLongLong(&read);
+        if (read) {
+            if (ok) *ok = true;
+            return DbValue::fromInt(i);
+        }
     }
-    return DbValue::fromReal(text.toDouble());
+    const double d = text.toDouble(&read);
+    if (ok) *ok = read;
+    return DbValue::fromReal(d);
 }
 
 std::vector<SqlToken> tokenize(const QString& text) {
@@ -849,10 +854,6 @@ bool sameValues(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
         if (!sameValue(a[i], b[i])) return false;
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // A shaped statement's short label, from its shape when the label ends before the first value
 // (as a copy's insert does, at its column list), else from the statement's start.

@@ -79,8 +79,8 @@ struct SqlToken {
 std::vector<SqlToken> tokenize(const QString& text);
 
 // A number literal's value as the reader takes it (and SQLite reads it): an integer while it
-// fits, else a real.
-DbValue numberValue(QStringView text);
+// fits, else a real. *ok, when given, says whether the text read as a number at all.
+DbValue numberValue(QStringView text, bool* ok = nullptr);
 
 // A statement as text: its SQLite form, "" for a no-op, or "IF {cond} THEN {a} ELSE {b}".
 QString toText(const Statement& s);
