@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/AppControl.h"
 #include "app/ZULK000.h"
 #include "data/DataUMod.h"
 #include "data/LogOutput.h"
@@ -61,6 +62,16 @@ void TfrmZULK000::MainTimerTimer() {
     else
         LogOutput::busyTick();
     sg_FlushLog();  // the tick's lines are out before the pause
+    if (SysControl::sc_MustStop()) {
+        // As at start-up: the message was shown, the server processes nothing more, and a
+        // service manager sees the fault in the exit status.
+        AppControl::SetExitCode(1);
+        StatsTimer->stop();
+        btnStart->setEnabled(false);
+        btnClose->show();
+        if (AppControl::Unattended() || m_closePending) close();
+        return;
+    }
     // A backlog is worked off without pauses; the run interval is the pause of an idle server.
     MainTimer->setInterval(SysControl::sc_TakeBacklog() ? 0 : intervalMs(sRunInterval0));
     if (m_closePending) {

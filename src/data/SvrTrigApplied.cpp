@@ -40,8 +40,9 @@ QString column(const char* name, int width, bool embedded) {
         .arg(embedded ? QStringLiteral(" COLLATE SQLSERVER") : QString());
 }
 
-const QString kColumns =
-    QStringLiteral("RecID, TxTp, CreateDate, CreateTime, RowKey, Status, ReturnMsg, WrittenBack");
+const QString kColumns = QStringLiteral(
+    "RecID, TxTp, CreateDate, CreateTime, RowKey, Status, ReturnMsg, WrittenBack, AppliedDate, "
+    "AppliedTime");
 
 Applied fromRow(const db::DbQuery& q) {
     Applied a;
@@ -53,6 +54,8 @@ Applied fromRow(const db::DbQuery& q) {
     a.status = q.fieldByName(QStringLiteral("Status")).asString();
     a.message = q.fieldByName(QStringLiteral("ReturnMsg")).asString();
     a.writtenBack = q.fieldByName(QStringLiteral("WrittenBack")).asString();
+    a.appliedDate = q.fieldByName(QStringLiteral("AppliedDate")).asString();
+    a.appliedTime = q.fieldByName(QStringLiteral("AppliedTime")).asString();
     return a;
 }
 
@@ -237,27 +240,66 @@ Applied sta_Row(const QString& status, const QString& message) {
 QHash<qint64, Applied> sta_QueueRows(db::DbConnection& headOffice, const QList<qint64>& recIDs) {
     QHash<qint64, Applied> found;
     if (recIDs.isEmpty()) return found;
-    QStringList columns{QStringLiteral("RecID"), QStringLiteral("TxTp"),
-                        QStringLiteral("CreateDate"), QStringLiteral("CreateTime"),
-                        QStringLiteral("Status")};
+    QStringList columns{QStringLiteral("RecID"),       QStringLiteral("TxTp"),
+                        QStringLiteral("CreateDate"),  QStringLiteral("CreateTime"),
+                        QStringLiteral("Status"),      QStringLiteral("ReturnMsg"),
+                        QStringLiteral("ProcessDate"), QStringLiteral("ProcessTime")};
     for (const char* c : kRowKeyColumns) columns << QString::fromLatin1(c);
     db::DbQuery q(&headOffice, QStringLiteral("appliedrows"));
     openRead(q, QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
                     QStringLiteral(" FROM SvrTrig WITH (NOLOCK) WHERE RecID IN (") +
                     idList(recIDs) + u')');
     for (q.first(); !q.eof(); q.next()) {
-        Applied a;
-        a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
-        a.txTp = fieldText(q, "TxTp");
-        a.createDate = fieldText(q, "CreateDate");
-        a.createTime = fieldText(q, "CreateTime");
-        a.status = fieldText(q, "Status");
-        QStringList keys;
-        for (const char* c : kRowKeyColumns) keys << fieldText(q, c);
-        setKeys(a, keys);
+        const Applied a = sta_QueueRow(q);
         found.insert(a.recId, a);
     }
     return found;
+}
+
+Applied sta_QueueRow(const db::DbQuery& q) {
+    Applied a;
+    a.recId = q.fieldByName(QStringLiteral("RecID")).asInteger();
+    a.txTp = fieldText(q, "TxTp");
+    a.createDate = fieldText(q, "CreateDate");
+    a.createTime = fieldText(q, "CreateTime");
+    a.status = fieldText(q, "Status");
+    a.message = fieldText(q, "ReturnMsg");
+    a.processDate = fieldText(q, "ProcessDate");
+    a.processTime = fieldText(q, "ProcessTime");
+    QStringList keys;
+    for (const char* c : kRowKeyColumns) keys << fieldText(q, c);
+    setKeys(a, keys);
+    return a;
+}
+
+namespace {
+
+// The first n digits of a text; empty when it has fewer.
+QString leadingDigits(const QString& text, int n) {
+    QString out;
+    for (const QChar c : text) {
+        if (out.size() == n) break;
+        if (c >= u'0' && c <= u'9') out += c;
+    }
+    return out.size() == n ? out : QString();
+}
+
+// A date and time as their digits, "yyyyMMddHHmmss", whatever the engine's spelling of the date
+// ("2026/12/15", "2026-12-15 00:00:00.000"); empty when either is not there.
+QString moment(const QString& date, const QString& time) {
+    const QString d = leadingDigits(date, 8), t = leadingDigits(time, 6);
+    return d.isEmpty() || t.isEmpty() ? QString() : d + t;
+}
+
+}  // namespace
+
+bool sta_OutcomeHeld(const Applied& recorded, const Applied& row) {
+    if (row.status == recorded.status) return true;
+    if (recorded.status == QLatin1String("9") || row.message != recorded.message) return false;
+    // The write-back of this record's outcome, not of an earlier run's with the same message.
+    const QString written = moment(row.processDate, row.processTime);
+    const QString applied = moment(recorded.appliedDate, recorded.appliedTime);
+    return !written.isEmpty() && !applied.isEmpty() && written >= applied;
 }
 
 namespace {

@@ -8,7 +8,8 @@
 
 namespace db {
 class DbConnection;
-}
+class DbQuery;
+}  // namespace db
 
 // The branch's record of the head-office trigger rows it applied. A row whose outcome could not
 // be written back after its branch change committed is read from the queue again; the record,
@@ -34,11 +35,15 @@ inline constexpr int kEarlierKeyColumns = 11;
 // One applied trigger row: head office's keys of it and the outcome written back. rowKey is a
 // hash of the row's key columns (empty in a record of the earlier layout); earlierKey, of a row
 // read from the queue, the hash its record had before Description1 was a key. writtenBack is
-// "Y" once head office holds the outcome.
+// "Y" once head office holds the outcome. A record has the branch's date and time of its
+// writing (appliedDate, appliedTime); a head-office row, the status and message it holds and
+// the date and time of its last write-back (processDate, processTime), which a reset to "0"
+// leaves as they were.
 struct Applied {
     qint64 recId = 0;
     QString txTp, createDate, createTime, rowKey, earlierKey;
     QString status, message, writtenBack;
+    QString appliedDate, appliedTime, processDate, processTime;
 };
 
 // The hash of a row's key columns, in the order of kRowKeyColumns.
@@ -73,6 +78,14 @@ Applied sta_Row(const QString& status, const QString& message);
 // Head office's rows of these RecIDs, as the record would keep them, each with the status it
 // holds. Throws EDatabaseError.
 QHash<qint64, Applied> sta_QueueRows(db::DbConnection& headOffice, const QList<qint64>& recIDs);
+// The head-office row at the query's cursor (a read of SvrTrig's columns, the queue's own).
+Applied sta_QueueRow(const db::DbQuery& row);
+
+// Head office holds the recorded outcome of the row (the same row, as head office has it now):
+// its status is the recorded one, or the recorded failure was written back and the row set
+// waiting again since (the recorded message, written at or after the record's time). A record
+// whose outcome head office never took is not held: that outcome is still to be written back.
+bool sta_OutcomeHeld(const Applied& recorded, const Applied& row);
 
 // The statement that records the row; `replace` removes a record of the RecID first when it
 // names another head-office row, or holds a failure of the row that head office took (the row

@@ -37,6 +37,32 @@ void report(const QString& m) {
     sg_CollectError(m);
 }
 
+// Rows waiting again whose recorded failure head office took, the record left unmarked (a kill
+// before the mark, a mark that failed): an operator's retry all the same. Their records are
+// marked first, so that the rows run afresh and their new outcomes replace the records. False:
+// the marks could not be written, and no row may be handled (logged and collected).
+bool markTaken(db::DbConnection& branch, const QList<Applied>& waiting) {
+    QList<qint64> taken;
+    for (const Applied& row : waiting) {
+        const auto it = g_found.constFind(row.recId);
+        if (it != g_found.constEnd() && it->writtenBack != QLatin1String("Y") &&
+            it->status != QLatin1String("9") && SvrTrigApplied::sta_SameRow(*it, row) &&
+            SvrTrigApplied::sta_OutcomeHeld(*it, row))
+            taken << row.recId;
+    }
+    if (taken.isEmpty()) return true;
+    try {
+        branch.execute(db::Batch(SvrTrigApplied::sta_MarkShaped(taken)));
+    } catch (const db::EDatabaseError& e) {
+        report(QStringLiteral("The records of ") + QString::number(taken.size()) +
+               QStringLiteral(" failed trigger rows set waiting again could not be marked : ") +
+               e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
+        return false;
+    }
+    for (const qint64 id : taken) g_found[id].writtenBack = QStringLiteral("Y");
+    return true;
+}
+
 }  // namespace
 
 bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
@@ -46,10 +72,12 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
     g_dateGroup = 0;
     const int total = rows.recordCount();
     if (total == 0) return true;
+    QList<Applied> waiting;  // the rows as head office has them
     QList<qint64> ids;
     for (int i = 0; i < total; ++i) {
         rows.moveTo(i);
-        ids << rows.fieldByName(QStringLiteral("RecID")).asInteger();
+        waiting << SvrTrigApplied::sta_QueueRow(rows);
+        ids << waiting.last().recId;
     }
     rows.moveTo(0);
     try {
@@ -66,7 +94,7 @@ bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch) {
                e.message() + QStringLiteral("\r\nThe rows wait for the next tick"));
         return false;
     }
-    return true;
+    return markTaken(branch, waiting);
 }
 
 bool ar_Refresh(db::DbConnection& branch, qint64 recId) {
@@ -169,7 +197,8 @@ void markFromHeadOffice(db::DbConnection& branch, db::DbConnection& headOffice) 
     QList<qint64> marked;
     for (const Applied& a : unmarked) {
         const auto it = held.constFind(a.recId);
-        if (it == held.constEnd() || !SvrTrigApplied::sta_SameRow(a, *it) || it->status == a.status)
+        if (it == held.constEnd() || !SvrTrigApplied::sta_SameRow(a, *it) ||
+            SvrTrigApplied::sta_OutcomeHeld(a, *it))
             marked << a.recId;
     }
     if (!marked.isEmpty()) branch.execute(db::Batch(SvrTrigApplied::sta_MarkShaped(marked)));

@@ -12,9 +12,10 @@ class DbQuery;
 // in the branch transaction of its change, and marked once head office holds the outcome.
 namespace AppliedRows {
 
-// Makes sure the branch has the record and reads the records of the rows read from the queue.
-// False: the record cannot be read, so no row may be handled (the reason is logged and
-// collected; the rows wait for a later tick).
+// Makes sure the branch has the record and reads the records of the rows read from the queue;
+// a record of a failure that head office took, left unmarked, is marked. False: the record
+// cannot be read or marked, so no row may be handled (the reason is logged and collected; the
+// rows wait for a later tick).
 bool ar_BeginQueue(db::DbQuery& rows, db::DbConnection& branch);
 
 // Reads the record of one RecID again now, inside the row's transaction when one is open: a
@@ -25,9 +26,10 @@ bool ar_Refresh(db::DbConnection& branch, qint64 recId);
 // What the record says of the row in hand (TriggerRow). Applied: it was applied before and its
 // outcome was lost on the way to head office (a "9" always counts so): *status and *message are
 // the recorded outcome, to be written back instead of running the row. Retry: it failed before,
-// head office took the failure, and the row waits again: an operator's retry, which runs afresh
-// and whose outcome replaces the record. New: no record names the row. A row of a group takes
-// the branch server's date the group's first record read, so the clock is read once a group.
+// head office took the failure (its record marked so, or, at the queue read, head office's row
+// showing that failure written back), and the row waits again: an operator's retry, which runs
+// afresh and whose outcome replaces the record. New: no record names the row. A row of a group
+// takes the branch server's date the group's first record read, so the clock is read once a group.
 enum class Seen { New, Applied, Retry };
 Seen ar_Seen(QString* status, QString* message);
 
@@ -41,8 +43,9 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
 
 // Head office holds the outcome of this RecID now: its record may be marked.
 void ar_OutcomeWritten(qint64 recId);
-// Marks the records of the rows whose outcomes head office took since the queue read, in one
-// statement. Not marked (a failure, logged), a record stays past its retention: the safe side.
+// Marks the records of the rows whose outcomes head office took since the last mark, in one
+// statement outside any group (after each group's write-back). Not marked (a failure, logged),
+// a record stays past its retention (the safe side) and is marked from head office's state.
 void ar_MarkWritten(db::DbConnection& branch);
 
 // The rows the record was read for are done with.

@@ -130,6 +130,9 @@ bool GroupLoop::handleNext(int i) {
     if ((int(m_group.size()) >= m_limit || m_since.elapsed() >= m_millis || m_branch.groupLost()) &&
         !flush())
         return false;
+    // The outcomes head office took since the last mark: marked now, outside any group, so that
+    // a kill leaves few records unmarked.
+    if (!m_branch.inGroup()) AppliedRows::ar_MarkWritten(m_branch);
     if (!sc_EndOfTickRequested()) return true;
     if (!flush()) return false;
     const int n = i + 1;
@@ -419,7 +422,7 @@ void sc_ProcessTriggers() {
     const int total = rows.recordCount();
     if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
     GroupLoop(rows, branch, total, g_limits).run();
-    // Head office holds these rows' outcomes: the retention may remove their records.
+    // Head office holds the last rows' outcomes: the retention may remove their records.
     AppliedRows::ar_MarkWritten(branch);
     AppliedRows::ar_EndQueue();
 }

@@ -12,6 +12,7 @@
 #include "data/SysVozParams.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 #include "platform/host/Clock.h"
 #include "triggers/AppliedRows.h"
 #include "triggers/SysControl.h"
@@ -30,6 +31,8 @@ std::unique_ptr<db::DbConnection> g_lock;  // holds the branch lock while the se
 // The lock was lost and is not yet taken again: every tick asks for it, also when the branch
 // cannot be reached and the connect throws.
 bool g_lockLost = false;
+// The branch file was found with a second name while the server ran: it must stop.
+bool g_mustStop = false;
 
 // A key as the data compares it, trailing blanks and case aside: "002" and "002 " are one
 // branch, so one lock (a server's lock names compare exactly).
@@ -75,7 +78,13 @@ void keepBranchLock() {
     g_lock.reset();
     g_lockLost = true;
     QString message;
-    if (takeLock(&message) == BranchLock::Taken) return;
+    try {
+        if (takeLock(&message) == BranchLock::Taken) return;
+    } catch (const db::ESecondName&) {
+        // As at start-up: the tick processes nothing, and the server stops.
+        g_mustStop = true;
+        throw;
+    }
     throw db::EDatabaseError(message);
 }
 }  // namespace
@@ -91,8 +100,11 @@ void sc_ReleaseBranchLock() {
     g_lockLost = false;
 }
 
+bool sc_MustStop() { return g_mustStop; }
+
 void sc_ResetTicks() {
     sc_ReleaseBranchLock();
+    g_mustStop = false;
     AppliedRows::ar_ForgetUpkeep();
     g_kept = false;
     g_endOfTick = false;

@@ -31,6 +31,10 @@ enum class BranchLock { Taken, Served };
 BranchLock sc_TakeBranchLock(QString* message);
 // Lets the lock go (tests; the program's end lets it go by itself).
 void sc_ReleaseBranchLock();
+// A tick found a second name of the branch file (a hard link made while the server runs): it
+// ended with the message before it processed anything, and the server must stop, as a server
+// that finds it at start-up does (exit status 1).
+bool sc_MustStop();
 // What one session's ticks keep between them goes: the lock, the connections kept, a request to
 // end the tick, the interval already logged (tests start a session for each site).
 void sc_ResetTicks();

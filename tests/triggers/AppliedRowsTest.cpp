@@ -170,6 +170,87 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundCase{"SameRowEarlierKey", "STKIBA", true, Keys::Earlier, true}),
     [](const ::testing::TestParamInfo<FoundCase>& i) { return std::string(i.param.name); });
 
+namespace {
+
+// A record of the row's failure (or of its "9"), and head office's row waiting again with the
+// message and the write-back's date and time that its last outcome left.
+struct WaitingAgainCase {
+    const char* name;
+    const char* status;       // the record's outcome
+    const char* writtenBack;  // the record's mark
+    const char* hqMessage;    // head office's ReturnMsg, ProcessDate and ProcessTime
+    const char* hqDate;       // (null: no write-back ever reached it)
+    const char* hqTime;
+    bool runsAfresh;  // else its recorded outcome is written back
+};
+void PrintTo(const WaitingAgainCase& c, std::ostream* os) { *os << c.name; }
+class AppliedWaitingAgain : public Applied,
+                            public ::testing::WithParamInterface<WaitingAgainCase> {};
+
+}  // namespace
+
+// A failure head office took is an operator's retry when the row waits again, whether its
+// record was marked or head office's row shows that failure written back (a server killed
+// before the mark): the row runs afresh and its new outcome replaces the record. A failure whose
+// write-back never reached head office (no write-back since the record was made, or another
+// outcome written in its place) is written back as recorded; a "9" always is.
+TEST_P(AppliedWaitingAgain, ARowRunsAfreshOnlyWhenHeadOfficeTookItsFailure) {
+    const WaitingAgainCase& c = GetParam();
+    const QString recorded = c.status == QLatin1String("9") ? "Transaction Successful"
+                                                            : "Transfer 7 not found at head office";
+    QMap<QString, QString> fields = {{"DocNo", "7"}, {"CreateTime", "09:15:00"}};
+    if (c.hqDate)
+        fields.insert({{"ReturnMsg", QString::fromLatin1(c.hqMessage)},
+                       {"ProcessDate", QString::fromLatin1(c.hqDate)},
+                       {"ProcessTime", QString::fromLatin1(c.hqTime)},
+                       {"ProcessUser", "SYSTEM"}});
+    const qint64 id = site.addTrigger("STKIBA", fields);
+    const QString created = site.scalar(
+        Role::HQ, QStringLiteral("SELECT CreateDate FROM SvrTrig WHERE RecID = %1").arg(id));
+    site.exec(Role::Branch,
+              QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
+                             "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey, WrittenBack) "
+                             "VALUES (%1, 'STKIBA', '%2', '09:15:00', '%3', '%4', '2026/12/15', "
+                             "'10:20:00', '%5', '%6')")
+                  .arg(id)
+                  .arg(created, QString::fromLatin1(c.status), recorded, rowKey(id),
+                       QString::fromLatin1(c.writtenBack)));
+    site.runQueue();
+    EXPECT_EQ(log().contains("[STKIBA] - failed before and set waiting again : it runs afresh"),
+              c.runsAfresh)
+        << log().toStdString();
+    if (c.runsAfresh) {
+        EXPECT_EQ(site.triggerStatus(id), "9");
+        EXPECT_EQ(inTransit(), "5");
+        EXPECT_EQ(record(id, "Status || '|' || ReturnMsg || '|' || WrittenBack"),
+                  "9|Transaction Successful|Y");
+    } else {
+        EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id),
+                  QString::fromLatin1(c.status) + u'|' + recorded);
+        EXPECT_EQ(inTransit(), "10");
+        EXPECT_EQ(record(id), QString::fromLatin1(c.status) + u'|' + recorded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppliedWaitingAgain,
+    ::testing::Values(
+        WaitingAgainCase{"MarkedAsWrittenBack", "2", "Y", "Transfer 7 not found at head office",
+                         "2026/12/15", "10:20:00", true},
+        WaitingAgainCase{"UnmarkedHeadOfficeTookIt", "2", "", "Transfer 7 not found at head office",
+                         "2026/12/15", "10:20:00", true},
+        WaitingAgainCase{"UnmarkedPostingRefusalTakenNextDay", "5", "",
+                         "Transfer 7 not found at head office", "2026/12/16", "08:00:00", true},
+        WaitingAgainCase{"UnmarkedWriteBackLost", "2", "", nullptr, nullptr, nullptr, false},
+        WaitingAgainCase{"UnmarkedHeadOfficeHoldsAnEarlierRunsFailure", "2", "",
+                         "Transfer 7 not found at head office", "2026/12/15", "10:19:59", false},
+        WaitingAgainCase{"UnmarkedHeadOfficeHoldsAnotherOutcome", "2", "",
+                         "ERROR - Outcome could not be written : locked by audit", "2026/12/15",
+                         "10:20:00", false},
+        WaitingAgainCase{"UnmarkedDoneRowSetWaitingAgain", "9", "", "Transaction Successful",
+                         "2026/12/15", "10:20:00", false}),
+    [](const ::testing::TestParamInfo<WaitingAgainCase>& i) { return std::string(i.param.name); });
+
 // The branches keep records with these hashes: a row's key hash is the SHA-1 of each key's
 // length in UTF-8 bytes, a colon and its bytes, and must stay so.
 TEST(AppliedRowKey, IsTheHashOfEachKeysLengthAndBytes) {

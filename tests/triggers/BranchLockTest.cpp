@@ -1,22 +1,29 @@
-// One server per branch: the lock the branch database holds for the server while it runs, a
-// second server refused, and a lock lost on the way taken again before a tick processes anything.
+// One server per branch: the lock the branch database file holds for the server while it runs,
+// a second server refused whatever name of the file it comes by, a lock lost on the way taken
+// again before a tick processes anything, and a second name of the file made while the server
+// runs stopping it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <functional>
 
 #include "app/Handlers.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbLock.h"
-#include "platform/host/Host.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
@@ -40,7 +47,7 @@ class BranchLock : public ::testing::Test {
         site.data.CloseALLDatabases("N");
     }
     void TearDown() override {
-        SysControl::sc_ReleaseBranchLock();
+        SysControl::sc_ResetTicks();
         SysControl::sc_ResetHandlers();
         site.data.CloseALLDatabases("N");
     }
@@ -64,19 +71,34 @@ class BranchLock : public ::testing::Test {
         EXPECT_TRUE(c->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
         return c;
     }
-    QString lockFile() {
-        return QFileInfo(site.databasePath(Role::Branch)).canonicalFilePath() +
-               QStringLiteral(".lock");
-    }
-    QString lockFileText() {
-        QFile f(lockFile());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("?");
-    }
-    QString servedElsewhere() {
+    QString branchFile() { return site.databasePath(Role::Branch); }
+    // The lock as a server that reached the file at `path` names it, with its holder.
+    static QString lockWhere(const QString& path, qint64 holder) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
         return QStringLiteral(
-                   "Branch 01/002 is already served by another server (lock file %1) "
-                   ": this server does not process it")
-            .arg(lockFile());
+                   "lock on the database file %1 (device %2:%3, inode %4), held by process %5")
+            .arg(path)
+            .arg(::major(st.st_dev))
+            .arg(::minor(st.st_dev))
+            .arg(quint64(st.st_ino))
+            .arg(holder);
+    }
+    static QString servedElsewhere(const QString& where) {
+        return QStringLiteral(
+                   "Branch 01/002 is already served by another server (%1) : this server does "
+                   "not process it")
+            .arg(where);
+    }
+    // The branch file restored from a copy while the server runs: another file at its path.
+    void restoreFromACopy() {
+        const QString file = branchFile(), copy = branchFile() + QStringLiteral(".copy");
+        site.query(Role::Branch, "PRAGMA wal_checkpoint(TRUNCATE)");
+        site.conn(Role::Branch).disconnect();
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0);
+        site.conn(Role::Branch).connect();
     }
     TestSite site;
 };
@@ -87,11 +109,35 @@ TEST_F(BranchLock, ASecondServerForTheBranchIsRefusedAndNamesTheLock) {
     const auto other = otherServer();
     QString message;
     EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
-    EXPECT_EQ(message, servedElsewhere());
+    EXPECT_EQ(message, servedElsewhere(lockWhere(branchFile(), ::getpid())));
     // Once the other server has gone, the branch is this one's.
     other->disconnect();
     EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
-    EXPECT_TRUE(testsupport::logged(QStringLiteral("Branch lock held : lock file ") + lockFile()));
+    EXPECT_TRUE(testsupport::logged(QStringLiteral("Branch lock held : ") +
+                                    lockWhere(branchFile(), ::getpid())));
+}
+
+// Another process holds the branch file's lock: the refusal names that process, and once it
+// has gone the branch is this server's.
+TEST_F(BranchLock, TheRefusalNamesTheProcessThatHoldsTheBranch) {
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty()) GTEST_SKIP() << "flock is not installed";
+    QProcess holder;
+    holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("--exclusive"), branchFile(),
+                         QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    QString message;
+    QElapsedTimer waited;
+    waited.start();
+    while (SysControl::sc_TakeBranchLock(&message) == SysControl::BranchLock::Taken &&
+           waited.elapsed() < 10000) {
+        SysControl::sc_ReleaseBranchLock();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(message, servedElsewhere(lockWhere(branchFile(), holder.processId())));
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
 }
 
 namespace {
@@ -106,8 +152,9 @@ class BranchLockLost : public BranchLock, public ::testing::WithParamInterface<L
 
 }  // namespace
 
-// The lock file removed under the running server: the next tick takes the lock again before it
-// reads the queue, or, when another server holds it now, processes nothing.
+// The branch file restored from a copy under the running server: the lock held is the old
+// file's. The next tick takes the lock of the file at the branch's path before it reads the
+// queue, or, when another server holds that one now, processes nothing.
 TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
     const LostCase& c = GetParam();
     QString message;
@@ -118,7 +165,7 @@ TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
         return true;
     });
     const qint64 id = site.addTrigger("STKMS", {{"StockCode", "A"}});
-    ASSERT_TRUE(QFile::remove(lockFile()));
+    restoreFromACopy();
     std::unique_ptr<db::DbConnection> other;
     if (c.takenByAnother) other = otherServer();
     if (c.takenByAnother) {
@@ -148,7 +195,6 @@ TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
     EXPECT_TRUE(testsupport::logged("The branch lock was lost : taking it again"));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(site.triggerStatus(id), "9");
-    EXPECT_TRUE(QFile::exists(lockFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLost,
@@ -159,92 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLost,
                              return std::string(i.param.name);
                          });
 
-// The lock file tells the operator which server holds the branch; a server refused writes
-// nothing into it, and the holder empties it when it lets the branch go.
-TEST_F(BranchLock, TheLockFileNamesItsHolderWhileItHoldsTheBranch) {
-    auto other = otherServer();
-    const QString line = QStringLiteral(
-                             "VORELAN Branch Server 01/002 : held by host %1, process %2, since "
-                             "2026/12/15 10:30:00\n")
-                             .arg(host::machineName())
-                             .arg(qint64(::getpid()));
-    EXPECT_EQ(lockFileText(), line);
-    site.setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 31, 0)));
-    QString message;
-    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
-    EXPECT_EQ(lockFileText(), line);
-    other->disconnect();
-    EXPECT_EQ(lockFileText(), QString());
-}
-
 namespace {
 
-// The process's file rights as another user's while it lives (root's own pass every check).
-class AsUser {
-  public:
-    explicit AsUser(uid_t uid) : m_switched(::geteuid() == 0 && ::seteuid(uid) == 0) {}
-    ~AsUser() {
-        if (m_switched) {
-            EXPECT_EQ(::seteuid(0), 0);
-        }
-    }
-    AsUser(const AsUser&) = delete;
-    AsUser& operator=(const AsUser&) = delete;
-
-  private:
-    bool m_switched;
-};
-
-}  // namespace
-
-// A manual run as another user (root) left a lock file the service may read but not write: the
-// service holds the branch all the same, through a read-only descriptor, and a second server is
-// refused while it does. The file keeps what it said.
-TEST_F(BranchLock, ALockFileTheServerMayNotWriteStillHoldsTheBranch) {
-    const QString before = QStringLiteral("VORELAN Branch Server 01/002 : a run as root\n");
-    {
-        QFile f(lockFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(before.toUtf8());
-    }
-    const QByteArray native = QFile::encodeName(lockFile());
-    ASSERT_EQ(::chmod(native.constData(), 0444), 0);
-    // Run as root, the service is "nobody", who must pass the site's folders to reach the file.
-    const uid_t serviceUser = ::geteuid() == 0 ? 65534 : ::geteuid();
-    if (::geteuid() == 0) {
-        const QString top = QFileInfo(site.folder()).canonicalFilePath();
-        for (QString f = QFileInfo(lockFile()).absolutePath(); f.startsWith(top);
-             f = QFileInfo(f).absolutePath())
-            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0711), 0);
-    }
-    std::unique_ptr<db::FileLock> service;
-    bool elsewhere = false;
-    QString why;
-    {
-        const AsUser as(serviceUser);
-        // The service really cannot open the file for writing.
-        const int w = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-        const int openError = errno;
-        if (w >= 0) ::close(w);
-        ASSERT_LT(w, 0) << "the file is writable for the service: nothing to test";
-        ASSERT_EQ(openError, EACCES);
-        service = db::FileLock::take(site.databasePath(Role::Branch),
-                                     QStringLiteral("VORELAN Branch Server 01/002 : service"),
-                                     &elsewhere, &why);
-    }
-    ASSERT_TRUE(service) << why.toStdString();
-    EXPECT_FALSE(elsewhere);
-    QString message;
-    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
-    EXPECT_EQ(message, servedElsewhere());
-    service.reset();
-    EXPECT_EQ(lockFileText(), before);
-    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
-}
-
-namespace {
-
-enum class Link { FileSymlink, FolderSymlink, HardLink };
+enum class Link { None, FileSymlink, FolderSymlink, HardLink };
 struct NameCase {
     const char* name;
     Link link;
@@ -256,17 +219,21 @@ class BranchLockOtherName : public BranchLock, public ::testing::WithParamInterf
 
 }  // namespace
 
-// A second configuration that reaches the branch file by another name meets the same lock; a
-// file with a second name of its own (a hard link) is opened by neither, since each name would
-// keep its own log. The branch file stays whole.
+// A second configuration that reaches the branch file by the same or another name meets the
+// same lock; a file with a second name of its own (a hard link) is opened by neither, since each
+// name would keep its own log. The branch file stays whole. (Bind mounts and other processes:
+// tests/app/SecondServerTest.cpp.)
 TEST_P(BranchLockOtherName, ASecondServerThroughAnotherNameIsRefused) {
     const NameCase& c = GetParam();
     const QString folder = site.configFolder();
     const QString file = site.databasePath(Role::Branch);
-    const QString otherName =
-        folder + u'/' + QLatin1String(c.server) + u'/' + QLatin1String(c.database) + ".db";
+    // The name as the engine makes it of the configuration's folder and database.
+    const QString otherName = QDir::cleanPath(folder + u'/' + QLatin1String(c.server) + u'/' +
+                                              QLatin1String(c.database) + ".db");
     const QByteArray target = QFile::encodeName(file);
     switch (c.link) {
+        case Link::None:
+            break;
         case Link::FileSymlink:
             ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(otherName).constData()), 0);
             break;
@@ -300,13 +267,13 @@ TEST_P(BranchLockOtherName, ASecondServerThroughAnotherNameIsRefused) {
         EXPECT_FALSE(QFile::exists(otherName + "-shm"));
         ASSERT_TRUE(QFile::remove(otherName));
     } else {
-        // The server of the site's own configuration holds the branch; the one through the link
-        // is refused and names the one lock file.
+        // The server of the site's own configuration holds the branch; the one through the
+        // other name is refused and names the file as it reached it, and the holder.
         ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
         other->connect();
         QString where;
         EXPECT_FALSE(other->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
-        EXPECT_EQ(where, QStringLiteral("lock file ") + lockFile());
+        EXPECT_EQ(where, lockWhere(otherName, ::getpid()));
         other->disconnect();
         SysControl::sc_ReleaseBranchLock();
     }
@@ -316,7 +283,88 @@ TEST_P(BranchLockOtherName, ASecondServerThroughAnotherNameIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BranchLockOtherName,
-    ::testing::Values(NameCase{"SymlinkedFile", Link::FileSymlink, "db", "VORBranchLink"},
+    ::testing::Values(NameCase{"SamePath", Link::None, "db", "VORBranch"},
+                      NameCase{"RelativePath", Link::None, "../VORero16/./db", "VORBranch"},
+                      NameCase{"SymlinkedFile", Link::FileSymlink, "db", "VORBranchLink"},
                       NameCase{"SymlinkedFolder", Link::FolderSymlink, "linked", "VORBranch"},
                       NameCase{"HardLinkedFile", Link::HardLink, "db", "VORBranchTwo"}),
     [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+struct LinkedCase {
+    const char* name;
+    bool whileARowRuns;  // made by the first row's handler, else between two ticks
+};
+void PrintTo(const LinkedCase& c, std::ostream* os) { *os << c.name; }
+class BranchLockLinked : public BranchLock, public ::testing::WithParamInterface<LinkedCase> {};
+
+}  // namespace
+
+// A hard link of the branch file made while the server runs is found before the next tick
+// processes anything: that tick ends with the message and the server must stop, as at start-up.
+// The tick in hand when it was made finishes: its rows keep their changes and outcomes.
+TEST_P(BranchLockLinked, ASecondNameMadeWhileRunningStopsTheServerAndLosesNothing) {
+    const LinkedCase& c = GetParam();
+    QString message;
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    const QString twin = branchFile() + QStringLiteral(".twin");
+    const auto makeLink = [&] {
+        ASSERT_EQ(::link(QFile::encodeName(branchFile()).constData(),
+                         QFile::encodeName(twin).constData()),
+                  0);
+    };
+    QStringList handled;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        if (c.whileARowRuns && handled.isEmpty()) makeLink();
+        handled << sTrigStockCode;
+        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                                 "ParamValue) VALUES ('01', '002', 'TST', '%1', 'x')")
+                      .arg(sTrigStockCode),
+                  QStringLiteral("NEW"));
+        return sg_ExecSQL(1);
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
+    if (!c.whileARowRuns) {
+        makeLink();
+    } else {
+        SysControl::sc_MainTick();
+        EXPECT_EQ(handled, (QStringList{"A", "B"}));
+        EXPECT_FALSE(SysControl::sc_MustStop());
+    }
+    const qint64 late = site.addTrigger("STKMS", {{"StockCode", "C"}});
+    site.data.CloseALLDatabases("N");
+    try {
+        SysControl::sc_MainTick();
+        ADD_FAILURE() << "the tick went on";
+    } catch (const db::EDatabaseError& e) {
+        EXPECT_EQ(e.message(), db::ESecondName(branchFile(), 2).message());
+    }
+    EXPECT_TRUE(SysControl::sc_MustStop());
+    const QString done = c.whileARowRuns ? "9" : "0";
+    EXPECT_EQ(site.triggerStatus(a), done);
+    EXPECT_EQ(site.triggerStatus(b), done);
+    EXPECT_EQ(site.triggerStatus(late), "0");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), c.whileARowRuns ? 2 : 0);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), c.whileARowRuns ? 2 : 0);
+    EXPECT_EQ(handled.size(), c.whileARowRuns ? 2 : 0);
+
+    // The link gone, the server started again works the rest, each row once.
+    ASSERT_TRUE(QFile::remove(twin));
+    site.data.CloseALLDatabases("N");
+    SysControl::sc_ResetTicks();
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    SysControl::sc_MainTick();
+    for (const qint64 id : {a, b, late}) EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 3);
+    EXPECT_EQ(handled.size(), 3);
+    EXPECT_EQ(site.scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLinked,
+                         ::testing::Values(LinkedCase{"BetweenTicks", false},
+                                           LinkedCase{"WhileARowRuns", true}),
+                         [](const ::testing::TestParamInfo<LinkedCase>& i) {
+                             return std::string(i.param.name);
+                         });

@@ -45,7 +45,8 @@ QString column(EngineSite& site, const char* name, qint64 id) {
 }  // namespace
 
 // The rows of a group share one branch commit, their records in it, and one head-office
-// write-back; one more branch commit marks the records once head office holds the outcomes.
+// write-back; one more branch commit after each group's write-back marks its records once head
+// office holds the outcomes.
 TEST_P(EngineQueue, TheRowsOfAGroupShareTheBranchCommitAndTheWriteBack) {
     struct Case {
         const char* name;
@@ -64,7 +65,7 @@ TEST_P(EngineQueue, TheRowsOfAGroupShareTheBranchCommitAndTheWriteBack) {
         EXPECT_EQ(site.count(Role::Branch, "STKMaster"), c.rows);
         EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "Status = '9' AND WrittenBack = 'Y'"),
                   c.rows);
-        EXPECT_EQ(sent.of("Vorelan", C::Commit), c.groups + 1);
+        EXPECT_EQ(sent.of("Vorelan", C::Commit), 2 * c.groups);
         EXPECT_EQ(sent.of("RemoteDB", C::Commit), c.groups);
         if (c.headOfficeCalls) {
             EXPECT_LE(sent.roundTrips.value("RemoteDB"), c.headOfficeCalls);

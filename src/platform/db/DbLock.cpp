@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace db {
 namespace {
@@ -18,68 +22,190 @@ QString quoted(const QString& name) {
     return QStringLiteral("N'") + QString(name).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
+QString systemError(int err, const QString& path) {
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(err)), path);
+}
+
+// The holds of the files this process has open, by identity.
+struct Holds {
+    std::mutex lock;
+    std::map<std::pair<quint64, quint64>, std::weak_ptr<FileHold>> byIdentity;
+};
+Holds& holds() {
+    static Holds h;
+    return h;
+}
+
 }  // namespace
 
-FileLock::FileLock(int fd, QString path, bool writable)
-    : m_fd(fd), m_path(std::move(path)), m_writable(writable) {}
+FileHold::FileHold(int fd, quint64 device, quint64 inode)
+    : m_fd(fd), m_device(device), m_inode(inode) {}
+
+FileHold::~FileHold() {
+    // The last connection of this process to the file has gone: no record lock of the engine is
+    // left to drop.
+    for (int fd : m_spare) ::close(fd);
+    ::close(m_fd);
+    Holds& h = holds();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    const auto it = h.byIdentity.find({m_device, m_inode});
+    if (it != h.byIdentity.end() && it->second.expired()) h.byIdentity.erase(it);
+}
+
+std::shared_ptr<FileHold> FileHold::of(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int err = errno;
+        throw EDatabaseError(systemError(err, path), {}, 0, Fault::Storage);
+    }
+    Holds& h = holds();
+    {
+        const std::lock_guard<std::mutex> guard(h.lock);
+        const auto it = h.byIdentity.find({quint64(st.st_dev), quint64(st.st_ino)});
+        if (it != h.byIdentity.end())
+            if (std::shared_ptr<FileHold> shared = it->second.lock()) return shared;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);  // no hold of the file: nothing of this process to drop
+        throw EDatabaseError(systemError(err, path), {}, 0, Fault::Storage);
+    }
+    const std::lock_guard<std::mutex> guard(h.lock);
+    std::weak_ptr<FileHold>& entry = h.byIdentity[{quint64(st.st_dev), quint64(st.st_ino)}];
+    if (std::shared_ptr<FileHold> shared = entry.lock()) {
+        // The name came to another file, or another connection came first, meanwhile: the
+        // descriptor is that hold's now, never closed before it.
+        shared->m_spare.push_back(fd);
+        return shared;
+    }
+    std::shared_ptr<FileHold> hold(new FileHold(fd, quint64(st.st_dev), quint64(st.st_ino)));
+    entry = hold;
+    return hold;
+}
+
+quint64 FileHold::links() const {
+    struct stat st {};
+    return ::fstat(m_fd, &st) == 0 ? quint64(st.st_nlink) : 0;
+}
+
+bool FileHold::isAt(const QString& path) const {
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0) return false;
+    return quint64(now.st_dev) == m_device && quint64(now.st_ino) == m_inode;
+}
+
+QString FileHold::identity() const {
+    return QStringLiteral("device %1:%2, inode %3")
+        .arg(::major(dev_t(m_device)))
+        .arg(::minor(dev_t(m_device)))
+        .arg(m_inode);
+}
+
+int FileHold::descriptor(const QString& path, QString* why) {
+    {
+        const std::lock_guard<std::mutex> guard(holds().lock);
+        if (!m_spare.empty()) {
+            const int fd = m_spare.back();
+            m_spare.pop_back();
+            return fd;
+        }
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = systemError(errno, path);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && quint64(st.st_dev) == m_device && quint64(st.st_ino) == m_inode)
+        return fd;
+    // The name came to another file since the connection opened it: the lock would not be on
+    // the connection's file. The descriptor goes where it cannot drop a lock of this process.
+    Holds& h = holds();
+    std::shared_ptr<FileHold> other;  // let go after the table is, as its last owner may be
+    {
+        const std::lock_guard<std::mutex> guard(h.lock);
+        const auto it = h.byIdentity.find({quint64(st.st_dev), quint64(st.st_ino)});
+        if (it != h.byIdentity.end()) other = it->second.lock();
+        if (other) {
+            other->m_spare.push_back(fd);
+        } else {
+            ::close(fd);
+        }
+    }
+    *why = QStringLiteral("the file was replaced: %1").arg(path);
+    return -1;
+}
+
+void FileHold::giveBack(int fd) {
+    const std::lock_guard<std::mutex> guard(holds().lock);
+    m_spare.push_back(fd);
+}
+
+FileLock::FileLock(std::shared_ptr<FileHold> hold, int fd) : m_hold(std::move(hold)), m_fd(fd) {}
 
 FileLock::~FileLock() {
-    if (m_fd < 0) return;
-    // Still held here: the line never blanks another holder's.
-    if (m_writable) {
-        [[maybe_unused]] const int cleared = ::ftruncate(m_fd, 0);
-    }
-    ::close(m_fd);  // the lock goes with the descriptor
+    ::flock(m_fd, LOCK_UN);
+    // Closed with the hold, after the last connection: a close now could drop the engine's own
+    // locks of another connection.
+    m_hold->giveBack(m_fd);
 }
 
-QString FileLock::lockPath(const QString& databasePath) {
-    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
-    return (canonical.isEmpty() ? databasePath : canonical) + QStringLiteral(".lock");
-}
-
-std::unique_ptr<FileLock> FileLock::take(const QString& databasePath, const QString& holder,
+std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, const QString& path,
                                          bool* elsewhere, QString* why) {
     *elsewhere = false;
-    const QString path = lockPath(databasePath);
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const int openError = errno;
-    const bool writable = fd >= 0;
-    // A lock file another user left (a manual run as root) is locked through a read-only
-    // descriptor: flock takes an exclusive lock on one, where fcntl's write lock would not.
-    if (fd < 0 && openError == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(openError)), path);
-        return nullptr;
-    }
+    const int fd = hold->descriptor(path, why);
+    if (fd < 0) return nullptr;
+    // A lock of the open file description: another open of the file, in this process or in
+    // another, is refused; the engine's record locks neither meet it nor drop it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd);
+        hold->giveBack(fd);
         if (err == EWOULDBLOCK) {
             *elsewhere = true;
             return nullptr;
         }
-        *why = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(err)), path);
+        *why = systemError(err, path);
         return nullptr;
     }
-    // Who holds it, for the operator who finds the file; only the holder writes it.
-    if (writable) {
-        const QByteArray text = (holder + u'\n').toUtf8();
-        if (::ftruncate(fd, 0) == 0) {
-            [[maybe_unused]] const ssize_t n =
-                ::pwrite(fd, text.constData(), size_t(text.size()), 0);
-        }
-    }
-    return std::unique_ptr<FileLock>(new FileLock(fd, path, writable));
+    return std::unique_ptr<FileLock>(new FileLock(hold, fd));
 }
 
-bool FileLock::held() const {
-    struct stat mine {};
-    struct stat now {};
-    if (::fstat(m_fd, &mine) != 0) return false;
-    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0) return false;
-    return mine.st_dev == now.st_dev && mine.st_ino == now.st_ino;
+qint64 FileLock::holderOf(const FileHold& hold) {
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953095 0 EOF"; a waiter's has "->"
+    // after the number. The device is the file system's, which a stat may give otherwise (a
+    // subvolume): the inode alone decides when it names one lock.
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly)) return 0;
+    const QString device = QStringLiteral("%1:%2")
+                               .arg(::major(dev_t(hold.m_device)), 2, 16, QChar(u'0'))
+                               .arg(::minor(dev_t(hold.m_device)), 2, 16, QChar(u'0'));
+    const QString inode = QString::number(hold.m_inode);
+    qint64 exact = 0, byInode = 0;
+    int inodeMatches = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+        if (f.size() < 6 || f.at(1) != QLatin1String("FLOCK") || f.at(3) != QLatin1String("WRITE"))
+            continue;
+        const qsizetype colon = f.at(5).lastIndexOf(u':');
+        if (colon < 0 || f.at(5).mid(colon + 1) != inode) continue;
+        bool ok = false;
+        const qint64 pid = f.at(4).toLongLong(&ok);
+        if (!ok || pid <= 0) continue;
+        if (f.at(5).left(colon).compare(device, Qt::CaseInsensitive) == 0) exact = pid;
+        byInode = pid;
+        ++inodeMatches;
+    }
+    if (exact) return exact;
+    return inodeMatches == 1 ? byInode : 0;
 }
+
+ESecondName::ESecondName(const QString& path, quint64 links)
+    : EDatabaseError(QStringLiteral("Database file has %1 hard links: %2 (each name would keep "
+                                    "its own log and damage the file; leave it one name)")
+                         .arg(links)
+                         .arg(path)) {}
 
 qint64 lockKey(const QString& name) {
     const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);

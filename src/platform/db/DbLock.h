@@ -2,40 +2,80 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
+
+#include "platform/db/DbError.h"
 
 // The lock that keeps a second server off a branch: held by the branch database itself for as
 // long as the server runs, so that it goes with the server (a crash, a lost link) and never
 // needs clearing by hand.
 namespace db {
 
-// A lock file beside an embedded database file, held (flock) while the object lives. The file
-// stays; only its lock counts. A file of its own, so that the database's own locks are never
-// touched. It lies beside the file's canonical path, so that every name of the database (a
-// symbolic link to the file or to its folder) comes to the one lock.
+// An embedded database file as this process has it open, shared by every connection of the
+// process to the file whatever name reached it (a symbolic or hard link, a bind mount of the
+// file or of its folder, a relative path): the file is known by its identity, device and inode.
+// Its descriptors stay open until the last of those connections has gone, since closing any
+// descriptor of a file drops every POSIX record lock the process holds on it, the engine's own.
+class FileHold {
+  public:
+    ~FileHold();
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+    // The hold of the file at `path`, shared with the connections that have the file open
+    // already. Throws EDatabaseError (a storage fault) when the file cannot be opened.
+    static std::shared_ptr<FileHold> of(const QString& path);
+
+    // How many names (hard links) the file has now.
+    quint64 links() const;
+    // The file at `path` is still this one (not removed, not replaced by another).
+    bool isAt(const QString& path) const;
+    // "device 254:0, inode 10953095", for messages.
+    QString identity() const;
+
+  private:
+    friend class FileLock;
+    FileHold(int fd, quint64 device, quint64 inode);
+    // A descriptor of the file for a lock of its own: one let go before, or a new one.
+    int descriptor(const QString& path, QString* why);
+    void giveBack(int fd);
+    int m_fd;
+    quint64 m_device, m_inode;
+    std::vector<int> m_spare;  // lock descriptors let go, open until the hold goes
+};
+
+// The branch lock on an embedded database: an flock on a descriptor of the file of its own (an
+// open of the file of its own), so that it belongs to the file, not to a name of it, and no
+// other descriptor's close can drop it. Held while the object lives; every other taker, in
+// another process or in this one, is refused meanwhile.
 class FileLock {
   public:
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock beside the database file; null when another process holds it (*elsewhere)
-    // or the file cannot be made (*elsewhere false, *why says so). A lock file this user may
-    // not write (left by a run as another user) is locked all the same. `holder` is written
-    // into the file for the operator once the lock is taken, when the file can be written, and
-    // emptied again when the lock is let go.
-    static std::unique_ptr<FileLock> take(const QString& databasePath, const QString& holder,
-                                          bool* elsewhere, QString* why);
-    static QString lockPath(const QString& databasePath);
+    // Takes the lock on the held file reached at `path`; null when another taker holds it
+    // (*elsewhere) or it cannot be asked for (*elsewhere false, *why says so).
+    static std::unique_ptr<FileLock> take(const std::shared_ptr<FileHold>& hold,
+                                          const QString& path, bool* elsewhere, QString* why);
+    // The process holding the lock on this file, as the system's table of locks tells it; 0
+    // when it cannot tell (another process's lock that this one may not see).
+    static qint64 holderOf(const FileHold& hold);
 
-    // The file at the lock's path is still the one locked (not removed or replaced).
-    bool held() const;
-    const QString& path() const { return m_path; }
+    const FileHold& file() const { return *m_hold; }
 
   private:
-    FileLock(int fd, QString path, bool writable);
+    FileLock(std::shared_ptr<FileHold> hold, int fd);
+    std::shared_ptr<FileHold> m_hold;
     int m_fd;
-    QString m_path;
-    bool m_writable;  // the holder line is this lock's to write and to empty
+};
+
+// The branch file has a name besides the one the server reached it by (a hard link): the
+// engine would keep a log for each name, and a writer through each would damage the file. As
+// at start-up, a server that finds it while running stops.
+class ESecondName : public EDatabaseError {
+  public:
+    ESecondName(const QString& path, quint64 links);
 };
 
 // A 64-bit key for a lock name, the same on every run and machine (the PostgreSQL stand-in's

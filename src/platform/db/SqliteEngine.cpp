@@ -1,7 +1,6 @@
 #include "platform/db/SqliteEngine.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -22,7 +21,6 @@
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
-#include "platform/host/Host.h"
 
 namespace db {
 namespace {
@@ -280,16 +278,13 @@ class SqliteEngine final : public DbEngine {
         // Never create an empty database in place of a missing one.
         if (!QFileInfo(path).isFile())
             throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+        // The file as this process holds it, by its identity, before the engine opens it: the
+        // branch lock is taken on it, and its descriptors outlive the engine's.
+        std::shared_ptr<FileHold> hold = FileHold::of(path);
         // The engine keeps its log beside the name it opens: a second name of the same file (a
         // hard link) would get a log of its own, and a writer through each would damage the
         // branch. Refused before anything is written; a symbolic link is safe.
-        struct stat file {};
-        if (::stat(QFile::encodeName(path).constData(), &file) == 0 && file.st_nlink > 1)
-            throw EDatabaseError(QStringLiteral("Database file has %1 hard links: %2 (each name "
-                                                "would keep its own log and damage the file; "
-                                                "leave it one name)")
-                                     .arg(quint64(file.st_nlink))
-                                     .arg(path));
+        if (const quint64 links = hold->links(); links > 1) throw ESecondName(path, links);
         configureOnce();
         sqlite3* h = nullptr;
         // One thread uses a connection at a time: the engine's own locks on every call would
@@ -321,6 +316,7 @@ class SqliteEngine final : public DbEngine {
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
         m_path = path;
+        m_hold = std::move(hold);
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
@@ -346,33 +342,48 @@ class SqliteEngine final : public DbEngine {
         }
         m_guard.reset();
         m_rules.reset();
+        // After the engine's connection: the last hold of the file closes its descriptors.
         m_lock.reset();
+        m_hold.reset();
         m_lost = false;
         m_savepointOpen = false;
     }
 
     bool connected() const override { return m_db != nullptr; }
 
-    // The lock is a file beside the database's own, held while the connection lives. The file
-    // says who holds it: the operator can tell a running server from a stale file.
+    // The lock is the database file's own (an flock on a descriptor of it), held while the
+    // connection lives: every name of the file comes to the one lock. `where` names the file
+    // and the process that holds it.
     bool takeLock(const QString& name, QString* where) override {
-        *where = QStringLiteral("lock file ") + FileLock::lockPath(m_path);
-        if (m_lock && m_lock->held()) return true;
-        m_lock.reset();
-        bool elsewhere = false;
-        QString why;
-        const QString holder =
-            name + QStringLiteral(" : held by host %1, process %2, since %3")
-                       .arg(host::machineName())
-                       .arg(qint64(::getpid()))
-                       .arg(host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        m_lock = FileLock::take(m_path, holder, &elsewhere, &why);
-        if (m_lock) return true;
-        if (elsewhere) return false;
-        throw EDatabaseError(QStringLiteral("The lock file cannot be made : ") + why, {}, 0,
-                             Fault::Storage);
+        Q_UNUSED(name);  // one lock a file, whichever branch it serves
+        if (!m_hold) throw EDatabaseError(QStringLiteral("Not connected"));
+        if (!m_lock || !m_lock->file().isAt(m_path)) {
+            m_lock.reset();
+            bool elsewhere = false;
+            QString why;
+            m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why);
+            if (!m_lock && elsewhere) {
+                *where = lockWhere(FileLock::holderOf(*m_hold));
+                return false;
+            }
+            if (!m_lock)
+                throw EDatabaseError(QStringLiteral("The branch lock cannot be taken : ") + why, {},
+                                     0, Fault::Storage);
+        }
+        *where = lockWhere(qint64(::getpid()));
+        return true;
     }
-    bool lockHeld() override { return m_lock && m_lock->held(); }
+    // Held, and still the branch file's one name: a name made meanwhile (a hard link) counts as
+    // the lock lost, and taking it again meets the refusal of a second name.
+    bool lockHeld() override {
+        return m_lock && m_lock->file().isAt(m_path) && m_hold->links() <= 1;
+    }
+    QString lockWhere(qint64 holder) const {
+        QString w =
+            QStringLiteral("lock on the database file %1 (%2)").arg(m_path, m_hold->identity());
+        if (holder > 0) w += QStringLiteral(", held by process %1").arg(holder);
+        return w;
+    }
 
     void begin() override {
         m_lost = false;
@@ -1023,6 +1034,7 @@ class SqliteEngine final : public DbEngine {
     qint64 m_shapedRuns = 0;
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
+    std::shared_ptr<FileHold> m_hold;  // the file, by its identity
     std::unique_ptr<FileLock> m_lock;  // one server per branch
     std::shared_ptr<strict::FileRules> m_rules;
 };
