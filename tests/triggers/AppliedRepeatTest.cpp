@@ -11,6 +11,8 @@
 #include "postings/PostingSite.h"
 #include "support/GroupRows.h"
 #include "support/TestSite.h"
+#include "triggers/KilledAtTheMark.h"
+#include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
 using testsupport::Role;
@@ -672,6 +674,53 @@ TEST_P(OperatorRetry, AFailureWhoseWriteBackWasLostGetsItsOutcomeWithoutRunning)
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
     expectUnchanged(once, snapshot(site));
+}
+
+// The server is killed after the failure reached head office and before the record's mark,
+// and started again; head office is mended and the operator sets the row waiting again: a
+// retry all the same, which runs afresh and leaves the branch as one good run. Had the
+// failure's write-back itself been lost, the recorded failure is what the row gets back.
+TEST_P(OperatorRetry, AFailureKilledBeforeItsMarkIsRetriedUnlessItsWriteBackWasLost) {
+    const RetryCase& c = GetParam();
+    const QStringList good = oneGoodRun();
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "write-back lost" : "write-back taken");
+        TestSite site;
+        const qint64 id = site.addTrigger(c.txTp, c.arrange(site));
+        if (lost) site.exec(Role::HQ, kRefuseWriteBack);
+        if (site.count(Role::Branch, "SysBRShare") == 0)
+            site.exec(Role::Branch, TestSite::shareRowInsert());
+        const bool killed = testsupport::killedAtTheMark([&] {
+            site.data.Connect_Branch_Vorelan();
+            site.data.Connect_HQ_Vorelan();
+            SysControl::sc_ReadTriggers();
+        });
+        site.data.CloseALLDatabases("N");
+        SysControl::sc_ResetTicks();  // started again
+        ASSERT_EQ(killed, !lost);
+        ASSERT_EQ(site.triggerStatus(id), lost ? "0" : c.failed)
+            << site.triggerMessage(id).toStdString();
+        const QString recorded = record(site, id);
+        ASSERT_TRUE(recorded.startsWith(QString::fromLatin1(c.failed) + u'|'))
+            << recorded.toStdString();
+        ASSERT_EQ(site.count(Role::Branch, "SvrTrigApplied", "WrittenBack = 'Y'"), 0);
+        const QStringList once = snapshot(site);
+        c.mend(site);
+        if (lost) {
+            site.exec(Role::HQ, "DROP TRIGGER NoWriteBack");
+            SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+        }
+        site.exec(Role::HQ,
+                  QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+        site.runQueue();
+        if (lost) {
+            EXPECT_EQ(site.triggerStatus(id) + u'|' + site.triggerMessage(id), recorded);
+            expectUnchanged(once, snapshot(site));
+        } else {
+            EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+            expectUnchanged(good, snapshot(site, false));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, OperatorRetry, ::testing::ValuesIn(kRetries),
