@@ -6,7 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "data/DataUMod.h"
 #include "data/SvrTrigApplied.h"
+#include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
@@ -15,6 +18,9 @@
 #include "platform/host/Clock.h"
 #include "support/PostgresServer.h"
 #include "support/PostgresSite.h"
+#include "triggers/KilledAtTheMark.h"
+#include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
 
 using testsupport::PostgresServer;
 
@@ -217,4 +223,82 @@ TEST_F(OdbcPostgresApplied, TheDeadlockVictimIsAConnectionFault) {
     late.join();
     EXPECT_EQ(state, "40P01");
     EXPECT_TRUE(fault);
+}
+
+namespace {
+
+// A row that commits a part of its change and fails ("2") until head office has its item.
+class OdbcPostgresRetry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SvrTrigApplied::sta_ForgetPurge();
+        site = testsupport::postgresEngine().make();
+        SysControl::sc_SetHandler("stkms_Process", [this] {
+            ++runs;
+            SysVoz::sg_AddSQL(QStringLiteral("DELETE FROM SYSParameter WHERE CO = '01' AND "
+                                             "Branch = '002' AND ModCode = 'TST'"),
+                              QStringLiteral("NEW"));
+            SysVoz::sg_AddSQL(
+                QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
+                               "ParamValue) VALUES ('01', '002', 'TST', '1', 'x')"));
+            if (!SysVoz::sg_ExecSQL(1)) return false;
+            if (mended) return true;
+            SysVoz::sErrorMsg = QStringLiteral("no such item at head office");
+            return false;
+        });
+    }
+    void TearDown() override {
+        SysControl::sc_ResetHandlers();
+        SysControl::sc_ResetTicks();
+        site.reset();
+    }
+    QString record(qint64 id) {
+        return site->scalar(testsupport::Role::Branch,
+                            QStringLiteral("SELECT Status || '|' || ReturnMsg || '|' || "
+                                           "WrittenBack FROM SvrTrigApplied WHERE RecID = %1")
+                                .arg(id));
+    }
+    std::unique_ptr<testsupport::EngineSite> site;
+    int runs = 0;
+    bool mended = false;
+};
+
+}  // namespace
+
+// On SQL Server as on the embedded engine: the server killed after head office took the row's
+// failure and before the record's mark, started again, and the row set waiting again once head
+// office is mended: a retry, which runs afresh and replaces the record. Had the failure's
+// write-back been lost, the row gets the recorded failure back without running.
+TEST_F(OdbcPostgresRetry, AFailureKilledBeforeItsMarkIsRetriedUnlessItsWriteBackWasLost) {
+    using testsupport::Role;
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "write-back lost" : "write-back taken");
+        if (lost) {
+            site.reset();
+            site = testsupport::postgresEngine().make();
+            runs = 0;
+            mended = false;
+        }
+        const qint64 id = site->addTrigger("STKMS", {{"StockCode", "NOSUCH"}});
+        if (lost) site->refuseOutcomes();
+        EXPECT_EQ(testsupport::killedAtTheMark([&] { site->runQueue(); }), !lost);
+        site->session().data.CloseALLDatabases(QStringLiteral("N"));
+        SysControl::sc_ResetTicks();  // started again
+        ASSERT_EQ(site->triggerStatus(id), lost ? "0" : "2");
+        ASSERT_EQ(record(id), "2|no such item at head office|");
+        mended = true;
+        if (lost) {
+            site->takeOutcomes();
+            SysControl::sc_ForgetParkedRows();  // read again without waiting out the pause
+        }
+        site->exec(Role::HQ,
+                   QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = %1").arg(id));
+        site->runQueue();
+        EXPECT_EQ(runs, lost ? 1 : 2);
+        EXPECT_EQ(site->triggerStatus(id) + u'|' + site->triggerMessage(id),
+                  lost ? "2|no such item at head office" : "9|Transaction Successful");
+        EXPECT_EQ(record(id),
+                  lost ? "2|no such item at head office|Y" : "9|Transaction Successful|Y");
+        EXPECT_EQ(site->count(Role::Branch, "SYSParameter", "ModCode = 'TST'"), 1);
+    }
 }

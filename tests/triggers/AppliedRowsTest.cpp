@@ -13,6 +13,7 @@
 #include "support/GroupRows.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
+#include "triggers/KilledAtTheMark.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
@@ -546,6 +547,26 @@ TEST_F(Applied, ANoteAnotherWriterAppliedGetsItsRecordedOutcome) {
         log().contains("[STKGRV] - already applied at the branch : applied by the other "
                        "server"))
         << log().toStdString();
+}
+
+// Each group's records are marked once head office took its outcomes, before the next group
+// runs: a server killed at a later group's mark leaves only that group's records unmarked.
+TEST_F(Applied, EachGroupsRecordsAreMarkedAsItsOutcomesAreWritten) {
+    const GroupRowsFor limit(2);
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i) ids << site.addTrigger("ZZZZZZ");
+    site.exec(Role::Branch, TestSite::shareRowInsert());
+    ASSERT_TRUE(testsupport::killedAtTheMark(
+        [&] {
+            site.data.Connect_Branch_Vorelan();
+            site.data.Connect_HQ_Vorelan();
+            SysControl::sc_ReadTriggers();
+        },
+        2));
+    site.data.CloseALLDatabases("N");
+    QStringList marks;
+    for (const qint64 id : ids) marks << site.triggerStatus(id) + u'|' + record(id, "WrittenBack");
+    EXPECT_EQ(marks, (QStringList{"9|Y", "9|Y", "9|", "9|", "0|"}));
 }
 
 namespace {
