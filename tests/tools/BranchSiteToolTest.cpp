@@ -251,7 +251,7 @@ TEST(BranchSiteReport, ASecondServerOnTheSiteIsRefusedAndTheBranchEndsAsOneRunLe
             const QString err = QString::fromLocal8Bit(other.readAllStandardError());
             EXPECT_TRUE(
                 err.contains(QStringLiteral("Branch 01/002 is already served by another "
-                                            "server (lock file ")))
+                                            "server (lock on the database file ")))
                 << err.toStdString();
             EXPECT_FALSE(
                 fileText(site + QStringLiteral("/second.log")).contains("Reading SvrTrig"));

@@ -32,8 +32,10 @@ struct Holds {
     std::map<std::pair<quint64, quint64>, std::weak_ptr<FileHold>> byIdentity;
 };
 Holds& holds() {
-    static Holds h;
-    return h;
+    // Never destroyed: a connection that a static object keeps may close after the program's
+    // other statics have gone.
+    static Holds* h = new Holds;
+    return *h;
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+// The built program as a second server of a branch that another server holds, reaching the
+// branch file by each name it may have (the same path, a relative one, links, bind mounts of the
+// file and of its folder): refused at start-up with exit status 1 and a message naming the
+// holder, the branch untouched. And the program stopping with status 1 when a second name of
+// the branch file is made while it runs, losing nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+
+#include "app/ServiceSite.h"
+#include "data/SysVoz.h"
+#include "support/TestSite.h"
+#include "triggers/MainLoop.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace {
+
+// Every row of every table of the branch database, in order.
+QStringList branchRows(TestSite& site) {
+    QStringList out;
+    for (const QString& table :
+         site.rows(Role::Branch,
+                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                   "NOT LIKE 'sqlite%' ORDER BY name"))
+        for (const QString& row : site.rows(
+                 Role::Branch, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table)))
+            out << table + QStringLiteral(": ") + row;
+    return out;
+}
+
+class ProgramSite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
+        apptest::addServiceRows(*site);
+        site->exec(Role::Common,
+                   "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = "
+                   "'00:00:00', EndTime = '23:59:59'");
+        program = site->folder() + QStringLiteral("/vorDirodeDaz");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(v));
+        env.insert(QStringLiteral("PROGRAMFILES"), site->folder());
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(site->folder());
+    }
+    void TearDown() override {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+        SysControl::sc_ResetTicks();
+        site->data.CloseALLDatabases(QStringLiteral("N"));
+    }
+    void finish(int ms = 30000) {
+        ASSERT_TRUE(proc.waitForFinished(ms)) << out.toStdString();
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        err += QString::fromLocal8Bit(proc.readAllStandardError());
+    }
+    QString branchFile() const { return site->databasePath(Role::Branch); }
+
+    std::unique_ptr<TestSite> site;
+    QString program;
+    QProcess proc;
+    QString out, err;
+};
+
+enum class Mount { None, File, Folder };
+
+struct NameCase {
+    const char* name;
+    const char* folder;  // the branch's folder in the second server's settings
+    std::function<void(const QString& config)> arrange;
+    Mount mount;  // of the site's branch file or folder onto the name, in the second server's
+                  // own mount namespace
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }
+void makeSymlink(const QString& target, const QString& name) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()),
+              0);
+}
+void makeEmptyFile(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+const NameCase kNames[] = {
+    {"SamePath", "db", [](const QString&) {}, Mount::None},
+    {"RelativePath", "../VORero16/./db", [](const QString&) {}, Mount::None},
+    {"SymlinkedFile", "link",
+     [](const QString& c) {
+         makeFolder(c + "/link");
+         makeSymlink(c + "/db/VORBranch.db", c + "/link/VORBranch.db");
+     },
+     Mount::None},
+    {"SymlinkedFolder", "linked", [](const QString& c) { makeSymlink(c + "/db", c + "/linked"); },
+     Mount::None},
+    // A container's single-file volume: the file under a name of its own in another folder.
+    {"BindMountedFile", "vol",
+     [](const QString& c) {
+         makeFolder(c + "/vol");
+         makeEmptyFile(c + "/vol/VORBranch.db");
+     },
+     Mount::File},
+    {"BindMountedFolder", "mnt", [](const QString& c) { makeFolder(c + "/mnt"); }, Mount::Folder},
+};
+
+class SecondServer : public ProgramSite, public ::testing::WithParamInterface<NameCase> {};
+
+}  // namespace
+
+TEST_P(SecondServer, ReachingTheBranchFileByAnyNameIsRefusedAndTouchesNothing) {
+    const NameCase& c = GetParam();
+    const QString config = site->configFolder();
+    c.arrange(config);
+    if (HasFatalFailure()) return;
+    site->exec(Role::Common, QStringLiteral("UPDATE vcServices SET LocDBHost = '%1'")
+                                 .arg(QString::fromLatin1(c.folder)));
+    QString mountFrom, mountOnto;
+    if (c.mount == Mount::File) {
+        mountFrom = branchFile();
+        mountOnto = config + QStringLiteral("/vol/VORBranch.db");
+    } else if (c.mount == Mount::Folder) {
+        mountFrom = config + QStringLiteral("/db");
+        mountOnto = config + QStringLiteral("/mnt");
+    }
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QStringList privateMounts = {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                       QStringLiteral("private"), QStringLiteral("sh"),
+                                       QStringLiteral("-c")};
+    if (c.mount != Mount::None) {
+        // A namespace of its own for the second server's mounts, as a container has.
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can bind-mount the branch file";
+        if (unshare.isEmpty()) GTEST_SKIP() << "unshare is not installed";
+        QProcess probe;
+        probe.start(unshare,
+                    privateMounts + QStringList{QStringLiteral("mount --bind \"$1\" \"$2\""),
+                                                QStringLiteral("sh"), mountFrom, mountOnto});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            GTEST_SKIP() << "cannot bind-mount here: "
+                         << QString::fromLocal8Bit(probe.readAllStandardError()).toStdString();
+    }
+
+    // The first server holds the branch; a row waits.
+    site->data.Connect_Branch_Vorelan();
+    site->data.CloseALLDatabases(QStringLiteral("N"));
+    QString message;
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    const qint64 id = site->addTrigger("ZZZZZZ");
+    const QStringList before = branchRows(*site);
+
+    if (c.mount == Mount::None) {
+        proc.start(program, {QStringLiteral("01"), QStringLiteral("002")});
+    } else {
+        proc.start(unshare, privateMounts +
+                                QStringList{QStringLiteral("mount --bind \"$1\" \"$2\" && exec "
+                                                           "\"$3\" 01 002"),
+                                            QStringLiteral("sh"), mountFrom, mountOnto, program});
+    }
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    // The file as the second server named it, the file's identity and the holder.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(branchFile()).constData(), &st), 0);
+    const QString reached =
+        QDir::cleanPath(config + u'/' + QLatin1String(c.folder) + QStringLiteral("/VORBranch.db"));
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("Branch 01/002 is already served by another server (lock on the database "
+                       "file %1 (device %2:%3, inode %4), held by process %5) : this server does "
+                       "not process it")
+            .arg(reached)
+            .arg(::major(st.st_dev))
+            .arg(::minor(st.st_dev))
+            .arg(quint64(st.st_ino))
+            .arg(qint64(::getpid()))))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+
+    EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(branchRows(*site), before);
+    EXPECT_EQ(site->triggerStatus(id), "0");
+    // The first server still holds the branch and works it.
+    SysVoz::sStartTime = "00:00:00";
+    SysVoz::sEndTime = "23:59:59";
+    SysControl::sc_MainTick();
+    EXPECT_EQ(site->triggerStatus(id), "9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SecondServer, ::testing::ValuesIn(kNames),
+                         [](const ::testing::TestParamInfo<NameCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+class LinkedWhileRunning : public ProgramSite {};
+
+}  // namespace
+
+// A hard link of the branch file made while the server works a backlog: the tick in hand
+// finishes, the next says so once and the program ends with status 1 (a service manager sees
+// it). Every row it marked done has its change and its record, no other row has either; started
+// again with the link gone, it works the rest, and the branch is as one run would leave it.
+TEST_F(LinkedWhileRunning, TheServerStopsWithStatusOneAndLosesNothing) {
+    constexpr int kRows = 450;  // three queue reads
+    site->exec(Role::Branch,
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO STKDocHdr (CO, Branch, TxTp, DocNo, "
+                              "FromWH) SELECT '01', '002', 'STKIBO', i, 'W1' FROM n")
+                   .arg(kRows));
+    site->exec(Role::Branch,
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO STKDocDet (CO, Branch, TxTp, DocNo, "
+                              "StockCode, LinkQty) SELECT '01', '002', 'STKIBO', i, 'TEA', 1 "
+                              "FROM n")
+                   .arg(kRows));
+    site->insertRow(Role::Branch, "STKBalance",
+                    {{"CO", "01"},
+                     {"Branch", "002"},
+                     {"StockCode", "TEA"},
+                     {"WH", "W1"},
+                     {"Intransit", QString::number(kRows)}});
+    site->exec(Role::HQ,
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO SvrTrig (Status, CO, Branch, TxTp, "
+                              "DocNo) SELECT '0', '01', '002', 'STKIBA', i FROM n")
+                   .arg(kRows));
+    const QString inTransit = QStringLiteral("SELECT Intransit FROM STKBalance");
+    const QString twin = branchFile() + QStringLiteral(".twin");
+
+    proc.start(program, {QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("Records Found to Process : 200") && t.elapsed() < 20000 &&
+           proc.state() != QProcess::NotRunning) {
+        proc.waitForReadyRead(50);
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains("Records Found to Process : 200")) << out.toStdString();
+    ASSERT_EQ(
+        ::link(QFile::encodeName(branchFile()).constData(), QFile::encodeName(twin).constData()),
+        0);
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("Database file has 2 hard links: ") + branchFile()), 1)
+        << err.toStdString();
+    const int done = site->count(Role::HQ, "SvrTrig", "Status = '9'");
+    EXPECT_GE(done, 200) << "the tick in hand finished";
+    EXPECT_LT(done, kRows) << "no tick ran with the second name";
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), kRows - done);
+    EXPECT_EQ(site->scalar(Role::Branch, inTransit), QString::number(kRows - done));
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", "Status = '9' AND WrittenBack = 'Y'"),
+              done);
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), done);
+
+    ASSERT_TRUE(QFile::remove(twin));
+    out.clear();
+    err.clear();
+    proc.start(program, {QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    t.restart();
+    while (site->count(Role::HQ, "SvrTrig", "Status = '0'") > 0 && t.elapsed() < 30000)
+        proc.waitForReadyRead(200);
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '9'"), kRows);
+    EXPECT_EQ(site->scalar(Role::Branch, inTransit), "0");
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), kRows);
+    EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+}
