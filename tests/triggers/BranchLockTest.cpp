@@ -140,6 +140,28 @@ TEST_F(BranchLock, TheRefusalNamesTheProcessThatHoldsTheBranch) {
     EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
 }
 
+// The engine's own record locks on the branch file are the process's: closing any descriptor
+// of the file drops them all, and another process could then take the file from under an open
+// connection (switch its journal, remove its log). The branch lock taken and let go, another
+// connection come and gone: an open connection still holds the file against another process.
+TEST_F(BranchLock, TheLockAndConnectionsComingAndGoingLeaveTheEnginesLocksOnTheFile) {
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty()) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    site.count(Role::Branch, "SysBRShare");  // the test's connection holds the file open
+    QString message;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+        SysControl::sc_ReleaseBranchLock();
+    }
+    otherServer().reset();
+    QProcess other;
+    other.start(sqlite3, {branchFile(), QStringLiteral("PRAGMA journal_mode=DELETE;")});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.readAllStandardError().contains("database is locked"));
+    EXPECT_EQ(site.scalar(Role::Branch, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(site.count(Role::Branch, "SysBRShare"), 1);
+}
+
 namespace {
 
 struct LostCase {
