@@ -125,7 +125,7 @@ int FileHold::descriptor(const QString& path, QString* why) {
     // The name came to another file since the connection opened it: the lock would not be on
     // the connection's file. The descriptor goes where it cannot drop a lock of this process.
     Holds& h = holds();
-    std::shared_ptr<FileHold> other;  // let go after the table is, as its last owner may be
+    std::shared_ptr<FileHold> other;  // let go outside the table's lock: it may be the last owner
     {
         const std::lock_guard<std::mutex> guard(h.lock);
         const auto it = h.byIdentity.find({quint64(st.st_dev), quint64(st.st_ino)});
