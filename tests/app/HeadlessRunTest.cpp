@@ -362,6 +362,11 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
          "Branch Server configuration file missing : ",
          true,
          1},
+        {{QStringLiteral("01"), QStringLiteral("002")},
+         [&] { QDir().mkdir(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
+         "Branch Server configuration file is a folder, not a file : ",
+         true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
