@@ -24,6 +24,7 @@ class LocalConfig : public ::testing::Test {
     }
     void TearDown() override {
         SysControl::sc_SetGroupLimits({});
+        SvrTrigApplied::sta_RetentionDays = SvrTrigApplied::kRetentionDaysDefault;
         if (m_old.isNull())
             qunsetenv("PROGRAMFILES");
         else
@@ -194,7 +195,6 @@ TEST_P(GroupLimits, ComeFromTheServerSectionOrKeepTheirDefaults) {
     EXPECT_EQ(SysControl::sc_GroupLimits().rows, c.rows);
     EXPECT_EQ(SysControl::sc_GroupLimits().millis, c.millis);
     EXPECT_EQ(SvrTrigApplied::sta_RetentionDays, c.days);
-    SvrTrigApplied::sta_RetentionDays = SvrTrigApplied::kRetentionDaysDefault;
     const QString file = configFolder(programFiles()) + QStringLiteral("/VORero16.cnf");
     QStringList expected;
     for (const QString& l : c.logged)
