@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include "app/AppControl.h"
@@ -86,19 +84,19 @@ class Journal : public ::testing::Test {
     QDateTime at{QDate(2026, 12, 15), QTime(10, 30, 0)};
 };
 
-const char* const kBranchOn[] = {"Connecting to Branch VORELAN Database: [db] VORBranch...",
-                                 "Connected to : [db] VORBranch..."};
-const char* const kIdleTick[] = {"Connecting to HQ Vorelan Database: [db] VORHQ...",
-                                 "Connected to : [db] VORHQ...", "Reading SvrTrig on [db] VORHQ...",
-                                 "NO RECORDS TO PROCESS..",
-                                 "Disconnecting from : VORBranch and VORHQ"};
+const QStringList kBranchOn = {"Connecting to Branch VORELAN Database: [db] VORBranch...",
+                               "Connected to : [db] VORBranch..."};
+const QStringList kIdleTick = {"Connecting to HQ Vorelan Database: [db] VORHQ...",
+                               "Connected to : [db] VORHQ...", "Reading SvrTrig on [db] VORHQ...",
+                               "NO RECORDS TO PROCESS..",
+                               "Disconnecting from : VORBranch and VORHQ"};
 
-// Lines with their time prefix: `head` before each text, `tail` after it.
-QStringList said(const char* head, std::initializer_list<const char*> texts,
-                 const char* tail = "") {
+// Journal lines printed at `time`: the texts, each followed by `count` (a count line's end).
+QStringList printedAt(const char* time, const QStringList& texts, const char* count = "") {
     QStringList out;
-    for (const char* t : texts)
-        out << QString::fromLatin1(head) + QString::fromLatin1(t) + QString::fromLatin1(tail);
+    for (const QString& t : texts)
+        out << QStringLiteral("[12/15-") + QString::fromLatin1(time) + QStringLiteral("] ") + t +
+                   QString::fromLatin1(count);
     return out;
 }
 
@@ -106,19 +104,13 @@ QStringList said(const char* head, std::initializer_list<const char*> texts,
 // more with its count and span when the server stops: no line of its own for a tick.
 TEST_F(Journal, AnIdleMinutePrintsTheFirstTickOnlyThenTheCounts) {
     ticks(30);
-    QStringList expected = said("[12/15-10:30:00] ", {kBranchOn[0], kBranchOn[1]});
-    for (const char* t : kIdleTick) expected << QStringLiteral("[12/15-10:30:00] ") + t;
-    for (const char* t : kBranchOn)
-        expected << QStringLiteral("[12/15-10:30:58] ") + t +
-                        " (repeated 30 times, 10:30:00-10:30:58)";
-    for (const char* t : kIdleTick)
-        expected << QStringLiteral("[12/15-10:30:58] ") + t +
-                        " (repeated 30 times, 10:30:00-10:30:58)";
-    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(journal(), printedAt("10:30:00", kBranchOn + kIdleTick) +
+                             printedAt("10:30:58", kBranchOn + kIdleTick,
+                                       " (repeated 30 times, 10:30:00-10:30:58)"));
 }
 
-// Head office out of reach for 60 s between idle ticks: the outage's lines once, the idle
-// ticks' counts when the outage cut them off, the outage's counts when it ends.
+// Head office out of reach for 60 s between idle ticks: the outage's lines once; the idle
+// ticks' counts when the outage cut them off, the outage's when it ended, the rest at the stop.
 TEST_F(Journal, ASixtySecondOutagePrintsEachLineOnceThenItsCount) {
     ticks(3);
     const QString hq = sRemDBDBase;
@@ -126,29 +118,22 @@ TEST_F(Journal, ASixtySecondOutagePrintsEachLineOnceThenItsCount) {
     ticks(30);
     sRemDBDBase = hq;
     ticks(3);
+    const QString connecting =
+        QStringLiteral("Connecting to HQ Vorelan Database: [db] VORHQMissing...");
     const QString failed = QStringLiteral(
                                "DataUMod.Connect_HQ_Vorelan - Failed to connect to database "
                                "[VORHQMissing]. Reason: Database file not found: ") +
                            site->configFolder() + QStringLiteral("/db/VORHQMissing.db");
-    QStringList expected = said("[12/15-10:30:00] ", {kBranchOn[0], kBranchOn[1]});
-    for (const char* t : kIdleTick) expected << QStringLiteral("[12/15-10:30:00] ") + t;
-    expected << "[12/15-10:30:06] Connecting to HQ Vorelan Database: [db] VORHQMissing..."
-             << "[12/15-10:30:06] " + failed;
-    for (const char* t : kIdleTick)
-        expected << QStringLiteral("[12/15-10:30:06] ") + t +
-                        " (repeated 3 times, 10:30:00-10:30:04)";
-    for (const char* t : kIdleTick) expected << QStringLiteral("[12/15-10:31:06] ") + t;
-    // The message box's own count, as standard error prints it.
-    expected << "[12/15-10:31:06] " + failed + " (repeated 30 times)"
-             << "[12/15-10:31:06] Connecting to HQ Vorelan Database: [db] VORHQMissing... "
-                "(repeated 30 times, 10:30:06-10:31:04)";
-    for (const char* t : kBranchOn)
-        expected << QStringLiteral("[12/15-10:31:10] ") + t +
-                        " (repeated 36 times, 10:30:00-10:31:10)";
-    for (const char* t : kIdleTick)
-        expected << QStringLiteral("[12/15-10:31:10] ") + t +
-                        " (repeated 3 times, 10:31:06-10:31:10)";
-    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(journal(),
+              printedAt("10:30:00", kBranchOn + kIdleTick) +
+                  printedAt("10:30:06", {connecting, failed}) +
+                  printedAt("10:30:06", kIdleTick, " (repeated 3 times, 10:30:00-10:30:04)") +
+                  printedAt("10:31:06", kIdleTick) +
+                  // The message box's own count, as standard error prints it.
+                  printedAt("10:31:06", {failed}, " (repeated 30 times)") +
+                  printedAt("10:31:06", {connecting}, " (repeated 30 times, 10:30:06-10:31:04)") +
+                  printedAt("10:31:10", kBranchOn, " (repeated 36 times, 10:30:00-10:31:10)") +
+                  printedAt("10:31:10", kIdleTick, " (repeated 3 times, 10:31:06-10:31:10)"));
 }
 
 }  // namespace

@@ -200,6 +200,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(kRepeatCases),
                              return std::string(i.param.name);
                          });
 
+// An outage over midnight: its count's span says the dates, as its lines' time prefixes do.
+TEST(LogOutput, ASpanBeyondTheDayOfItsCountSaysTheDates) {
+    QDateTime at(QDate(2026, 12, 16), QTime(23, 59, 58));
+    Counted counted;
+    FILE* f = countedStream(counted);
+    ASSERT_NE(f, nullptr);
+    LogOutput::setStream(f);
+    for (const QString& text : {kConnect, kConnect, kConnect, kEmpty}) {
+        host::setFixedNow(at);
+        LogOutput::line(LogOutput::prefix(at), text);
+        LogOutput::endOfTick();
+        at = at.addSecs(2);
+    }
+    LogOutput::setStream(nullptr);
+    std::fclose(f);
+    host::clearFixedNow();
+    EXPECT_EQ(QString::fromLocal8Bit(counted.written).toStdString(),
+              "[12/16-23:59:58] Connecting to HQ: [db] VORHQ...\n"
+              "[12/17-00:00:04] NO RECORDS TO PROCESS..\n"
+              "[12/17-00:00:04] Connecting to HQ: [db] VORHQ... (repeated 3 times, "
+              "12/16 23:59:58-12/17 00:00:02)\n");
+}
+
 // Idle ticks every 2 seconds: a note every five minutes of them, counted from the first idle
 // tick; a tick that did work starts the count again.
 TEST(LogOutput, AnIdleServerSaysSoEveryFewMinutes) {
