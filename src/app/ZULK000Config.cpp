@@ -134,18 +134,37 @@ int readSettingsRecID(const QString& database, int& recID, const QString& errorP
 }
 
 // A whole number of the configuration file's [Server] section from `lo` up; blank: the default;
-// above `hi`: `hi`.
-int serverWholeNumber(const TIniFile& ini, const char* key, int lo, int def, int hi = INT_MAX) {
-    const QString name = QString::fromLatin1(key);
-    const QString v = ini.ReadString(QString::fromLatin1(kServerSection), name).trimmed();
+// above `hi`: `hi`. A value it cannot take is logged, naming the key, what is wrong, what is used
+// and the file `shown`.
+int serverWholeNumber(const TIniFile& ini, const char* key, const QString& shown, int lo, int def,
+                      int hi = INT_MAX) {
+    const QString name = u'[' + QString::fromLatin1(kServerSection) + QStringLiteral("] ") +
+                         QString::fromLatin1(key);
+    const QString v =
+        ini.ReadString(QString::fromLatin1(kServerSection), QString::fromLatin1(key)).trimmed();
     if (v.isEmpty()) return def;
+    // Digits beyond the widest integer are still a number above (or below) the range.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
-    const int n = v.toInt(&ok);
-    if (ok && n >= lo && n <= hi) return n;
-    const int used = ok && n > hi ? hi : def;
-    sg_WriteLog(QStringLiteral("'%1' is not a valid value for [%2] %3 : %4 is used")
-                    .arg(v, QString::fromLatin1(kServerSection), name)
-                    .arg(used));
+    qint64 n = v.toLongLong(&ok);
+    if (!ok && digits.match(v).hasMatch()) {
+        ok = true;
+        n = v.startsWith(u'-') ? LLONG_MIN : LLONG_MAX;
+    }
+    if (ok && n >= lo && n <= hi) return int(n);
+    int used = def;
+    QString wrong;
+    if (!ok) {
+        wrong = u'\'' + v + QStringLiteral("' is not a whole number");
+    } else if (n > hi) {
+        used = hi;
+        wrong = v + QStringLiteral(" above ") + QString::number(hi);
+    } else {
+        wrong = v + QStringLiteral(" below ") + QString::number(lo);
+    }
+    sg_WriteLog(QStringLiteral("Branch Server configuration : ") + name + u' ' + wrong +
+                QStringLiteral(": ") + QString::number(used) + QStringLiteral(" is used in ") +
+                shown);
     return used;
 }
 
@@ -186,8 +205,17 @@ bool sg_ReadLocalConfig() {
     const QString folder = shared + QStringLiteral("/VORero16");
     if (!QFileInfo(folder).isDir()) return false;
     const QString path = folder + u'/' + QString::fromLatin1(kConfigFileName);
-    if (!QFileInfo(path).isFile()) return false;
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    // Something else under the file's name is there, not missing: reading a pipe would wait.
+    if (!info.isFile()) {
+        g_refusal = QStringLiteral("Branch Server configuration file is ") +
+                    (info.isDir() ? QStringLiteral("a folder, not a file : ")
+                                  : QStringLiteral("not a plain file : ")) +
+                    shown;
+        return false;
+    }
     QFile file(path);
     const auto unreadable = [&] {
         g_refusal = QStringLiteral("Branch Server configuration file cannot be read : ") + shown +
@@ -229,11 +257,11 @@ bool sg_ReadLocalConfig() {
     sShareBranch = r("Till", " Branch");
     sCnfFolder = QFileInfo(folder).absoluteFilePath();
     SysControl::sc_SetGroupLimits(
-        {serverWholeNumber(*ini, kGroupRowsKey, 1, SysControl::kGroupRowsDefault,
+        {serverWholeNumber(*ini, kGroupRowsKey, shown, 1, SysControl::kGroupRowsDefault,
                            SysControl::kQueueRead),
-         serverWholeNumber(*ini, kGroupMillisKey, 0, SysControl::kGroupMillisDefault)});
+         serverWholeNumber(*ini, kGroupMillisKey, shown, 0, SysControl::kGroupMillisDefault)});
     SvrTrigApplied::sta_RetentionDays =
-        serverWholeNumber(*ini, kAppliedDaysKey, 1, SvrTrigApplied::kRetentionDaysDefault);
+        serverWholeNumber(*ini, kAppliedDaysKey, shown, 1, SvrTrigApplied::kRetentionDaysDefault);
     if (const QStringList lacks = lacking(*ini); !lacks.isEmpty())
         g_refusal = QStringLiteral("Branch Server configuration : ") +
                     lacks.join(QStringLiteral(", ")) + QStringLiteral(" in ") + shown;

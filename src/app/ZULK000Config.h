@@ -21,12 +21,14 @@ inline constexpr const char* kAppliedDaysKey = "AppliedDays";
 inline constexpr const char* kGroupMillisKey = "GroupMillis";
 
 // Finds and reads VORero16.cnf; false (nothing read) when a folder or the file is missing, or
-// the file cannot be read, is not text or is empty. A group limit that is not a whole number in
-// its range keeps its default, one above its range is capped, and the log says so.
+// the file is a folder or no plain file, cannot be read, is not text or is empty. A [Server]
+// value that is not a whole number, or is below its range, keeps its default, one above its
+// range is capped, and the log says so, naming the key and the file.
 bool sg_ReadLocalConfig();
-// Why the file that the last sg_ReadLocalConfig found cannot serve, naming it: it cannot be
-// read, is not text, is empty, or lacks what the connections need ("[Common] Host missing",
-// "[Common] DBName blank", "[Till] Connector missing"). Empty when it serves or was not found.
+// Why the file that the last sg_ReadLocalConfig found cannot serve, naming it: it is a folder or
+// no plain file, cannot be read, is not text, is empty, or lacks what the connections need
+// ("[Common] Host missing", "[Common] DBName blank", "[Till] Connector missing"). Empty when it
+// serves or was not found.
 QString sg_LocalConfigRefusal();
 
 // The program's version text "major.MM.release"; "0.0.0" (after an error box) without one.

@@ -23,9 +23,12 @@ inline constexpr int kLatestMs = 100;
 // "[mm/dd-hh:mm:ss] ": the head of a log line written at that moment.
 QString prefix(const QDateTime& at);
 
-// One log line, said once: a blank one is left out, and one whose text came already in this tick
-// or in the tick before is only counted. When a tick ends without it, or the output stops, a
-// line that came more than once prints once more with its count: "<text> (repeated 30 times)".
+// One log line, said once: a blank one is left out. A trigger row's lines (from its
+// "Processing : n/m - [code]" line on) always print, and are only counted when the same row
+// said them in the tick before; any other line is only counted when its text came already in
+// this tick or in the tick before. When a tick ends without it, or the output stops, a line
+// that was counted prints once more with its count and the span of its repeats:
+// "<text> (repeated 30 times, 14:02:10-14:03:08)", in the order the repeats ended.
 void line(const QString& prefix, const QString& text);
 // A tick ended: the lines that did not come in it end their run of repeats.
 void endOfTick();

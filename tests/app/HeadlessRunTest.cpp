@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "SiteSchema.h"
 #include "app/ServiceSite.h"
 #include "platform/host/Host.h"
+#include "support/StockQueue.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -360,6 +362,11 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
          "Branch Server configuration file missing : ",
          true,
          1},
+        {{QStringLiteral("01"), QStringLiteral("002")},
+         [&] { QDir().mkdir(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
+         "Branch Server configuration file is a folder, not a file : ",
+         true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -493,7 +500,9 @@ struct Said {
     int blank = 0, lines = 0;
 };
 Said said(const QString& out) {
-    static const QRegularExpression count(QStringLiteral(" \\(repeated (\\d+) times\\)$"));
+    // The journal's counts say their span; a message box's, as standard error prints it, not.
+    static const QRegularExpression count(
+        QStringLiteral(" \\(repeated (\\d+) times(, [\\d/: ]+-[\\d/: ]+)?\\)$"));
     Said s;
     for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
         ++s.lines;
@@ -859,4 +868,107 @@ TEST_F(HeadlessRun, KilledBeforeTheWriteBackAppliesNothingTwiceWhenStartedAgain)
     EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), 2);
     EXPECT_TRUE(out.contains("[STKIBA] - already applied at the branch : Transaction Successful"))
         << out.toStdString();
+}
+
+namespace {
+
+// The journal's lines without their time prefix, a message's further parts joined to it.
+QStringList journalLines(const QString& out) {
+    QStringList lines;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QString(17, u' ')) && !lines.isEmpty())
+            lines.last() += u'\r' + line.mid(17);
+        else
+            lines << line.mid(17);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Every row's own lines print, whatever the rows before it said: a tick of 100 rows of one code
+// and a backlog of three queue reads, where each read's positions come again.
+TEST_F(HeadlessRun, EveryRowsProcessingLineAndOutcomePrint) {
+    struct Case {
+        const char* name;
+        int rows;
+        const char* code;
+        QList<int> reads;  // the rows of each queue read
+    };
+    const Case cases[] = {
+        {"a busy tick of one code", 100, "STKMS", {100}},
+        {"a backlog of three reads", 450, "ZZZZZZ", {200, 200, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        site->exec(Role::Common,
+                   "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
+                   "EndTime = '23:59:59'");
+        QList<qint64> ids;
+        if (QLatin1String(c.code) == QLatin1String("STKMS")) {
+            site->exec(Role::Branch, "UPDATE SysBRShare SET SHSTK = '002'");
+            ids = testsupport::stockQueue(*site, c.rows);
+        } else {
+            for (int i = 0; i < c.rows; ++i) ids << site->addTrigger(QString::fromLatin1(c.code));
+        }
+        out.clear();
+        run({QStringLiteral("01"), QStringLiteral("002")});
+        workOff();
+        EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+        for (const qint64 id : ids) ASSERT_EQ(site->triggerStatus(id), "9") << id;
+        const QStringList lines = journalLines(out);
+        const QString code = u'[' + QString::fromLatin1(c.code) + u']';
+        QStringList processing;
+        for (const int n : c.reads)
+            for (int i = 1; i <= n; ++i)
+                processing << QStringLiteral("Processing : %1/%2 - ").arg(i).arg(n) + code;
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Processing : \\d+/"))),
+                  processing);
+        EXPECT_EQ(lines.count(code + QStringLiteral(" - Transaction Successful")), c.rows)
+            << out.toStdString();
+    }
+}
+
+// The demo as scripts/demo runs it: its journal holds each row's processing line and the
+// outcome head office got. A row with a blank code has no outcome line of its own.
+TEST_F(HeadlessRun, TheDemosJournalHoldsEveryRowsOutcome) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString demo = dir.path() + QStringLiteral("/site");
+    QProcess make;
+    make.start(QStringLiteral(BRANCH_SITE_TOOL_PATH), {QStringLiteral("make"), demo});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PROGRAMFILES"), demo);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(demo);
+    proc.start(QStringLiteral(BRANCH_PROGRAM_PATH), {QStringLiteral("01"), QStringLiteral("002")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    QProcess wait;
+    wait.start(QStringLiteral(BRANCH_SITE_TOOL_PATH),
+               {QStringLiteral("wait"), demo, QStringLiteral("50")});
+    while (!wait.waitForFinished(200)) out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+    proc.terminate();
+    finish();
+    ASSERT_EQ(wait.exitCode(), 0) << out.toStdString();
+    const QStringList lines = journalLines(out);
+    auto hq = sitetools::openDatabase(demo, QStringLiteral("VORHQ"));
+    const db::DbResult rows = hq->select(
+        QStringLiteral("SELECT TxTp, ReturnMsg FROM SvrTrig WHERE Branch = '002' ORDER BY RecID"));
+    ASSERT_GT(rows.rows.size(), 50);
+    QMap<QString, int> outcomes;  // each outcome line with the number of rows that ended so
+    int n = 0;
+    for (const auto& row : rows.rows) {
+        ++n;
+        const QString code = row[0].text, message = row[1].text;
+        EXPECT_TRUE(lines.contains(
+            QStringLiteral("Processing : %1/%2 - [").arg(n).arg(rows.rows.size()) + code + u']'))
+            << n << " " << code.toStdString();
+        if (!code.trimmed().isEmpty()) ++outcomes[u'[' + code + QStringLiteral("] - ") + message];
+    }
+    for (auto it = outcomes.begin(); it != outcomes.end(); ++it)
+        EXPECT_EQ(lines.count(it.key()), it.value()) << it.key().toStdString();
 }

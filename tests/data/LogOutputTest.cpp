@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
 
 #include "data/LogOutput.h"
+#include "data/TriggerContract.h"
 #include "platform/host/Clock.h"
 
 namespace {
@@ -55,7 +57,8 @@ TEST(LogOutput, LinesGoOutInBatchesAtTheLatestAfterTheInterval) {
 }
 
 // Standard output says each thing once: the ticks' lines as a journal shows them, without their
-// time prefix.
+// time prefix. Tick i runs at 10:00:00 plus 2i seconds. "#n" is no line: the trigger row with
+// RecID n is in hand from there on.
 struct RepeatCase {
     const char* name;
     QList<QStringList> ticks;  // the lines of each tick
@@ -66,27 +69,34 @@ void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
 class Repeats : public ::testing::TestWithParam<RepeatCase> {};
 
-TEST_P(Repeats, PrintOnceThenOnceMoreWithTheirCount) {
+TEST_P(Repeats, PrintOnceThenOnceMoreWithTheirCountAndSpan) {
     const RepeatCase& c = GetParam();
-    const QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 0));
-    host::setFixedNow(at);
+    QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 0));
     Counted counted;
     FILE* f = countedStream(counted);
     ASSERT_NE(f, nullptr);
     LogOutput::setStream(f);
     for (const QStringList& tick : c.ticks) {
-        for (const QString& text : tick) LogOutput::line(LogOutput::prefix(at), text);
+        host::setFixedNow(at);
+        for (const QString& text : tick) {
+            if (text.startsWith(u'#'))
+                SysVoz::triggerRow().sTrigRecID = text.mid(1).toLongLong();
+            else
+                LogOutput::line(LogOutput::prefix(at), text);
+        }
         LogOutput::endOfTick();
+        at = at.addSecs(2);
     }
     LogOutput::setStream(nullptr);
     std::fclose(f);
     host::clearFixedNow();
+    SysVoz::triggerRow() = {};
     QStringList out = QString::fromLocal8Bit(counted.written).split(u'\n');
     ASSERT_EQ(out.takeLast(), QString());
     // Each line has its time prefix, a further part of a message blanks of the same width.
+    static const QRegularExpression head(QStringLiteral("^\\[12/16-10:0\\d:\\d\\d\\] "));
     for (QString& line : out) {
-        ASSERT_TRUE(line.startsWith(QStringLiteral("[12/16-10:00:00] ")) ||
-                    line.startsWith(QString(17, u' ')))
+        ASSERT_TRUE(head.match(line).hasMatch() || line.startsWith(QString(17, u' ')))
             << line.toStdString();
         line.remove(0, 17);
     }
@@ -102,35 +112,116 @@ QList<QStringList> times(int n, const QStringList& tick) {
 const QString kConnect = QStringLiteral("Connecting to HQ: [db] VORHQ...");
 const QString kEmpty = QStringLiteral("NO RECORDS TO PROCESS..");
 const QString kRefused = QStringLiteral("SQL Error Writing to REMOTE SVRTRIG TABLE : locked");
+const QString kDone = QStringLiteral("[STKMS] - Transaction Successful");
+const QString kApplied =
+    QStringLiteral("[STKMS] - already applied at the branch : Transaction Successful");
+const QString kClosing = QStringLiteral("Disconnecting from : VORBranch and VORHQ");
+
+// A tick's rows, their RecIDs given: "Processing : i/n - [STKMS]" and the outcome each, the
+// write-back's error if any, then the lines after the rows.
+QStringList rows(const QList<int>& ids, const QString& outcome = kDone,
+                 const QString& writeBack = {}) {
+    QStringList tick;
+    for (int i = 0; i < ids.size(); ++i)
+        tick << QStringLiteral("#%1").arg(ids[i])
+             << QStringLiteral("Processing : %1/%2 - [STKMS]").arg(i + 1).arg(ids.size())
+             << outcome;
+    if (!writeBack.isEmpty()) tick << writeBack;
+    return tick << QStringLiteral("%1 Records Processed...").arg(ids.size()) << kClosing;
+}
 
 const RepeatCase kRepeatCases[] = {
     {"IdleTicks",
      times(30, {kConnect, QStringLiteral(" "), kEmpty, QString()}),
-     {kConnect, kEmpty, kConnect + " (repeated 30 times)", kEmpty + " (repeated 30 times)"}},
+     {kConnect, kEmpty, kConnect + " (repeated 30 times, 10:00:00-10:00:58)",
+      kEmpty + " (repeated 30 times, 10:00:00-10:00:58)"}},
     {"AnOutageThatEnds",
      times(5, {kConnect, QStringLiteral("Connect_HQ_Vorelan - Failed")}) +
          times(2, {kConnect, QStringLiteral("Connected to : [db] VORHQ..."), kEmpty}),
      {kConnect, "Connect_HQ_Vorelan - Failed", "Connected to : [db] VORHQ...", kEmpty,
-      "Connect_HQ_Vorelan - Failed (repeated 5 times)", kConnect + " (repeated 7 times)",
-      "Connected to : [db] VORHQ... (repeated 2 times)", kEmpty + " (repeated 2 times)"}},
+      "Connect_HQ_Vorelan - Failed (repeated 5 times, 10:00:00-10:00:08)",
+      kConnect + " (repeated 7 times, 10:00:00-10:00:12)",
+      "Connected to : [db] VORHQ... (repeated 2 times, 10:00:10-10:00:12)",
+      kEmpty + " (repeated 2 times, 10:00:10-10:00:12)"}},
+    // Count lines come when their runs end, in the order the runs' last lines came.
+    {"RunsThatEndTogether",
+     {{"a", "b", "c"}, {"c", "b", "a"}, {"b"}, {}},
+     {"a", "b", "c", "c (repeated 2 times, 10:00:00-10:00:02)",
+      "a (repeated 2 times, 10:00:00-10:00:02)", "b (repeated 3 times, 10:00:00-10:00:04)"}},
     {"ALineRepeatedWithinOneTick",
      {{kRefused, "Processing : StockCode - A", kRefused, "Processing : StockCode - B", kRefused},
       {kEmpty}},
      {kRefused, "Processing : StockCode - A", "Processing : StockCode - B", kEmpty,
-      kRefused + " (repeated 3 times)"}},
+      kRefused + " (repeated 3 times, 10:00:00-10:00:00)"}},
     {"LinesThatDiffer",
      {{"Records Found to Process : 3"}, {"Records Found to Process : 4"}},
      {"Records Found to Process : 3", "Records Found to Process : 4"}},
     {"AMessageOfSeveralParts",
      times(2, {"SQL Error reading SVRTRIG on [db] VORHQ\r\nno such table"}),
      {"SQL Error reading SVRTRIG on [db] VORHQ", "no such table",
-      "SQL Error reading SVRTRIG on [db] VORHQ", "no such table (repeated 2 times)"}},
+      "SQL Error reading SVRTRIG on [db] VORHQ",
+      "no such table (repeated 2 times, 10:00:00-10:00:02)"}},
+    // Every row's lines print, whatever the rows before it said.
+    {"ABusyTickOfOneCode",
+     {rows({7, 8, 9})},
+     {"Processing : 1/3 - [STKMS]", kDone, "Processing : 2/3 - [STKMS]", kDone,
+      "Processing : 3/3 - [STKMS]", kDone, "3 Records Processed...", kClosing}},
+    {"ABacklogOfReads",
+     {rows({7, 8}), rows({9, 10})},
+     {"Processing : 1/2 - [STKMS]", kDone, "Processing : 2/2 - [STKMS]", kDone,
+      "2 Records Processed...", kClosing, "Processing : 1/2 - [STKMS]", kDone,
+      "Processing : 2/2 - [STKMS]", kDone,
+      "2 Records Processed... (repeated 2 times, 10:00:00-10:00:02)",
+      kClosing + " (repeated 2 times, 10:00:00-10:00:02)"}},
+    {"ARowHandledAgainInItsTick",
+     {{"#7", "Processing : 1/1 - [STKMS]", kDone, "Processing : 1/1 - [STKMS]", kDone}},
+     {"Processing : 1/1 - [STKMS]", kDone, "Processing : 1/1 - [STKMS]", kDone}},
+    // The same rows read again tick after tick (their outcomes refused): what they say again is
+    // only counted.
+    {"RowsReadAgain",
+     {rows({7, 8}, kDone, kRefused),
+      rows({7, 8}, kApplied, kRefused),
+      rows({7, 8}, kApplied, kRefused),
+      rows({7, 8}, kApplied),
+      {kEmpty}},
+     {"Processing : 1/2 - [STKMS]", kDone, "Processing : 2/2 - [STKMS]", kDone, kRefused,
+      "2 Records Processed...", kClosing, kApplied, kApplied,
+      kRefused + " (repeated 3 times, 10:00:00-10:00:04)", kEmpty,
+      "Processing : 1/2 - [STKMS] (repeated 4 times, 10:00:00-10:00:06)",
+      kApplied + " (repeated 3 times, 10:00:02-10:00:06)",
+      "Processing : 2/2 - [STKMS] (repeated 4 times, 10:00:00-10:00:06)",
+      kApplied + " (repeated 3 times, 10:00:02-10:00:06)",
+      "2 Records Processed... (repeated 4 times, 10:00:00-10:00:06)",
+      kClosing + " (repeated 4 times, 10:00:00-10:00:06)"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(kRepeatCases),
                          [](const ::testing::TestParamInfo<RepeatCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// An outage over midnight: its count's span says the dates, as its lines' time prefixes do.
+TEST(LogOutput, ASpanBeyondTheDayOfItsCountSaysTheDates) {
+    QDateTime at(QDate(2026, 12, 16), QTime(23, 59, 58));
+    Counted counted;
+    FILE* f = countedStream(counted);
+    ASSERT_NE(f, nullptr);
+    LogOutput::setStream(f);
+    for (const QString& text : {kConnect, kConnect, kConnect, kEmpty}) {
+        host::setFixedNow(at);
+        LogOutput::line(LogOutput::prefix(at), text);
+        LogOutput::endOfTick();
+        at = at.addSecs(2);
+    }
+    LogOutput::setStream(nullptr);
+    std::fclose(f);
+    host::clearFixedNow();
+    EXPECT_EQ(QString::fromLocal8Bit(counted.written).toStdString(),
+              "[12/16-23:59:58] Connecting to HQ: [db] VORHQ...\n"
+              "[12/17-00:00:04] NO RECORDS TO PROCESS..\n"
+              "[12/17-00:00:04] Connecting to HQ: [db] VORHQ... (repeated 3 times, "
+              "12/16 23:59:58-12/17 00:00:02)\n");
+}
 
 // Idle ticks every 2 seconds: a note every five minutes of them, counted from the first idle
 // tick; a tick that did work starts the count again.

@@ -384,12 +384,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "AppliedDays=soon\n",
                       30,
                       {"2020/01/01", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"},
-                      "'soon' is not a valid value for [Server] AppliedDays : 30 is used"},
+                      "[Server] AppliedDays 'soon' is not a whole number: 30 is used in "},
         RetentionCase{"ZeroKeepsTheDefault",
                       "AppliedDays=0\n",
                       30,
                       {"2020/01/01", "2026/11/15", "2026/12/07", "2026/12/08", "2026/12/14"},
-                      "'0' is not a valid value for [Server] AppliedDays : 30 is used"}),
+                      "[Server] AppliedDays 0 below 1: 30 is used in "}),
     [](const ::testing::TestParamInfo<RetentionCase>& i) { return std::string(i.param.name); });
 
 // A record the branch refuses sends its group back; the group's rows are handled again one at

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cstdio>
+#include <memory>
+
+#include "app/AppControl.h"
+#include "app/AppTestSupport.h"
+#include "app/ZULK000.h"
+#include "data/LogOutput.h"
+#include "data/SysVoz.h"
+#include "platform/ui/Reporter.h"
+#include "support/TestSite.h"
+
+using namespace SysVoz;
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace {
+
+// What a stream got, read back from its file.
+QString written(FILE* f) {
+    std::fflush(f);
+    const long size = std::ftell(f);
+    std::rewind(f);
+    QByteArray bytes(size, '\0');
+    const size_t read = std::fread(bytes.data(), 1, size_t(size), f);
+    bytes.resize(qsizetype(read));
+    std::fseek(f, 0, SEEK_END);
+    return QString::fromLocal8Bit(bytes);
+}
+
+// The real window's ticks headless, on a test site whose clock each tick sets: standard output
+// (the journal) and standard error (the message boxes) to files.
+class Journal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!apptest::widgetsApp()) GTEST_SKIP() << "no widgets application";
+        site = std::make_unique<TestSite>();
+        AppControl::Reset();
+        site->exec(Role::Branch, TestSite::shareRowInsert());
+        out = std::tmpfile();
+        err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(err, nullptr);
+        headless = std::make_unique<ui::HeadlessReporter>(err);
+        ui::setReporter(headless.get());
+        window = std::make_unique<TfrmZULK000>(QStringList{},
+                                               site->folder() + QStringLiteral("/vorDirodeDaz"));
+        sRunInterval0 = 2;
+        setLogToStdout(true);
+        LogOutput::setStream(out);
+    }
+    void TearDown() override {
+        if (!site) return;
+        setLogToStdout(false);
+        window.reset();
+        ui::setReporter(&site->reporter);
+        headless.reset();
+        AppControl::Reset();
+        site.reset();
+        std::fclose(out);
+        std::fclose(err);
+    }
+    // n ticks, `every` seconds apart.
+    void ticks(int n, int every = 2) {
+        for (int i = 0; i < n; ++i) {
+            site->setNow(at);
+            window->MainTimerTimer();
+            at = at.addSecs(every);
+        }
+    }
+    // The journal once the output stopped.
+    QStringList journal() {
+        setLogToStdout(false);
+        return written(out).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<TestSite> site;
+    std::unique_ptr<ui::HeadlessReporter> headless;
+    std::unique_ptr<TfrmZULK000> window;
+    FILE* out = nullptr;
+    FILE* err = nullptr;
+    QDateTime at{QDate(2026, 12, 15), QTime(10, 30, 0)};
+};
+
+const QStringList kBranchOn = {"Connecting to Branch VORELAN Database: [db] VORBranch...",
+                               "Connected to : [db] VORBranch..."};
+const QStringList kIdleTick = {"Connecting to HQ Vorelan Database: [db] VORHQ...",
+                               "Connected to : [db] VORHQ...", "Reading SvrTrig on [db] VORHQ...",
+                               "NO RECORDS TO PROCESS..",
+                               "Disconnecting from : VORBranch and VORHQ"};
+
+// Journal lines printed at `time`: the texts, each followed by `count` (a count line's end).
+QStringList printedAt(const char* time, const QStringList& texts, const char* count = "") {
+    QStringList out;
+    for (const QString& t : texts)
+        out << QStringLiteral("[12/15-") + QString::fromLatin1(time) + QStringLiteral("] ") + t +
+                   QString::fromLatin1(count);
+    return out;
+}
+
+// An idle server's minute (30 ticks 2 s apart) prints its first tick's lines, then each once
+// more with its count and span when the server stops: no line of its own for a tick.
+TEST_F(Journal, AnIdleMinutePrintsTheFirstTickOnlyThenTheCounts) {
+    ticks(30);
+    EXPECT_EQ(journal(), printedAt("10:30:00", kBranchOn + kIdleTick) +
+                             printedAt("10:30:58", kBranchOn + kIdleTick,
+                                       " (repeated 30 times, 10:30:00-10:30:58)"));
+}
+
+// Head office out of reach for 60 s between idle ticks: the outage's lines once; the idle
+// ticks' counts when the outage cut them off, the outage's when it ended, the rest at the stop.
+TEST_F(Journal, ASixtySecondOutagePrintsEachLineOnceThenItsCount) {
+    ticks(3);
+    const QString hq = sRemDBDBase;
+    sRemDBDBase = QStringLiteral("VORHQMissing");
+    ticks(30);
+    sRemDBDBase = hq;
+    ticks(3);
+    const QString connecting =
+        QStringLiteral("Connecting to HQ Vorelan Database: [db] VORHQMissing...");
+    const QString failed = QStringLiteral(
+                               "DataUMod.Connect_HQ_Vorelan - Failed to connect to database "
+                               "[VORHQMissing]. Reason: Database file not found: ") +
+                           site->configFolder() + QStringLiteral("/db/VORHQMissing.db");
+    EXPECT_EQ(journal(),
+              printedAt("10:30:00", kBranchOn + kIdleTick) +
+                  printedAt("10:30:06", {connecting, failed}) +
+                  printedAt("10:30:06", kIdleTick, " (repeated 3 times, 10:30:00-10:30:04)") +
+                  printedAt("10:31:06", kIdleTick) +
+                  // The message box's own count, as standard error prints it.
+                  printedAt("10:31:06", {failed}, " (repeated 30 times)") +
+                  printedAt("10:31:06", {connecting}, " (repeated 30 times, 10:30:06-10:31:04)") +
+                  printedAt("10:31:10", kBranchOn, " (repeated 36 times, 10:30:00-10:31:10)") +
+                  printedAt("10:31:10", kIdleTick, " (repeated 3 times, 10:31:06-10:31:10)"));
+}
+
+}  // namespace
