@@ -57,7 +57,7 @@ QVector<Twins> document(const Row& key, const Row& other, const QVector<DocTable
 QVector<Twins> purchaseOrder() {
     return document(
         {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"OrderNo", "100"}},
-        {{"Account", "SUP02"}, {"OrderNo", "200"}},
+        {{"Account", "SUP00"}, {"OrderNo", "50"}},
         {{"PUROrdHdr", {{"Status", "O"}}, "Name"},
          {"PUROrdHdrClaim", {{"ClaimCode", "C1"}}, "ClaimDesc"},
          {"PUROrdHdrDis", {{"SequenceNo", "1"}}, "Description"},
@@ -72,7 +72,7 @@ QVector<Twins> purchaseOrder() {
 
 QVector<Twins> purchaseDeal(bool atHeadOffice = true) {
     return document({{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"DealNo", "7"}},
-                    {{"Account", "SUP02"}, {"DealNo", "8"}},
+                    {{"Account", "SUP00"}, {"DealNo", "6"}},
                     {{"PURDealHdr", {{"Status", "O"}}, "Description"},
                      {"PURDealDet", {}, "Description", "SeqNo"},
                      {"PURDealProd", {{"SeqNo", "1"}}, "Description1"},
@@ -88,9 +88,9 @@ QVector<Twins> rebate() {
     const Row key = {{"CO", "01"}, {"RebateNo", "5"}};
     const Row account = {{"Account", "SUP01"}, {"SubAccount", "S1"}};
     QVector<Twins> t = document(
-        with(key, account), {{"Account", "SUP02"}, {"RebateNo", "6"}},
+        with(key, account), {{"Account", "SUP00"}, {"RebateNo", "4"}},
         {{"CRDRebateMst", {}, "Description"}, {"CRDRebateDet", {}, "Description", "SeqNo"}});
-    t += document(key, {{"RebateNo", "6"}},
+    t += document(key, {{"RebateNo", "4"}},
                   {{"CRDRebateBrch", {{"SeqNo", "1"}, {"Branch", "002"}}, "DTOMacID"},
                    {"CRDRebateDept", {{"SeqNo", "1"}}, "Description"},
                    {"CRDRebateProd", {{"SeqNo", "1"}, {"StockCode", "A1"}}, "Description"},
@@ -99,7 +99,7 @@ QVector<Twins> rebate() {
     t.prepend({Role::HQ,
                "CRDRebateMst",
                with(with(key, account), "Description", "head office"),
-               {{"SubAccount", "S2"}},
+               {{"SubAccount", "S0"}},
                {{"Description", "twin"}},
                false});
     return t;
@@ -107,18 +107,18 @@ QVector<Twins> rebate() {
 
 QVector<Twins> rebateScale() {
     const Row row = {{"CO", "01"}, {"RebateNo", "5"}, {"SeqNo", "1"}, {"FromAmount", "10"}};
-    return {{Role::HQ, "CRDRebateScale", row, {{"RebateNo", "6"}}, {{"FromAmount", "7"}}},
+    return {{Role::HQ, "CRDRebateScale", row, {{"RebateNo", "4"}}, {{"FromAmount", "7"}}},
             {Role::HQ, "CRDRebateScale", with(row, "SeqNo", "2"), {}},
             {Role::Branch,
              "CRDRebateScale",
              with(row, "FromAmount", "1"),
-             {{"RebateNo", "6"}},
+             {{"RebateNo", "4"}},
              {{"FromAmount", "7"}}},
             // A sequence head office no longer holds: the removal takes it, its twin stays.
             {Role::Branch,
              "CRDRebateScale",
              with(row, {{"SeqNo", "3"}, {"FromAmount", "3"}}),
-             {{"RebateNo", "6"}},
+             {{"RebateNo", "4"}},
              {{"FromAmount", "7"}}}};
 }
 
@@ -148,23 +148,23 @@ QVector<Twins> competitor() {
         const QString own =
             r == Role::HQ ? QStringLiteral("head office") : QStringLiteral("branch");
         const bool hq = r == Role::HQ;
-        t.append({r, "PURCOMMST", with(co, "Name", own), {{"ComNo", "4"}}, {{"Name", "twin"}}});
+        t.append({r, "PURCOMMST", with(co, "Name", own), {{"ComNo", "2"}}, {{"Name", "twin"}}});
         // At head office another stock code is a further price of the competitor.
         t.append({r,
                   "PURCOMSTPR",
                   with(price, "Description1", own),
-                  hq ? Row{{"ComNo", "4"}}
-                     : Row{{"ComNo", "4"}, {"StockCode", "A2"}, {"LinkCode", "L2"}},
+                  hq ? Row{{"ComNo", "2"}}
+                     : Row{{"ComNo", "2"}, {"StockCode", "A0"}, {"LinkCode", "L0"}},
                   {{"Description1", "twin"}}});
         t.append({r,
                   "PURCOMPHDR",
                   with(survey, "Description", own),
-                  {{"ComNo", "4"}, {"PmCode", "P2"}},
+                  {{"ComNo", "2"}, {"PmCode", "P0"}},
                   {{"Description", "twin"}}});
         t.append({r,
                   "PURCOMPDET",
                   with(survey, {{"StockCode", "A1"}, {"Description1", own}}),
-                  {{"ComNo", "4"}, {"PmCode", "P2"}},
+                  {{"ComNo", "2"}, {"PmCode", "P0"}},
                   {{"Description1", "twin"}}});
         if (hq) t.append({r, "PURCOMPDET", with(survey, {{"StockCode", "A2"}}), {}});
     }
@@ -177,11 +177,11 @@ QVector<Twins> keyedRow(const char* table, const Row& row, const Row& other, con
             {Role::Branch, table, with(row, mark, "BR"), other, {{mark, "TW"}}}};
 }
 const Row kContact = {{"CO", "01"}, {"Branch", kCrd}, {"Account", "SUP1"}, {"ContactName", "JOHN"}};
-const Row kOtherContact = {{"Account", "SUP2"}, {"ContactName", "MARY"}};
+const Row kOtherContact = {{"Account", "SUP0"}, {"ContactName", "ADAM"}};
 const Row kTerm = {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP1"}, {"TermCode", "T30"}};
-const Row kOtherTerm = {{"Account", "SUP2"}, {"TermCode", "T60"}};
+const Row kOtherTerm = {{"Account", "SUP0"}, {"TermCode", "T10"}};
 const Row kCreditor = {{"CO", "01"}, {"Branch", kCrd}, {"Account", "SUP1"}};
-const Row kOtherCreditor = {{"Account", "SUP2"}};
+const Row kOtherCreditor = {{"Account", "SUP0"}};
 
 // The account at the branch, with a ledger row of another account beside it (and of its own,
 // when `ledger`: it is then marked deleted rather than removed).

@@ -23,7 +23,7 @@ TEST_P(DebtorTwins, EachTwinStaysAndTheNamedRowsAreTaken) { checkTwinCase(GetPar
 const QString kDeb = QString::fromLatin1(TestSite::kShareDEB);
 
 Row accountKeys() { return {{"CO", "01"}, {"Branch", kDeb}, {"Account", "ACC1"}}; }
-const Row kOtherAccount = {{"Account", "ACC2"}};
+const Row kOtherAccount = {{"Account", "ACC0"}};
 
 void periods(TestSite& site) {
     for (int m = 1; m <= 12; ++m) {
@@ -48,14 +48,14 @@ QVector<Twins> journal() {
                                          {"Amount", "100"},
                                          {"DrCr", "D"},
                                          {"Details", "Write-off"}});
-    const Row other = {{"Account", "ACC2"}, {"TxTp", "DEBJX"}, {"DocNo", "J2"}};
+    const Row other = {{"Account", "ACC0"}, {"TxTp", "DEBI"}, {"DocNo", "J0"}};
     return {
         {Role::HQ, "DEBTxan", row, other, {{"Amount", "5"}, {"Details", "twin"}}},
         {Role::Branch, "DEBTxan", row, other, {{"Details", "twin"}}, false},
         {Role::Branch,
          "DEBBalance",
          with(accountKeys(), {{"AP", "10"}, {"D060", "50"}}),
-         {{"Account", "ACC2"}, {"AP", "11"}},
+         {{"Account", "ACC0"}, {"AP", "9"}},
          {{"D060", "7"}}},
     };
 }
@@ -67,7 +67,7 @@ QVector<Twins> deal(bool atHeadOffice) {
                                          {"DealNo", "1"},
                                          {"Name", "Deal"},
                                          {"PriceIncl", "10"}});
-    const Row other = {{"Account", "ACC2"}, {"StockCode", "A2"}, {"LinkCode", "L2"}};
+    const Row other = {{"Account", "ACC0"}, {"StockCode", "A0"}, {"LinkCode", "L0"}};
     QVector<Twins> t = {
         {Role::Branch, "DEBDeals", with(row, "Name", "branch"), other, {{"PriceIncl", "7"}}}};
     if (atHeadOffice) t.prepend({Role::HQ, "DEBDeals", row, other, {{"PriceIncl", "7"}}});
@@ -82,7 +82,8 @@ Row addressRow(const char* description) {
     return with(accountKeys(), {{"Description", description}, {"Address1", "1 Main"}});
 }
 
-// Head office's contacts of ACC1 replace the branch's; the branch's contacts of ACC2 stay.
+// Head office's contacts of ACC1 replace the branch's; the branch's contacts of another account
+// stay.
 QVector<Twins> contacts() {
     return {
         {Role::HQ, "DEBContacts", contactRow("Mr"), kOtherAccount, {{"Name", "twin"}}},
@@ -108,7 +109,7 @@ QVector<Twins> accountCopy() {
         {Role::Branch,
          "DEBMstAddresses",
          with(addressRow("Depot"), "Address1", "branch"),
-         {{"Account", "ACC2"}, {"Description", "Shop"}},
+         {{"Account", "ACC0"}, {"Description", "Annex"}},
          {{"Address1", "twin"}}},
     };
 }

@@ -32,9 +32,9 @@ void periods(TestSite& site) {
 Row docKeys(const char* txTp, const char* docNo) {
     return {{"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"TxTp", txTp}, {"DocNo", docNo}};
 }
-// Another account, type and number of the document.
+// Another account, type and number of the document, each before the document's own.
 Row otherDoc(const char* txTp, const char* docNo) {
-    return {{"Account", "ACC2"}, {"TxTp", txTp}, {"DocNo", docNo}};
+    return {{"Account", "ACC0"}, {"TxTp", txTp}, {"DocNo", docNo}};
 }
 // A ledger row of ACC1 for the already-posted checks: no amount, so it ages nothing.
 Row ledgerRow(const char* txTp, const char* docNo, const char* ap) {
@@ -55,7 +55,7 @@ Row payment(const char* txTp, const char* docNo) {
                 {{"TillNo", "T1"}, {"LineNo", "1"}, {"PayCode", "CASH"}, {"Amount", "100"}});
 }
 
-const Row kOtherBalance = {{"Account", "ACC2"}, {"AP", "11"}};
+const Row kOtherBalance = {{"Account", "ACC0"}, {"AP", "11"}};
 const Row kMarkHeader = {{"Reference", "TWIN"}, {"TotalIncl", "90"}, {"Details", "twin"}};
 const Row kMarkLine = {{"LineTotalIncl", "1"}, {"LineVAT", "0.13"}, {"StockCode", "TWIN"}};
 
@@ -67,7 +67,7 @@ QVector<Twins> tillDocument(const char* txTp, const char* other, const char* drC
     const Row hdr = header(txTp, "D1", {{"DrCr", drCr}});
     const Row line1 = line(txTp, "D1", "1", {{"LineTotalIncl", "60"}, {"LineVAT", "7.83"}});
     const Row line2 = line(txTp, "D1", "2", {{"LineTotalIncl", "40"}, {"LineVAT", "5.21"}});
-    const Row otherKeys = otherDoc(other, "D2");
+    const Row otherKeys = otherDoc(other, "D0");
     return {
         {Role::HQ, "DocHeader", hdr, otherKeys, kMarkHeader},
         {Role::HQ, "DocDetails", line1, otherKeys, kMarkLine},
@@ -96,7 +96,7 @@ QVector<Twins> receiptDocument(const char* txTp, const char* other, const char* 
                                          {"Balance", "40"},
                                          {"DCurr", "40"},
                                          {"D030", "0"}});
-    const Row otherKeys = otherDoc(other, "P2");
+    const Row otherKeys = otherDoc(other, "P0");
     return {
         {Role::HQ, "DocHeader", hdr, otherKeys, kMarkHeader},
         {Role::HQ, "DocPayments", payment(txTp, "P1"), otherKeys, {{"Amount", "7"}}},
@@ -116,7 +116,7 @@ QVector<Twins> manualDocument(const char* txTp, const char* other) {
                                                          {"Balance", "100"},
                                                          {"Details", "Line one"}});
     const Row second = with(first, {{"Amount", "20.5"}, {"Balance", "20.5"}, {"DrCr", "C"}});
-    const Row otherKeys = otherDoc(other, "M2");
+    const Row otherKeys = otherDoc(other, "M0");
     const Row mark = {{"Amount", "5"}, {"Balance", "5"}, {"Details", "twin"}};
     return {
         {Role::HQ, "DEBTxan", first, otherKeys, mark},
@@ -127,11 +127,14 @@ QVector<Twins> manualDocument(const char* txTp, const char* other) {
          with(first, {{"Amount", "0"}, {"Balance", "0"}}),
          otherKeys,
          {{"Details", "twin"}}},
+        // Period 12 is recalculated after 11: its row is no twin.
         {Role::Branch,
          "DEBBalance",
          balanceRow("11", "20"),
-         {{"Account", "ACC2"}, {"AP", "10"}},
-         {{"DCurr", "7"}}},
+         {{"Account", "ACC0"}, {"AP", "10"}},
+         {{"DCurr", "7"}},
+         true,
+         {{"AP", ""}}},
     };
 }
 
@@ -142,14 +145,14 @@ QVector<Twins> refundJournal() {
                                                              {"Balance", "100"},
                                                              {"DrCr", "C"},
                                                              {"Details", "Refund"}});
-    const Row otherKeys = otherDoc("DEBRX", "R2");
+    const Row otherKeys = otherDoc("DEBRA", "R0");
     return {
         {Role::HQ, "DEBTxan", refund, otherKeys, {{"Amount", "5"}, {"Details", "twin"}}},
         {Role::Branch, "DEBTxan", refund, otherKeys, {{"Details", "twin"}}, false},
         {Role::Branch,
          "DEBBalance",
          balanceRow("10", "20"),
-         {{"Account", "ACC2"}, {"AP", "11"}},
+         {{"Account", "ACC0"}, {"AP", "9"}},
          {{"DCurr", "7"}}},
     };
 }
@@ -176,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TwinCase{"TillSale",
                                "POSCSH",
                                trigger("D1"),
-                               tillDocument("POSCSH", "POSCSR", "D"),
+                               tillDocument("POSCSH", "POSASL", "D"),
                                {},
                                periods},
                       TwinCase{"AccountSale",
@@ -188,13 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"Payment",
                                "DEBPMT",
                                trigger("P1"),
-                               receiptDocument("DEBPMT", "DEBPMX", "C"),
+                               receiptDocument("DEBPMT", "DEBPMR", "C"),
                                {},
                                periods},
                       TwinCase{"PaymentReversal",
                                "DEBPMR",
                                trigger("P1"),
-                               receiptDocument("DEBPMR", "DEBPXR", "D"),
+                               receiptDocument("DEBPMR", "DEBPMA", "D"),
                                {},
                                periods},
                       TwinCase{"ManualInvoice",
@@ -206,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"ManualCreditNote",
                                "DEBMCR",
                                trigger("M1"),
-                               manualDocument("DEBMCR", "DEBMIN"),
+                               manualDocument("DEBMCR", "DEBMCA"),
                                {},
                                periods},
                       TwinCase{"Refund",
@@ -219,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "POSVCU",
                                {{"DocNo", "V1"}},
                                registerRow("POSVouchers", kVoucher,
-                                           {{"VoucherBranch", "003"}, {"VoucherNo", "V2"}},
+                                           {{"VoucherBranch", "001"}, {"VoucherNo", "V0"}},
                                            {{"Name", "twin"}})},
                       TwinCase{"Cheque",
                                "POSCQU",
                                {{"Text1", "150.5"}, {"CreateDate", "2026/12/10"}},
                                registerRow("POSCheqMst", kCheque,
-                                           {{"TranDate", "2026/12/11"}, {"Amount", "150.25"}},
+                                           {{"TranDate", "2026/12/09"}, {"Amount", "150.25"}},
                                            {{"Name", "twin"}})}),
     twinCaseName);
 

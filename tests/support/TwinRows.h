@@ -21,15 +21,18 @@
 // a document already posted: the two sites differ.
 namespace testsupport {
 
-// The rows beside one named row: per key column the twin's value. The named row goes in after
-// its twins, so that a read that leaves out a key meets a twin first.
+// The rows beside one named row: per key column two twins, one that sorts before the named row
+// and goes in before it, one that sorts after it and goes in after it. A read that leaves out a
+// key and takes its first row then meets a twin first, and a loop whose last row wins meets one
+// last, whichever order the engine returns them in.
 struct Twins {
     Role role;
     const char* table;
     Row row;            // the named row
-    Row other;          // per key column, the twin's value in it
+    Row other;          // per key column, the value of a twin that sorts before the named row
     Row mark = {};      // columns every twin also differs in, so a twin read or copied shows
     bool named = true;  // the named row itself is there (not for a row the pass looks for)
+    Row later = {};     // per key column, the value of the twin after the named row ("": none)
 };
 
 struct TwinCase {
@@ -59,6 +62,22 @@ inline QStringList rowsWithoutRecID(TestSite& site, Role r, const QString& table
                          QStringLiteral(" FROM [") + table + u']' + where);
     rows.sort();
     return rows;
+}
+
+// A key value that sorts just after `v`: a number one up (its width kept), else the last
+// letter or digit one up ("ACC1" "ACC2", "2026/12/10" "2026/12/11", "T30" "T31").
+inline QString laterValue(const QString& v) {
+    bool number = !v.isEmpty();
+    for (QChar ch : v) number = number && ch.isDigit();
+    if (number) return QString::number(v.toLongLong() + 1).rightJustified(v.size(), u'0');
+    QString s = v;
+    const QChar last = s.isEmpty() ? QChar() : s.back();
+    if ((last >= u'0' && last < u'9') || (last >= u'a' && last < u'z') ||
+        (last >= u'A' && last < u'Z'))
+        s.back() = QChar(last.unicode() + 1);
+    else
+        s += u'Z';
+    return s;
 }
 
 inline QString twinWhere(const Row& v) {
@@ -94,18 +113,24 @@ inline TwinRun runTwinCase(const TwinCase& c, bool withTwins) {
     TwinRun run;
     TestSite site;
     if (c.prepare) c.prepare(site);
-    for (const Twins& w : c.twins) {
+    auto insertTwin = [&](const Twins& w, const QString& column, const QString& value) {
         const QString table = QString::fromLatin1(w.table);
-        if (withTwins) {
+        const Row twin = with(with(w.row, w.mark), column, value);
+        site.insertRow(w.role, table, twin);
+        if (w.role == Role::Branch)
+            run.held.append(
+                {table, column, rowsWithoutRecID(site, w.role, table, twinWhere(twin))});
+    };
+    for (const Twins& w : c.twins) {
+        if (withTwins)
+            for (auto it = w.other.begin(); it != w.other.end(); ++it)
+                insertTwin(w, it.key(), it.value());
+        if (w.named) site.insertRow(w.role, QString::fromLatin1(w.table), w.row);
+        if (withTwins)
             for (auto it = w.other.begin(); it != w.other.end(); ++it) {
-                Row twin = with(with(w.row, w.mark), it.key(), it.value());
-                site.insertRow(w.role, table, twin);
-                if (w.role == Role::Branch)
-                    run.held.append(
-                        {table, it.key(), rowsWithoutRecID(site, w.role, table, twinWhere(twin))});
+                const QString later = w.later.value(it.key(), laterValue(w.row.value(it.key())));
+                if (!later.isEmpty()) insertTwin(w, it.key(), later);
             }
-        }
-        if (w.named) site.insertRow(w.role, table, w.row);
     }
     const QStringList tables = comparedTables(c);
     for (const QString& t : tables) run.before[t] = rowsWithoutRecID(site, Role::Branch, t);

@@ -81,12 +81,13 @@ TEST_F(PosDailyStatsTest, TwoSalesAndAReturn) {
 }
 
 // The day's row is found by company, branch and date: the rows of another day, branch or
-// company beside it stay as they were, and their documents count nowhere.
+// company before and after it stay as they were, and their documents count nowhere.
 TEST_F(PosDailyStatsTest, TheDaysRowIsWrittenAloneBesideItsTwins) {
     const struct {
         const char* column;
         const char* value;
-    } twins[] = {{"TranDate", "2026/12/14"}, {"Branch", "003"}, {"CO", "02"}};
+    } twins[] = {{"TranDate", "2026/12/14"}, {"Branch", "001"}, {"CO", "00"},
+                 {"TranDate", "2026/12/16"}, {"Branch", "003"}, {"CO", "02"}};
     const QMap<QString, QString> day = {
         {"CO", "01"}, {"Branch", "002"}, {"TranDate", "2026/12/15"}};
     for (const auto& t : twins) {
