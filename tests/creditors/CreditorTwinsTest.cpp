@@ -109,6 +109,13 @@ QVector<Twins> rebateScale() {
     const Row row = {{"CO", "01"}, {"RebateNo", "5"}, {"SeqNo", "1"}, {"FromAmount", "10"}};
     return {{Role::HQ, "CRDRebateScale", row, {{"RebateNo", "4"}}, {{"FromAmount", "7"}}},
             {Role::HQ, "CRDRebateScale", with(row, "SeqNo", "2"), {}},
+            // Head office holds sequence 3 under other numbers alone.
+            {Role::HQ,
+             "CRDRebateScale",
+             with(row, "SeqNo", "3"),
+             {{"RebateNo", "4"}},
+             {{"FromAmount", "7"}},
+             false},
             {Role::Branch,
              "CRDRebateScale",
              with(row, "FromAmount", "1"),
