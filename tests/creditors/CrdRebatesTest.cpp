@@ -90,6 +90,24 @@ TEST_F(CrdRebates, AgreementIsReplacedWholeOverItsSixTables) {
     EXPECT_EQ(site.count(Role::Branch, "CRDRebateScale", "RebateNo = 8"), 1);
 }
 
+// Head office holding the agreement's header twice: the branch gets the first, once, and every
+// detail line.
+TEST_F(CrdRebates, OfAHeaderHeadOfficeHoldsTwiceTheFirstIsCopied) {
+    agreement(Role::HQ, "S1", "New terms", 1);
+    site.insertRow(Role::HQ, "CRDRebateMst",
+                   {{"CO", "01"},
+                    {"Account", "SUP1"},
+                    {"SubAccount", "S1"},
+                    {"RebateNo", "7"},
+                    {"Description", "Second header"}});
+    const qint64 id = runAgreement();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Description FROM CRDRebateMst"),
+              QStringList{"New terms"});
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT SeqNo FROM CRDRebateDet ORDER BY SeqNo"),
+              (QStringList{"1", "2"}));
+}
+
 namespace {
 
 struct AgreementFailure {

@@ -57,6 +57,21 @@ TEST_F(PurCompetitors, ASurveyOfThreePricesKeepsEveryPrice) {
     expectSameRows(site, "PURCOMPDET", "1 = 1");
 }
 
+// Head office holding the competitor and the survey header twice: the first of each is the one
+// the branch gets, once; every line of the survey comes.
+TEST_F(PurCompetitors, OfAHeaderHeadOfficeHoldsTwiceTheFirstIsCopied) {
+    addSurvey(Role::HQ, "First");
+    site.insertRow(Role::HQ, "PURCOMMST", competitor({{"Name", "Second"}}));
+    site.insertRow(Role::HQ, "PURCOMPHDR", survey({{"Description", "Second"}}));
+    site.insertRow(Role::HQ, "PURCOMPDET", survey({{"StockCode", "ITEM2"}}));
+    const qint64 id = run();
+    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Name FROM PURCOMMST"), QStringList{"First"});
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Description FROM PURCOMPHDR"), QStringList{"First"});
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT StockCode FROM PURCOMPDET ORDER BY StockCode"),
+              (QStringList{"ITEM1", "ITEM2"}));
+}
+
 // Without a survey header the branch's lines stay, and without head-office prices so do its
 // prices: only what head office names is replaced.
 TEST_F(PurCompetitors, RowsHeadOfficeDoesNotNameStayAtTheBranch) {

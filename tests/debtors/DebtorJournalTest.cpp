@@ -75,6 +75,20 @@ TEST_F(DebtorJournal, AJournalTwoPeriodsBackAddsToD060OfItsPeriodsBalance) {
     EXPECT_EQ(branch("SELECT D060 FROM DEBBalance WHERE AP = 12"), "7");
 }
 
+// Head office holds the journal twice (a corrected copy): the first row is posted, once, and
+// its amount alone reaches the balance.
+TEST_F(DebtorJournal, OfAJournalHeadOfficeHoldsTwiceTheFirstRowIsPosted) {
+    insertRow(site, Role::HQ, "DEBTxan", journal());
+    insertRow(site, Role::HQ, "DEBTxan", journal({{"Amount", "40"}, {"Details", "Corrected"}}));
+    const qint64 id = journalTrigger();
+    site.runQueue();
+
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Details, Amount FROM DEBTxan"),
+              QStringList{"Write-off for O'Hara|100"});
+    EXPECT_EQ(branch("SELECT D060 FROM DEBBalance WHERE AP = 10"), "100");
+}
+
 // Record numbers past 32 bits: ACC1's balance row is 2^32 + 1, another account's row is 1.
 TEST_F(DebtorJournal, ABalanceRowWithALargeRecordNumberIsTheOneUpdated) {
     insertRow(site, Role::HQ, "DEBTxan", journal({{"Amount", "55.50"}}));

@@ -140,6 +140,16 @@ TEST_F(PosRegister, AVoucherIsAddedThenUpdatedInPlaceByEachOfItsCodes) {
               recId + "|v1|99.99|X|5");
 }
 
+// Head office holding voucher V1 twice: the first row is the one the branch gets, once.
+TEST_F(PosRegister, OfAVoucherHeadOfficeHoldsTwiceTheFirstIsCopied) {
+    site.insertRow(Role::HQ, "POSVouchers", voucher());
+    site.insertRow(Role::HQ, "POSVouchers", voucher({{"Amount", "99"}, {"Name", "Second"}}));
+    const qint64 id = voucherTrigger("POSVCA");
+    EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(site.rows(Role::Branch, "SELECT Name, Amount FROM POSVouchers"),
+              QStringList{"O'Hara|250.5"});
+}
+
 TEST_F(PosRegister, AVoucherHeadOfficeLacksEndsFiveAndTheBranchRowStays) {
     site.insertRow(Role::Branch, "POSVouchers", voucher());
     const qint64 id = voucherTrigger("POSVCD");

@@ -1,8 +1,11 @@
 #include "SystemSite.h"
+#include "support/TestHelpers.h"
 #include "system/SysPosDailyStats.h"
 
 namespace systemtest {
 namespace {
+
+using testsupport::with;
 
 class PosDailyStatsTest : public SystemSite {
   protected:
@@ -75,6 +78,36 @@ TEST_F(PosDailyStatsTest, TwoSalesAndAReturn) {
     EXPECT_EQ(site.count(Role::Branch, "PosDailyStats"), 1);
     EXPECT_EQ(stat("SalesExcl || ' ' || SlipCnt || ' ' || TranTime"), "200 3 11:00:00");
     EXPECT_EQ(site.count(Role::Branch, "SvrTrig", "TxTp = 'POSDST'"), 2);
+}
+
+// The day's row is found by company, branch and date: the rows of another day, branch or
+// company before and after it stay as they were, and their documents count nowhere.
+TEST_F(PosDailyStatsTest, TheDaysRowIsWrittenAloneBesideItsTwins) {
+    const struct {
+        const char* column;
+        const char* value;
+    } twins[] = {{"TranDate", "2026/12/14"}, {"Branch", "001"}, {"CO", "00"},
+                 {"TranDate", "2026/12/16"}, {"Branch", "003"}, {"CO", "02"}};
+    const QMap<QString, QString> day = {
+        {"CO", "01"}, {"Branch", "002"}, {"TranDate", "2026/12/15"}};
+    for (const auto& t : twins) {
+        insertRow(
+            Role::Branch, "PosDailyStats",
+            with(with(day, t.column, t.value), {{"SalesExcl", "5"}, {"TranTime", "08:00:00"}}));
+        insertRow(Role::Branch, "DOCHeader",
+                  with(with(day, t.column, t.value),
+                       {{"TxTp", "POSCSH"}, {"TotalExcl", "700"}, {"DetailLines", "7"}}));
+    }
+    insertRow(Role::Branch, "PosDailyStats",
+              with(day, {{"SalesExcl", "1"}, {"TranTime", "08:00:00"}}));
+    const QString beside = "NOT (CO = '01' AND Branch = '002' AND TranDate = '2026/12/15')";
+    const QString before = column(Role::Branch, "PosDailyStats", "SalesExcl || TranTime", beside);
+    document("POSCSH", "100", "30", "3");
+    extract();
+    EXPECT_EQ(column(Role::Branch, "PosDailyStats", "SalesExcl || ' ' || SlipCnt",
+                     "CO = '01' AND Branch = '002' AND TranDate = '2026/12/15'"),
+              "100 1");
+    EXPECT_EQ(column(Role::Branch, "PosDailyStats", "SalesExcl || TranTime", beside), before);
 }
 
 TEST_F(PosDailyStatsTest, RatiosOverNoSlipsOrNoSalesAreZero) {
