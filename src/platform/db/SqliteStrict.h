@@ -161,6 +161,13 @@ class Guard {
     // SQLSTATE of the check that failed the last statement, then empty.
     QString takeState();
 
+    // Values that an earlier version or another program stored otherwise than their columns
+    // keep them (a date spelt another way, a number kept as its digits' text or blob) are
+    // rewritten once, in one transaction, and the file's user_version then says so. False when
+    // the file cannot be written now (another writer, a read-only file): a later connection
+    // tries again.
+    bool keepStoredValues();
+
   private:
     struct Table {
         QString name;
@@ -169,6 +176,7 @@ class Guard {
     static void fnCheck(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnNeedsFix(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnFix(sqlite3_context* c, int argc, sqlite3_value** argv);
+    static void fnStored(sqlite3_context* c, int argc, sqlite3_value** argv);
     void guard(const QString& table);
 
     sqlite3* m_db;
