@@ -14,6 +14,7 @@
 #include "platform/db/DbBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteEngine.h"
 #include "support/SqliteFile.h"
 
 using db::DbValue;
@@ -50,6 +51,7 @@ const Form kForms[] = {
     {"TimeWithDashes", "2026-12-17 10:30:00", 1},
     {"MillisecondsAfterAT", "2026-12-17T10:30:00.000", 1},
 };
+void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 // Each moment as the column keeps it.
 const char* const kKept[] = {"2026/12/17", "2026/12/17 10:30:00"};
 
@@ -65,16 +67,20 @@ const Writer kWriters[] = {{"Values", Written::Values},
                            {"Shaped", Written::Shaped},
                            {"ByAnEarlierVersion", Written::ByAnEarlierVersion}};
 
+void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
+
 QString quoted(const QString& v) { return u'\'' + QString(v).replace(u'\'', "''") + u'\''; }
 
 class ValuesTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        m_syncs = db::setSqliteDiskSyncs(false);
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(testsupport::makeSqliteFile(m_dir.path(), QStringLiteral("branch")));
         reopen();
         m_conn->execute(QString::fromUtf8(kDatedSchema));
     }
+    void TearDown() override { db::setSqliteDiskSyncs(m_syncs); }
     void reopen() {
         m_conn.reset();
         m_conn = testsupport::openSqliteFile(m_dir.path(), QStringLiteral("branch"));
@@ -135,6 +141,7 @@ class ValuesTest : public ::testing::Test {
         return codes.join(u',');
     }
 
+    bool m_syncs = true;
     QTemporaryDir m_dir;
     std::unique_ptr<db::DbConnection> m_conn;
 };

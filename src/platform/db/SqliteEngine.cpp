@@ -333,7 +333,7 @@ class SqliteEngine final : public DbEngine {
             exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
             // Dates and numbers an earlier version stored otherwise compare as their columns
             // keep them from now on.
-            m_guard->keepStoredValues();
+            m_guard->keepStoredValues(s.busyTimeoutMs);
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));

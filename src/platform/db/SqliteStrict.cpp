@@ -1169,7 +1169,7 @@ void Guard::fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
     sqlite3_result_value(c, v);
 }
 
-bool Guard::keepStoredValues() {
+bool Guard::keepStoredValues(int busyMs) {
     if (userVersion(m_db) >= kValuesKept) return true;
     QStringList tables;
     {
@@ -1183,7 +1183,11 @@ bool Guard::keepStoredValues() {
         sqlite3_finalize(st);
     }
     if (tables.isEmpty()) return true;  // a new file: nothing stored yet
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // A file another writer holds is not waited for: the next connection rewrites it.
+    sqlite3_busy_timeout(m_db, 0);
+    const int begun = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, busyMs);
+    if (begun != SQLITE_OK) return false;
     // Another connection may have done it meanwhile.
     bool ok = true;
     if (userVersion(m_db) < kValuesKept) {

@@ -165,8 +165,8 @@ class Guard {
     // keep them (a date spelt another way, a number kept as its digits' text or blob) are
     // rewritten once, in one transaction, and the file's user_version then says so. False when
     // the file cannot be written now (another writer, a read-only file): a later connection
-    // tries again.
-    bool keepStoredValues();
+    // tries again. `busyMs`: the connection's busy timeout, kept.
+    bool keepStoredValues(int busyMs);
 
   private:
     struct Table {
