@@ -79,6 +79,7 @@ class ValuesTest : public ::testing::Test {
         ASSERT_TRUE(testsupport::makeSqliteFile(m_dir.path(), QStringLiteral("branch")));
         reopen();
         m_conn->execute(QString::fromUtf8(kDatedSchema));
+        reopen();  // the file of this version, marked so when it is opened
     }
     void TearDown() override { db::setSqliteDiskSyncs(m_syncs); }
     void reopen() {
