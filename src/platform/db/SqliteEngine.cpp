@@ -1046,7 +1046,8 @@ class SqliteEngine final : public DbEngine {
                     const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
                     const int n = sqlite3_column_bytes(s, c);
                     row[c] = DbValue::fromBlob(n > 0 ? QByteArray(b, n) : QByteArray(""));
-                    // A number with more digits than a double keeps, held as its digits.
+                    // A number an earlier version kept as its digits, in a file not yet
+                    // rewritten.
                     if (info[size_t(c)].kind == ColumnKind::Numeric) {
                         const QString digits = decimalText(QString::fromLatin1(b, n));
                         if (!digits.isEmpty()) row[c] = storedNumber(digits.toDouble(), digits);
