@@ -56,16 +56,15 @@ void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 const char* const kKept[] = {"2026/12/17", "2026/12/17 10:30:00"};
 
 // How the row came to hold its date.
-enum class Written { Values, Selected, Bound, Shaped, ByAnEarlierVersion };
+enum class Written { Values, Selected, Bound, Shaped, Updated, ByAnEarlierVersion };
 struct Writer {
     const char* name;
     Written how;
 };
-const Writer kWriters[] = {{"Values", Written::Values},
-                           {"Selected", Written::Selected},
-                           {"Bound", Written::Bound},
-                           {"Shaped", Written::Shaped},
-                           {"ByAnEarlierVersion", Written::ByAnEarlierVersion}};
+const Writer kWriters[] = {
+    {"Values", Written::Values},   {"Selected", Written::Selected},
+    {"Bound", Written::Bound},     {"Shaped", Written::Shaped},
+    {"Updated", Written::Updated}, {"ByAnEarlierVersion", Written::ByAnEarlierVersion}};
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
 
@@ -123,6 +122,13 @@ class ValuesTest : public ::testing::Test {
                 m_conn->execute(db::Batch(std::move(s)));
                 return;
             }
+            case Written::Updated:
+                m_conn->execute(
+                    QStringLiteral("INSERT INTO Dated (Code) VALUES (%1)").arg(quoted(code)));
+                m_conn->execute(
+                    QStringLiteral("UPDATE Dated SET Made = %2, Note = %2 WHERE Code = %1")
+                        .arg(quoted(code), quoted(date)));
+                return;
             case Written::ByAnEarlierVersion:
                 raw(QStringLiteral("INSERT INTO Dated (Code, Made, Note) VALUES (%1, %2, %2); "
                                    "PRAGMA user_version = 0;")
