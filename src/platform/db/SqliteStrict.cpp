@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -188,60 +189,86 @@ bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = n
         QRegularExpression::CaseInsensitiveOption);
     const QString t = text.trimmed();
     int y = 1900, m = 1, d = 1;
-    // Most dates come as yyyy/mm/dd alone: read without the patterns, to the same result.
-    if (t.size() == 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') && t[7] == t[4]) {
-        const auto at = [&](int i) {
-            return t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
-        };
-        const int ds[] = {at(0), at(1), at(2), at(3), at(5), at(6), at(8), at(9)};
-        if (std::all_of(std::begin(ds), std::end(ds), [](int v) { return v >= 0; })) {
-            y = ds[0] * 1000 + ds[1] * 100 + ds[2] * 10 + ds[3];
-            m = ds[4] * 10 + ds[5];
-            d = ds[6] * 10 + ds[7];
-            if (!QDate(y, m, d).isValid()) return false;
-            if (rounded) *rounded = false;
-            if (y < minYear) {
-                *out = QString();
-                return true;
-            }
-            *out = t;
-            (*out)[4] = (*out)[7] = u'/';
+    const auto digit = [&](qsizetype i) {
+        return i < t.size() && t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
+    };
+    const auto two = [&](qsizetype i) {
+        const int a = digit(i), b = digit(i + 1);
+        return a < 0 || b < 0 ? -1 : a * 10 + b;
+    };
+    // Most dates come as yyyy/mm/dd, alone or with a time hh:mm[:ss[.fff]] (SQL Server writes
+    // them so): read without the patterns, to the same result.
+    const bool ymdShape = t.size() >= 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') &&
+                          t[7] == t[4] && two(0) >= 0 && two(2) >= 0 && two(5) >= 0 && two(8) >= 0;
+    if (ymdShape) y = two(0) * 100 + two(2), m = two(5), d = two(8);
+    if (ymdShape && t.size() == 10) {
+        if (!QDate(y, m, d).isValid()) return false;
+        if (rounded) *rounded = false;
+        if (y < minYear) {
+            *out = QString();
             return true;
         }
+        *out = t;
+        (*out)[4] = (*out)[7] = u'/';
+        return true;
     }
-    QString timePart;
-    QRegularExpressionMatch x;
-    if ((x = ymd.match(t)).hasMatch()) {
-        y = x.captured(1).toInt(), m = x.captured(3).toInt(), d = x.captured(4).toInt();
-        timePart = x.captured(5);
-    } else if ((x = compact.match(t)).hasMatch()) {
-        y = x.captured(1).toInt(), m = x.captured(2).toInt(), d = x.captured(3).toInt();
-        timePart = x.captured(4);
-    } else if ((x = mdy.match(t)).hasMatch()) {
-        m = x.captured(1).toInt(), d = x.captured(3).toInt(), y = x.captured(4).toInt();
-        timePart = x.captured(5);
-    } else {
-        timePart = t;  // a time of day alone is that time on 1900/01/01
-    }
-    const QDate date(y, m, d);
-    if (!date.isValid()) return false;
     QTime time(0, 0);
     int ms = 0;
-    if (!timePart.trimmed().isEmpty()) {
-        const auto h = hms.match(timePart.trimmed());
-        if (!h.hasMatch()) return false;
-        int hour = h.captured(1).toInt();
-        const QString ampm = h.captured(6).toUpper();
-        if (!ampm.isEmpty()) {
-            if (hour < 1 || hour > 12) return false;
-            hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
+    bool read = false;
+    if (ymdShape && t.size() >= 16 && (t[10] == u' ' || t[10] == u'T')) {
+        const int h = two(11), mi = two(14);
+        int sec = 0, fraction = 0, fractionDigits = 0;
+        bool ok = h >= 0 && t[13] == u':' && mi >= 0;
+        if (ok && t.size() > 16) ok = t[16] == u':' && (sec = two(17)) >= 0;
+        if (ok && t.size() > 19) {
+            ok = t[19] == u'.' && t.size() > 20 && t.size() <= 27;
+            for (qsizetype i = 20; ok && i < t.size(); ++i) {
+                ok = digit(i) >= 0;
+                if (ok && fractionDigits < 3) fraction = fraction * 10 + digit(i), ++fractionDigits;
+            }
         }
-        time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
-        if (!time.isValid()) return false;
-        const QString digits = h.captured(5);
-        ms = h.captured(4) == u":" ? digits.left(3).toInt()
-                                   : digits.left(3).leftJustified(3, u'0').toInt();
+        if (ok && (t.size() == 16 || t.size() >= 19)) {
+            time = QTime(h, mi, sec);
+            if (!time.isValid()) return false;
+            for (; fractionDigits > 0 && fractionDigits < 3; ++fractionDigits) fraction *= 10;
+            ms = fraction;
+            read = true;
+        }
     }
+    if (!read) {
+        y = 1900, m = 1, d = 1;
+        QString timePart;
+        QRegularExpressionMatch x;
+        if ((x = ymd.match(t)).hasMatch()) {
+            y = x.captured(1).toInt(), m = x.captured(3).toInt(), d = x.captured(4).toInt();
+            timePart = x.captured(5);
+        } else if ((x = compact.match(t)).hasMatch()) {
+            y = x.captured(1).toInt(), m = x.captured(2).toInt(), d = x.captured(3).toInt();
+            timePart = x.captured(4);
+        } else if ((x = mdy.match(t)).hasMatch()) {
+            m = x.captured(1).toInt(), d = x.captured(3).toInt(), y = x.captured(4).toInt();
+            timePart = x.captured(5);
+        } else {
+            timePart = t;  // a time of day alone is that time on 1900/01/01
+        }
+        if (!timePart.trimmed().isEmpty()) {
+            const auto h = hms.match(timePart.trimmed());
+            if (!h.hasMatch()) return false;
+            int hour = h.captured(1).toInt();
+            const QString ampm = h.captured(6).toUpper();
+            if (!ampm.isEmpty()) {
+                if (hour < 1 || hour > 12) return false;
+                hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
+            }
+            time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
+            if (!time.isValid()) return false;
+            const QString digits = h.captured(5);
+            ms = h.captured(4) == u":" ? digits.left(3).toInt()
+                                       : digits.left(3).leftJustified(3, u'0').toInt();
+        }
+    }
+    QDate date(y, m, d);
+    if (!date.isValid()) return false;
     if (y < minYear) {
         *out = QString();  // valid, but out of the column's range
         return true;
@@ -250,12 +277,18 @@ bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = n
     const int ticks = (ms * 3 + 5) / 10;
     const int kept = ticks == 300 ? 0 : (ticks * 10 + 1) / 3;
     if (rounded) *rounded = kept != ms;
-    QDateTime at(date, time);
-    if (ticks == 300) at = at.addSecs(1);
-    *out = at.date().toString(QStringLiteral("yyyy/MM/dd"));
-    if (at.time() != QTime(0, 0) || kept != 0)
-        *out += u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
-    if (kept != 0) *out += u'.' + QString::number(kept).rightJustified(3, u'0');
+    if (ticks == 300) {
+        const QTime next = time.addSecs(1);
+        if (next < time) date = date.addDays(1);
+        time = next;
+    }
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", date.year(), date.month(), date.day());
+    if (time != QTime(0, 0) || kept != 0)
+        n += std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", time.hour(),
+                           time.minute(), time.second());
+    if (kept != 0) n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03d", kept);
+    *out = QString::fromLatin1(buf, n);
     return true;
 }
 
