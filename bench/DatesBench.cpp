@@ -83,8 +83,10 @@ void opens(benchmark::State& state, bool kept) {
         bench::bench_timed([&] { c = open(dir.path()); });
         state.PauseTiming();
         if (count(*c, QStringLiteral("SELECT COUNT(*) FROM Dated WHERE Made = '2026/01/01'")) !=
-            (rowCount() + 364) / 365)
+            (rowCount() + 364) / 365) {
             state.SkipWithError("the dates are not in the column's form");
+            break;
+        }
         c.reset();
         state.ResumeTiming();
     }
@@ -101,7 +103,10 @@ void reads(benchmark::State& state, const QString& sql) {
     for (auto _ : state) {
         qint64 n = 0;
         bench::bench_timed([&] { n = count(*c, sql); });
-        if (n != expected) state.SkipWithError("the day's rows not found");
+        if (n != expected) {
+            state.SkipWithError("the day's rows not found");
+            break;
+        }
     }
     state.counters["rows"] = rowCount();
 }
