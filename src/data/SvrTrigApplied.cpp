@@ -126,18 +126,24 @@ void openRead(db::DbQuery& q, const QString& sql) {
 QString sta_ExistsQuery(bool embedded) {
     // N: the table's columns (none: no table); each added column by its name.
     QString added;
-    for (const Added& c : kAddedColumns)
-        added += QStringLiteral(", SUM(CASE WHEN UPPER(%1) = '%2' THEN 1 ELSE 0 END) AS %3")
-                     .arg(embedded ? QStringLiteral("name") : QStringLiteral("COLUMN_NAME"),
-                          QString::fromLatin1(c.name).toUpper(), QString::fromLatin1(c.name));
-    if (embedded)
+    if (embedded) {
+        for (const Added& c : kAddedColumns)
+            added += QStringLiteral(", SUM(CASE WHEN UPPER(name) = '%1' THEN 1 ELSE 0 END) AS %2")
+                         .arg(QString::fromLatin1(c.name).toUpper(), QString::fromLatin1(c.name));
         return QStringLiteral("SELECT COUNT(*) AS N") + added +
                QStringLiteral(" FROM pragma_table_info('SvrTrigApplied')");
-    // The connection's own schema: a table of that name in another schema is not the record.
-    return QStringLiteral("SELECT COUNT(*) AS N") + added +
-           QStringLiteral(
-               " FROM INFORMATION_SCHEMA.COLUMNS WHERE UPPER(TABLE_NAME) = 'SVRTRIGAPPLIED' AND "
-               "TABLE_SCHEMA = SCHEMA_NAME()");
+    }
+    // The table the statements name, found as they find it: in the login's default schema,
+    // else in dbo. A table of that name in any other schema is not the record.
+    for (const Added& c : kAddedColumns)
+        added += QStringLiteral(
+                     ", CASE WHEN COL_LENGTH(N'SvrTrigApplied', N'%1') IS NULL THEN 0 ELSE 1 END "
+                     "AS %1")
+                     .arg(QString::fromLatin1(c.name));
+    return QStringLiteral(
+               "SELECT CASE WHEN OBJECT_ID(N'SvrTrigApplied', N'U') IS NULL THEN 0 ELSE 1 END AS "
+               "N") +
+           added;
 }
 
 QString sta_CreateBatch(bool embedded) {

@@ -50,7 +50,9 @@ struct Applied {
 QString sta_RowKey(const QStringList& keys);
 
 // The table's statements for an engine: the embedded one, or SQL Server through ODBC (plain
-// SQL that the PostgreSQL stand-in of the tests takes as it stands).
+// SQL that the PostgreSQL stand-in of the tests takes as it stands). The look-up finds the table
+// as the statements do: SQL Server's OBJECT_ID and COL_LENGTH (the stand-in reads them through
+// its search path).
 QString sta_ExistsQuery(bool embedded);
 QString sta_CreateBatch(bool embedded);
 

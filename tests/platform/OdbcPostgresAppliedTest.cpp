@@ -154,6 +154,31 @@ TEST_F(OdbcPostgresApplied, ATableOfThatNameInAnotherSchemaIsNotTheRecord) {
     branch->execute(QStringLiteral("DROP SCHEMA archive CASCADE"));
 }
 
+// The record in dbo (the stand-in's public schema) under a login whose default schema is another
+// (the stand-in's search path names that one first): the statements find dbo's table, and the
+// look-up finds it too, so no empty record is made in the login's schema.
+TEST_F(OdbcPostgresApplied, TheRecordInDboIsFoundUnderALoginOfAnotherDefaultSchema) {
+    SvrTrigApplied::sta_EnsureTable(*branch);
+    SvrTrigApplied::Applied a;
+    a.recId = 9;
+    a.txTp = QStringLiteral("STKMS");
+    a.status = QStringLiteral("9");
+    a.message = QStringLiteral("done");
+    branch->execute(SvrTrigApplied::sta_InsertStatement(a));
+    branch->execute(QStringLiteral(
+        "DROP SCHEMA IF EXISTS till CASCADE ; CREATE SCHEMA till ; SET search_path TO till, "
+        "public"));
+    EXPECT_FALSE(SvrTrigApplied::sta_EnsureTable(*branch));
+    EXPECT_EQ(SvrTrigApplied::sta_Find(*branch, {9}).value(9).message, "done");
+    db::DbQuery q(branch.get());
+    q.SQL = QStringList{QStringLiteral(
+        "SELECT COUNT(*) AS N FROM information_schema.tables WHERE table_schema = 'till'")};
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 0);
+    q.close();
+    branch->execute(QStringLiteral("SET search_path TO DEFAULT ; DROP SCHEMA till CASCADE"));
+}
+
 namespace {
 
 std::unique_ptr<db::DbConnection> sessionOf(const db::DbConnection& like, const char* name) {

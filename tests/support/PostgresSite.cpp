@@ -87,6 +87,32 @@ QString statementText(const QString& text, const std::vector<SqlToken>& toks, si
             put(i, QStringLiteral("current_schema()"));
             end = toks[i + 2].start + toks[i + 2].len;
             i += 2;
+        } else if ((isWord(text, t, "OBJECT_ID") || isWord(text, t, "COL_LENGTH")) && next(1) &&
+                   isPunct(text, *next(1), u'(')) {
+            // SQL Server's look-up of a table and of its column: through the search path, as
+            // the statements find the table.
+            QStringList args;
+            size_t k = i + 2;
+            for (; k < to && (toks[k].kind == SqlToken::Kind::String ||
+                              toks[k].kind == SqlToken::Kind::NString);
+                 ++k) {
+                const QString arg = text.mid(toks[k].start, toks[k].len);
+                args << (toks[k].kind == SqlToken::Kind::NString ? arg.mid(1) : arg);
+                if (k + 1 < to && isPunct(text, toks[k + 1], u',')) ++k;
+            }
+            const bool column = isWord(text, t, "COL_LENGTH");
+            if (k < to && isPunct(text, toks[k], u')') && args.size() >= (column ? 2 : 1)) {
+                const QString table = QStringLiteral("to_regclass(%1)").arg(args[0]);
+                put(i, column ? QStringLiteral("(SELECT MAX(attlen) FROM pg_attribute WHERE "
+                                               "attrelid = %1 AND attname = lower(%2) AND NOT "
+                                               "attisdropped)")
+                                    .arg(table, args[1])
+                              : table);
+                end = toks[k].start + toks[k].len;
+                i = k;
+            } else {
+                put(i, piece);
+            }
         } else if ((isWord(text, t, "GETDATE") || isWord(text, t, "SYSDATETIME")) && next(2) &&
                    isPunct(text, *next(1), u'(') && isPunct(text, *next(2), u')')) {
             put(i, QStringLiteral("localtimestamp(0)"));

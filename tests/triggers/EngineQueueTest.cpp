@@ -426,19 +426,22 @@ TEST_P(EngineQueue, ABranchKeyWithTrailingBlanksIsTheSameBranchsLock) {
 }
 
 // A head-office value arrives at the branch as its column holds it: every digit of a
-// NUMERIC(18,4), a DATETIME's milliseconds, a FLOAT's 17 significant digits.
+// NUMERIC(18,4) on SQL Server (the embedded engine's number column holds a double, the nearest
+// one), a DATETIME's milliseconds, a FLOAT's 17 significant digits.
 TEST_P(EngineQueue, AValueArrivesAsHeadOfficesColumnHoldsIt) {
     struct Case {
         const char* name;
         const char* column;
         const char* value;
+        const char* embedded = nullptr;  // as the embedded engine holds it, where it differs
     } cases[] = {
-        {"NumericOfEighteenDigits", "Amount", "12345678901234.5678"},
-        {"NegativeNumericOfEighteenDigits", "Vat", "-12345678901234.5678"},
+        {"NumericOfEighteenDigits", "Amount", "12345678901234.5678", "12345678901234.568"},
+        {"NegativeNumericOfEighteenDigits", "Vat", "-12345678901234.5678", "-12345678901234.568"},
         {"NumericWithinADoublesDigits", "HandlingFee", "1.5"},
         {"DatetimeWithMilliseconds", "DateCreated", "2026/12/17 10:11:12.347"},
         {"FloatOfSeventeenDigits", "CCYRate", "0.12345678901234568"},
     };
+    const bool embedded = QLatin1String(GetParam().name) == QLatin1String("Sqlite");
     QMap<QString, QString> voucher = {
         {"CO", "01"}, {"VoucherBranch", "002"}, {"VoucherNo", "V1"}, {"Status", "O"}};
     for (const Case& c : cases) voucher.insert(c.column, c.value);
@@ -452,7 +455,7 @@ TEST_P(EngineQueue, AValueArrivesAsHeadOfficesColumnHoldsIt) {
                 .scalar(Role::Branch,
                         QStringLiteral("SELECT %1 FROM POSVouchers").arg(QLatin1String(c.column)))
                 .toStdString(),
-            c.value)
+            embedded && c.embedded ? c.embedded : c.value)
             << c.name;
     }
 }

@@ -184,6 +184,8 @@ class Reader {
             QStringView q = text(from);
             if (k == K::NString) q = q.mid(1);
             v->literal = true;
+            v->at = m_t[from].start;
+            v->size = m_t[from].len;
             v->text =
                 q.mid(1, q.size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
             *next = from + 1;

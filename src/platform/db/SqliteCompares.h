@@ -13,7 +13,8 @@ struct Compared {
     // The value: ?N of a shaped statement, else a quoted literal or a named parameter.
     int param = 0;
     bool literal = false;
-    QString text;  // the literal's text, or the parameter's name without its colon
+    QString text;                 // the literal's text, or the parameter's name without its colon
+    qsizetype at = -1, size = 0;  // a literal: where it stands in the statement, quotes included
     QString column;
     // The tables the column may belong to, the innermost query's first; the first that has
     // the column is its table.

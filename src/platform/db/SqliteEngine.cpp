@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -326,6 +327,9 @@ class SqliteEngine final : public DbEngine {
             // already be at head office.
             exec("PRAGMA journal_mode=WAL");
             exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+            // Dates and numbers an earlier version stored otherwise compare as their columns
+            // keep them from now on.
+            m_guard->keepStoredValues(s.busyTimeoutMs);
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
@@ -653,9 +657,13 @@ class SqliteEngine final : public DbEngine {
 
     // SQL Server converts a text compared with a number or date column to the column's type,
     // and fails the statement when it does not convert, whatever rows it reads or writes. A
-    // shaped statement's values that convert are compared as SQL Server takes them.
+    // shaped statement's values that convert are compared as SQL Server takes them; with
+    // `dates`, a literal or named parameter compared with a date column whose text the column
+    // keeps otherwise is listed there with its date as the column keeps it.
+    using TakenDates = std::vector<std::pair<const strict::Compared*, DbValue>>;
     void checkCompared(Comparisons& c, std::vector<DbValue>& values,
-                       const std::vector<Param>& params, const tsql::Statement& st) {
+                       const std::vector<Param>& params, const tsql::Statement& st,
+                       TakenDates* dates = nullptr) {
         if (c.values.empty()) return;
         const int version = schemaVersion();
         if (version != c.version) {
@@ -696,8 +704,36 @@ class SqliteEngine final : public DbEngine {
             if (f.state)
                 throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
-            if (bound) *bound = std::move(taken);
+            if (bound)
+                *bound = std::move(taken);
+            else if (dates && rule.kind == strict::ColumnRule::Kind::Date &&
+                     taken.text != (value ? value->text : v.text))
+                dates->emplace_back(&v, std::move(taken));
         }
+    }
+
+    // A statement run as its text, with the dates it compares as their columns keep them: the
+    // literals written anew, the named parameters bound to their dates (held in `held`).
+    static QString withDates(const QString& sql, const TakenDates& dates,
+                             std::vector<Param>& params, std::vector<DbValue>& held) {
+        QString out;
+        qsizetype copied = 0;
+        held.reserve(dates.size());
+        for (const auto& [v, date] : dates) {
+            if (!v->literal) {
+                held.push_back(date);
+                for (Param& p : params)
+                    if (QString::fromUtf8(p.name).compare(v->text, Qt::CaseInsensitive) == 0)
+                        p.value = &held.back();
+                continue;
+            }
+            if (v->at < copied) continue;
+            out += QStringView(sql).mid(copied, v->at - copied);
+            out += u'\'' + date.text + u'\'';  // a date's text holds no quote
+            copied = v->at + v->size;
+        }
+        out += QStringView(sql).mid(copied);
+        return out;
     }
     static constexpr int kPreparedMax = 256;
     QHash<QString, Prepared> m_prepared;
@@ -920,13 +956,20 @@ class SqliteEngine final : public DbEngine {
             return;
         }
         if (params.empty() && runShared(st, out)) return;
+        std::vector<Param> own = params;
+        std::vector<DbValue> held;
+        QString text;
         {
             Comparisons compared{strict::comparedValues(st.sql), {}, -2};
             std::vector<DbValue> none;
-            checkCompared(compared, none, params, st);
+            TakenDates dates;
+            checkCompared(compared, none, params, st, &dates);
+            std::sort(dates.begin(), dates.end(),
+                      [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
+            if (!dates.empty()) text = withDates(st.sql, dates, own, held);
         }
         bool altered = false;
-        const QByteArray sql = st.sql.toUtf8();
+        const QByteArray sql = (text.isNull() ? st.sql : text).toUtf8();
         const char* p = sql.constData();
         const char* end = p + sql.size();
         while (p < end) {
@@ -947,7 +990,7 @@ class SqliteEngine final : public DbEngine {
             StmtPtr stmt(raw);
             p = tail;
             if (!raw) break;  // only blanks were left
-            bind(raw, params, st);
+            bind(raw, own, st);
             const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
             stepAll(raw, st, out);
             ran(raw, false, wasAutocommit);
@@ -1014,7 +1057,8 @@ class SqliteEngine final : public DbEngine {
                     const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
                     const int n = sqlite3_column_bytes(s, c);
                     row[c] = DbValue::fromBlob(n > 0 ? QByteArray(b, n) : QByteArray(""));
-                    // A number with more digits than a double keeps, held as its digits.
+                    // A number an earlier version kept as its digits, in a file not yet
+                    // rewritten.
                     if (info[size_t(c)].kind == ColumnKind::Numeric) {
                         const QString digits = decimalText(QString::fromLatin1(b, n));
                         if (!digits.isEmpty()) row[c] = storedNumber(digits.toDouble(), digits);

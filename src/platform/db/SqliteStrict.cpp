@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -166,30 +167,6 @@ double roundedToScale(double d, int scale) {
     return d < 0 ? -r : r;
 }
 
-// A number text as a NUMERIC column keeps it, where a double would keep fewer of its digits
-// (more than 15 significant ones, rounded to the column's scale): those digits; else empty.
-QString longDigits(const ColumnRule& r, const QString& text) {
-    // Neither dropping zeros nor rounding adds a digit: 15 digits or fewer are always kept.
-    qsizetype count = 0;
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9') ++count;
-    if (count <= 15) return {};
-    QString t = decimalText(text);
-    if (t.isEmpty()) return {};
-    const bool negative = t.startsWith(u'-');
-    if (negative) t.remove(0, 1);
-    if (r.precision > 0) t = decimalText(roundedDigits(t, r.scale));
-    qsizetype significant = 0;
-    bool leading = true;
-    for (const QChar c : t) {
-        if (c == u'.' || (leading && c == u'0')) continue;
-        leading = false;
-        ++significant;
-    }
-    if (significant <= 15) return {};
-    return negative ? u'-' + t : t;
-}
-
 bool roundsAtScale(const ColumnRule& r, const Cell& v) {
     if (r.precision <= 0 || v.type != SQLITE_FLOAT) return false;
     return roundedToScale(v.real, r.scale) != v.real;
@@ -212,60 +189,86 @@ bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = n
         QRegularExpression::CaseInsensitiveOption);
     const QString t = text.trimmed();
     int y = 1900, m = 1, d = 1;
-    // Most dates come as yyyy/mm/dd alone: read without the patterns, to the same result.
-    if (t.size() == 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') && t[7] == t[4]) {
-        const auto at = [&](int i) {
-            return t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
-        };
-        const int ds[] = {at(0), at(1), at(2), at(3), at(5), at(6), at(8), at(9)};
-        if (std::all_of(std::begin(ds), std::end(ds), [](int v) { return v >= 0; })) {
-            y = ds[0] * 1000 + ds[1] * 100 + ds[2] * 10 + ds[3];
-            m = ds[4] * 10 + ds[5];
-            d = ds[6] * 10 + ds[7];
-            if (!QDate(y, m, d).isValid()) return false;
-            if (rounded) *rounded = false;
-            if (y < minYear) {
-                *out = QString();
-                return true;
-            }
-            *out = t;
-            (*out)[4] = (*out)[7] = u'/';
+    const auto digit = [&](qsizetype i) {
+        return i < t.size() && t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
+    };
+    const auto two = [&](qsizetype i) {
+        const int a = digit(i), b = digit(i + 1);
+        return a < 0 || b < 0 ? -1 : a * 10 + b;
+    };
+    // Most dates come as yyyy/mm/dd, alone or with a time hh:mm[:ss[.fff]] (SQL Server writes
+    // them so): read without the patterns, to the same result.
+    const bool ymdShape = t.size() >= 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') &&
+                          t[7] == t[4] && two(0) >= 0 && two(2) >= 0 && two(5) >= 0 && two(8) >= 0;
+    if (ymdShape) y = two(0) * 100 + two(2), m = two(5), d = two(8);
+    if (ymdShape && t.size() == 10) {
+        if (!QDate(y, m, d).isValid()) return false;
+        if (rounded) *rounded = false;
+        if (y < minYear) {
+            *out = QString();
             return true;
         }
+        *out = t;
+        (*out)[4] = (*out)[7] = u'/';
+        return true;
     }
-    QString timePart;
-    QRegularExpressionMatch x;
-    if ((x = ymd.match(t)).hasMatch()) {
-        y = x.captured(1).toInt(), m = x.captured(3).toInt(), d = x.captured(4).toInt();
-        timePart = x.captured(5);
-    } else if ((x = compact.match(t)).hasMatch()) {
-        y = x.captured(1).toInt(), m = x.captured(2).toInt(), d = x.captured(3).toInt();
-        timePart = x.captured(4);
-    } else if ((x = mdy.match(t)).hasMatch()) {
-        m = x.captured(1).toInt(), d = x.captured(3).toInt(), y = x.captured(4).toInt();
-        timePart = x.captured(5);
-    } else {
-        timePart = t;  // a time of day alone is that time on 1900/01/01
-    }
-    const QDate date(y, m, d);
-    if (!date.isValid()) return false;
     QTime time(0, 0);
     int ms = 0;
-    if (!timePart.trimmed().isEmpty()) {
-        const auto h = hms.match(timePart.trimmed());
-        if (!h.hasMatch()) return false;
-        int hour = h.captured(1).toInt();
-        const QString ampm = h.captured(6).toUpper();
-        if (!ampm.isEmpty()) {
-            if (hour < 1 || hour > 12) return false;
-            hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
+    bool read = false;
+    if (ymdShape && t.size() >= 16 && (t[10] == u' ' || t[10] == u'T')) {
+        const int h = two(11), mi = two(14);
+        int sec = 0, fraction = 0, fractionDigits = 0;
+        bool ok = h >= 0 && t[13] == u':' && mi >= 0;
+        if (ok && t.size() > 16) ok = t[16] == u':' && (sec = two(17)) >= 0;
+        if (ok && t.size() > 19) {
+            ok = t[19] == u'.' && t.size() > 20 && t.size() <= 27;
+            for (qsizetype i = 20; ok && i < t.size(); ++i) {
+                ok = digit(i) >= 0;
+                if (ok && fractionDigits < 3) fraction = fraction * 10 + digit(i), ++fractionDigits;
+            }
         }
-        time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
-        if (!time.isValid()) return false;
-        const QString digits = h.captured(5);
-        ms = h.captured(4) == u":" ? digits.left(3).toInt()
-                                   : digits.left(3).leftJustified(3, u'0').toInt();
+        if (ok && (t.size() == 16 || t.size() >= 19)) {
+            time = QTime(h, mi, sec);
+            if (!time.isValid()) return false;
+            for (; fractionDigits > 0 && fractionDigits < 3; ++fractionDigits) fraction *= 10;
+            ms = fraction;
+            read = true;
+        }
     }
+    if (!read) {
+        y = 1900, m = 1, d = 1;
+        QString timePart;
+        QRegularExpressionMatch x;
+        if ((x = ymd.match(t)).hasMatch()) {
+            y = x.captured(1).toInt(), m = x.captured(3).toInt(), d = x.captured(4).toInt();
+            timePart = x.captured(5);
+        } else if ((x = compact.match(t)).hasMatch()) {
+            y = x.captured(1).toInt(), m = x.captured(2).toInt(), d = x.captured(3).toInt();
+            timePart = x.captured(4);
+        } else if ((x = mdy.match(t)).hasMatch()) {
+            m = x.captured(1).toInt(), d = x.captured(3).toInt(), y = x.captured(4).toInt();
+            timePart = x.captured(5);
+        } else {
+            timePart = t;  // a time of day alone is that time on 1900/01/01
+        }
+        if (!timePart.trimmed().isEmpty()) {
+            const auto h = hms.match(timePart.trimmed());
+            if (!h.hasMatch()) return false;
+            int hour = h.captured(1).toInt();
+            const QString ampm = h.captured(6).toUpper();
+            if (!ampm.isEmpty()) {
+                if (hour < 1 || hour > 12) return false;
+                hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
+            }
+            time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
+            if (!time.isValid()) return false;
+            const QString digits = h.captured(5);
+            ms = h.captured(4) == u":" ? digits.left(3).toInt()
+                                       : digits.left(3).leftJustified(3, u'0').toInt();
+        }
+    }
+    QDate date(y, m, d);
+    if (!date.isValid()) return false;
     if (y < minYear) {
         *out = QString();  // valid, but out of the column's range
         return true;
@@ -274,21 +277,63 @@ bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = n
     const int ticks = (ms * 3 + 5) / 10;
     const int kept = ticks == 300 ? 0 : (ticks * 10 + 1) / 3;
     if (rounded) *rounded = kept != ms;
-    QDateTime at(date, time);
-    if (ticks == 300) at = at.addSecs(1);
-    *out = at.date().toString(QStringLiteral("yyyy/MM/dd"));
-    if (at.time() != QTime(0, 0) || kept != 0)
-        *out += u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
-    if (kept != 0) *out += u'.' + QString::number(kept).rightJustified(3, u'0');
+    if (ticks == 300) {
+        const QTime next = time.addSecs(1);
+        if (next < time) date = date.addDays(1);
+        time = next;
+    }
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", date.year(), date.month(), date.day());
+    if (time != QTime(0, 0) || kept != 0)
+        n += std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", time.hour(),
+                           time.minute(), time.second());
+    if (kept != 0) n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03d", kept);
+    *out = QString::fromLatin1(buf, n);
     return true;
 }
 
-// Whether a date text with milliseconds names a time between a DATETIME's ticks.
-bool roundsToATick(const ColumnRule& r, const QString& text) {
-    if (!text.contains(u'.') && text.count(u':') < 3) return false;
+// Whether a date text stands as a DATETIME column keeps it: "yyyy/mm/dd", with " hh:mm:ss" when
+// it is not midnight and ".mmm" on a tick of 1/300 s when the milliseconds are not 0. Nearly every
+// date the branch writes or compares is so: read here without the patterns.
+bool canonicalDate(QStringView t, int minYear) {
+    const qsizetype n = t.size();
+    if ((n != 10 && n != 19 && n != 23) || t[4] != u'/' || t[7] != u'/') return false;
+    bool digits = true;
+    const auto at = [&](qsizetype i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9') digits = false;
+        return int(c) - '0';
+    };
+    const auto two = [&](qsizetype i) { return at(i) * 10 + at(i + 1); };
+    const int y = two(0) * 100 + two(2), m = two(5), d = two(8);
+    if (!digits || y < minYear || !QDate::isValid(y, m, d)) return false;
+    if (n == 10) return true;
+    if (t[10] != u' ' || t[13] != u':' || t[16] != u':') return false;
+    const int h = two(11), mi = two(14), s = two(17);
+    if (!digits || h > 23 || mi > 59 || s > 59) return false;
+    if (n == 19) return h + mi + s > 0;
+    if (t[19] != u'.') return false;
+    const int ms = at(20) * 100 + two(21);
+    if (!digits || ms == 0) return false;
+    const int ticks = (ms * 3 + 5) / 10;
+    return ticks < 300 && (ticks * 10 + 1) / 3 == ms;
+}
+
+// A date the engine's numeric affinity took for a whole number ('20261217'): its text, when it
+// reads as yyyymmdd; else empty.
+QString compactDateText(qint64 v, int minYear) {
+    if (v < 10000101 || v > 99991231) return {};
+    const int y = int(v / 10000), m = int(v / 100 % 100), d = int(v % 100);
+    if (y < minYear || !QDate::isValid(y, m, d)) return {};
+    return QString::number(v);
+}
+
+// The text of a date as its DATETIME column keeps it (blank: 1900/01/01); empty when it is none.
+QString canonicalDateText(const QString& text, int minYear) {
+    if (canonicalDate(text, minYear)) return text;
+    if (blank(text)) return QStringLiteral("1900/01/01");
     QString out;
-    bool rounded = false;
-    return parseDate(text, r.minYear, &out, &rounded) && rounded && !out.isEmpty();
+    return parseDate(text, minYear, &out) ? out : QString();
 }
 
 // UTF-16 units of a text, trailing blanks apart.
@@ -373,7 +418,7 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
         }
         case Kind::Date: {
             if (type != SQLITE_TEXT) return {};
-            if (blank(v.text)) return {};
+            if (blank(v.text) || canonicalDate(v.text, r.minYear)) return {};
             QString out;
             if (!parseDate(v.text, r.minYear, &out))
                 return {"22007", QStringLiteral("Conversion failed when converting date and/or "
@@ -401,7 +446,9 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
         case Kind::Float:
             return type == SQLITE_TEXT;
         case Kind::Date:
-            return type == SQLITE_TEXT && (blank(v.text) || roundsToATick(r, v.text));
+            // One date is one value: every spelling is stored as the column keeps it.
+            if (type == SQLITE_TEXT) return !canonicalDate(v.text, r.minYear);
+            return type == SQLITE_INTEGER && !compactDateText(v.integer, r.minYear).isEmpty();
         case Kind::Numeric:
             return roundsAtScale(r, v);
         default:
@@ -483,12 +530,12 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
             if (!numberText(text, true, true)) return check(table, r, asText);
             *taken = DbValue::fromReal(text.trimmed().toDouble());
             return {};
-        case Kind::Date:
-            if (blank(text)) {
-                *taken = DbValue::fromText(QStringLiteral("1900/01/01"));
-                return {};
-            }
-            return check(table, r, asText);
+        case Kind::Date: {
+            // Compared as the column keeps it, so that every spelling of a date finds it.
+            const Failure f = check(table, r, asText);
+            if (!f.state) *taken = DbValue::fromText(canonicalDateText(text, r.minYear));
+            return f;
+        }
         default:
             return {};
     }
@@ -522,6 +569,7 @@ Guard::Guard(sqlite3* db) : m_db(db) {
     sqlite3_create_function(db, "branch_check", -1, flags, this, fnCheck, nullptr, nullptr);
     sqlite3_create_function(db, "branch_needs_fix", -1, flags, this, fnNeedsFix, nullptr, nullptr);
     sqlite3_create_function(db, "branch_fix", 3, flags, this, fnFix, nullptr, nullptr);
+    sqlite3_create_function(db, "branch_stored", 2, flags, this, fnStored, nullptr, nullptr);
 }
 
 int Guard::authorize(void* self, int action, const char* a, const char* b, const char* db,
@@ -659,10 +707,10 @@ DbValue fixed(const ColumnRule& r, const Cell& v) {
         case Kind::Float:
             return DbValue::fromReal(0);
         case Kind::Date: {
-            if (blank(v.text)) return DbValue::fromText(QStringLiteral("1900/01/01"));
-            QString out;
-            parseDate(v.text, r.minYear, &out);
-            return DbValue::fromText(out);
+            const QString out = canonicalDateText(
+                v.type == SQLITE_INTEGER ? compactDateText(v.integer, r.minYear) : v.text,
+                r.minYear);
+            return out.isEmpty() ? fixed(ColumnRule(), v) : DbValue::fromText(out);
         }
         case Kind::Numeric:
             return DbValue::fromReal(roundedToScale(v.real, r.scale));
@@ -1049,14 +1097,13 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
         const Cell cell = storedAs(v, rules.affinity[size_t(col)]);
         Failure f = check(rules.name, r, cell);
         if (f.state) return f;
-        if (r.kind == Kind::Numeric && !a.negate && v.kind == DbValue::Kind::Text) {
-            // SQLite's numeric affinity would keep 15 of the digits: a blob of the digits is
-            // stored as it is, and read back as the number.
-            const QString digits = longDigits(r, v.text);
-            if (!digits.isEmpty()) {
-                bound = DbValue::fromBlob(digits.toLatin1());
-                continue;
-            }
+        if (!a.negate && v.kind == DbValue::Kind::Text &&
+            (r.kind == Kind::Numeric || r.kind == Kind::Float || r.kind == Kind::Integer)) {
+            // A number column holds a number: the nearest double of digits beyond a double's.
+            if (cell.type == SQLITE_INTEGER)
+                bound = DbValue::fromInt(cell.integer);
+            else if (cell.type == SQLITE_FLOAT)
+                bound = DbValue::fromReal(cell.real);
         }
         if (needsFix(r, cell)) {
             DbValue x = fixed(r, cell);
@@ -1068,6 +1115,133 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
         }
     }
     return {};
+}
+
+// ---- values stored before ------------------------------------------------------------------
+
+namespace {
+
+// The user_version of a file whose dates and numbers stand as their columns keep them.
+constexpr int kValuesKept = 1;
+
+int userVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int v = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+bool hasRows(sqlite3* db, const QString& table) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        (QStringLiteral("SELECT 1 FROM main.") + quotedName(table) + QStringLiteral(" LIMIT 1"))
+            .toUtf8();
+    const bool rows = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                      sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The statement that rewrites one table's dates and numbers where they stand otherwise; empty
+// when the table has none.
+QString rewriteOf(sqlite3* db, const QString& table) {
+    QStringList sets, wheres;
+    forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
+        const ColumnRule r = ruleFor(col, type);
+        const QString c = quotedName(col);
+        if (r.kind == Kind::Date) {
+            sets << QStringLiteral("%1 = branch_stored(%2, %1)").arg(c).arg(r.minYear);
+            wheres << QStringLiteral("%1 IS NOT branch_stored(%2, %1)").arg(c).arg(r.minYear);
+        } else if (!key &&
+                   (r.kind == Kind::Integer || r.kind == Kind::Float || r.kind == Kind::Numeric)) {
+            sets << QStringLiteral("%1 = branch_stored(0, %1)").arg(c);
+            wheres << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
+        }
+    });
+    if (sets.isEmpty()) return {};
+    return QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
+        .arg(quotedName(table), sets.join(QStringLiteral(", ")),
+             wheres.join(QStringLiteral(" OR ")));
+}
+
+}  // namespace
+
+// branch_stored(minYear, value): a date (minYear > 0) or a number (0) as its column keeps it;
+// a value that is neither stays as it is.
+void Guard::fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
+    const int minYear = sqlite3_value_int(argv[0]);
+    sqlite3_value* v = argv[1];
+    const int type = sqlite3_value_type(v);
+    if (minYear > 0) {
+        QString text;
+        if (type == SQLITE_TEXT)
+            text = valueText(v);
+        else if (type == SQLITE_INTEGER)
+            text = compactDateText(sqlite3_value_int64(v), minYear);
+        const QString out = text.isNull() ? QString() : canonicalDateText(text, minYear);
+        if (out.isEmpty() || (type == SQLITE_TEXT && out == text))
+            return sqlite3_result_value(c, v);
+        const QByteArray u = out.toUtf8();
+        return sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    Cell n;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const QString text =
+            type == SQLITE_TEXT
+                ? valueText(v)
+                : QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)),
+                                      sqlite3_value_bytes(v));
+        if (!text.trimmed().isEmpty() && readNumber(text, &n)) {
+            if (n.type == SQLITE_INTEGER) return sqlite3_result_int64(c, n.integer);
+            return sqlite3_result_double(c, n.real);
+        }
+    }
+    sqlite3_result_value(c, v);
+}
+
+bool Guard::keepStoredValues(int busyMs) {
+    if (userVersion(m_db) >= kValuesKept) return true;
+    QStringList tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m_db,
+                           "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
+                           "NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    if (tables.isEmpty()) return true;  // a new file: nothing stored yet
+    // A file another writer holds is not waited for: the next connection rewrites it.
+    sqlite3_busy_timeout(m_db, 0);
+    const int begun = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, busyMs);
+    if (begun != SQLITE_OK) return false;
+    // Another connection may have done it meanwhile.
+    bool ok = true;
+    if (userVersion(m_db) < kValuesKept) {
+        for (const QString& t : std::as_const(tables)) {
+            if (!hasRows(m_db, t)) continue;
+            const QString sql = rewriteOf(m_db, t);
+            if (sql.isEmpty()) continue;
+            if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+                ok = false;
+                break;
+            }
+        }
+        const QByteArray mark = "PRAGMA main.user_version = " + QByteArray::number(kValuesKept);
+        ok = ok && sqlite3_exec(m_db, mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    clearPending();
+    return ok;
 }
 
 }  // namespace db::strict

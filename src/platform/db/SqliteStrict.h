@@ -17,7 +17,9 @@ struct sqlite3_value;
 // declare: a text longer than its VARCHAR(n) column, a value that does not convert into an
 // integer, float, numeric or date column, an integer too large for its column. It also converts
 // as SQL Server does where SQL Server accepts: a blank text into an integer or float column is
-// 0, into a date column 1900/01/01; blanks beyond a text column's width are cut.
+// 0, into a date column 1900/01/01; blanks beyond a text column's width are cut. A number column
+// holds a number (the nearest double where the digits exceed one), and a date column one form of
+// each date ("yyyy/mm/dd", the time when it is not midnight), whatever spelling was written.
 //
 // The statements the server generates (an INSERT ... VALUES or an UPDATE ... SET of values) are
 // checked in the engine before they run, on the values bound and only the columns they assign
@@ -69,7 +71,8 @@ DbValue fixed(const ColumnRule& r, const Cell& v);
 
 // A text that SQL Server converts to a number or date column's type because a statement
 // compares it with the column (or reckons with it): why SQL Server refuses it; when it takes
-// it, *taken is the value as the engine should compare it ('' is 0, ' 42' is 42).
+// it, *taken is the value as the engine should compare it ('' is 0, ' 42' is 42, '20261217' is
+// 2026/12/17).
 Failure converted(const QString& table, const ColumnRule& r, const QString& text, DbValue* taken);
 
 // The columns of one table of a database file, with their rules and affinities.
@@ -161,6 +164,13 @@ class Guard {
     // SQLSTATE of the check that failed the last statement, then empty.
     QString takeState();
 
+    // Values that an earlier version or another program stored otherwise than their columns
+    // keep them (a date spelt another way, a number kept as its digits' text or blob) are
+    // rewritten once, in one transaction, and the file's user_version then says so. False when
+    // the file cannot be written now (another writer, a read-only file): a later connection
+    // tries again. `busyMs`: the connection's busy timeout, kept.
+    bool keepStoredValues(int busyMs);
+
   private:
     struct Table {
         QString name;
@@ -169,6 +179,7 @@ class Guard {
     static void fnCheck(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnNeedsFix(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnFix(sqlite3_context* c, int argc, sqlite3_value** argv);
+    static void fnStored(sqlite3_context* c, int argc, sqlite3_value** argv);
     void guard(const QString& table);
 
     sqlite3* m_db;
