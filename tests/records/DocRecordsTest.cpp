@@ -424,7 +424,7 @@ TEST_F(DocHeaderRecord, ADocumentBesideTheKeyIsNoDuplicate) {
         {"TxTp", "POSCSH"}, {"DocNo", "D1"},   {"Account", "OTHER"}};
     testsupport::Twins twins;
     twins.add(site, Role::Branch, "DOCHeader", {held},
-              {{"CO", ""}, {"SourceBranch", "003"}, {"TxTp", ""}, {"DocNo", ""}});
+              {{"CO", ""}, {"SourceBranch", "001"}, {"TxTp", ""}, {"DocNo", ""}});
     auto h = header();
     EXPECT_EQ(h.GenerateSQL(), "0");
     site.insertRow(Role::Branch, "DOCHeader", held);
@@ -439,7 +439,7 @@ TEST(DebBalanceRecord, AddsToTheBalanceOfItsKeyAlone) {
         {"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "11"}, {"D060", "10"}};
     testsupport::Twins twins;
     twins.add(site, Role::Branch, "DEBBalance", {balance},
-              {{"CO", ""}, {"Branch", "003"}, {"Account", ""}, {"AP", "12"}});
+              {{"CO", ""}, {"Branch", "001"}, {"Account", ""}, {"AP", "10"}});
     site.insertRow(Role::Branch, "DEBBalance", balance);
     vtDebBalance::TDebBalance b(&site.conn(Role::Branch));
     b.Prepare();

@@ -111,7 +111,7 @@ TEST_F(VpnPins, ThePinsOfTheTransferAloneAreCopiedByStockCodeAndSerial) {
                                                 {"SerialNo", "S2"},
                                                 {"SaleTxTp", "STKIBO"},
                                                 {"SaleDocNo", "42"}}};
-    twins.add(site, Role::HQVPN, "PinMaster", pins, {{"SaleTxTp", ""}, {"SaleDocNo", "43"}},
+    twins.add(site, Role::HQVPN, "PinMaster", pins, {{"SaleTxTp", ""}, {"SaleDocNo", "41"}},
               {{"SerialPin", "OTHER"}});
     twins.add(site, Role::BranchVPN, "PinMaster", pins, {{"StockCode", ""}, {"SerialNo", ""}});
     for (const auto& p : pins)

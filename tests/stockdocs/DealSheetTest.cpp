@@ -314,7 +314,7 @@ Values dealLine(const char* stockCode, const char* cost, const char* fromDate = 
     return deal(
         {{"STOCKCODE", stockCode}, {"LINKCODE", "EA"}, {"COSTEXCL", cost}, {"FROMDATE", fromDate}});
 }
-const Values kDealKeys = {{"ACCOUNT", "SUP2"}, {"DEALNO", "18"}};
+const Values kDealKeys = {{"ACCOUNT", "SUP0"}, {"DEALNO", "16"}};
 const char* kDeal = "ACCOUNT = 'SUP1' AND DEALNO = 17";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,11 +52,11 @@ Values dispatchLine(const char* branch, const char* item, Values v = {}) {
 const Values kRequestTrigger = {{"StockCode", "TEA"},  {"LinkCode", "L1"}, {"Description1", "001"},
                                 {"SubAccount", "002"}, {"Account", "D1"},  {"DocNo", "900"},
                                 {"Text1", "7"},        {"Text2", "2"}};
-const Values kRequestHeaderKeys = {{"Branch", "003"}, {"DocNo", "901"}};
+const Values kRequestHeaderKeys = {{"Branch", "000"}, {"DocNo", "899"}};
 const Values kRequestLineKeys = {
-    {"Branch", "003"}, {"DocNo", "901"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "8"}};
-const Values kInvoiceKeys = {{"SourceBranch", "003"}, {"DocNo", "901"}};
-const Values kAwaitingKeys = {{"Branch", "003"}, {"DocNo", "901"}, {"Account", ""}};
+    {"Branch", "000"}, {"DocNo", "899"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "6"}};
+const Values kInvoiceKeys = {{"SourceBranch", "000"}, {"DocNo", "899"}};
+const Values kAwaitingKeys = {{"Branch", "000"}, {"DocNo", "899"}, {"Account", ""}};
 const char* kOwnRequest = "Branch = '002' AND DocNo = '900'";
 const char* kInvoice = "SourceBranch = '001' AND DocNo = '900'";
 const char* kInvoiceLines =
@@ -93,9 +93,9 @@ const Values kAwaiting = dispatchRow("002", {{"Account", "D1"}, {"Status", "X"}}
 const Values kRejectTrigger = {{"StockCode", "TEA"},  {"LinkCode", "L1"}, {"Description1", "003"},
                                {"SubAccount", "002"}, {"DocNo", "900"},   {"Text1", "7"},
                                {"Text3", "W2"}};
-const Values kOwnKeys = {{"Branch", "004"}, {"DocNo", "901"}};
+const Values kOwnKeys = {{"Branch", "000"}, {"DocNo", "899"}};
 const Values kOwnLineKeys = {
-    {"Branch", "004"}, {"DocNo", "901"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "8"}};
+    {"Branch", "000"}, {"DocNo", "899"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "6"}};
 const Values kItemKeys = {{"StockCode", ""}, {"LinkCode", ""}};
 const char* kOwn = "Branch = '002' AND DocNo = '900'";
 const char* kOwnLines =
@@ -188,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
               "BRDispStatus",
               "Branch = '002' AND DocNo = '900' AND DispatchNo = 7",
               {"R"},
-              {{"DispatchNo", "8"}},
+              {{"DispatchNo", "6"}},
               {{"BRDispStatus", "T"}}},
              // The request line is set back by item and dispatch number, whatever its invoice.
              {"DEBBRDispDet",
               {dispatchLine("003", "TEA", {{"BROnhand", "1.5"}, {"BRDispNotes", "none"}})},
               {dispatchLine("002", "TEA", {{"Quantity", "2"}}),
                dispatchLine("002", "COFFEE", {{"Quantity", "5"}})},
-              {{"Branch", "004"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "8"}},
+              {{"Branch", "000"}, {"StockCode", ""}, {"LinkCode", ""}, {"DispatchNo", "6"}},
               "StockCode, DispatchBalance, BROnhand",
               "Branch = '002' AND DocNo = '900' AND StockCode IN ('TEA', 'COFFEE') AND LinkCode "
               "= 'L1' AND DispatchNo = 7",
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               {{"BROnhand", "77"}, {"Quantity", "9"}},
               {},
-              {{"DocNo", "901"}}},
+              {{"DocNo", "899"}}},
              {"DEBDispDet",
               {},
               {dispatchLine("002", "TEA", {{"Quantity", "2"}, {"DispatchQty", "2"}}),
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"DocHeader",
               {invoiceHeader("002")},
               {},
-              {{"SourceBranch", "004"}, {"DocNo", "901"}},
+              {{"SourceBranch", "000"}, {"DocNo", "899"}},
               "DocNo",
               "SourceBranch = '002' AND DocNo = '900'",
               {}},
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {"LineNo", "3"},
                             {"DispatchQty", "2"}}),
                invoiceLine("002", "COFFEE", {{"DispatchQty", "2"}})},
-              {{"DocNo", "901"}, {"StockCode", ""}},
+              {{"DocNo", "899"}, {"StockCode", ""}},
               "StockCode, DispatchQty, DispatchBalance",
               kOwnLines,
               {"TEA|0|2", "COFFEE|2|0"},
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"WH", "W2"},
                    {"Onhand", "10"},
                    {"Dispatch", "0"}})},
-              with(kItemKeys, "WH", "W3"),
+              with(kItemKeys, "WH", "W1"),
               "Onhand, Dispatch",
               "StockCode = 'TEA' AND LinkCode = 'L1' AND WH = 'W2'",
               {"8|2"},
@@ -281,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
               "TxTp = 'STKDRR' AND DocNo = '900' AND RefNo = '7' AND StockCode = 'TEA' AND "
               "LinkCode = 'L1'",
               {"2|10.5|3|10|W2"},
-              {{"TxTp", "STKDRZ"},
-               {"DocNo", "901"},
-               {"RefNo", "8"},
+              {{"TxTp", "STKDRA"},
+               {"DocNo", "899"},
+               {"RefNo", "6"},
                {"StockCode", ""},
                {"LinkCode", ""}},
               {},

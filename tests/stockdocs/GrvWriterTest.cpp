@@ -232,7 +232,7 @@ TEST(GrvWriter, ANoteSentAgainLeavesTheNotesBesideIt) {
         const QVector<Row> own = {row("BR", "1"), row("BR", "3")};
         for (const Row& r : hq) site.insertRow(Role::HQ, t.name, r);
         for (const Row& r : own) site.insertRow(Role::Branch, t.name, r);
-        const Values keys = {{"GRVNO", "GRV101"}};
+        const Values keys = {{"GRVNO", "GRV099"}};
         twins.add(site, Role::HQ, t.name, hq, keys);
         twins.add(site, Role::Branch, t.name, own, keys);
     }

@@ -703,8 +703,8 @@ Values branchItem(const char* stockCode, const char* linkCode = "L6", Values mor
     return more;
 }
 
-const Values kChangeKey = {{"PRCHGNO", "PC2"}};
-const Values kLineKey = {{"PRChgNo", "PC2"}};
+const Values kChangeKey = {{"PRCHGNO", "PC0"}};
+const Values kLineKey = {{"PRChgNo", "PC0"}};
 const Values kItemKeys = {{"StockCode", ""}, {"LinkCode", ""}};
 const char* kItems = "StockCode IN ('A1', 'A2') AND LinkCode = 'L6'";
 

@@ -57,8 +57,8 @@ Values comboItem(const char* code, Values v) {
     v.insert({{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""}});
     return v;
 }
-const Values kOtherContract = {{"CPRNo", "C101"}};
-const Values kOtherCombo = {{"ComboNo", "8"}};
+const Values kOtherContract = {{"CPRNo", "C099"}};
+const Values kOtherCombo = {{"ComboNo", "6"}};
 const char* kThisContract = "CPRNo = 'C100'";
 const char* kThisCombo = "ComboNo = 7";
 

@@ -387,7 +387,7 @@ Values line(const char* txTp, const char* docNo, const char* lineNo, const char*
     return docRow(txTp, docNo, v);
 }
 
-const Values kDocKeys = {{"TxTp", "STKIBZ"}, {"DocNo", "43"}};
+const Values kDocKeys = {{"TxTp", "STKIB0"}, {"DocNo", "41"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, TransferKeys,
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"STKIBTReqHdr",
               {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"Status", "HQ"}})},
               {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"Status", "BR"}})},
-              {{"TxTp", "STKIRZ"}, {"IBRReqno", "6"}},
+              {{"TxTp", "STKIR0"}, {"IBRReqno", "4"}},
               "Status",
               "TxTp = 'STKIRI' AND IBRReqno = 5",
               {"HQ"}},
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
               {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "TEA"}}),
                at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "COFFEE"}})},
               {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "GONE"}})},
-              {{"TxTp", "STKIRZ"}, {"IBRReqno", "6"}},
+              {{"TxTp", "STKIR0"}, {"IBRReqno", "4"}},
               "StockCode",
               "TxTp = 'STKIRI' AND IBRReqno = 5",
               {"TEA", "COFFEE"}}}},
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               {at({{"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}}),
                at({{"StockCode", "COFFEE"}, {"WH", "W1"}, {"Intransit", "20"}})},
-              {{"StockCode", ""}, {"WH", "W2"}},
+              {{"StockCode", ""}, {"WH", "W0"}},
               "StockCode, Intransit",
               "StockCode IN ('TEA', 'COFFEE') AND WH = 'W1'",
               {"TEA|8", "COFFEE|17"}}}},

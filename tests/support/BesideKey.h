@@ -26,7 +26,7 @@ struct KeyedReplacement {
     Values trigger;  // the trigger row's fields naming the key
     const char* table;
     Values key;            // the key's columns and values
-    Values other;          // per key column, the value beside the key (none: the value and "Z")
+    Values other;          // per key column, the value beside the key (none: "-" and the value)
     const char* changes;   // a text column head office's row gives a new value
     bool removes = false;  // the code removes the key's rows: the row of the key goes
     QVector<std::pair<const char*, Values>> headOffice = {};  // further rows the copy needs
@@ -54,8 +54,9 @@ inline QString whereOf(const Values& v) {
 class Twins {
   public:
     // The twins of `rows` of `table` at one end. `columns` are the key columns, each with the
-    // value beside the key, or (empty) the row's own value and "Z"; `marks` are values the twins
-    // hold in place of the rows' own, so that a read that takes a twin shows.
+    // value beside the key, or (empty) "-" and the row's own value, which comes first in an index
+    // as in a number's order; `marks` are values the twins hold in place of the rows' own, so
+    // that a read that takes a twin shows.
     void add(TestSite& site, Role role, const QString& table, const QVector<Values>& rows,
              const Values& columns, const Values& marks = {}) {
         for (const Values& row : rows)
@@ -63,7 +64,7 @@ class Twins {
                 EXPECT_TRUE(row.contains(it.key()))
                     << table.toStdString() << " has no " << it.key().toStdString() << " to twin";
                 const QString other =
-                    it.value().isEmpty() ? row.value(it.key()) + u'Z' : it.value();
+                    it.value().isEmpty() ? u'-' + row.value(it.key()) : it.value();
                 Values twin = with(row, marks);
                 twin.insert(it.key(), other);
                 site.insertRow(role, table, twin);
@@ -134,7 +135,7 @@ inline void checkKeyedReplacement(TestSite& site, const KeyedReplacement& c) {
 }
 
 // One table of a document a trigger names: the rows each end holds of it, the key columns its
-// statements name (each with the value beside the key; empty: the row's value and "Z"), and
+// statements name (each with the value beside the key; empty: "-" and the row's value), and
 // what the branch holds of the document after the pass: `shown` of the rows `where` selects,
 // in the order they were written.
 struct DocumentTable {
