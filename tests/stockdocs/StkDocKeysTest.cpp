@@ -54,7 +54,7 @@ Values combo(Values v) {
     return v;
 }
 Values comboItem(const char* code, Values v) {
-    v.insert({{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", ""}});
+    v.insert({{"CO", "01"}, {"Branch", "002"}, {"StockCode", code}, {"LinkCode", "EA"}});
     return v;
 }
 const Values kOtherContract = {{"CPRNo", "C099"}};
@@ -137,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                         kThisCombo,
                         {"HQ|11|25"}},
                        {"STKComboDet",
-                        {combo({{"StockCode", "A1"}, {"Quantity", "2"}}),
-                         combo({{"StockCode", "B2"}, {"Quantity", "1"}})},
-                        {combo({{"StockCode", "OLD"}, {"Quantity", "1"}})},
+                        {combo({{"StockCode", "A1"}, {"LinkCode", "EA"}, {"Quantity", "2"}}),
+                         combo({{"StockCode", "B2"}, {"LinkCode", "EA"}, {"Quantity", "1"}})},
+                        {combo({{"StockCode", "OLD"}, {"LinkCode", "EA"}, {"Quantity", "1"}})},
                         kOtherCombo,
                         "StockCode, CostExcl, TotalExcl, PercOfTotal, SellExcl",
                         kThisCombo,
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                          comboItem("B2", {{"AvgCostExcl", "3"}, {"AvgCostIncl", "3.45"}})},
                         {{"StockCode", ""}, {"LinkCode", ""}},
                         "StockCode",
-                        "StockCode IN ('A1', 'B2') AND LinkCode = ''",
+                        "StockCode IN ('A1', 'B2') AND LinkCode = 'EA'",
                         {"A1", "B2"},
                         {},
                         {{"AvgCostExcl", "99"}, {"AvgCostIncl", "99"}}},
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"FromDate", "2026/12/01"}})},
                         {{"StockCode", ""}, {"LinkCode", ""}, {"PriceCode", ""}},
                         "StockCode",
-                        "StockCode IN ('A1', 'B2') AND LinkCode = '' AND PriceCode = 'R'",
+                        "StockCode IN ('A1', 'B2') AND LinkCode = 'EA' AND PriceCode = 'R'",
                         {"A1", "B2"},
                         {},
                         {{"Excl", "77"}, {"Incl", "77"}}}}},
