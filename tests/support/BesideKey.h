@@ -109,8 +109,8 @@ class Twins {
     QVector<Kept> m_kept;
 };
 
-// Runs the case on the site: the key's row at both ends and the rows beside it at the branch,
-// then one pass of the queue.
+// Runs the case on the site: the key's row at both ends and, before it, the rows beside it at
+// both ends; then one pass of the queue.
 inline void checkKeyedReplacement(TestSite& site, const KeyedReplacement& c) {
     const QString table = QString::fromLatin1(c.table);
     const QString changes = QString::fromLatin1(c.changes);
@@ -118,13 +118,14 @@ inline void checkKeyedReplacement(TestSite& site, const KeyedReplacement& c) {
     Values hq = c.key, own = c.key, columns;
     hq.insert(changes, QStringLiteral("head office"));
     own.insert(changes, QStringLiteral("branch"));
-    site.insertRow(Role::HQ, table, hq);
-    site.insertRow(Role::Branch, table, own);
     for (auto it = c.key.begin(); it != c.key.end(); ++it)
         columns.insert(it.key(), c.other.value(it.key()));
+    // The twins come first, so that a read that leaves a key out takes one of them.
     Twins twins;
-    twins.add(site, Role::HQ, table, {hq}, columns);
+    twins.add(site, Role::HQ, table, {hq}, columns, {{changes, QStringLiteral("twin")}});
     twins.add(site, Role::Branch, table, {own}, columns);
+    site.insertRow(Role::HQ, table, hq);
+    site.insertRow(Role::Branch, table, own);
     const qint64 id = site.addTrigger(QString::fromLatin1(c.txTp), c.trigger);
     site.runQueue();
     ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
