@@ -728,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "StockCode",
                                      "PRChgNo = 'PC1'",
                                      {}}}},
-        // Copied and applied: without units on the lines, no other pack size is re-costed.
+        // Copied and applied: without units on the lines, no other pack size is re-costed; a
+        // line of an item the branch lacks is passed over.
         testsupport::KeyedDocument{
             "CopyAndApply",
             "STKXCA",
@@ -741,12 +742,24 @@ INSTANTIATE_TEST_SUITE_P(
               "PRCHGNO = 'PC1'",
               {"HQ|C|C"}},
              {"STKPrChgDet",
-              {changeLine("A1"), changeLine("A2")},
+              {changeLine("A1"), changeLine("A2"), changeLine("B3")},
               {changeLine("OLD")},
               kLineKey,
               "StockCode",
               "PRChgNo = 'PC1'",
-              {"A1", "A2"}},
+              {"A1", "A2", "B3"}},
+             // The branch lacks B3 (and holds another stock code): its line writes nothing.
+             {"STKMaster",
+              {},
+              {},
+              {{"StockCode", ""}},
+              "StockCode",
+              "StockCode = 'B3'",
+              {},
+              {},
+              {},
+              {branchItem("B3")}},
+             {"STKPrice", {}, {}, {}, "StockCode", "StockCode = 'B3'", {}},
              {"STKMaster",
               {},
               {branchItem("A1", "L6", {{"BuyCostExcl", "1"}}),
