@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "records/vtDebBalance.h"
 #include "records/vtDocDetails.h"
 #include "records/vtDocHeader.h"
 #include "records/vtDocPayments.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
@@ -411,6 +413,48 @@ TEST_F(DocHeaderRecord, WritesItsDefaultsQuotesAndCutsOnlyTheOrigin) {
                           "TotalIncl || '|' || "
                           "DocOrigin FROM DOCHeader"),
               "0|N|0.0.0.0|0|0|ABCDEFGHIJ");
+}
+
+// The duplicate check names the document by company, origin branch, type and number: a document
+// the branch holds that differs in one of them alone is none.
+TEST_F(DocHeaderRecord, ADocumentBesideTheKeyIsNoDuplicate) {
+    site.exec(Role::Branch, "DELETE FROM DOCHeader");
+    const testsupport::Values held = {
+        {"CO", "01"},       {"Branch", "007"}, {"SourceBranch", "002"},
+        {"TxTp", "POSCSH"}, {"DocNo", "D1"},   {"Account", "OTHER"}};
+    testsupport::Twins twins;
+    twins.add(site, Role::Branch, "DOCHeader", {held},
+              {{"CO", ""}, {"SourceBranch", "001"}, {"TxTp", ""}, {"DocNo", ""}});
+    auto h = header();
+    EXPECT_EQ(h.GenerateSQL(), "0");
+    site.insertRow(Role::Branch, "DOCHeader", held);
+    EXPECT_EQ(h.GenerateSQL(), "98 - Duplicate Document Found. Doc.No : D1  [POSCSH]");
+}
+
+// An account's balance row is the one of its company, branch, account and period: beside it
+// rows differing in one of them alone stand before it, and the amount goes to the right one.
+TEST(DebBalanceRecord, AddsToTheBalanceOfItsKeyAlone) {
+    TestSite site;
+    const testsupport::Values balance = {
+        {"CO", "01"}, {"Branch", "002"}, {"Account", "ACC1"}, {"AP", "11"}, {"D060", "10"}};
+    testsupport::Twins twins;
+    twins.add(site, Role::Branch, "DEBBalance", {balance},
+              {{"CO", ""}, {"Branch", "001"}, {"Account", ""}, {"AP", "10"}});
+    site.insertRow(Role::Branch, "DEBBalance", balance);
+    vtDebBalance::TDebBalance b(&site.conn(Role::Branch));
+    b.Prepare();
+    b.zCO = "01";
+    b.zBranch = "002";
+    b.zAccount = "ACC1";
+    b.zAP = 11;
+    b.zD060 = 5;
+    ASSERT_EQ(b.GenerateSQL(), "0");
+    site.exec(Role::Branch, b.zReturnSQL);
+    EXPECT_EQ(site.rows(Role::Branch,
+                        "SELECT D060 FROM DEBBalance WHERE CO = '01' AND Branch = "
+                        "'002' AND Account = 'ACC1' AND AP = 11"),
+              QStringList{"15"});
+    twins.expectKept(site);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "data/SysVoz.h"
 #include "records/SysStkVPNPins.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using namespace SysVoz;
@@ -91,6 +92,37 @@ TEST_F(VpnPins, TransferOf12000PinsGoesInCommandsOf5000AndASecondRunWritesNothin
     EXPECT_TRUE(last[0].endsWith("] PINS Written   : 0"));
     EXPECT_TRUE(last[1].endsWith("] Duplicate PINS : 12000"));
     EXPECT_TRUE(last[2].endsWith("] Writing PINS - Complete!"));
+}
+
+// The transfer's PINs alone are copied: head office's PINs of another transfer number and of
+// another sale type, beside each of them, stay there. A branch PIN of the same serial under
+// another stock code, or of another serial under the same stock code, is no duplicate.
+TEST_F(VpnPins, ThePinsOfTheTransferAloneAreCopiedByStockCodeAndSerial) {
+    testsupport::Twins twins;
+    const QVector<testsupport::Values> pins = {{{"CO", "01"},
+                                                {"Branch", "002"},
+                                                {"StockCode", "VC1"},
+                                                {"SerialNo", "S1"},
+                                                {"SaleTxTp", "STKIBO"},
+                                                {"SaleDocNo", "42"}},
+                                               {{"CO", "01"},
+                                                {"Branch", "002"},
+                                                {"StockCode", "VC2"},
+                                                {"SerialNo", "S2"},
+                                                {"SaleTxTp", "STKIBO"},
+                                                {"SaleDocNo", "42"}}};
+    twins.add(site, Role::HQVPN, "PinMaster", pins, {{"SaleTxTp", ""}, {"SaleDocNo", "41"}},
+              {{"SerialPin", "OTHER"}});
+    twins.add(site, Role::BranchVPN, "PinMaster", pins, {{"StockCode", ""}, {"SerialNo", ""}});
+    for (const auto& p : pins)
+        site.insertRow(Role::HQVPN, "PinMaster", testsupport::with(p, "SerialPin", "P"));
+    ASSERT_TRUE(vpnpins_CopyIBTPins()) << qPrintable(sErrorMsg);
+    EXPECT_EQ(site.rows(Role::BranchVPN,
+                        "SELECT StockCode, SerialNo, SerialPin FROM PinMaster WHERE StockCode IN "
+                        "('VC1', 'VC2') AND SerialNo IN ('S1', 'S2') ORDER BY RecID"),
+              (QStringList{"VC1|S1|P", "VC2|S2|P"}));
+    EXPECT_TRUE(log().contains("Duplicate PINS : 0\n"));
+    twins.expectKept(site);
 }
 
 TEST_F(VpnPins, FailedSecondCommandKeepsTheFirstAndARerunCompletesTheCopy) {

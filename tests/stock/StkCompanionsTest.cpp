@@ -4,12 +4,14 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
+#include "support/BesideKey.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
 using testsupport::loggedFrom;
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -156,6 +158,72 @@ TEST_F(Companions, KitOfMixedVATComponentsGetsItsOwnRateAndRepricedSellingPrices
                    "'STKMST' "
                    "AND FieldName = 'AvgCostExcl'"),
               QStringList{"AvgCostExcl|Costs Update from KITS Revaluation (K1)|20|28.3"});
+}
+
+// The kit's costing reads the kit, its component list, each component and the kit's prices by
+// their keys: before each of them stands a row of another stock code (for the components also
+// another link code) with other figures, which neither counts nor changes. The figures are
+// those of the kit above.
+TEST_F(Companions, AKitIsCostedFromItsOwnRowsAlone) {
+    site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
+    param("1", "15");
+    const Values item{{"CO", "01"},    {"Branch", "002"},  {"LinkCode", ""}, {"Units", "1"},
+                      {"Status", "A"}, {"StockType", "S"}, {"VATCode", "S"}};
+    // A component of link code EA: its VAT code and last, average and buying costs.
+    auto component = [&item](const char* code, const char* vat, QStringList costs) {
+        Values v = with(
+            item,
+            {{"StockCode", code}, {"LinkCode", "EA"}, {"Description1", code}, {"VATCode", vat}});
+        for (const char* c : {"LastCostExcl", "LastCostIncl", "AvgCostExcl", "AvgCostIncl",
+                              "BuyCostExcl", "BuyCostIncl"})
+            v.insert(c, costs.takeFirst());
+        return v;
+    };
+    const Values c1 = component("C1", "S", {"10", "11.5", "8", "9.2", "9", "10.35"});
+    const Values c2 = component("C2", "Z", {"5", "5", "4", "4", "6", "6"});
+    const Values kit = with(item, {{"StockCode", "K1"},
+                                   {"Description1", "K1"},
+                                   {"StockType", "K"},
+                                   {"LastCostExcl", "20"},
+                                   {"KitCost1", "2"},
+                                   {"KitCost2", "1"},
+                                   {"KitWastePerc", "10"}});
+    const Values listed{{"CO", "01"},          {"Branch", "002"},       {"StockCode", "K1"},
+                        {"KitLinkCode", "EA"}, {"KitFixedCost", "1.5"}, {"KitProdItem", "N"}};
+    const QVector<Values> components = {with(listed, {{"KitStockCode", "C1"}, {"KitQty", "2"}}),
+                                        with(listed, {{"KitStockCode", "C2"}, {"KitQty", "1"}})};
+    const Values price{{"CO", "01"},     {"Branch", "002"},   {"StockCode", "K1"},
+                       {"LinkCode", ""}, {"PriceCode", "P1"}, {"Incl", "110.33"},
+                       {"Excl", "1"},    {"MUP", "1"},        {"GP", "1"}};
+    const Values costs{{"LastCostExcl", "99"}, {"LastCostIncl", "99"}, {"AvgCostExcl", "99"},
+                       {"AvgCostIncl", "99"},  {"BuyCostExcl", "99"},  {"BuyCostIncl", "99"}};
+    testsupport::Twins twins;
+    twins.add(site, Role::Branch, "STKMaster", {c1, c2}, {{"StockCode", ""}, {"LinkCode", ""}},
+              costs);
+    twins.add(site, Role::Branch, "STKMaster", {kit}, {{"StockCode", ""}}, {{"KitCost1", "50"}});
+    for (Role r : {Role::HQ, Role::Branch})
+        twins.add(site, r, "STKKitMaster", components, {{"StockCode", ""}}, {{"KitQty", "9"}});
+    twins.add(site, Role::Branch, "STKPrice", {price}, {{"StockCode", ""}}, {{"Incl", "77"}});
+    site.insertRow(Role::Branch, "STKMaster", c1);
+    site.insertRow(Role::Branch, "STKMaster", c2);
+    site.insertRow(Role::HQ, "STKMaster", kit);
+    for (const Values& c : components) site.insertRow(Role::HQ, "STKKitMaster", c);
+    site.insertRow(Role::Branch, "STKPrice", price);
+    const qint64 id = trigger("K1");
+    site.runQueue();
+
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT KitStockCode, KitQty FROM STKKitMaster WHERE StockCode = 'K1' ORDER BY "
+                   "RecID"),
+              (QStringList{"C1|2", "C2|1"}));
+    EXPECT_EQ(rows(Role::Branch,
+                   "SELECT CustomVATRate, LastCostExcl, AvgCostExcl, BuyCostExcl FROM STKMaster "
+                   "WHERE StockCode = 'K1'"),
+              QStringList{"10.3004|28.3|23.3|27.3"});
+    EXPECT_EQ(rows(Role::Branch, "SELECT Excl, Incl FROM STKPrice WHERE StockCode = 'K1'"),
+              QStringList{"100.03|110.33"});
+    twins.expectKept(site);
 }
 
 // A kit whose calculation cannot finish keeps the class, costs and prices it had, and the reason

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "data/SysVoz.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
+using testsupport::checkKeyedDocument;
 using testsupport::Role;
 using testsupport::TestSite;
 using Values = QMap<QString, QString>;
@@ -108,6 +110,31 @@ TEST_P(CostUpdate, OnlyTheFirstOfSeveralBranchRowsIsUpdated) {
     EXPECT_EQ(site.triggerStatus(run(c().code)), "9");
     EXPECT_EQ(branchCosts("RecID = 1"), "20|23|0");
     EXPECT_EQ(branchCosts("RecID = 2"), "2|2|0");
+}
+
+// The item of the trigger row alone takes head office's cost: beside it at both ends stand the
+// item of another stock code and of another link code, each at another cost, and before it, so
+// that a read that left a key out would take one of them.
+TEST_P(CostUpdate, RowsBesideTheItemStay) {
+    const QString excl = col(c().excl), incl = col(c().incl);
+    auto at = [&](const char* e, const char* i) {
+        return Values{{"CO", "01"},       {"Branch", "002"}, {"StockCode", "A1"},
+                      {"LinkCode", "L1"}, {excl, e},         {incl, i}};
+    };
+    checkKeyedDocument(site, {"Item",
+                              c().code,
+                              {{"StockCode", "A1"}, {"LinkCode", "L1"}},
+                              {{"STKMaster",
+                                {at("12.5", "14.375")},
+                                {at("10", "11.5")},
+                                {{"StockCode", ""}, {"LinkCode", ""}},
+                                c().excl,
+                                "StockCode = 'A1' AND LinkCode = 'L1'",
+                                {"12.5"},
+                                {},
+                                {{excl, "99"}, {incl, "99"}}}}});
+    EXPECT_EQ(site.scalar(Role::Branch, "SELECT OldValue || '|' || NewValue FROM SYSAUDIT"),
+              "10|12.5");
 }
 
 TEST_P(CostUpdate, TrailingBlankInTheCodeRunsNothing) {

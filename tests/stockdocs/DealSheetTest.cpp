@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "data/SysVoz.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -293,5 +295,111 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"BranchHeaderUnreadable", &branchUnreadable, "2",
                                "SQL Error Reading Target : PURDEALHDR\r", "STKXB1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each code of the deal sheets keeps to the rows its keys name: beside the deal at both ends
+// stand the deal of another number and another account (a supplier's deal of the same number),
+// and beside the item of a line code another stock code and link code.
+class DealSheetKeys : public ::testing::TestWithParam<testsupport::KeyedDocument> {
+  protected:
+    TestSite site;
+};
+
+TEST_P(DealSheetKeys, RowsBesideTheKeysStay) { checkKeyedDocument(site, GetParam()); }
+
+Values deal(Values v) {
+    v.insert({{"CO", "01"}, {"BRANCH", "002"}, {"ACCOUNT", "SUP1"}, {"DEALNO", "17"}});
+    return v;
+}
+Values dealLine(const char* stockCode, const char* cost, const char* fromDate = "2026/12/01") {
+    return deal(
+        {{"STOCKCODE", stockCode}, {"LINKCODE", "EA"}, {"COSTEXCL", cost}, {"FROMDATE", fromDate}});
+}
+const Values kDealKeys = {{"ACCOUNT", "SUP0"}, {"DEALNO", "16"}};
+const char* kDeal = "ACCOUNT = 'SUP1' AND DEALNO = 17";
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DealSheetKeys,
+    ::testing::Values(
+        testsupport::KeyedDocument{"Copy",
+                                   "STKXBA",
+                                   {{"DocNo", "17"}, {"Account", "SUP1"}},
+                                   {{"PURDEALHDR",
+                                     {deal({{"DESCRIPTION", "HQ"}})},
+                                     {deal({{"DESCRIPTION", "BR"}})},
+                                     kDealKeys,
+                                     "DESCRIPTION",
+                                     kDeal,
+                                     {"HQ"}},
+                                    {"PURDEALDET",
+                                     {dealLine("A1", "10"), dealLine("B2", "20")},
+                                     {dealLine("A1", "9"), dealLine("OLD", "1")},
+                                     kDealKeys,
+                                     "STOCKCODE, COSTEXCL",
+                                     kDeal,
+                                     {"A1|10", "B2|20"}},
+                                    {"PURDEALDIS",
+                                     {deal({{"STOCKCODE", "A1"}, {"SEQUENCE", "1"}}),
+                                      deal({{"STOCKCODE", "B2"}, {"SEQUENCE", "1"}})},
+                                     {deal({{"STOCKCODE", "OLD"}, {"SEQUENCE", "1"}})},
+                                     kDealKeys,
+                                     "STOCKCODE",
+                                     kDeal,
+                                     {"A1", "B2"}}}},
+        testsupport::KeyedDocument{"Removal",
+                                   "STKXBD",
+                                   {{"DocNo", "17"}, {"Account", "SUP1"}},
+                                   {{"PURDEALHDR",
+                                     {},
+                                     {deal({{"DESCRIPTION", "BR"}})},
+                                     kDealKeys,
+                                     "DESCRIPTION",
+                                     kDeal,
+                                     {}},
+                                    {"PURDEALDET",
+                                     {},
+                                     {dealLine("A1", "9"), dealLine("B2", "1")},
+                                     kDealKeys,
+                                     "STOCKCODE",
+                                     kDeal,
+                                     {}},
+                                    {"PURDEALDIS",
+                                     {},
+                                     {deal({{"STOCKCODE", "A1"}, {"SEQUENCE", "1"}})},
+                                     kDealKeys,
+                                     "STOCKCODE",
+                                     kDeal,
+                                     {}}}},
+        testsupport::KeyedDocument{"Header",
+                                   "STKXBH",
+                                   {{"DocNo", "17"}, {"Account", "SUP1"}},
+                                   {{"PURDEALHDR",
+                                     {deal({{"DESCRIPTION", "HQ"}})},
+                                     {deal({{"DESCRIPTION", "BR"}})},
+                                     kDealKeys,
+                                     "DESCRIPTION",
+                                     kDeal,
+                                     {"HQ"}},
+                                    {"PURDEALDET",
+                                     {dealLine("A1", "10")},
+                                     {dealLine("A1", "9"), dealLine("B2", "1")},
+                                     kDealKeys,
+                                     "STOCKCODE, COSTEXCL",
+                                     kDeal,
+                                     {"A1|9", "B2|1"}}}},
+        // An item of two lines (two periods): both of head office's replace the branch's; the
+        // deal's other item stays.
+        testsupport::KeyedDocument{
+            "Item",
+            "STKXB1",
+            {{"DocNo", "17"}, {"Account", "SUP1"}, {"StockCode", "A1"}, {"LinkCode", "EA"}},
+            {{"PURDEALHDR", {deal({})}, {deal({})}, kDealKeys, "DEALNO", kDeal, {"17"}},
+             {"PURDEALDET",
+              {dealLine("A1", "10"), dealLine("A1", "11", "2027/01/01"), dealLine("B2", "20")},
+              {dealLine("A1", "9"), dealLine("B2", "1")},
+              with(kDealKeys, {{"STOCKCODE", ""}, {"LINKCODE", ""}}),
+              "STOCKCODE, COSTEXCL, FROMDATE",
+              "ACCOUNT = 'SUP1' AND DEALNO = 17 AND STOCKCODE IN ('A1', 'B2') AND LINKCODE = 'EA'",
+              {"B2|1|2026/12/01", "A1|10|2026/12/01", "A1|11|2027/01/01"}}}}),
+    testsupport::documentName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "data/SysVoz.h"
 #include "stockdocs/vcWriteGRV.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using namespace testsupport;
@@ -207,6 +208,50 @@ TEST(GrvWriter, AReadErrorInTheLastTableKeepsWhatTheBranchHad) {
         << site.triggerMessage(id).toStdString();
     EXPECT_EQ(site.scalar(Role::Branch, "SELECT DOCNO FROM STKGRVHEAD"), "OLD");
     EXPECT_EQ(site.count(Role::Branch, "STKGRVDETL"), 1);
+}
+
+// A note sent again replaces the branch's rows of that note alone, in every one of its tables:
+// beside it the branch and head office hold another note, of two rows, which stay as they were.
+// Every row head office holds of the note arrives, the line the branch had and head office no
+// longer has goes, and the note keeps one header.
+TEST(GrvWriter, ANoteSentAgainLeavesTheNotesBesideIt) {
+    TestSite site;
+    Twins twins;
+    for (const vcWriteGRV::GrvTable& t : vcWriteGRV::grvTables()) {
+        // Two rows of the note in each table: two lines, or two of what the table lists.
+        bool lines = false;
+        for (const TableCopy::Column& c : t.list.cols) lines |= c.name == u"LINENO";
+        const QString apart = lines ? QStringLiteral("LINENO")
+                              : t.name == u"STKGRVHEAD" || t.name == u"STKGLOG"
+                                  ? QStringLiteral("SUBACCOUNT")
+                                  : t.list.cols.last().name;
+        auto row = [&](const char* txTp, const QString& n) {
+            return noteRow({{"TXTP", txTp}, {apart, n}});
+        };
+        const QVector<Row> hq = {row("HQ", "1"), row("HQ", "2")};
+        const QVector<Row> own = {row("BR", "1"), row("BR", "3")};
+        for (const Row& r : hq) site.insertRow(Role::HQ, t.name, r);
+        for (const Row& r : own) site.insertRow(Role::Branch, t.name, r);
+        const Values keys = {{"GRVNO", "GRV099"}};
+        twins.add(site, Role::HQ, t.name, hq, keys);
+        twins.add(site, Role::Branch, t.name, own, keys);
+    }
+    const qint64 id = queueNote(site);
+    site.runQueue();
+    ASSERT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+    for (const vcWriteGRV::GrvTable& t : vcWriteGRV::grvTables()) {
+        const QStringList copied =
+            t.name == u"STKGRVHEAD" ? QStringList{"HQ"} : QStringList{"HQ", "HQ"};
+        EXPECT_EQ(
+            site.rows(Role::Branch, QStringLiteral("SELECT TXTP FROM %1 WHERE %2 ORDER BY RecID")
+                                        .arg(t.name, noteWhere())),
+            copied)
+            << t.name.toStdString();
+    }
+    EXPECT_EQ(site.rows(Role::Branch,
+                        "SELECT LINENO FROM STKGRVDETL WHERE " + noteWhere() + " ORDER BY LINENO"),
+              QStringList({"1", "2"}));
+    twins.expectKept(site);
 }
 
 struct CodeCase {

@@ -3,10 +3,12 @@
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
 #include "stockdocs/SysStkPriceChanges.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -661,5 +663,174 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ItemUnreadable", &itemUnreadable, "SQL Error Reading STKMASTER : "},
         ReadCase{"PackSizesUnreadable", &packSizesUnreadable, "SQL Error Reading STKMaster : "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each code of the price change keeps to the rows its keys name: beside the change at both ends
+// stands another change, and beside each of its items at the branch another stock code and
+// link code (of the item, its prices and, by stock code, its debtor deals) and another price
+// code. The change has two lines; each line's cost and price show on its own item.
+class PriceChangeKeys : public ::testing::TestWithParam<testsupport::KeyedDocument> {
+  protected:
+    TestSite site;
+};
+
+TEST_P(PriceChangeKeys, RowsBesideTheKeysStay) { checkKeyedDocument(site, GetParam()); }
+
+Values changeHeader(const char* description, const char* dates = "") {
+    return {{"CO", "01"},           {"BRANCH", "002"},
+            {"PRCHGNO", "PC1"},     {"DESCRIPTION", description},
+            {"COSTSTATUS", "O"},    {"SELLSTATUS", "O"},
+            {"DATECOSTUPD", dates}, {"DATESELLUPD", dates}};
+}
+// A line of the change: cost 10 or 20 by the item's number, a default price 15 or 25.
+Values changeLine(const char* stockCode, const char* units = "0") {
+    const bool second = QString::fromLatin1(stockCode).endsWith(u'2');
+    return {{"CO", "01"},
+            {"Branch", "002"},
+            {"PRChgNo", "PC1"},
+            {"StockCode", stockCode},
+            {"LinkCode", "L6"},
+            {"NewCostExcl", second ? "20" : "10"},
+            {"NewCostIncl", second ? "23" : "11.5"},
+            {"PRCode", "P1"},
+            {"NewSellExcl", second ? "25" : "15"},
+            {"NewsellIncl", second ? "28.75" : "17.25"},
+            {"Units", units},
+            {"Purchaseitem", "Y"}};
+}
+Values branchItem(const char* stockCode, const char* linkCode = "L6", Values more = {}) {
+    more.insert(
+        {{"CO", "01"}, {"Branch", "002"}, {"StockCode", stockCode}, {"LinkCode", linkCode}});
+    return more;
+}
+
+const Values kChangeKey = {{"PRCHGNO", "PC0"}};
+const Values kLineKey = {{"PRChgNo", "PC0"}};
+const Values kItemKeys = {{"StockCode", ""}, {"LinkCode", ""}};
+const char* kItems = "StockCode IN ('A1', 'A2') AND LinkCode = 'L6'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, PriceChangeKeys,
+    ::testing::Values(
+        testsupport::KeyedDocument{"Removal",
+                                   "STKXCD",
+                                   {{"DocNo", "PC1"}},
+                                   {{"STKPrChgHdr",
+                                     {},
+                                     {changeHeader("BR")},
+                                     kChangeKey,
+                                     "DESCRIPTION",
+                                     "PRCHGNO = 'PC1'",
+                                     {}},
+                                    {"STKPrChgDet",
+                                     {},
+                                     {changeLine("A1"), changeLine("A2")},
+                                     kLineKey,
+                                     "StockCode",
+                                     "PRChgNo = 'PC1'",
+                                     {}}}},
+        // Copied and applied: without units on the lines, no other pack size is re-costed; a
+        // line of an item the branch lacks is passed over.
+        testsupport::KeyedDocument{
+            "CopyAndApply",
+            "STKXCA",
+            {{"DocNo", "PC1"}},
+            {{"STKPrChgHdr",
+              {changeHeader("HQ")},
+              {changeHeader("BR", "2026/12/16")},
+              kChangeKey,
+              "DESCRIPTION, COSTSTATUS, SELLSTATUS",
+              "PRCHGNO = 'PC1'",
+              {"HQ|C|C"}},
+             {"STKPrChgDet",
+              {changeLine("A1"), changeLine("A2"), changeLine("B3")},
+              {changeLine("OLD")},
+              kLineKey,
+              "StockCode",
+              "PRChgNo = 'PC1'",
+              {"A1", "A2", "B3"}},
+             // The branch lacks B3 (and holds another stock code): its line writes nothing.
+             {"STKMaster",
+              {},
+              {},
+              {{"StockCode", ""}},
+              "StockCode",
+              "StockCode = 'B3'",
+              {},
+              {},
+              {},
+              {branchItem("B3")}},
+             {"STKPrice", {}, {}, {}, "StockCode", "StockCode = 'B3'", {}},
+             {"STKMaster",
+              {},
+              {branchItem("A1", "L6", {{"BuyCostExcl", "1"}}),
+               branchItem("A2", "L6", {{"BuyCostExcl", "1"}})},
+              kItemKeys,
+              "StockCode, BuyCostExcl",
+              kItems,
+              {"A1|10", "A2|20"}},
+             {"STKPrice",
+              {},
+              {branchItem("A1", "L6", {{"PriceCode", "P1"}, {"Excl", "1"}}),
+               branchItem("A2", "L6", {{"PriceCode", "P1"}, {"Excl", "1"}})},
+              with(kItemKeys, "PriceCode", ""),
+              "StockCode, Excl",
+              "StockCode IN ('A1', 'A2') AND LinkCode = 'L6' AND PriceCode = 'P1'",
+              {"A1|15", "A2|25"}},
+             {"DEBDeals",
+              {},
+              {branchItem("A1", "", {{"Account", "D1"}}),
+               branchItem("A2", "", {{"Account", "D1"}})},
+              {{"StockCode", ""}},
+              "StockCode",
+              "StockCode IN ('A1', 'A2')",
+              {}}}},
+        // The header alone takes head office's values; the steps are not yet due.
+        testsupport::KeyedDocument{"HeaderUpdate",
+                                   "STKXCH",
+                                   {{"DocNo", "PC1"}},
+                                   {{"STKPrChgHdr",
+                                     {changeHeader("HQ", "2026/12/16")},
+                                     {with(changeHeader("BR", "2026/12/16"), "COSTSTATUS", "C")},
+                                     kChangeKey,
+                                     "DESCRIPTION, COSTSTATUS",
+                                     "PRCHGNO = 'PC1'",
+                                     {"HQ|O"}},
+                                    {"STKPrChgDet",
+                                     {changeLine("A1"), changeLine("A2")},
+                                     {changeLine("A1"), changeLine("A2")},
+                                     kLineKey,
+                                     "StockCode",
+                                     "PRChgNo = 'PC1'",
+                                     {"A1", "A2"}}}},
+        // The item's other pack sizes of the stock code take the cost per unit; another stock
+        // code's stay.
+        testsupport::KeyedDocument{
+            "PackSizes",
+            "STKXCU",
+            {{"DocNo", "PC1"}},
+            {{"STKPrChgHdr",
+              {changeHeader("HQ")},
+              {changeHeader("BR")},
+              kChangeKey,
+              "COSTSTATUS",
+              "PRCHGNO = 'PC1'",
+              {"C"}},
+             {"STKPrChgDet",
+              {changeLine("A1", "6"), changeLine("A2", "6")},
+              {changeLine("A1", "6"), changeLine("A2", "6")},
+              kLineKey,
+              "StockCode",
+              "PRChgNo = 'PC1'",
+              {"A1", "A2"}},
+             {"STKMaster",
+              {},
+              {branchItem("A1", "L6", {{"Units", "6"}}), branchItem("A1", "L12", {{"Units", "12"}}),
+               branchItem("A2", "L6", {{"Units", "6"}}),
+               branchItem("A2", "L12", {{"Units", "12"}})},
+              {{"StockCode", ""}},
+              "StockCode, LinkCode, BuyCostExcl",
+              "StockCode IN ('A1', 'A2')",
+              {"A1|L6|10", "A1|L12|20.004", "A2|L6|20", "A2|L12|39.996"}}}}),
+    testsupport::documentName);
 
 }  // namespace

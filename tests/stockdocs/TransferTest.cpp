@@ -2,10 +2,12 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbField.h"
+#include "support/BesideKey.h"
 #include "support/TestSite.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
+using testsupport::with;
 using Values = QMap<QString, QString>;
 
 namespace {
@@ -353,5 +355,227 @@ TEST_F(Transfers, ARequestIsReplacedWholeAndAHeaderWithoutLinesChangesNothing) {
     EXPECT_EQ(site.triggerMessage(id), "[STKIRI] - NO Document Details FOUND: 5");
     EXPECT_EQ(rows(Role::Branch, "SELECT StockCode FROM STKIBTReqDetl"), QStringList{"TEA"});
 }
+
+// Each handler of the transfers keeps to the rows its keys name: beside every row of the
+// document at both ends stands one of another document number and one of another type (and at
+// the branch, for the statements that name them, another stock code, link code, warehouse or
+// serial number), each as it was after the pass. Documents have two lines; what a handler does
+// line by line shows on both.
+class TransferKeys : public ::testing::TestWithParam<testsupport::KeyedDocument> {
+  protected:
+    TestSite site;
+};
+
+TEST_P(TransferKeys, RowsBesideTheKeysStay) { checkKeyedDocument(site, GetParam()); }
+
+Values at(Values v) {
+    v.insert("CO", "01");
+    v.insert("Branch", "002");
+    return v;
+}
+
+// The document and its line, size, serial and bin rows, of one type and number.
+Values docRow(const char* txTp, const char* docNo, Values v = {}) {
+    v.insert("TxTp", txTp);
+    v.insert("DocNo", docNo);
+    return at(v);
+}
+Values line(const char* txTp, const char* docNo, const char* lineNo, const char* code,
+            Values v = {}) {
+    v.insert("LineNo", lineNo);
+    v.insert("StockCode", code);
+    return docRow(txTp, docNo, v);
+}
+
+const Values kDocKeys = {{"TxTp", "STKIB0"}, {"DocNo", "41"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, TransferKeys,
+    ::testing::Values(
+        testsupport::KeyedDocument{
+            "TransferIn",
+            "STKIBI",
+            {{"DocNo", "42"}},
+            {{"STKDocHdr",
+              {docRow("STKIBI", "42", {{"Reference", "HQ"}})},
+              {docRow("STKIBI", "42", {{"Reference", "BR"}})},
+              kDocKeys,
+              "Reference",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {"HQ"}},
+             {"STKDocDet",
+              {line("STKIBI", "42", "1", "TEA"), line("STKIBI", "42", "2", "COFFEE")},
+              {line("STKIBI", "42", "1", "OLD"), line("STKIBI", "42", "3", "GONE")},
+              kDocKeys,
+              "LineNo, StockCode",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {"1|TEA", "2|COFFEE"}},
+             {"STKDocSizes",
+              {line("STKIBI", "42", "1", "TEA", {{"SizeCode", "S"}}),
+               line("STKIBI", "42", "2", "COFFEE", {{"SizeCode", "L"}})},
+              {line("STKIBI", "42", "1", "OLD", {{"SizeCode", "X"}})},
+              kDocKeys,
+              "SizeCode",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {"S", "L"}},
+             {"STKDocSerials",
+              {line("STKIBI", "42", "1", "TEA", {{"Serialno", "S1"}}),
+               line("STKIBI", "42", "2", "COFFEE", {{"Serialno", "S2"}})},
+              {line("STKIBI", "42", "1", "OLD", {{"Serialno", "S0"}})},
+              kDocKeys,
+              "Serialno",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {"S1", "S2"}},
+             {"STKDocBins",
+              {line("STKIBI", "42", "1", "TEA", {{"Binloc", "A-01"}}),
+               line("STKIBI", "42", "2", "COFFEE", {{"Binloc", "A-02"}})},
+              {line("STKIBI", "42", "1", "OLD", {{"Binloc", "Z-99"}})},
+              kDocKeys,
+              "Binloc",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {"A-01", "A-02"}},
+             // S1 the branch holds already under TEA: taken over; S2 is new. Beside S1 the
+             // same serial under another stock code, another serial under TEA.
+             {"STKSerialMst",
+              {},
+              {at({{"StockCode", "TEA"},
+                   {"SerialNo", "S1"},
+                   {"Status", "0"},
+                   {"DEBDocNo", "41"},
+                   {"DOCTxTp", "STKIBI"}})},
+              {{"StockCode", ""}, {"SerialNo", ""}},
+              "SerialNo, Status, DEBDocNo, DEBDocLineNo",
+              "StockCode IN ('TEA', 'COFFEE') AND SerialNo IN ('S1', 'S2')",
+              {"S1|9|42|1", "S2|0|42|2"}}}},
+        testsupport::KeyedDocument{
+            "RebateFix",
+            "STKIBI",
+            {{"DocNo", "42"}, {"Text1", "REBATEFIX"}},
+            {{"STKDocHdr",
+              {docRow("STKIBI", "42")},
+              {},
+              kDocKeys,
+              "DocNo",
+              "TxTp = 'STKIBI' AND DocNo = 42",
+              {}},
+             {"STKDocDet",
+              {line("STKIBI", "42", "1", "TEA",
+                    {{"LinkCode", "L1"}, {"RebAmnt", "1.25"}, {"Rebavgamnt", "1.5"}}),
+               line("STKIBI", "42", "2", "COFFEE",
+                    {{"LinkCode", "L2"}, {"RebAmnt", "2.25"}, {"Rebavgamnt", "2.5"}})},
+              {line("STKIBI", "42", "1", "TEA", {{"LinkCode", "L1"}, {"Quantity", "9"}}),
+               line("STKIBI", "42", "2", "COFFEE", {{"LinkCode", "L2"}, {"Quantity", "8"}})},
+              kDocKeys,
+              "StockCode, RebAmnt, Rebavgamnt, Quantity",
+              "TxTp = 'STKIBI' AND DocNo = 42 AND StockCode IN ('TEA', 'COFFEE') AND "
+              "LinkCode IN ('L1', 'L2')",
+              {"TEA|1.25|1.5|9", "COFFEE|2.25|2.5|8"},
+              {{"StockCode", ""}, {"LinkCode", ""}}}}},
+        testsupport::KeyedDocument{
+            "TransferDocument",
+            "STKIBC",
+            {{"DocNo", "9"}, {"StockCode", "TEA"}, {"LinkCode", "L1"}},
+            {{"STKDocHdr",
+              {docRow("STKIBC", "9", {{"Reference", "HQ"}})},
+              {docRow("STKIBC", "9", {{"Reference", "BR"}})},
+              kDocKeys,
+              "Reference, Status",
+              "TxTp = 'STKIBC' AND DocNo = 9",
+              {"HQ|2"}},
+             {"STKDocDet",
+              {line("STKIBC", "9", "1", "TEA"), line("STKIBC", "9", "2", "COFFEE")},
+              {line("STKIBC", "9", "1", "OLD"), line("STKIBC", "9", "3", "GONE")},
+              kDocKeys,
+              "StockCode, Status",
+              "TxTp = 'STKIBC' AND DocNo = 9",
+              {"TEA|2", "COFFEE|2"}},
+             // The item's sizes, serials and bins go; another item's stay.
+             {"STKDocSizes",
+              {},
+              {line("STKIBC", "9", "1", "TEA", {{"LinkCode", "L1"}})},
+              with(kDocKeys, {{"StockCode", ""}, {"LinkCode", ""}}),
+              "StockCode",
+              "TxTp = 'STKIBC' AND DocNo = 9 AND StockCode = 'TEA' AND LinkCode = 'L1'",
+              {}},
+             {"STKDocSerials",
+              {},
+              {line("STKIBC", "9", "1", "TEA", {{"LinkCode", "L1"}})},
+              with(kDocKeys, {{"StockCode", ""}, {"LinkCode", ""}}),
+              "StockCode",
+              "TxTp = 'STKIBC' AND DocNo = 9 AND StockCode = 'TEA' AND LinkCode = 'L1'",
+              {}},
+             {"STKDocBins",
+              {},
+              {line("STKIBC", "9", "1", "TEA", {{"LinkCode", "L1"}})},
+              with(kDocKeys, {{"StockCode", ""}, {"LinkCode", ""}}),
+              "StockCode",
+              "TxTp = 'STKIBC' AND DocNo = 9 AND StockCode = 'TEA' AND LinkCode = 'L1'",
+              {}}}},
+        testsupport::KeyedDocument{
+            "TransferRequest",
+            "STKIRI",
+            {{"DocNo", "5"}},
+            {{"STKIBTReqHdr",
+              {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"Status", "HQ"}})},
+              {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"Status", "BR"}})},
+              {{"TxTp", "STKIR0"}, {"IBRReqno", "4"}},
+              "Status",
+              "TxTp = 'STKIRI' AND IBRReqno = 5",
+              {"HQ"}},
+             {"STKIBTReqDetl",
+              {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "TEA"}}),
+               at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "COFFEE"}})},
+              {at({{"TxTp", "STKIRI"}, {"IBRReqno", "5"}, {"StockCode", "GONE"}})},
+              {{"TxTp", "STKIR0"}, {"IBRReqno", "4"}},
+              "StockCode",
+              "TxTp = 'STKIRI' AND IBRReqno = 5",
+              {"TEA", "COFFEE"}}}},
+        // Each line's quantity comes off its item's balance at the warehouse the goods left.
+        testsupport::KeyedDocument{
+            "Acknowledgement",
+            "STKIBA",
+            {{"DocNo", "7"}},
+            {{"STKDocHdr",
+              {},
+              {docRow("STKIBO", "7", {{"FromWH", "W1"}})},
+              kDocKeys,
+              "FromWH",
+              "TxTp = 'STKIBO' AND DocNo = 7",
+              {"W1"}},
+             {"STKDocDet",
+              {},
+              {line("STKIBO", "7", "1", "TEA", {{"LinkQty", "2"}}),
+               line("STKIBO", "7", "2", "COFFEE", {{"LinkQty", "3"}})},
+              kDocKeys,
+              "LinkQty",
+              "TxTp = 'STKIBO' AND DocNo = 7",
+              {"2", "3"}},
+             {"STKBalance",
+              {},
+              {at({{"StockCode", "TEA"}, {"WH", "W1"}, {"Intransit", "10"}}),
+               at({{"StockCode", "COFFEE"}, {"WH", "W1"}, {"Intransit", "20"}})},
+              {{"StockCode", ""}, {"WH", "W0"}},
+              "StockCode, Intransit",
+              "StockCode IN ('TEA', 'COFFEE') AND WH = 'W1'",
+              {"TEA|8", "COFFEE|17"}}}},
+        testsupport::KeyedDocument{"Received",
+                                   "STKIBB",
+                                   {{"DocNo", "8"}},
+                                   {{"STKDocHdr",
+                                     {},
+                                     {docRow("STKIBC", "8", {{"Status", "2"}})},
+                                     kDocKeys,
+                                     "Status",
+                                     "TxTp = 'STKIBC' AND DocNo = 8",
+                                     {"9"}},
+                                    {"STKDocDet",
+                                     {},
+                                     {line("STKIBC", "8", "1", "TEA", {{"Status", "2"}}),
+                                      line("STKIBC", "8", "2", "COFFEE", {{"Status", "2"}})},
+                                     kDocKeys,
+                                     "Status",
+                                     "TxTp = 'STKIBC' AND DocNo = 8",
+                                     {"9", "9"}}}}),
+    testsupport::documentName);
 
 }  // namespace
