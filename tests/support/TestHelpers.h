@@ -10,7 +10,8 @@
 #include "data/SysVozBatch.h"
 #include "support/TestSite.h"
 
-// What the tests share besides the site: rows as column maps, and the log of the run.
+// What the tests share besides the site: rows as column maps, the log of the run, and the
+// small pieces of set-up many areas repeat (handlers, periods, a handler that writes a row).
 namespace testsupport {
 
 // A row as column -> value, as TestSite::insertRow takes it.
