@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
 
 namespace apptest {
 
@@ -15,6 +18,18 @@ inline QApplication* widgetsApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return app;
+}
+
+// What a stream got, read back from its file; the stream stays at its end for more output.
+inline QString written(FILE* f) {
+    std::fflush(f);
+    const long size = std::ftell(f);
+    std::rewind(f);
+    QByteArray bytes(size, '\0');
+    const size_t read = std::fread(bytes.data(), 1, size_t(size), f);
+    bytes.resize(qsizetype(read));
+    std::fseek(f, 0, SEEK_END);
+    return QString::fromLocal8Bit(bytes);
 }
 
 }  // namespace apptest

@@ -18,17 +18,6 @@ using testsupport::TestSite;
 
 namespace {
 
-// What the headless reporter printed, read back from its file.
-QString printed(FILE* f) {
-    std::fflush(f);
-    const long size = std::ftell(f);
-    std::rewind(f);
-    QByteArray bytes(size, '\0');
-    const size_t read = std::fread(bytes.data(), 1, size_t(size), f);
-    bytes.resize(qsizetype(read));
-    return QString::fromLocal8Bit(bytes);
-}
-
 TEST(HeadlessReporter, ARepeatedErrorPrintsOnceThenOnceWithItsCount) {
     struct Case {
         const char* name;
@@ -66,7 +55,7 @@ TEST(HeadlessReporter, ARepeatedErrorPrintsOnceThenOnceWithItsCount) {
                     r.post(ui::BoxKind::Error, p);
             }
         }
-        EXPECT_EQ(printed(f), c.printed.join(QString()));
+        EXPECT_EQ(apptest::written(f), c.printed.join(QString()));
         std::fclose(f);
     }
 }
@@ -96,7 +85,7 @@ TEST(HeadlessTicks, TenFailedTicksPrintTheErrorOnceThenItsCount) {
         window.MainTimerTimer();
     }
     ui::setReporter(&site.reporter);
-    const QString out = printed(f);
+    const QString out = apptest::written(f);
     std::fclose(f);
     const QString hqError = QStringLiteral(
         "Error: DataUMod.Connect_HQ_Vorelan - Failed to connect to database [VORHQMissing]");

@@ -18,18 +18,6 @@ using testsupport::TestSite;
 
 namespace {
 
-// What a stream got, read back from its file.
-QString written(FILE* f) {
-    std::fflush(f);
-    const long size = std::ftell(f);
-    std::rewind(f);
-    QByteArray bytes(size, '\0');
-    const size_t read = std::fread(bytes.data(), 1, size_t(size), f);
-    bytes.resize(qsizetype(read));
-    std::fseek(f, 0, SEEK_END);
-    return QString::fromLocal8Bit(bytes);
-}
-
 // The real window's ticks headless, on a test site whose clock each tick sets: standard output
 // (the journal) and standard error (the message boxes) to files.
 class Journal : public ::testing::Test {
@@ -73,7 +61,7 @@ class Journal : public ::testing::Test {
     // The journal once the output stopped.
     QStringList journal() {
         setLogToStdout(false);
-        return written(out).split(u'\n', Qt::SkipEmptyParts);
+        return apptest::written(out).split(u'\n', Qt::SkipEmptyParts);
     }
 
     std::unique_ptr<TestSite> site;

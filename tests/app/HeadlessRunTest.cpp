@@ -39,15 +39,8 @@ class HeadlessRun : public ::testing::Test {
         apptest::addServiceRows(*site);
         // Without a window only "Y" starts polling.
         site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
-        program = site->folder() + QStringLiteral("/vorDirodeDaz");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No runtime folder either, as under a service manager: the toolkit has notices to give.
-        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
-            env.remove(QString::fromLatin1(v));
-        env.insert(QStringLiteral("PROGRAMFILES"), site->folder());
-        proc.setProcessEnvironment(env);
-        proc.setWorkingDirectory(site->folder());
+        ASSERT_NO_FATAL_FAILURE(
+            apptest::readyProgram(*site, QStringLiteral(BRANCH_PROGRAM_PATH), proc, program));
     }
     void TearDown() override { stop(); }
     void stop() {
@@ -538,9 +531,7 @@ TEST_F(HeadlessRun, StandardOutputSaysEachThingOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
-        site->exec(Role::Common,
-                   "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
-                   "EndTime = '23:59:59'");
+        apptest::pollEverySecond(*site);
         c.arrange(*site);
         out.clear();
         err.clear();
@@ -641,9 +632,7 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
-    site->exec(Role::Common,
-               "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     const qint64 id = site->addTrigger("ZZZZZZ");
     const QString work = site->folder() + QStringLiteral("/work");
     const QString logs = site->folder() + QStringLiteral("/LOGS");
@@ -724,9 +713,7 @@ TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
     EXPECT_TRUE(out.contains(onTwoLines(logHead, logWidth, "SQL Error on Table: vsServices :-")))
         << out.toStdString();
 
-    site->exec(Role::Common,
-               "UPDATE vcServices SET RunInterval0 = 1, AutoStart = 'Y', StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     site->exec(Role::HQ, "ALTER TABLE SvrTrig RENAME TO SvrTrigAway");
     QDir(site->folder() + QStringLiteral("/LOGS")).removeRecursively();
     out.clear();
@@ -751,9 +738,7 @@ TEST_F(HeadlessRun, MessagesWithCarriageReturnsPrintOnePartALine) {
 }  // namespace
 
 TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
-    site->exec(Role::Common,
-               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     const qint64 blank = site->addTrigger("   ");
     const qint64 unknown = site->addTrigger("ZZZZZZ", {{"Text1", "it's ; odd"}});
     const qint64 noEntry = site->addTrigger("STKACU ");
@@ -775,9 +760,7 @@ TEST_F(HeadlessRun, WorksOffTheQueueAndWritesEveryOutcomeBack) {
 // A failed batch's copy in the working folder and the collected errors beside the program are
 // the server's user's alone, also where an earlier run left the copy readable by all.
 TEST_F(HeadlessRun, AFailedBatchAndTheCollectedErrorsAreReadableByTheOwnerOnly) {
-    site->exec(Role::Common,
-               "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     site->insertRow(Role::HQ, "STKCategory0", {{"CO", "01"}, {"Category0", "NEW"}});
     site->exec(Role::Branch,
                "CREATE TRIGGER NoCategory BEFORE INSERT ON STKCategory0 BEGIN SELECT "
@@ -805,9 +788,7 @@ TEST_F(HeadlessRun, AFailedBatchAndTheCollectedErrorsAreReadableByTheOwnerOnly) 
 }
 
 TEST_F(HeadlessRun, RunsTheHandlersOfThisBuild) {
-    site->exec(Role::Common,
-               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     site->insertRow(Role::HQ, "STKCategory0", {{"CO", "01"}, {"Category0", "NEW"}});
     site->insertRow(Role::Branch, "STKCategory0", {{"CO", "01"}, {"Category0", "OLD"}});
     const qint64 id = site->addTrigger("STKC0", {{"StockCode", "X"}});
@@ -822,9 +803,7 @@ TEST_F(HeadlessRun, RunsTheHandlersOfThisBuild) {
 // waiting out their pause), the program started again writes the outcomes back and applies
 // nothing a second time: two transfers of 5 each leave 0 in transit, not -10.
 TEST_F(HeadlessRun, KilledBeforeTheWriteBackAppliesNothingTwiceWhenStartedAgain) {
-    site->exec(Role::Common,
-               "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = '00:00:00', "
-               "EndTime = '23:59:59'");
+    apptest::pollEverySecond(*site);
     QList<qint64> ids;
     for (const char* docNo : {"7", "8"}) {
         const QMap<QString, QString> doc = {
@@ -902,9 +881,7 @@ TEST_F(HeadlessRun, EveryRowsProcessingLineAndOutcomePrint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
-        site->exec(Role::Common,
-                   "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
-                   "EndTime = '23:59:59'");
+        apptest::pollEverySecond(*site);
         QList<qint64> ids;
         if (QLatin1String(c.code) == QLatin1String("STKMS")) {
             site->exec(Role::Branch, "UPDATE SysBRShare SET SHSTK = '002'");

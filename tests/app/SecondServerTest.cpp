@@ -43,17 +43,10 @@ class ProgramSite : public ::testing::Test {
     void SetUp() override {
         site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
         apptest::addServiceRows(*site);
-        site->exec(Role::Common,
-                   "UPDATE vcServices SET AutoStart = 'Y', RunInterval0 = 1, StartTime = "
-                   "'00:00:00', EndTime = '23:59:59'");
-        program = site->folder() + QStringLiteral("/vorDirodeDaz");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BRANCH_PROGRAM_PATH), program));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
-            env.remove(QString::fromLatin1(v));
-        env.insert(QStringLiteral("PROGRAMFILES"), site->folder());
-        proc.setProcessEnvironment(env);
-        proc.setWorkingDirectory(site->folder());
+        site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
+        apptest::pollEverySecond(*site);
+        ASSERT_NO_FATAL_FAILURE(
+            apptest::readyProgram(*site, QStringLiteral(BRANCH_PROGRAM_PATH), proc, program));
     }
     void TearDown() override {
         if (proc.state() != QProcess::NotRunning) {

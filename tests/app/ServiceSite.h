@@ -1,5 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
 #include "support/TestSite.h"
 
 namespace apptest {
@@ -40,6 +47,29 @@ inline void addServiceRows(testsupport::TestSite& site) {
     site.exec(Role::Branch,
               "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
               "VALUES ('01', '002', '001', '003', '004', '005', '006', '007')");
+}
+
+// The service row polling every second, all day.
+inline void pollEverySecond(testsupport::TestSite& site) {
+    site.exec(testsupport::Role::Common,
+              "UPDATE vcServices SET RunInterval0 = 1, StartTime = '00:00:00', "
+              "EndTime = '23:59:59'");
+}
+
+// Copies the built program into the site, so that its LOGS folder lies there, and readies the
+// process to run the copy without a display, as the batch file at a branch runs it; `copy` is
+// set to the copy's path.
+inline void readyProgram(testsupport::TestSite& site, const QString& built, QProcess& proc,
+                         QString& copy) {
+    copy = site.folder() + QStringLiteral("/vorDirodeDaz");
+    ASSERT_TRUE(QFile::copy(built, copy));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No runtime folder either, as under a service manager: the toolkit has notices to give.
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(v));
+    env.insert(QStringLiteral("PROGRAMFILES"), site.folder());
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(site.folder());
 }
 
 }  // namespace apptest

@@ -13,12 +13,7 @@ namespace {
 // The documents hold two lines.
 class CreditorTwins : public ::testing::TestWithParam<TwinCase> {
   protected:
-    void SetUp() override { registerAll(); }
-    void TearDown() override { registerAll(); }
-    static void registerAll() {
-        SysControl::sc_ClearHandlers();
-        SysControl::sc_RegisterHandlers();
-    }
+    Registered registered;
 };
 
 TEST_P(CreditorTwins, EachTwinStaysAndTheNamedRowsAreTaken) { checkTwinCase(GetParam()); }

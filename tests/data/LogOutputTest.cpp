@@ -69,14 +69,15 @@ void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
 class Repeats : public ::testing::TestWithParam<RepeatCase> {};
 
-TEST_P(Repeats, PrintOnceThenOnceMoreWithTheirCountAndSpan) {
-    const RepeatCase& c = GetParam();
-    QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 0));
+// Runs the ticks through the journal, the first at `at` and one every 2 seconds, and sets
+// `printed` to what it printed. "#n" is no line: the trigger row with RecID n is in hand from
+// there on.
+void runTicks(QDateTime at, const QList<QStringList>& ticks, QString& printed) {
     Counted counted;
     FILE* f = countedStream(counted);
     ASSERT_NE(f, nullptr);
     LogOutput::setStream(f);
-    for (const QStringList& tick : c.ticks) {
+    for (const QStringList& tick : ticks) {
         host::setFixedNow(at);
         for (const QString& text : tick) {
             if (text.startsWith(u'#'))
@@ -91,7 +92,15 @@ TEST_P(Repeats, PrintOnceThenOnceMoreWithTheirCountAndSpan) {
     std::fclose(f);
     host::clearFixedNow();
     SysVoz::triggerRow() = {};
-    QStringList out = QString::fromLocal8Bit(counted.written).split(u'\n');
+    printed = QString::fromLocal8Bit(counted.written);
+}
+
+TEST_P(Repeats, PrintOnceThenOnceMoreWithTheirCountAndSpan) {
+    const RepeatCase& c = GetParam();
+    QString printed;
+    ASSERT_NO_FATAL_FAILURE(
+        runTicks(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)), c.ticks, printed));
+    QStringList out = printed.split(u'\n');
     ASSERT_EQ(out.takeLast(), QString());
     // Each line has its time prefix, a further part of a message blanks of the same width.
     static const QRegularExpression head(QStringLiteral("^\\[12/16-10:0\\d:\\d\\d\\] "));
@@ -202,21 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(kRepeatCases),
 
 // An outage over midnight: its count's span says the dates, as its lines' time prefixes do.
 TEST(LogOutput, ASpanBeyondTheDayOfItsCountSaysTheDates) {
-    QDateTime at(QDate(2026, 12, 16), QTime(23, 59, 58));
-    Counted counted;
-    FILE* f = countedStream(counted);
-    ASSERT_NE(f, nullptr);
-    LogOutput::setStream(f);
-    for (const QString& text : {kConnect, kConnect, kConnect, kEmpty}) {
-        host::setFixedNow(at);
-        LogOutput::line(LogOutput::prefix(at), text);
-        LogOutput::endOfTick();
-        at = at.addSecs(2);
-    }
-    LogOutput::setStream(nullptr);
-    std::fclose(f);
-    host::clearFixedNow();
-    EXPECT_EQ(QString::fromLocal8Bit(counted.written).toStdString(),
+    QString printed;
+    ASSERT_NO_FATAL_FAILURE(runTicks(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 58)),
+                                     {{kConnect}, {kConnect}, {kConnect}, {kEmpty}}, printed));
+    EXPECT_EQ(printed.toStdString(),
               "[12/16-23:59:58] Connecting to HQ: [db] VORHQ...\n"
               "[12/17-00:00:04] NO RECORDS TO PROCESS..\n"
               "[12/17-00:00:04] Connecting to HQ: [db] VORHQ... (repeated 3 times, "

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include "data/SysVoz.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/SysControl.h"
 
@@ -21,12 +22,7 @@ inline QString q(const QString& v) {
 // A site whose dispatcher runs every handler of this build.
 class DebRefSite : public ::testing::Test {
   protected:
-    void SetUp() override { registerAll(); }
-    void TearDown() override { registerAll(); }
-    static void registerAll() {
-        SysControl::sc_ClearHandlers();
-        SysControl::sc_RegisterHandlers();
-    }
+    testsupport::Registered registered;
 
     // One row; the columns not given keep the table's defaults.
     void row(Role r, const QString& table, const QMap<QString, QString>& values) {

@@ -6,33 +6,10 @@ using namespace debtortest;
 
 namespace {
 
-// Monthly periods 1 to 12 of 2026 at the branch; December is the current one.
-void periods(TestSite& site) {
-    for (int m = 1; m <= 12; ++m) {
-        const QDate from(2026, m, 1);
-        insertRow(site, Role::Branch, "SysAP",
-                  {{"CO", "01"},
-                   {"AP", QString::number(m)},
-                   {"FromDate", from.toString("yyyy/MM/dd")},
-                   {"ToDate", from.addMonths(1).addDays(-1).toString("yyyy/MM/dd")}});
-    }
-    SysVoz::sCurAP = 12;
-}
-
 QMap<QString, QString> journal(const QMap<QString, QString>& more = {}) {
-    return with({{"CO", "01"},
-                 {"Branch", TestSite::kShareDEB},
-                 {"DebtorType", "D"},
-                 {"Account", "ACC1"},
-                 {"TxTp", "DEBJ"},
-                 {"DocNo", "J1"},
-                 {"TranDate", "2026/10/20"},
-                 {"AP", "10"},
-                 {"Amount", "100"},
-                 {"DrCr", "D"},
-                 {"Details", "Write-off for O'Hara"},
-                 {"DTODate", "2026/10/21"},
-                 {"DTOUser", "HQUSER"}},
+    return with(journalRow({{"Details", "Write-off for O'Hara"},
+                            {"DTODate", "2026/10/21"},
+                            {"DTOUser", "HQUSER"}}),
                 more);
 }
 
@@ -40,7 +17,7 @@ class DebtorJournal : public DebtorSite {
   protected:
     void SetUp() override {
         DebtorSite::SetUp();
-        periods(site);
+        testsupport::monthlyPeriods(site);
     }
     qint64 journalTrigger(const QString& docNo = "J1", const QString& account = "ACC1") {
         return site.addTrigger("DEBJ",
@@ -197,7 +174,7 @@ TEST(DebtorJournalFailures, AReadErrorFailsTheRowAndWritesNothing) {
     for (const auto& c : cases) {
         TestSite site;
         registerHandlers();
-        periods(site);
+        testsupport::monthlyPeriods(site);
         insertRow(site, Role::HQ, "DEBTxan", journal());
         site.exec(c.role, c.setup);
         const qint64 id =

@@ -59,6 +59,22 @@ inline QMap<QString, QString> address(const QMap<QString, QString>& more = {}) {
                 more);
 }
 
+// Journal J1 of ACC1 at head office: a debit of 100 dated 2026/10/20, in period 10.
+inline QMap<QString, QString> journalRow(const QMap<QString, QString>& more = {}) {
+    return with({{"CO", "01"},
+                 {"Branch", TestSite::kShareDEB},
+                 {"DebtorType", "D"},
+                 {"Account", "ACC1"},
+                 {"TxTp", "DEBJ"},
+                 {"DocNo", "J1"},
+                 {"TranDate", "2026/10/20"},
+                 {"AP", "10"},
+                 {"Amount", "100"},
+                 {"DrCr", "D"},
+                 {"Details", "Write-off"}},
+                more);
+}
+
 // The dispatcher with every handler of this build registered.
 inline void registerHandlers() {
     SysControl::sc_ClearHandlers();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDate>
-
 #include "debtors/DebtorSite.h"
 #include "support/TwinRows.h"
 
@@ -25,29 +23,10 @@ const QString kDeb = QString::fromLatin1(TestSite::kShareDEB);
 Row accountKeys() { return {{"CO", "01"}, {"Branch", kDeb}, {"Account", "ACC1"}}; }
 const Row kOtherAccount = {{"Account", "ACC0"}};
 
-void periods(TestSite& site) {
-    for (int m = 1; m <= 12; ++m) {
-        const QDate from(2026, m, 1);
-        site.insertRow(Role::Branch, "SysAP",
-                       {{"CO", "01"},
-                        {"AP", QString::number(m)},
-                        {"FromDate", from.toString("yyyy/MM/dd")},
-                        {"ToDate", from.addMonths(1).addDays(-1).toString("yyyy/MM/dd")}});
-    }
-    SysVoz::sCurAP = 12;
-}
-
 // A journal of ACC1 in period 10 at head office that the branch has not posted, and the
 // branch's balance row of its period.
 QVector<Twins> journal() {
-    const Row row = with(accountKeys(), {{"DebtorType", "D"},
-                                         {"TxTp", "DEBJ"},
-                                         {"DocNo", "J1"},
-                                         {"TranDate", "2026/10/20"},
-                                         {"AP", "10"},
-                                         {"Amount", "100"},
-                                         {"DrCr", "D"},
-                                         {"Details", "Write-off"}});
+    const Row row = debtortest::journalRow();
     const Row other = {{"Account", "ACC0"}, {"TxTp", "DEBI"}, {"DocNo", "J0"}};
     return {
         {Role::HQ, "DEBTxan", row, other, {{"Amount", "5"}, {"Details", "twin"}}},
@@ -156,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Account", "ACC1"}, {"DocNo", "J1"}, {"StockCode", "SC1"}},
                  journal(),
                  {},
-                 periods},
+                 monthlyPeriods},
         TwinCase{"Deal", "DEBDL", dealTrigger(), deal(true)},
         TwinCase{"DealRemoved", "DEBDLD", dealTrigger(), deal(false)},
         TwinCase{"Contacts", "DEBACT", {{"Account", "ACC1"}}, contacts()},

@@ -2,26 +2,13 @@
 // run, every number column of the branch holds numbers, never a text or a blob.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "SiteSchema.h"
 #include "platform/db/DbConnection.h"
+#include "tools/DemoSite.h"
 
 namespace {
-
-// The programs built beside the tests.
-QString built(const char* name) {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + u'/' + QLatin1String(name);
-}
-
-int runTool(const QStringList& args) {
-    QProcess p;
-    p.start(built("branch_site"), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
-    return p.exitCode();
-}
 
 bool isNumberType(const QString& declared) {
     const QString t = declared.toUpper();
@@ -54,7 +41,7 @@ TEST(DemoSiteValues, NoNumberColumnOfTheBranchHoldsATextOrABlob) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString site = dir.path() + QStringLiteral("/site");
-    ASSERT_EQ(runTool({QStringLiteral("make"), site}), 0);
+    ASSERT_EQ(demotest::runTool({QStringLiteral("make"), site}).code, 0);
     // Head office's plain numbers as a double holds them: a third more, 16 digits and more.
     {
         auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
@@ -67,19 +54,7 @@ TEST(DemoSiteValues, NoNumberColumnOfTheBranchHoldsATextOrABlob) {
                 hq->execute(QStringLiteral("UPDATE [%1] SET %2").arg(table, sets.join(u',')));
         }
     }
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMFILES"), site);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    server.setProcessEnvironment(env);
-    server.setWorkingDirectory(site);
-    server.setStandardOutputFile(site + QStringLiteral("/server.log"));
-    server.start(built("vorDirodeDaz"), {QStringLiteral("01"), QStringLiteral("002")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    const int waited = runTool({QStringLiteral("wait"), site, QStringLiteral("50")});
-    server.terminate();
-    ASSERT_TRUE(server.waitForFinished(20000));
-    ASSERT_EQ(waited, 0);
+    ASSERT_NO_FATAL_FAILURE(demotest::workOff(site));
 
     auto branch = sitetools::openDatabase(site, QStringLiteral("VORBranch"));
     QStringList held;

@@ -65,6 +65,15 @@ class OdbcPostgresApplied : public ::testing::Test {
 };
 PostgresServer* OdbcPostgresApplied::s_server = nullptr;
 
+// The record of an STKMS row that ended "9".
+SvrTrigApplied::Applied applied(qint64 recId) {
+    SvrTrigApplied::Applied a;
+    a.recId = recId;
+    a.txTp = QStringLiteral("STKMS");
+    a.status = QStringLiteral("9");
+    return a;
+}
+
 }  // namespace
 
 TEST_F(OdbcPostgresApplied, TheRecordIsCreatedOnceWrittenReadAndRemovedWithTheServersStatements) {
@@ -144,10 +153,7 @@ TEST_F(OdbcPostgresApplied, ATableOfThatNameInAnotherSchemaIsNotTheRecord) {
         "ReturnMsg VARCHAR(200) NOT NULL DEFAULT '', AppliedDate VARCHAR(10) NOT NULL DEFAULT "
         "'', AppliedTime VARCHAR(8) NOT NULL DEFAULT '')"));
     SvrTrigApplied::sta_EnsureTable(*branch);
-    SvrTrigApplied::Applied a;
-    a.recId = 8;
-    a.txTp = QStringLiteral("STKMS");
-    a.status = QStringLiteral("9");
+    SvrTrigApplied::Applied a = applied(8);
     a.rowKey = QStringLiteral("STKMS|A");
     EXPECT_NO_THROW(branch->execute(SvrTrigApplied::sta_InsertStatement(a)));
     EXPECT_EQ(SvrTrigApplied::sta_Find(*branch, {8}).value(8).rowKey, "STKMS|A");
@@ -159,10 +165,7 @@ TEST_F(OdbcPostgresApplied, ATableOfThatNameInAnotherSchemaIsNotTheRecord) {
 // look-up finds it too, so no empty record is made in the login's schema.
 TEST_F(OdbcPostgresApplied, TheRecordInDboIsFoundUnderALoginOfAnotherDefaultSchema) {
     SvrTrigApplied::sta_EnsureTable(*branch);
-    SvrTrigApplied::Applied a;
-    a.recId = 9;
-    a.txTp = QStringLiteral("STKMS");
-    a.status = QStringLiteral("9");
+    SvrTrigApplied::Applied a = applied(9);
     a.message = QStringLiteral("done");
     branch->execute(SvrTrigApplied::sta_InsertStatement(a));
     branch->execute(QStringLiteral(

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 #include <QMap>
 
 #include "data/SysVoz.h"
@@ -28,15 +27,7 @@ class LedgerSite : public ::testing::Test {
         SysControl::sc_RegisterHandlers();
         // The ledger's tests keep the debtors under the branch's own.
         site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
-        for (int m = 1; m <= 12; ++m) {
-            const QDate from(2026, m, 1);
-            site.insertRow(Role::Branch, "SysAP",
-                           {{"CO", "01"},
-                            {"AP", QString::number(m)},
-                            {"FromDate", from.toString("yyyy/MM/dd")},
-                            {"ToDate", from.addMonths(1).addDays(-1).toString("yyyy/MM/dd")}});
-        }
-        SysVoz::sCurAP = 12;
+        testsupport::monthlyPeriods(site);
     }
     void TearDown() override {
         SysControl::sc_ClearHandlers();

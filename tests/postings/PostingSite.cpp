@@ -8,15 +8,6 @@ using testsupport::TestSite;
 
 namespace postingsite {
 
-Registered::Registered() {
-    SysControl::sc_ClearHandlers();
-    SysControl::sc_RegisterHandlers();
-}
-Registered::~Registered() {
-    SysControl::sc_ClearHandlers();
-    SysControl::sc_RegisterHandlers();
-}
-
 void prepare(TestSite& site) {
     // The postings' tests keep the account under the branch's own; SharedDebtors moves it.
     site.shareAreasOf(QString::fromLatin1(TestSite::kBranch));
@@ -27,13 +18,17 @@ void prepare(TestSite& site) {
     for (const auto& p : periods)
         site.insertRow(Role::Branch, "SysAP",
                        {{"CO", "01"}, {"AP", p[0]}, {"FromDate", p[1]}, {"ToDate", p[2]}});
+    addAccount(site, QStringLiteral("ACC1"), QStringLiteral("Acme Traders"));
+}
+
+void addAccount(TestSite& site, const QString& account, const QString& name) {
     site.insertRow(Role::Branch, "DEBMaster",
                    {{"CO", "01"},
                     {"Branch", "002"},
-                    {"Account", "ACC1"},
+                    {"Account", account},
                     {"DebtorType", "D"},
                     {"AccountType", "OP"},
-                    {"Name", "Acme Traders"}});
+                    {"Name", name}});
 }
 
 Row header(const QString& txTp, const QString& docNo, const Row& more) {

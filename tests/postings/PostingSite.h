@@ -14,14 +14,12 @@ using Row = QMap<QString, QString>;
 
 using testsupport::with;
 
-// The dispatcher with every handler of this build, for the time of a test.
-struct Registered {
-    Registered();
-    ~Registered();
-};
+using testsupport::Registered;
 
 // Periods, the current period and the account.
 void prepare(testsupport::TestSite& site);
+// A debtor account of the branch, open item.
+void addAccount(testsupport::TestSite& site, const QString& account, const QString& name);
 
 // A head-office document header of ACC1 dated 2026/12/10 in period 12, total 100 incl. 13.04
 // tax, a debit; `more` replaces or adds columns.

@@ -20,13 +20,7 @@ TEST_P(PostingTwins, EachTwinStaysAndTheNamedRowsAreTaken) { checkTwinCase(GetPa
 
 void periods(TestSite& site) {
     postingsite::prepare(site);
-    site.insertRow(Role::Branch, "DEBMaster",
-                   {{"CO", "01"},
-                    {"Branch", "002"},
-                    {"Account", "ACC2"},
-                    {"DebtorType", "D"},
-                    {"AccountType", "OP"},
-                    {"Name", "Beta Stores"}});
+    postingsite::addAccount(site, "ACC2", "Beta Stores");
 }
 
 Row docKeys(const char* txTp, const char* docNo) {

@@ -10,27 +10,13 @@
 #include "SiteSchema.h"
 #include "platform/db/DbConnection.h"
 #include "support/TestSite.h"
+#include "tools/DemoSite.h"
 
+using namespace demotest;
 using testsupport::Role;
 using testsupport::TestSite;
 
 namespace {
-
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
-
-ToolRun runTool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(BRANCH_SITE_TOOL_PATH), args);
-    ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 struct CommandLine {
     const char* name;
@@ -116,20 +102,7 @@ TEST(BranchSiteReport, EndsWithTheRowsThatDidNotEndNineAndWhy) {
     ASSERT_TRUE(dir.isValid());
     const QString site = dir.path() + QStringLiteral("/site");
     ASSERT_EQ(runTool({QStringLiteral("make"), site}).code, 0);
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMFILES"), site);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    server.setProcessEnvironment(env);
-    server.setWorkingDirectory(site);
-    server.setStandardOutputFile(site + QStringLiteral("/server.log"));
-    server.start(QStringLiteral(BRANCH_PROGRAM_PATH),
-                 {QStringLiteral("01"), QStringLiteral("002")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    const ToolRun waited = runTool({QStringLiteral("wait"), site, QStringLiteral("50")});
-    server.terminate();
-    ASSERT_TRUE(server.waitForFinished(20000));
-    ASSERT_EQ(waited.code, 0) << waited.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(workOff(site));
 
     const QStringList expected = {
         "[  ]      1       blank code: refused by design",
@@ -205,18 +178,6 @@ TEST(CollationModule, LetsTheSqliteShellSortASiteDatabase) {
 }  // namespace
 
 namespace {
-
-// The built server, headless, on a site; standard output to a file in the site.
-void startServer(QProcess& server, const QString& site, const QString& log) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMFILES"), site);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    server.setProcessEnvironment(env);
-    server.setWorkingDirectory(site);
-    server.setStandardOutputFile(site + u'/' + log);
-    server.start(QStringLiteral(BRANCH_PROGRAM_PATH),
-                 {QStringLiteral("01"), QStringLiteral("002")});
-}
 
 QString fileText(const QString& path) {
     QFile f(path);

@@ -340,11 +340,7 @@ TEST_P(BranchLockLinked, ASecondNameMadeWhileRunningStopsTheServerAndLosesNothin
     SysControl::sc_SetHandler("stkms_Process", [&] {
         if (c.whileARowRuns && handled.isEmpty()) makeLink();
         handled << sTrigStockCode;
-        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                 "ParamValue) VALUES ('01', '002', 'TST', '%1', 'x')")
-                      .arg(sTrigStockCode),
-                  QStringLiteral("NEW"));
-        return sg_ExecSQL(1);
+        return testsupport::writeStockCodeParameter();
     });
     const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
     const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});

@@ -13,6 +13,7 @@
 #include "platform/db/DbError.h"
 #include "support/SentCommands.h"
 #include "support/StockQueue.h"
+#include "support/TestHelpers.h"
 #include "triggers/EngineQueue.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
@@ -376,11 +377,7 @@ TEST_P(EngineQueue, AConnectionFaultInAGroupLeavesNoneOfItsChanges) {
     site().groupRows(50);
     bool fault = true;
     sc_SetHandler("stkms_Process", [&] {
-        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                 "ParamValue) VALUES ('01', '002', 'TST', '") +
-                      sTrigStockCode + QStringLiteral("', 'x')"),
-                  QStringLiteral("NEW"));
-        if (!sg_ExecSQL(1)) return false;
+        if (!testsupport::writeStockCodeParameter()) return false;
         if (sTrigStockCode == QLatin1String("B") && fault)
             throw db::EDatabaseError(QStringLiteral("link lost"), {}, 0, true);
         return true;

@@ -197,11 +197,7 @@ TEST(StorageFaultCommit, ARowWhoseOwnGroupCannotCommitWaitsWithNothingKept) {
     QStringList handled;
     SysControl::sc_SetHandler("stkms_Process", [&] {
         handled << sTrigStockCode;
-        sg_AddSQL(QStringLiteral("INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, "
-                                 "ParamValue) VALUES ('01', '002', 'TST', '%1', 'x')")
-                      .arg(sTrigStockCode),
-                  QStringLiteral("NEW"));
-        return sg_ExecSQL(1);
+        return testsupport::writeStockCodeParameter();
     });
     const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
     const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
