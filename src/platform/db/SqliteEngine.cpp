@@ -956,7 +956,9 @@ class SqliteEngine final : public DbEngine {
             return;
         }
         if (params.empty() && runShared(st, out)) return;
-        std::vector<Param> own = params;
+        // The parameters are copied only when a date among them is bound anew.
+        const std::vector<Param>* bound = &params;
+        std::vector<Param> own;
         std::vector<DbValue> held;
         QString text;
         {
@@ -966,7 +968,11 @@ class SqliteEngine final : public DbEngine {
             checkCompared(compared, none, params, st, &dates);
             std::sort(dates.begin(), dates.end(),
                       [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
-            if (!dates.empty()) text = withDates(st.sql, dates, own, held);
+            if (!dates.empty()) {
+                own = params;
+                text = withDates(st.sql, dates, own, held);
+                bound = &own;
+            }
         }
         bool altered = false;
         const QByteArray sql = (text.isNull() ? st.sql : text).toUtf8();
@@ -990,7 +996,7 @@ class SqliteEngine final : public DbEngine {
             StmtPtr stmt(raw);
             p = tail;
             if (!raw) break;  // only blanks were left
-            bind(raw, own, st);
+            bind(raw, *bound, st);
             const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
             stepAll(raw, st, out);
             ran(raw, false, wasAutocommit);
