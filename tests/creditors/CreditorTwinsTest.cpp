@@ -8,9 +8,9 @@ using namespace testsupport;
 namespace {
 
 // Beside each row a creditor or purchasing handler reads, replaces or removes: the row that
-// differs in one key column alone (another account, order, deal, rebate or competitor number,
-// survey, contact, term, stock or link code, budget year), at head office and at the branch.
-// The documents hold two lines.
+// differs in one key column alone (another company, account, order, deal, rebate or competitor
+// number, survey, contact, term, stock or link code, budget year), at head office and at the
+// branch. The documents hold two lines.
 class CreditorTwins : public ::testing::TestWithParam<TwinCase> {
   protected:
     Registered registered;
@@ -28,9 +28,9 @@ struct DocTable {
     const char* mark;            // a text column the twins and the branch's copy differ in
     const char* line = nullptr;  // the line number's column: the table holds lines 1 and 2
 };
-QVector<Twins> document(const Row& key, const Row& other, const QVector<DocTable>& tables,
-                        bool atHeadOffice = true) {
-    QVector<Twins> t;
+QVector<TwinRows> document(const Row& key, const Row& other, const QVector<DocTable>& tables,
+                           bool atHeadOffice = true) {
+    QVector<TwinRows> t;
     for (Role r : {Role::HQ, Role::Branch}) {
         if (r == Role::HQ && !atHeadOffice) continue;
         const QString own =
@@ -49,7 +49,7 @@ QVector<Twins> document(const Row& key, const Row& other, const QVector<DocTable
     return t;
 }
 
-QVector<Twins> purchaseOrder() {
+QVector<TwinRows> purchaseOrder() {
     return document(
         {{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"OrderNo", "100"}},
         {{"Account", "SUP00"}, {"OrderNo", "50"}},
@@ -65,7 +65,7 @@ QVector<Twins> purchaseOrder() {
          {"PUROrdDiary", {{"EntryDate", "2026/12/02"}}, "Details"}});
 }
 
-QVector<Twins> purchaseDeal(bool atHeadOffice = true) {
+QVector<TwinRows> purchaseDeal(bool atHeadOffice = true) {
     return document({{"CO", "01"}, {"Branch", "002"}, {"Account", "SUP01"}, {"DealNo", "7"}},
                     {{"Account", "SUP00"}, {"DealNo", "6"}},
                     {{"PURDealHdr", {{"Status", "O"}}, "Description"},
@@ -79,10 +79,10 @@ QVector<Twins> purchaseDeal(bool atHeadOffice = true) {
 
 // A rebate agreement: the header and details carry the account, the other tables the number
 // alone.
-QVector<Twins> rebate() {
+QVector<TwinRows> rebate() {
     const Row key = {{"CO", "01"}, {"RebateNo", "5"}};
     const Row account = {{"Account", "SUP01"}, {"SubAccount", "S1"}};
-    QVector<Twins> t = document(
+    QVector<TwinRows> t = document(
         with(key, account), {{"Account", "SUP00"}, {"RebateNo", "4"}},
         {{"CRDRebateMst", {}, "Description"}, {"CRDRebateDet", {}, "Description", "SeqNo"}});
     t += document(key, {{"RebateNo", "4"}},
@@ -100,7 +100,7 @@ QVector<Twins> rebate() {
     return t;
 }
 
-QVector<Twins> rebateScale() {
+QVector<TwinRows> rebateScale() {
     const Row row = {{"CO", "01"}, {"RebateNo", "5"}, {"SeqNo", "1"}, {"FromAmount", "10"}};
     return {{Role::HQ, "CRDRebateScale", row, {{"RebateNo", "4"}}, {{"FromAmount", "7"}}},
             {Role::HQ, "CRDRebateScale", with(row, "SeqNo", "2"), {}},
@@ -124,10 +124,10 @@ QVector<Twins> rebateScale() {
              {{"FromAmount", "7"}}}};
 }
 
-QVector<Twins> budgets() {
+QVector<TwinRows> budgets() {
     const Row hdr = {{"CO", "01"}, {"Account", "SUP01"}, {"BudYear", "2027"}};
     const Row detl = with(hdr, {{"Branch", "002"}, {"Period", "1"}});
-    const Row other = {{"BudYear", "2026"}};
+    const Row other = {{"CO", "00"}, {"BudYear", "2026"}};
     return {
         {Role::HQ, "CRDBudgetHdr", with(hdr, "CreateUser", "HQ"), other, {{"CreateUser", "twin"}}},
         {Role::HQ, "CRDBudgetDetl", with(detl, "BDSales", "10"), other, {{"BDSales", "7"}}},
@@ -141,11 +141,11 @@ QVector<Twins> budgets() {
 }
 
 // Competitor 3's master and prices, and its survey P1 of two items.
-QVector<Twins> competitor() {
+QVector<TwinRows> competitor() {
     const Row co = {{"CO", "01"}, {"ComNo", "3"}};
     const Row price = with(co, {{"StockCode", "A1"}, {"LinkCode", "L1"}});
     const Row survey = with(co, {{"PmCode", "P1"}});
-    QVector<Twins> t;
+    QVector<TwinRows> t;
     for (Role r : {Role::HQ, Role::Branch}) {
         const QString own =
             r == Role::HQ ? QStringLiteral("head office") : QStringLiteral("branch");
@@ -174,7 +174,7 @@ QVector<Twins> competitor() {
 }
 
 // One keyed row of an account at both ends; the mark fits the narrowest column.
-QVector<Twins> keyedRow(const char* table, const Row& row, const Row& other, const char* mark) {
+QVector<TwinRows> keyedRow(const char* table, const Row& row, const Row& other, const char* mark) {
     return {{Role::HQ, table, with(row, mark, "HQ"), other, {{mark, "TW"}}},
             {Role::Branch, table, with(row, mark, "BR"), other, {{mark, "TW"}}}};
 }
@@ -187,7 +187,7 @@ const Row kOtherCreditor = {{"Account", "SUP0"}};
 
 // The account at the branch, with a ledger row of another account beside it (and of its own,
 // when `ledger`: it is then marked deleted rather than removed).
-QVector<Twins> creditorAtBranch(bool ledger) {
+QVector<TwinRows> creditorAtBranch(bool ledger) {
     return {{Role::HQ,
              "CRDMaster",
              with(kCreditor, "Name", "head office"),

@@ -8,8 +8,8 @@ using namespace testsupport;
 namespace {
 
 // Beside each debtor row a copy, delete, journal or budget names: the row that differs in one
-// key column alone (another account, stock code, link code, contact title, address, journal
-// type or number, period, budget year), at head office and at the branch.
+// key column alone (another company, branch, account, stock code, link code, contact title,
+// address, journal type or number, period, budget year), at head office and at the branch.
 class DebtorTwins : public ::testing::TestWithParam<TwinCase> {
   protected:
     void SetUp() override { debtortest::registerHandlers(); }
@@ -22,10 +22,12 @@ const QString kDeb = QString::fromLatin1(TestSite::kShareDEB);
 
 Row accountKeys() { return {{"CO", "01"}, {"Branch", kDeb}, {"Account", "ACC1"}}; }
 const Row kOtherAccount = {{"Account", "ACC0"}};
+// Another company and another branch beside the debtor share branch, as well as another account.
+const Row kBesideAccount = with(kOtherAccount, {{"CO", "00"}, {"Branch", "002"}});
 
 // A journal of ACC1 in period 10 at head office that the branch has not posted, and the
 // branch's balance row of its period.
-QVector<Twins> journal() {
+QVector<TwinRows> journal() {
     const Row row = debtortest::journalRow();
     const Row other = {{"Account", "ACC0"}, {"TxTp", "DEBI"}, {"DocNo", "J0"}};
     return {
@@ -40,14 +42,14 @@ QVector<Twins> journal() {
 }
 
 // Deal A1/L1 of ACC1 at both ends.
-QVector<Twins> deal(bool atHeadOffice) {
+QVector<TwinRows> deal(bool atHeadOffice) {
     const Row row = with(accountKeys(), {{"StockCode", "A1"},
                                          {"LinkCode", "L1"},
                                          {"DealNo", "1"},
                                          {"Name", "Deal"},
                                          {"PriceIncl", "10"}});
-    const Row other = {{"Account", "ACC0"}, {"StockCode", "A0"}, {"LinkCode", "L0"}};
-    QVector<Twins> t = {
+    const Row other = with(kBesideAccount, {{"StockCode", "A0"}, {"LinkCode", "L0"}});
+    QVector<TwinRows> t = {
         {Role::Branch, "DEBDeals", with(row, "Name", "branch"), other, {{"PriceIncl", "7"}}}};
     if (atHeadOffice) t.prepend({Role::HQ, "DEBDeals", row, other, {{"PriceIncl", "7"}}});
     return t;
@@ -61,20 +63,20 @@ Row addressRow(const char* description) {
     return with(accountKeys(), {{"Description", description}, {"Address1", "1 Main"}});
 }
 
-// Head office's contacts of ACC1 replace the branch's; the branch's contacts of another account
-// stay.
-QVector<Twins> contacts() {
+// Head office's contacts of ACC1 replace the branch's; the branch's contacts of another account,
+// company or branch stay.
+QVector<TwinRows> contacts() {
     return {
-        {Role::HQ, "DEBContacts", contactRow("Mr"), kOtherAccount, {{"Name", "twin"}}},
+        {Role::HQ, "DEBContacts", contactRow("Mr"), kBesideAccount, {{"Name", "twin"}}},
         {Role::HQ, "DEBContacts", contactRow("Ms"), kOtherAccount, {{"Name", "twin"}}},
-        {Role::Branch, "DEBContacts", with(contactRow("Mr"), "Name", "branch"), kOtherAccount},
+        {Role::Branch, "DEBContacts", with(contactRow("Mr"), "Name", "branch"), kBesideAccount},
     };
 }
 
 // The account at both ends with its contacts and addresses. At the branch, beside each: the
 // row of another account, and beside the address one of another description, which head
 // office does not send and the copy keeps.
-QVector<Twins> accountCopy() {
+QVector<TwinRows> accountCopy() {
     const Row master = with(accountKeys(), {{"Name", "Acme"}, {"DebtorType", "D"}});
     const Row mark = {{"Name", "twin"}};
     return {
@@ -94,8 +96,8 @@ QVector<Twins> accountCopy() {
 }
 
 // The branch's account with its rows; `ledger`: it has a ledger row, so it is archived.
-QVector<Twins> accountAtBranch(bool ledger) {
-    QVector<Twins> t = {
+QVector<TwinRows> accountAtBranch(bool ledger) {
+    QVector<TwinRows> t = {
         {Role::Branch, "DEBMaster", with(accountKeys(), "Name", "Acme"), kOtherAccount},
         {Role::Branch, "DEBContacts", contactRow("Mr"), kOtherAccount},
         {Role::Branch, "DEBBalance", with(accountKeys(), {{"AP", "12"}, {"DCurr", "5"}}),
@@ -113,7 +115,7 @@ QVector<Twins> accountAtBranch(bool ledger) {
 }
 
 // Budget year 2027 at both ends; the branch's budgets of 2026 stay.
-QVector<Twins> budgets() {
+QVector<TwinRows> budgets() {
     const Row hdr = {{"CO", "01"}, {"Account", "A001"}, {"BudYear", "2027"}, {"BudValue", "10"}};
     const Row detl = {{"CO", "01"},        {"Branch", "002"}, {"Account", "A001"},
                       {"BudYear", "2027"}, {"Period", "1"},   {"BDSales", "2.25"}};

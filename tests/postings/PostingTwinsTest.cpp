@@ -55,7 +55,7 @@ const Row kMarkLine = {{"LineTotalIncl", "1"}, {"LineVAT", "0.13"}, {"StockCode"
 
 // A till document: head office's header, two lines and a payment line with their twins, the
 // branch's earlier copy of it with twins, ledger twins of the document and balance twins.
-QVector<Twins> tillDocument(const char* txTp, const char* other, const char* drCr) {
+QVector<TwinRows> tillDocument(const char* txTp, const char* other, const char* drCr) {
     using postingsite::header;
     using postingsite::line;
     const Row hdr = header(txTp, "D1", {{"DrCr", drCr}});
@@ -82,7 +82,7 @@ QVector<Twins> tillDocument(const char* txTp, const char* other, const char* drC
 
 // A payment or reversal: head office's header and payment line, the branch's ledger and
 // balance rows beside it.
-QVector<Twins> receiptDocument(const char* txTp, const char* other, const char* drCr) {
+QVector<TwinRows> receiptDocument(const char* txTp, const char* other, const char* drCr) {
     const Row hdr = postingsite::header(txTp, "P1",
                                         {{"DrCr", drCr},
                                          {"TotalIncl", "40"},
@@ -104,7 +104,7 @@ QVector<Twins> receiptDocument(const char* txTp, const char* other, const char* 
 }
 
 // A manual document of two ledger rows at head office, and the branch's earlier copy of it.
-QVector<Twins> manualDocument(const char* txTp, const char* other) {
+QVector<TwinRows> manualDocument(const char* txTp, const char* other) {
     const Row first = with(ledgerRow(txTp, "M1", "11"), {{"TranDate", "2026/11/15"},
                                                          {"Amount", "100"},
                                                          {"Balance", "100"},
@@ -133,7 +133,7 @@ QVector<Twins> manualDocument(const char* txTp, const char* other) {
 }
 
 // A refund journal of ACC1 in period 10 at head office; the branch has not posted it.
-QVector<Twins> refundJournal() {
+QVector<TwinRows> refundJournal() {
     const Row refund = with(ledgerRow("DEBRF", "R1", "10"), {{"TranDate", "2026/10/20"},
                                                              {"Amount", "100"},
                                                              {"Balance", "100"},
@@ -152,7 +152,8 @@ QVector<Twins> refundJournal() {
 }
 
 // A till's voucher or cheque register row, at head office and at the branch, with its twins.
-QVector<Twins> registerRow(const char* table, const Row& row, const Row& other, const Row& mark) {
+QVector<TwinRows> registerRow(const char* table, const Row& row, const Row& other,
+                              const Row& mark) {
     return {{Role::HQ, table, row, other, mark},
             {Role::Branch, table, with(row, mark.firstKey(), "EARLIER"), other, mark}};
 }

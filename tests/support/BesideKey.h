@@ -12,6 +12,9 @@
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
+// `Twins`: rows planted beside the rows a trigger names on one site, each checked as it was
+// after the pass (the stock, stock document, record and system areas' fixture; the debtor,
+// creditor and posting areas describe theirs with `TwinRows` of TwinRows.h, run twice).
 namespace testsupport {
 
 using Values = QMap<QString, QString>;

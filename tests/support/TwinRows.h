@@ -13,19 +13,20 @@
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 
-// Twins beside the rows a trigger row names, for any key column: a row that differs from the
-// named row in that one column alone. A case runs its trigger twice, on a site without the
-// twins and on one with them; with them, each branch twin must be as it was and everything
-// else the pass wrote must be as it was without them. A statement that leaves out a key then
-// deletes or changes a twin, copies or reads one in place of the named row, or takes one for
-// a document already posted: the two sites differ.
+// `TwinRows`: the twins of one named row, for a case run twice (the debtor, creditor and
+// posting areas' fixture; the other areas plant theirs with `Twins` of BesideKey.h, on one
+// site). A twin is a row that differs from the named row in one key column alone. A case runs
+// its trigger on a site without the twins and on one with them; with them, each branch twin must
+// be as it was and everything else the pass wrote must be as it was without them. A statement
+// that leaves out a key then deletes or changes a twin, copies or reads one in place of the named
+// row, or takes one for a document already posted: the two sites differ.
 namespace testsupport {
 
 // The rows beside one named row: per key column two twins, one that sorts before the named row
 // and goes in before it, one that sorts after it and goes in after it. A read that leaves out a
 // key and takes its first row then meets a twin first, and a loop whose last row wins meets one
 // last, whichever order the engine returns them in.
-struct Twins {
+struct TwinRows {
     Role role;
     const char* table;
     Row row;            // the named row
@@ -39,7 +40,7 @@ struct TwinCase {
     const char* name;
     const char* txTp;
     Row trigger;
-    QVector<Twins> twins;
+    QVector<TwinRows> twins;
     QStringList written = {};  // further branch tables the pass writes, compared too
     std::function<void(TestSite&)> prepare = {};  // the site's settings and further rows
     const char* status = "9";
@@ -101,7 +102,7 @@ struct TwinRun {
 
 inline QStringList comparedTables(const TwinCase& c) {
     QStringList t;
-    for (const Twins& w : c.twins)
+    for (const TwinRows& w : c.twins)
         if (w.role == Role::Branch && !t.contains(QString::fromLatin1(w.table)))
             t << QString::fromLatin1(w.table);
     for (const QString& w : c.written)
@@ -113,7 +114,7 @@ inline TwinRun runTwinCase(const TwinCase& c, bool withTwins) {
     TwinRun run;
     TestSite site;
     if (c.prepare) c.prepare(site);
-    auto insertTwin = [&](const Twins& w, const QString& column, const QString& value) {
+    auto insertTwin = [&](const TwinRows& w, const QString& column, const QString& value) {
         const QString table = QString::fromLatin1(w.table);
         const Row twin = with(with(w.row, w.mark), column, value);
         site.insertRow(w.role, table, twin);
@@ -121,7 +122,7 @@ inline TwinRun runTwinCase(const TwinCase& c, bool withTwins) {
             run.held.append(
                 {table, column, rowsWithoutRecID(site, w.role, table, twinWhere(twin))});
     };
-    for (const Twins& w : c.twins) {
+    for (const TwinRows& w : c.twins) {
         if (withTwins)
             for (auto it = w.other.begin(); it != w.other.end(); ++it)
                 insertTwin(w, it.key(), it.value());
