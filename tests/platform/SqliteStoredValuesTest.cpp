@@ -50,6 +50,10 @@ const Form kForms[] = {
     {"MinutesWithoutSeconds", "2026/12/17 10:30", 1},
     {"TimeWithDashes", "2026-12-17 10:30:00", 1},
     {"MillisecondsAfterAT", "2026-12-17T10:30:00.000", 1},
+    {"Dotted", "2026.12.17", 0},
+    {"MonthFirst", "12/17/2026", 0},
+    {"MonthFirstDotted", "12.17.2026", 0},
+    {"MonthFirstWithATime", "12/17/2026 10:30:00", 1},
 };
 void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 // Each moment as the column keeps it.

@@ -60,14 +60,23 @@ TEST_F(StkPrice, RemovalOfAPriceTheBranchLacksSucceedsWithoutAudit) {
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT"), 0);
 }
 
-TEST_F(StkPrice, RemovalDeletesTheBranchPriceEvenWhenHeadOfficeHasIt) {
+// The removal code in each letter case that reaches the price handler: its sixth letter in either
+// case removes the price.
+class StkPriceRemoval : public StkPrice, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StkPriceRemoval, DeletesTheBranchPriceEvenWhenHeadOfficeHasIt) {
     price(Role::Branch, "50");
     price(Role::HQ, "100");
-    const qint64 id = trigger("STKSPD");
+    const qint64 id = trigger(QString::fromLatin1(GetParam()));
     site.runQueue();
     EXPECT_EQ(site.triggerStatus(id), "9");
     EXPECT_EQ(site.count(Role::Branch, "STKPrice"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, StkPriceRemoval, ::testing::Values("STKSPD", "STKSPd"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param[5] == 'D' ? "UpperCase" : "LowerCaseD");
+                         });
 
 TEST_F(StkPrice, CopyReplacesThePriceWithAuditRowAndWebShopNotification) {
     webShop();

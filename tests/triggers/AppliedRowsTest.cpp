@@ -182,7 +182,8 @@ struct WaitingAgainCase {
     const char* hqMessage;    // head office's ReturnMsg, ProcessDate and ProcessTime
     const char* hqDate;       // (null: no write-back ever reached it)
     const char* hqTime;
-    bool runsAfresh;  // else its recorded outcome is written back
+    bool runsAfresh;                       // else its recorded outcome is written back
+    const char* appliedTime = "10:20:00";  // when the record was made
 };
 void PrintTo(const WaitingAgainCase& c, std::ostream* os) { *os << c.name; }
 class AppliedWaitingAgain : public Applied,
@@ -212,10 +213,10 @@ TEST_P(AppliedWaitingAgain, ARowRunsAfreshOnlyWhenHeadOfficeTookItsFailure) {
               QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
                              "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey, WrittenBack) "
                              "VALUES (%1, 'STKIBA', '%2', '09:15:00', '%3', '%4', '2026/12/15', "
-                             "'10:20:00', '%5', '%6')")
+                             "'%7', '%5', '%6')")
                   .arg(id)
                   .arg(created, QString::fromLatin1(c.status), recorded, rowKey(id),
-                       QString::fromLatin1(c.writtenBack)));
+                       QString::fromLatin1(c.writtenBack), QString::fromLatin1(c.appliedTime)));
     site.runQueue();
     EXPECT_EQ(log().contains("[STKIBA] - failed before and set waiting again : it runs afresh"),
               c.runsAfresh)
@@ -245,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaitingAgainCase{"UnmarkedWriteBackLost", "2", "", nullptr, nullptr, nullptr, false},
         WaitingAgainCase{"UnmarkedHeadOfficeHoldsAnEarlierRunsFailure", "2", "",
                          "Transfer 7 not found at head office", "2026/12/15", "10:19:59", false},
+        // The earlier run's write-back came seconds before the record, in the same minute.
+        WaitingAgainCase{"UnmarkedHeadOfficeHoldsAnEarlierRunsFailureInTheSameMinute", "2", "",
+                         "Transfer 7 not found at head office", "2026/12/15", "10:20:05", false,
+                         "10:20:30"},
         WaitingAgainCase{"UnmarkedHeadOfficeHoldsAnotherOutcome", "2", "",
                          "ERROR - Outcome could not be written : locked by audit", "2026/12/15",
                          "10:20:00", false},
