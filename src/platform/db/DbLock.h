@@ -78,6 +78,14 @@ class ESecondName : public EDatabaseError {
     ESecondName(const QString& path, quint64 links);
 };
 
+// The branch path no longer names the file the server has open (removed, replaced, renamed):
+// a write through the old connections would go to a file no longer at the path, so the server
+// stops.
+class ENameLost : public EDatabaseError {
+  public:
+    explicit ENameLost(const QString& why) : EDatabaseError(why) {}
+};
+
 // A 64-bit key for a lock name, the same on every run and machine (the PostgreSQL stand-in's
 // advisory locks take numbers).
 qint64 lockKey(const QString& name);
