@@ -1,6 +1,7 @@
 // The built program and the branch file's names over time: the file removed, replaced or
 // renamed under a running server, reached through a mount of the file itself after a kill, and
 // held by an earlier version's lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -176,3 +177,28 @@ INSTANTIATE_TEST_SUITE_P(Losses, PathLost,
                          [](const ::testing::TestParamInfo<Loss>& i) {
                              return std::string(i.param.name);
                          });
+
+namespace {
+class EarlierVersion : public BranchFile {};
+}  // namespace
+
+// An earlier version serving the branch holds its lock file: the program says so, processes
+// nothing and ends with status 1, so that the service tries again once the earlier one is gone.
+TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
+    const QString lockFile = branchFile() + QStringLiteral(".lock");
+    const int earlier =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    start();
+    finish();
+    ::close(earlier);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Branch 01/002 is already served by another server "
+                                            "(lock file %1 of an earlier version) : this server "
+                                            "does not process it")
+                                 .arg(lockFile)))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+    EXPECT_EQ(done(), 0);
+}

@@ -3,6 +3,7 @@
 // getting a second one while the server runs stopping it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -377,5 +378,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLinked,
                          ::testing::Values(LinkedCase{"BetweenTicks", false},
                                            LinkedCase{"WhileARowRuns", true}),
                          [](const ::testing::TestParamInfo<LinkedCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+struct EarlierCase {
+    const char* name;
+    bool throughLinkedFile;  // this server reaches the file through a symbolic link of it
+};
+void PrintTo(const EarlierCase& c, std::ostream* os) { *os << c.name; }
+class EarlierVersionLock : public BranchLock, public ::testing::WithParamInterface<EarlierCase> {};
+
+}  // namespace
+
+// An earlier version serving the branch holds only its lock file, "<branch file>.lock" beside
+// the name it was given or beside the file's real path: this server is refused while it holds
+// it, names it, and takes the branch once it has gone.
+TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
+    const EarlierCase& c = GetParam();
+    const QString folder = site.configFolder();
+    std::unique_ptr<db::DbConnection> server;
+    if (c.throughLinkedFile) {
+        ASSERT_TRUE(QDir().mkpath(folder + "/link"));
+        ASSERT_EQ(::symlink(QFile::encodeName(branchFile()).constData(),
+                            QFile::encodeName(folder + "/link/VORBranch.db").constData()),
+                  0);
+        server = otherConfiguration(QStringLiteral("link"), QStringLiteral("VORBranch"));
+    } else {
+        server = otherConfiguration(QStringLiteral("db"), QStringLiteral("VORBranch"));
+    }
+    const QString lockFile = branchFile() + QStringLiteral(".lock");
+    const int earlier =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    server->connect();
+    QString where;
+    EXPECT_FALSE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    EXPECT_EQ(where, QStringLiteral("lock file %1 of an earlier version").arg(lockFile));
+    // The branch file's own lock was let go with the refusal.
+    QString message;
+    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
+    SysControl::sc_ReleaseBranchLock();
+    ::close(earlier);
+    EXPECT_TRUE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    // Held by this version now: an earlier version is kept off the branch too.
+    const int late = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(late, 0);
+    EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ::close(late);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EarlierVersionLock,
+                         ::testing::Values(EarlierCase{"BesideTheName", false},
+                                           EarlierCase{"BesideTheRealPath", true}),
+                         [](const ::testing::TestParamInfo<EarlierCase>& i) {
                              return std::string(i.param.name);
                          });

@@ -368,10 +368,12 @@ class SqliteEngine final : public DbEngine {
         if (!m_lock || !m_lock->file().isAt(m_path)) {
             m_lock.reset();
             bool elsewhere = false;
-            QString why;
-            m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why);
+            QString why, earlier;
+            m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why, &earlier);
             if (!m_lock && elsewhere) {
-                *where = lockWhere(FileLock::holderOf(*m_hold));
+                *where = earlier.isEmpty()
+                             ? lockWhere(FileLock::holderOf(*m_hold))
+                             : QStringLiteral("lock file %1 of an earlier version").arg(earlier);
                 return false;
             }
             if (!m_lock)
