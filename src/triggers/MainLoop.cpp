@@ -73,6 +73,7 @@ BranchLock takeLock(QString* message) {
 
 // Before a tick processes anything: the lock taken at start-up is still held, or taken again.
 void keepBranchLock() {
+    sc_KeepBranchFile();
     if (!g_lockLost && (!g_lock || g_lock->lockHeld())) return;
     sg_WriteLog(QStringLiteral("The branch lock was lost : taking it again"));
     g_lock.reset();
@@ -88,6 +89,19 @@ void keepBranchLock() {
     throw db::EDatabaseError(message);
 }
 }  // namespace
+
+void sc_KeepBranchFile() {
+    const db::DbConnection* lock = g_lock.get();
+    const db::DbConnection* work = vData ? &vData->Vorelan : nullptr;
+    for (const db::DbConnection* c : {lock, work}) {
+        if (!c) continue;
+        const QString why = c->nameLost();
+        if (why.isEmpty()) continue;
+        // As a second name found: nothing more goes through the old connections.
+        g_mustStop = true;
+        throw db::ENameLost(why);
+    }
+}
 
 BranchLock sc_TakeBranchLock(QString* message) {
     g_lock.reset();

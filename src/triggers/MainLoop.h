@@ -35,6 +35,10 @@ void sc_ReleaseBranchLock();
 // ended with the message before it processed anything, and the server must stop, as a server
 // that finds it at start-up does (exit status 1).
 bool sc_MustStop();
+// The branch path still names the file the branch connections have open. Removed, replaced or
+// renamed meanwhile, a change made since went to a file no longer there: throws
+// db::ENameLost, and the server must stop (sc_MustStop), writing back nothing more.
+void sc_KeepBranchFile();
 // What one session's ticks keep between them goes: the lock, the connections kept, a request to
 // end the tick, the interval already logged (tests start a session for each site).
 void sc_ResetTicks();

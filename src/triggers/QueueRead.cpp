@@ -5,6 +5,7 @@
 #include "data/SysVoz.h"
 #include "data/TableCopy.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 #include "triggers/AppliedRows.h"
 #include "triggers/DispatchShared.h"
 #include "triggers/MainLoop.h"
@@ -85,6 +86,10 @@ void sc_ReadTriggers() {
         // fault of the connections and is not asked to end.
         if (!read.failed() && !faults.seen() && !sc_EndOfTickRequested())
             AppliedRows::ar_Upkeep(vData->Vorelan, vData->RemoteDB);
+    } catch (const db::ENameLost&) {
+        // Not the queue's fault: the tick ends here, and the server stops.
+        vData->rQryTrig.close();
+        throw;
     } catch (const std::exception& e) {
         readError(db::messageOf(e));
     }

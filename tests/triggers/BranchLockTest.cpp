@@ -1,9 +1,9 @@
 // One server per branch: the lock the branch database file holds for the server while it runs,
-// a second server refused whatever name of the file it comes by, a lock lost on the way taken
-// again before a tick processes anything, and a second name of the file made while the server
-// runs stopping it.
+// a second server refused whatever name of the file it comes by, and the file losing its name or
+// getting a second one while the server runs stopping it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -164,20 +164,20 @@ TEST_F(BranchLock, TheLockAndConnectionsComingAndGoingLeaveTheEnginesLocksOnTheF
 
 namespace {
 
+enum class Loss { RestoredFromACopy, RenamedAway, Removed };
 struct LostCase {
     const char* name;
-    bool takenByAnother;  // another server took the branch in the meantime
-    bool branchAway;      // the branch cannot be reached when the lock is asked for again
+    Loss loss;
 };
 void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
-class BranchLockLost : public BranchLock, public ::testing::WithParamInterface<LostCase> {};
+class BranchFileLost : public BranchLock, public ::testing::WithParamInterface<LostCase> {};
 
 }  // namespace
 
-// The branch file restored from a copy under the running server: the lock held is the old
-// file's. The next tick takes the lock of the file at the branch's path before it reads the
-// queue, or, when another server holds that one now, processes nothing.
-TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
+// The branch path no longer names the file the server holds (restored from a copy, renamed,
+// removed): the next tick says so and processes nothing, and the server must stop; no lock is
+// taken on whatever file is at the path now.
+TEST_P(BranchFileLost, TheNextTickProcessesNothingAndTheServerStops) {
     const LostCase& c = GetParam();
     QString message;
     ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
@@ -187,42 +187,36 @@ TEST_P(BranchLockLost, IsTakenAgainBeforeTheTickProcessesAnything) {
         return true;
     });
     const qint64 id = site.addTrigger("STKMS", {{"StockCode", "A"}});
-    restoreFromACopy();
-    std::unique_ptr<db::DbConnection> other;
-    if (c.takenByAnother) other = otherServer();
-    if (c.takenByAnother) {
-        try {
-            SysControl::sc_MainTick();
-            ADD_FAILURE() << "the tick went on";
-        } catch (const db::EDatabaseError& e) {
-            EXPECT_TRUE(e.message().contains("is already served by another server"))
-                << e.message().toStdString();
-        }
-        EXPECT_EQ(runs, 0);
-        EXPECT_EQ(site.triggerStatus(id), "0");
-        // Still refused at the next tick, and taken once the other has gone.
-        EXPECT_THROW(SysControl::sc_MainTick(), db::EDatabaseError);
-        other->disconnect();
+    const QString file = branchFile();
+    switch (c.loss) {
+        case Loss::RestoredFromACopy:
+            restoreFromACopy();
+            break;
+        case Loss::RenamedAway:
+            ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+            break;
+        case Loss::Removed:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
     }
-    if (c.branchAway) {
-        // The tick ends at the failed connect; the lock is still asked for at the next one.
-        const QString branchFile = site.databasePath(Role::Branch);
-        ASSERT_TRUE(QFile::rename(branchFile, branchFile + QStringLiteral(".away")));
-        EXPECT_THROW(SysControl::sc_MainTick(), db::EDatabaseError);
-        EXPECT_EQ(runs, 0);
-        ASSERT_TRUE(QFile::rename(branchFile + QStringLiteral(".away"), branchFile));
+    try {
+        SysControl::sc_MainTick();
+        ADD_FAILURE() << "the tick went on";
+    } catch (const db::ENameLost& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The branch database file is no longer at ") + file))
+            << e.message().toStdString();
     }
-    site.data.CloseALLDatabases("N");
-    SysControl::sc_MainTick();
-    EXPECT_TRUE(testsupport::logged("The branch lock was lost : taking it again"));
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(site.triggerStatus(id), "9");
+    EXPECT_TRUE(SysControl::sc_MustStop());
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(site.triggerStatus(id), "0");
+    EXPECT_FALSE(testsupport::logged("The branch lock was lost : taking it again"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLost,
-                         ::testing::Values(LostCase{"TakenAgain", false, false},
-                                           LostCase{"AnotherServerHasIt", true, false},
-                                           LostCase{"BranchUnreachableAtFirst", false, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, BranchFileLost,
+                         ::testing::Values(LostCase{"RestoredFromACopy", Loss::RestoredFromACopy},
+                                           LostCase{"RenamedAway", Loss::RenamedAway},
+                                           LostCase{"Removed", Loss::Removed}),
                          [](const ::testing::TestParamInfo<LostCase>& i) {
                              return std::string(i.param.name);
                          });
@@ -384,5 +378,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, BranchLockLinked,
                          ::testing::Values(LinkedCase{"BetweenTicks", false},
                                            LinkedCase{"WhileARowRuns", true}),
                          [](const ::testing::TestParamInfo<LinkedCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+struct EarlierCase {
+    const char* name;
+    bool throughLinkedFile;  // this server reaches the file through a symbolic link of it
+};
+void PrintTo(const EarlierCase& c, std::ostream* os) { *os << c.name; }
+class EarlierVersionLock : public BranchLock, public ::testing::WithParamInterface<EarlierCase> {};
+
+}  // namespace
+
+// An earlier version serving the branch holds only its lock file, "<branch file>.lock" beside
+// the name it was given or beside the file's real path: this server is refused while it holds
+// it, names it, and takes the branch once it has gone.
+TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
+    const EarlierCase& c = GetParam();
+    const QString folder = site.configFolder();
+    std::unique_ptr<db::DbConnection> server;
+    if (c.throughLinkedFile) {
+        ASSERT_TRUE(QDir().mkpath(folder + "/link"));
+        ASSERT_EQ(::symlink(QFile::encodeName(branchFile()).constData(),
+                            QFile::encodeName(folder + "/link/VORBranch.db").constData()),
+                  0);
+        server = otherConfiguration(QStringLiteral("link"), QStringLiteral("VORBranch"));
+    } else {
+        server = otherConfiguration(QStringLiteral("db"), QStringLiteral("VORBranch"));
+    }
+    const QString lockFile = branchFile() + QStringLiteral(".lock");
+    const int earlier =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    server->connect();
+    QString where;
+    EXPECT_FALSE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    EXPECT_EQ(where, QStringLiteral("lock file %1 of an earlier version").arg(lockFile));
+    // The branch file's own lock was let go with the refusal.
+    QString message;
+    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
+    SysControl::sc_ReleaseBranchLock();
+    ::close(earlier);
+    EXPECT_TRUE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    // Held by this version now: an earlier version is kept off the branch too.
+    const int late = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(late, 0);
+    EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ::close(late);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EarlierVersionLock,
+                         ::testing::Values(EarlierCase{"BesideTheName", false},
+                                           EarlierCase{"BesideTheRealPath", true}),
+                         [](const ::testing::TestParamInfo<EarlierCase>& i) {
                              return std::string(i.param.name);
                          });

@@ -61,6 +61,9 @@ class DbConnection {
     bool takeLock(const QString& name, QString* where);
     // The lock is still held; false when it went (a lost session, a replaced file).
     bool lockHeld();
+    // Why the connection's name no longer reaches the file it has open (the branch file
+    // removed, replaced or renamed); empty while it does, and on server engines.
+    QString nameLost() const { return m_engine && connected() ? m_engine->nameLost() : QString(); }
 
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});

@@ -50,6 +50,9 @@ class DbEngine {
     virtual bool takeLock(const QString& name, QString* where) = 0;
     // The lock taken is still this connection's (a lost session or a replaced file loses it).
     virtual bool lockHeld() = 0;
+    // Why the name the connection opened no longer names the file it has open (removed,
+    // replaced, renamed); empty while it does, and on engines without a file.
+    virtual QString nameLost() const { return {}; }
     // Calls that reach the server since connect (commands, commits and rollbacks, connection
     // attribute changes), as the engine counts them; -1 where the engine has no server.
     virtual qint64 serverCalls() const { return -1; }

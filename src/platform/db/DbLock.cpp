@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -145,9 +147,12 @@ void FileHold::giveBack(int fd) {
     m_spare.push_back(fd);
 }
 
-FileLock::FileLock(std::shared_ptr<FileHold> hold, int fd) : m_hold(std::move(hold)), m_fd(fd) {}
+FileLock::FileLock(std::shared_ptr<FileHold> hold, int fd, std::vector<int> earlier)
+    : m_hold(std::move(hold)), m_fd(fd), m_earlier(std::move(earlier)) {}
 
 FileLock::~FileLock() {
+    // Files of their own, which the engine never opens: closing them drops none of its locks.
+    for (int e : m_earlier) ::close(e);
     ::flock(m_fd, LOCK_UN);
     // Closed with the hold, after the last connection: a close now could drop the engine's own
     // locks of another connection.
@@ -155,7 +160,7 @@ FileLock::~FileLock() {
 }
 
 std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, const QString& path,
-                                         bool* elsewhere, QString* why) {
+                                         bool* elsewhere, QString* why, QString* earlier) {
     *elsewhere = false;
     const int fd = hold->descriptor(path, why);
     if (fd < 0) return nullptr;
@@ -171,7 +176,53 @@ std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, 
         *why = systemError(err, path);
         return nullptr;
     }
-    return std::unique_ptr<FileLock>(new FileLock(hold, fd));
+    // An earlier version serving the branch locks only its lock file.
+    std::vector<int> taken;
+    for (const QString& lockFile : earlierLockPaths(path)) {
+        const QByteArray native = QFile::encodeName(lockFile);
+        int e = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // One another user left (a manual run as root) is locked through a read-only descriptor.
+        if (e < 0 && errno == EACCES) e = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        // A lock file that cannot be made cannot be an earlier version's lock either: that
+        // version does not start without it.
+        if (e < 0) continue;
+        // Both names may reach one lock file (a symbolic link of the folder): it is locked once.
+        struct stat st {};
+        const bool again =
+            ::fstat(e, &st) == 0 && std::any_of(taken.begin(), taken.end(), [&](int t) {
+                struct stat other {};
+                return ::fstat(t, &other) == 0 && other.st_dev == st.st_dev &&
+                       other.st_ino == st.st_ino;
+            });
+        if (again) {
+            ::close(e);
+            continue;
+        }
+        if (::flock(e, LOCK_EX | LOCK_NB) == 0) {
+            taken.push_back(e);
+            continue;
+        }
+        const int err = errno;
+        ::close(e);
+        for (int t : taken) ::close(t);
+        ::flock(fd, LOCK_UN);
+        hold->giveBack(fd);
+        if (err == EWOULDBLOCK) {
+            *elsewhere = true;
+            if (earlier) *earlier = lockFile;
+            return nullptr;
+        }
+        *why = systemError(err, lockFile);
+        return nullptr;
+    }
+    return std::unique_ptr<FileLock>(new FileLock(hold, fd, std::move(taken)));
+}
+
+QStringList FileLock::earlierLockPaths(const QString& path) {
+    QStringList paths{path + QStringLiteral(".lock")};
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!real.isEmpty() && real != path) paths << real + QStringLiteral(".lock");
+    return paths;
 }
 
 qint64 FileLock::holderOf(const FileHold& hold) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -54,10 +55,16 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock on the held file reached at `path`; null when another taker holds it
-    // (*elsewhere) or it cannot be asked for (*elsewhere false, *why says so).
+    // Takes the lock on the held file reached at `path`, and the lock that earlier versions
+    // take (earlierLockPaths); null when another taker holds either (*elsewhere; *earlier names
+    // the earlier version's lock file when that one is held) or it cannot be asked for
+    // (*elsewhere false, *why says so).
     static std::unique_ptr<FileLock> take(const std::shared_ptr<FileHold>& hold,
-                                          const QString& path, bool* elsewhere, QString* why);
+                                          const QString& path, bool* elsewhere, QString* why,
+                                          QString* earlier = nullptr);
+    // The lock files of earlier versions: "<path>.lock" beside the branch file's real path and
+    // beside the name the configuration gives it.
+    static QStringList earlierLockPaths(const QString& path);
     // The process holding the lock on this file, as the system's table of locks tells it; 0
     // when it cannot tell (another process's lock that this one may not see).
     static qint64 holderOf(const FileHold& hold);
@@ -65,9 +72,10 @@ class FileLock {
     const FileHold& file() const { return *m_hold; }
 
   private:
-    FileLock(std::shared_ptr<FileHold> hold, int fd);
+    FileLock(std::shared_ptr<FileHold> hold, int fd, std::vector<int> earlier);
     std::shared_ptr<FileHold> m_hold;
     int m_fd;
+    std::vector<int> m_earlier;  // the earlier versions' lock files, locked
 };
 
 // The branch file has a name besides the one the server reached it by (a hard link): the
@@ -76,6 +84,14 @@ class FileLock {
 class ESecondName : public EDatabaseError {
   public:
     ESecondName(const QString& path, quint64 links);
+};
+
+// The branch path no longer names the file the server has open (removed, replaced, renamed):
+// a write through the old connections would go to a file no longer at the path, so the server
+// stops.
+class ENameLost : public EDatabaseError {
+  public:
+    explicit ENameLost(const QString& why) : EDatabaseError(why) {}
 };
 
 // A 64-bit key for a lock name, the same on every run and machine (the PostgreSQL stand-in's

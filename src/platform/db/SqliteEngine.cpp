@@ -341,6 +341,10 @@ class SqliteEngine final : public DbEngine {
         for (sqlite3_stmt* c : std::as_const(m_control)) sqlite3_finalize(c);
         m_control.clear();
         if (m_db) {
+            // The engine leaves its log beside the name, where a file now at the path would take
+            // it for its own: the log goes into the file it belongs to, and is emptied.
+            if (!nameLost().isEmpty())
+                sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
@@ -364,10 +368,12 @@ class SqliteEngine final : public DbEngine {
         if (!m_lock || !m_lock->file().isAt(m_path)) {
             m_lock.reset();
             bool elsewhere = false;
-            QString why;
-            m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why);
+            QString why, earlier;
+            m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why, &earlier);
             if (!m_lock && elsewhere) {
-                *where = lockWhere(FileLock::holderOf(*m_hold));
+                *where = earlier.isEmpty()
+                             ? lockWhere(FileLock::holderOf(*m_hold))
+                             : QStringLiteral("lock file %1 of an earlier version").arg(earlier);
                 return false;
             }
             if (!m_lock)
@@ -381,6 +387,13 @@ class SqliteEngine final : public DbEngine {
     // the lock lost, and taking it again meets the refusal of a second name.
     bool lockHeld() override {
         return m_lock && m_lock->file().isAt(m_path) && m_hold->links() <= 1;
+    }
+    QString nameLost() const override {
+        if (!m_hold || m_hold->isAt(m_path)) return {};
+        return QStringLiteral(
+                   "The branch database file is no longer at %1 (removed, replaced or "
+                   "renamed while the server ran; %2): the server stops")
+            .arg(m_path, m_hold->identity());
     }
     QString lockWhere(qint64 holder) const {
         QString w =

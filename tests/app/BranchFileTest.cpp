@@ -1,0 +1,204 @@
+// The built program and the branch file's names over time: the file removed, replaced or
+// renamed under a running server, reached through a mount of the file itself after a kill, and
+// held by an earlier version's lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+
+#include "app/ServiceSite.h"
+#include "support/TestSite.h"
+#include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
+
+using testsupport::Role;
+using testsupport::TestSite;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// A site whose program works a backlog of in-transit receipts, each row taking one unit of TEA
+// out of transit at the branch.
+class BranchFile : public ::testing::Test {
+  protected:
+    static constexpr int kRows = 450;  // three queue reads
+
+    void SetUp() override {
+        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
+        apptest::addServiceRows(*site);
+        site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
+        apptest::pollEverySecond(*site);
+        ASSERT_NO_FATAL_FAILURE(
+            apptest::readyProgram(*site, QStringLiteral(BRANCH_PROGRAM_PATH), proc, program));
+        const QString series =
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                "i < %1) ")
+                .arg(kRows);
+        site->exec(Role::Branch, series +
+                                     "INSERT INTO STKDocHdr (CO, Branch, TxTp, DocNo, FromWH) "
+                                     "SELECT '01', '002', 'STKIBO', i, 'W1' FROM n");
+        site->exec(Role::Branch, series +
+                                     "INSERT INTO STKDocDet (CO, Branch, TxTp, DocNo, StockCode, "
+                                     "LinkQty) SELECT '01', '002', 'STKIBO', i, 'TEA', 1 FROM n");
+        site->insertRow(Role::Branch, "STKBalance",
+                        {{"CO", "01"},
+                         {"Branch", "002"},
+                         {"StockCode", "TEA"},
+                         {"WH", "W1"},
+                         {"Intransit", QString::number(kRows)}});
+        site->exec(Role::HQ, series +
+                                 "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo) SELECT "
+                                 "'0', '01', '002', 'STKIBA', i FROM n");
+        site->data.CloseALLDatabases(QStringLiteral("N"));
+        // The test reads the branch through a name of the file as the file is then.
+        site->conn(Role::Branch).disconnect();
+    }
+    void reopenBranch() { site->conn(Role::Branch).connect(); }
+    void TearDown() override {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+        SysControl::sc_ResetTicks();
+        site->data.CloseALLDatabases(QStringLiteral("N"));
+    }
+    void start(const QString& command = {}, const QStringList& args = {}) {
+        out.clear();
+        err.clear();
+        if (command.isEmpty())
+            proc.start(program, {QStringLiteral("01"), QStringLiteral("002")});
+        else
+            proc.start(command, args);
+        ASSERT_TRUE(proc.waitForStarted(10000));
+    }
+    // Reads the program's output until it holds `text`.
+    void waitFor(const QString& text) {
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(text) && t.elapsed() < 20000 && proc.state() != QProcess::NotRunning) {
+            proc.waitForReadyRead(20);
+            out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        }
+        ASSERT_TRUE(out.contains(text)) << out.toStdString();
+    }
+    void finish(int ms = 30000) {
+        ASSERT_TRUE(proc.waitForFinished(ms)) << out.toStdString();
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        err += QString::fromLocal8Bit(proc.readAllStandardError());
+    }
+    // Runs the program until head office has no row waiting, then closes it.
+    void workOff() {
+        start();
+        QElapsedTimer t;
+        t.start();
+        while (site->count(Role::HQ, "SvrTrig", "Status = '0'") > 0 && t.elapsed() < 60000)
+            proc.waitForReadyRead(200);
+        proc.terminate();
+        finish();
+        EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    }
+    int done() { return site->count(Role::HQ, "SvrTrig", "Status = '9'"); }
+    QString branchFile() const { return site->databasePath(Role::Branch); }
+
+    std::unique_ptr<TestSite> site;
+    QString program;
+    QProcess proc;
+    QString out, err;
+};
+
+struct Loss {
+    const char* name;
+    bool replaced;  // a backup copied to the path; otherwise the file is renamed away
+};
+void PrintTo(const Loss& c, std::ostream* os) { *os << c.name; }
+
+class PathLost : public BranchFile, public ::testing::WithParamInterface<Loss> {};
+
+}  // namespace
+
+// The branch file replaced by a backup, or renamed, while the server works a backlog: the
+// server says so once and ends with status 1; no outcome is written back for a change that went
+// to the file no longer at the path, and the file now there is left as it was.
+TEST_P(PathLost, TheServerStopsAndWritesNothingBackAfterIt) {
+    const Loss& c = GetParam();
+    const QString backup = site->folder() + QStringLiteral("/backup.db");
+    ASSERT_TRUE(QFile::copy(branchFile(), backup));
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : 200")));
+    if (c.replaced) {
+        ASSERT_TRUE(QFile::remove(branchFile()));
+        ASSERT_TRUE(QFile::copy(backup, branchFile()));
+    } else {
+        ASSERT_TRUE(QFile::rename(branchFile(), branchFile() + QStringLiteral(".moved")));
+    }
+    const int doneAtLoss = done();
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("The branch database file is no longer at ") + branchFile()),
+              1)
+        << err.toStdString();
+    // At most the group whose check came before the loss is written after it.
+    EXPECT_LE(done(), doneAtLoss + SysControl::kGroupRowsDefault);
+    EXPECT_LT(done(), kRows);
+    if (!c.replaced) {
+        // The moved file keeps every change the server committed to it.
+        QFile::remove(branchFile());
+        ASSERT_TRUE(QFile::rename(branchFile() + QStringLiteral(".moved"), branchFile()));
+        reopenBranch();
+        EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+        EXPECT_GE(site->count(Role::Branch, "SvrTrigApplied"), done());
+        return;
+    }
+    EXPECT_EQ(fileHash(branchFile()), fileHash(backup));
+    EXPECT_LE(QFileInfo(branchFile() + QStringLiteral("-wal")).size(), 0);
+    reopenBranch();
+    EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, PathLost,
+                         ::testing::Values(Loss{"Replaced", true}, Loss{"Renamed", false}),
+                         [](const ::testing::TestParamInfo<Loss>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+class EarlierVersion : public BranchFile {};
+}  // namespace
+
+// An earlier version serving the branch holds its lock file: the program says so, processes
+// nothing and ends with status 1, so that the service tries again once the earlier one is gone.
+TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
+    const QString lockFile = branchFile() + QStringLiteral(".lock");
+    const int earlier =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    start();
+    finish();
+    ::close(earlier);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Branch 01/002 is already served by another server "
+                                            "(lock file %1 of an earlier version) : this server "
+                                            "does not process it")
+                                 .arg(lockFile)))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+    EXPECT_EQ(done(), 0);
+}
