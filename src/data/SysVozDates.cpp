@@ -7,6 +7,7 @@
 #include "data/ReadRows.h"
 #include "data/SqlValues.h"
 #include "data/SysVoz.h"
+#include "platform/db/DateText.h"
 #include "platform/db/DbError.h"
 #include "platform/host/Clock.h"
 
@@ -117,12 +118,8 @@ bool isDateText(const QString& t) {
 }
 
 QDate parseDate(const QString& text) {
-    const QStringList p = text.split(u'/');
-    if (p.size() == 3) {
-        bool okY = false, okM = false, okD = false;
-        const QDate d(p[0].toInt(&okY), p[1].toInt(&okM), p[2].toInt(&okD));
-        if (okY && okM && okD && d.isValid()) return d;
-    }
+    const db::DateParts d = db::readDateParts(text, db::DateSource::Held);
+    if (d.read) return QDate(d.year, d.month, d.day);
     throw db::EConvertError(QStringLiteral("SDATE"),
                             QStringLiteral("'%1' is not a valid date").arg(text));
 }

@@ -96,7 +96,9 @@ TEST(DateText, NormalizesToSlashesKeepsMillisecondsAndDropsMidnight) {
         {"2026-12-15 08:05:09.1234567", "2026/12/15 08:05:09.123"},
         {"2026-12-15 08:05:09.000", "2026/12/15 08:05:09"},
         {"2026-12-15 00:00:00.003", "2026/12/15 00:00:00.003"},
-        {"2026-1-5T10:00", "2026/01/05 10:00:00"},
+        {"2026-1-5 10:00", "2026/01/05 10:00:00"},
+        // SQL Server takes a T only before every element of the time: no date.
+        {"2026-1-5T10:00", "2026-1-5T10:00"},
         {"not a date", "not a date"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalizeDateText(c.in).toStdString(), c.out) << c.in;

@@ -1,7 +1,6 @@
 #include "platform/db/DbValue.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -98,27 +97,6 @@ QString exactDigits(const DbValue& v) {
         default:
             return {};
     }
-}
-
-QString normalizeDateText(const QString& v) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*$)"));
-    const auto m = re.match(v);
-    if (!m.hasMatch()) return v;
-    auto two = [](const QString& s) { return s.rightJustified(2, u'0'); };
-    QString out = m.captured(1) + u'/' + two(m.captured(2)) + u'/' + two(m.captured(3));
-    if (m.capturedLength(4) > 0) {
-        const QString h = two(m.captured(4));
-        const QString mi = m.captured(5);
-        const QString se = m.capturedLength(6) > 0 ? m.captured(6) : QStringLiteral("00");
-        const QString ms = m.captured(7).left(3).leftJustified(3, u'0');
-        const bool fraction = ms != QLatin1String("000");
-        if (fraction ||
-            !(h == QLatin1String("00") && mi == QLatin1String("00") && se == QLatin1String("00")))
-            out += u' ' + h + u':' + mi + u':' + se;
-        if (fraction) out += u'.' + ms;
-    }
-    return out;
 }
 
 QString textFromUtf8(const char* p, qsizetype bytes) {

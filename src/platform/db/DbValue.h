@@ -100,9 +100,9 @@ QString decimalText(const QString& v);
 QString exactDigits(const DbValue& v);
 
 // Date text as the system reads it: "yyyy/mm/dd", with " hh:mm:ss" when not midnight and
-// ".mmm" when the milliseconds are not 0 (a DATETIME keeps them). Accepts "yyyy-mm-dd",
-// "yyyy/mm/dd", an optional time part ("T" or blank); a finer fraction is cut to milliseconds.
-// Anything else is returned unchanged.
+// ".mmm" when the milliseconds are not 0, on a DATETIME's tick of 1/300 s; every spelling SQL
+// Server reads into a DATETIME is read (readDate, DateText.h: the one reader), a finer fraction
+// a database holds to the millisecond. Anything else is returned unchanged.
 QString normalizeDateText(const QString& v);
 
 // UTF-8 text from a database as it is: a leading byte-order mark is a character of the value

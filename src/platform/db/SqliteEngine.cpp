@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "platform/db/DateText.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbFaults.h"
 #include "platform/db/DbLock.h"
@@ -49,41 +51,33 @@ void fnSysDateTime(sqlite3_context* c, int, sqlite3_value**) {
     resultText(c, host::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss.zzz")));
 }
 
-// The date and the time parts of a date text ("yyyy/mm/dd", "yyyy-mm-dd hh:mm:ss.fff", "hh:mm").
-void splitDateTime(const QString& s, QString* date, QString* time) {
-    const QString t = s.trimmed();
-    const bool hasDate = t.size() >= 8 && (t.at(4) == u'-' || t.at(4) == u'/');
-    if (!hasDate) {
-        *time = t.contains(u':') ? t : QString();
-        return;
-    }
-    qsizetype sep = t.indexOf(u' ');
-    if (sep < 0) sep = t.indexOf(u'T');
-    *date = sep < 0 ? t : t.left(sep);
-    *time = sep < 0 ? QStringLiteral("00:00:00") : t.mid(sep + 1).trimmed();
-}
-
+// CAST(x AS DATE) and CAST(x AS TIME): the parts of the date the text gives, as it gives them.
 void fnDate(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
-    QString date, time;
-    splitDateTime(argText(v[0]), &date, &time);
-    if (date.isEmpty()) return sqlite3_result_null(c);
-    resultText(c, normalizeDateText(date));
+    const DateParts d = readDateParts(argText(v[0]), DateSource::Held);
+    if (!d.read) return sqlite3_result_null(c);
+    char buf[16];
+    const int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", d.year, d.month, d.day);
+    sqlite3_result_text(c, buf, n, SQLITE_TRANSIENT);
 }
 
 void fnTime(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
-    QString date, time;
-    splitDateTime(argText(v[0]), &date, &time);
-    if (time.isEmpty()) return sqlite3_result_null(c);
-    if (time.indexOf(u':') == 1) time.prepend(u'0');
-    if (time.size() == 5) time += QStringLiteral(":00");
-    resultText(c, time);
+    const DateParts d = readDateParts(argText(v[0]), DateSource::Held);
+    if (!d.read) return sqlite3_result_null(c);
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", d.hour, d.minute, d.second);
+    if (d.milliseconds != 0)
+        n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03d", d.milliseconds);
+    sqlite3_result_text(c, buf, n, SQLITE_TRANSIENT);
 }
 
+// CAST(x AS DATETIME): the date as a DATETIME keeps it; a text that is none stays as it is.
 void fnDateTime(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
-    resultText(c, normalizeDateText(argText(v[0])));
+    const QString text = argText(v[0]);
+    QString out;
+    resultText(c, readDate(text, &out) == DateRead::Date ? out : text);
 }
 
 // CONCAT as SQL Server has it: every value as text, NULL as nothing; a NUL inside stays.

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/db/DateText.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/TSqlDialect.h"
@@ -60,6 +61,10 @@ ColumnRule ruleFor(const QString& name, const QString& declaredType) {
         r.typeName = "numeric";
         r.precision = qMax(0, arg(0));
         r.scale = qMax(0, arg(1));
+        const int whole = r.precision - r.scale;
+        r.largest = (QString(qMax(whole, 1), whole > 0 ? u'9' : u'0') +
+                     (r.scale > 0 ? u'.' + QString(r.scale, u'9') : QString()))
+                        .toDouble();
     } else if (base == u"DATETIME" || base == u"DATETIME2" || base == u"DATE" ||
                base == u"SMALLDATETIME") {
         r.kind = Kind::Date;
@@ -172,126 +177,6 @@ bool roundsAtScale(const ColumnRule& r, const Cell& v) {
     return roundedToScale(v.real, r.scale) != v.real;
 }
 
-// SQL Server reads dates as y/m/d (also with "-" or "."), yyyymmdd, m/d/y, or a time alone.
-// A DATETIME keeps the time in 1/300 s: the milliseconds given (after a point a fraction of a
-// second, after a colon thousandths) are rounded to the nearest tick, so they end in 0, 3 or 7
-// and .999 is the next second. *out is "yyyy/mm/dd[ hh:mm:ss[.mmm]]" as the column keeps it;
-// *rounded whether that changes the milliseconds given.
-bool parseDate(const QString& text, int minYear, QString* out, bool* rounded = nullptr) {
-    static const QRegularExpression ymd(
-        QStringLiteral(R"(^(\d{4})([-/.])(\d{1,2})\2(\d{1,2})(?:(?:[ T]+)(.*))?$)"));
-    static const QRegularExpression compact(
-        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(?: +(.*))?$)"));
-    static const QRegularExpression mdy(
-        QStringLiteral(R"(^(\d{1,2})([-/.])(\d{1,2})\2(\d{4})(?: +(.*))?$)"));
-    static const QRegularExpression hms(
-        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:([.:])(\d{1,7}))?)? *(AM|PM)?$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString t = text.trimmed();
-    int y = 1900, m = 1, d = 1;
-    const auto digit = [&](qsizetype i) {
-        return i < t.size() && t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - '0' : -1;
-    };
-    const auto two = [&](qsizetype i) {
-        const int a = digit(i), b = digit(i + 1);
-        return a < 0 || b < 0 ? -1 : a * 10 + b;
-    };
-    // Most dates come as yyyy/mm/dd, alone or with a time hh:mm[:ss[.fff]] (SQL Server writes
-    // them so): read without the patterns, to the same result.
-    const bool ymdShape = t.size() >= 10 && (t[4] == u'/' || t[4] == u'-' || t[4] == u'.') &&
-                          t[7] == t[4] && two(0) >= 0 && two(2) >= 0 && two(5) >= 0 && two(8) >= 0;
-    if (ymdShape) y = two(0) * 100 + two(2), m = two(5), d = two(8);
-    if (ymdShape && t.size() == 10) {
-        if (!QDate(y, m, d).isValid()) return false;
-        if (rounded) *rounded = false;
-        if (y < minYear) {
-            *out = QString();
-            return true;
-        }
-        *out = t;
-        (*out)[4] = (*out)[7] = u'/';
-        return true;
-    }
-    QTime time(0, 0);
-    int ms = 0;
-    bool read = false;
-    if (ymdShape && t.size() >= 16 && (t[10] == u' ' || t[10] == u'T')) {
-        const int h = two(11), mi = two(14);
-        int sec = 0, fraction = 0, fractionDigits = 0;
-        bool ok = h >= 0 && t[13] == u':' && mi >= 0;
-        if (ok && t.size() > 16) ok = t[16] == u':' && (sec = two(17)) >= 0;
-        if (ok && t.size() > 19) {
-            ok = t[19] == u'.' && t.size() > 20 && t.size() <= 27;
-            for (qsizetype i = 20; ok && i < t.size(); ++i) {
-                ok = digit(i) >= 0;
-                if (ok && fractionDigits < 3) fraction = fraction * 10 + digit(i), ++fractionDigits;
-            }
-        }
-        if (ok && (t.size() == 16 || t.size() >= 19)) {
-            time = QTime(h, mi, sec);
-            if (!time.isValid()) return false;
-            for (; fractionDigits > 0 && fractionDigits < 3; ++fractionDigits) fraction *= 10;
-            ms = fraction;
-            read = true;
-        }
-    }
-    if (!read) {
-        y = 1900, m = 1, d = 1;
-        QString timePart;
-        QRegularExpressionMatch x;
-        if ((x = ymd.match(t)).hasMatch()) {
-            y = x.captured(1).toInt(), m = x.captured(3).toInt(), d = x.captured(4).toInt();
-            timePart = x.captured(5);
-        } else if ((x = compact.match(t)).hasMatch()) {
-            y = x.captured(1).toInt(), m = x.captured(2).toInt(), d = x.captured(3).toInt();
-            timePart = x.captured(4);
-        } else if ((x = mdy.match(t)).hasMatch()) {
-            m = x.captured(1).toInt(), d = x.captured(3).toInt(), y = x.captured(4).toInt();
-            timePart = x.captured(5);
-        } else {
-            timePart = t;  // a time of day alone is that time on 1900/01/01
-        }
-        if (!timePart.trimmed().isEmpty()) {
-            const auto h = hms.match(timePart.trimmed());
-            if (!h.hasMatch()) return false;
-            int hour = h.captured(1).toInt();
-            const QString ampm = h.captured(6).toUpper();
-            if (!ampm.isEmpty()) {
-                if (hour < 1 || hour > 12) return false;
-                hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
-            }
-            time = QTime(hour, h.captured(2).toInt(), h.captured(3).toInt());
-            if (!time.isValid()) return false;
-            const QString digits = h.captured(5);
-            ms = h.captured(4) == u":" ? digits.left(3).toInt()
-                                       : digits.left(3).leftJustified(3, u'0').toInt();
-        }
-    }
-    QDate date(y, m, d);
-    if (!date.isValid()) return false;
-    if (y < minYear) {
-        *out = QString();  // valid, but out of the column's range
-        return true;
-    }
-    // Ticks of 1/300 s, rounded half up; a tick shown as the nearest millisecond.
-    const int ticks = (ms * 3 + 5) / 10;
-    const int kept = ticks == 300 ? 0 : (ticks * 10 + 1) / 3;
-    if (rounded) *rounded = kept != ms;
-    if (ticks == 300) {
-        const QTime next = time.addSecs(1);
-        if (next < time) date = date.addDays(1);
-        time = next;
-    }
-    char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", date.year(), date.month(), date.day());
-    if (time != QTime(0, 0) || kept != 0)
-        n += std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", time.hour(),
-                           time.minute(), time.second());
-    if (kept != 0) n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03d", kept);
-    *out = QString::fromLatin1(buf, n);
-    return true;
-}
-
 // Whether a date text stands as a DATETIME column keeps it: "yyyy/mm/dd", with " hh:mm:ss" when
 // it is not midnight and ".mmm" on a tick of 1/300 s when the milliseconds are not 0. Nearly every
 // date the branch writes or compares is so: read here without the patterns.
@@ -319,21 +204,45 @@ bool canonicalDate(QStringView t, int minYear) {
     return ticks < 300 && (ticks * 10 + 1) / 3 == ms;
 }
 
-// A date the engine's numeric affinity took for a whole number ('20261217'): its text, when it
-// reads as yyyymmdd; else empty.
-QString compactDateText(qint64 v, int minYear) {
-    if (v < 10000101 || v > 99991231) return {};
-    const int y = int(v / 10000), m = int(v / 100 % 100), d = int(v % 100);
-    if (y < minYear || !QDate::isValid(y, m, d)) return {};
-    return QString::number(v);
-}
+// A date the engine's numeric affinity took for a whole number ('20261217'): its text as the
+// column keeps it, when its digits read as a date; else empty.
+QString compactDateText(qint64 v, int minYear) { return digitsDateText(v, minYear); }
 
 // The text of a date as its DATETIME column keeps it (blank: 1900/01/01); empty when it is none.
 QString canonicalDateText(const QString& text, int minYear) {
     if (canonicalDate(text, minYear)) return text;
     if (blank(text)) return QStringLiteral("1900/01/01");
     QString out;
-    return parseDate(text, minYear, &out) ? out : QString();
+    return readDate(text, &out, minYear) == DateRead::Date ? out : QString();
+}
+
+// Whether a number has no more whole digits than its NUMERIC(p,s) column keeps once rounded to
+// the scale: judged on the digits of the text it came as, where it came as one (the largest
+// value of a column has more digits than a double, whose nearest is the next power of ten).
+// Without them a double is judged against the nearest double of the column's largest value.
+bool fitsPrecision(const ColumnRule& r, const Cell& v) {
+    const int whole = r.precision - r.scale;
+    if (v.type == SQLITE_INTEGER) {
+        if (whole >= 19) return true;
+        qint64 limit = 1;
+        for (int i = 0; i < whole; ++i) limit *= 10;
+        return v.integer > -limit && v.integer < limit;
+    }
+    const double limit =
+        whole >= 0 && whole < int(std::size(kTens)) ? kTens[whole] : std::pow(10.0, whole);
+    const double d = std::fabs(roundedToScale(v.real, r.scale));
+    if (d < limit) return true;
+    if (!v.digits.isEmpty()) {
+        QString t = decimalText(v.digits);
+        if (t.startsWith(u'-')) t.remove(0, 1);
+        if (!t.isEmpty()) {
+            t = roundedDigits(t, r.scale);
+            const qsizetype dot = t.indexOf(u'.');
+            const qsizetype w = dot < 0 ? t.size() : dot;
+            return (w == 1 && t[0] == u'0' ? 0 : w) <= whole;
+        }
+    }
+    return d <= r.largest;
 }
 
 // UTF-16 units of a text, trailing blanks apart.
@@ -371,8 +280,8 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                         .arg(table, r.name)};
         }
         case Kind::Integer: {
-            // SQL Server reads no exponent into an exact number.
-            if (type == SQLITE_TEXT || v.exponent) {
+            // SQL Server reads no exponent into an exact number, and no point into an integer.
+            if (type == SQLITE_TEXT || v.exponent || v.point) {
                 if (type == SQLITE_TEXT && blank(v.text)) return {};
                 return {"22018", QStringLiteral("Conversion failed when converting the varchar "
                                                 "value to data type %1.")
@@ -398,6 +307,10 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                                  where(table, r)};
         }
         case Kind::Float:
+            if (type == SQLITE_FLOAT && !std::isfinite(v.real))
+                return {"22003", QStringLiteral("Arithmetic overflow error converting expression "
+                                                "to data type float.") +
+                                     where(table, r)};
             if (type != SQLITE_TEXT || blank(v.text)) return {};
             return {"22018", QStringLiteral("Error converting data type varchar to float.") +
                                  where(table, r)};
@@ -406,30 +319,38 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                 return {"22018", QStringLiteral("Error converting data type varchar to numeric.") +
                                      where(table, r)};
             if (r.precision <= 0) return {};
-            const int whole = r.precision - r.scale;
-            const double limit =
-                whole >= 0 && whole < int(std::size(kTens)) ? kTens[whole] : std::pow(10.0, whole);
-            const double d = type == SQLITE_INTEGER ? double(v.integer) : v.real;
-            if (std::fabs(roundedToScale(d, r.scale)) < limit) return {};
+            if (fitsPrecision(r, v)) return {};
             return {"22003",
                     QStringLiteral("Arithmetic overflow error converting numeric to data type "
                                    "numeric.") +
                         where(table, r)};
         }
         case Kind::Date: {
-            if (type != SQLITE_TEXT) return {};
-            if (blank(v.text) || canonicalDate(v.text, r.minYear)) return {};
+            QString text;
+            if (type == SQLITE_INTEGER) {
+                // Digits alone, made a number by the column's affinity: read as their text.
+                text = QString::number(v.integer);
+            } else if (type == SQLITE_TEXT) {
+                if (blank(v.text) || canonicalDate(v.text, r.minYear)) return {};
+                text = v.text;
+            } else {
+                return {};
+            }
             QString out;
-            if (!parseDate(v.text, r.minYear, &out))
-                return {"22007", QStringLiteral("Conversion failed when converting date and/or "
-                                                "time from character string.") +
-                                     where(table, r)};
-            if (out.isEmpty())
-                return {"22008",
-                        QStringLiteral("The conversion of a varchar data type to a datetime "
-                                       "data type resulted in an out-of-range value.") +
-                            where(table, r)};
-            return {};
+            switch (readDate(text, &out, r.minYear)) {
+                case DateRead::Date:
+                    return {};
+                case DateRead::OutOfRange:
+                    return {"22008",
+                            QStringLiteral("The conversion of a varchar data type to a datetime "
+                                           "data type resulted in an out-of-range value.") +
+                                where(table, r)};
+                case DateRead::NoDate:
+                    break;
+            }
+            return {"22007", QStringLiteral("Conversion failed when converting date and/or "
+                                            "time from character string.") +
+                                 where(table, r)};
         }
     }
     return {};
@@ -529,6 +450,12 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
             }
             if (!numberText(text, true, true)) return check(table, r, asText);
             *taken = DbValue::fromReal(text.trimmed().toDouble());
+            if (!std::isfinite(taken->real)) {
+                Cell overflow;
+                overflow.type = SQLITE_FLOAT;
+                overflow.real = taken->real;
+                return check(table, r, overflow);
+            }
             return {};
         case Kind::Date: {
             // Compared as the column keeps it, so that every spelling of a date finds it.
@@ -855,6 +782,7 @@ bool readNumber(const QString& text, Cell* out) {
         out->real = std::strtod(t.toLatin1().constData(), nullptr);
     }
     out->exponent = exponent;
+    out->point = point;
     return true;
 }
 
@@ -899,6 +827,7 @@ Cell storedAs(const DbValue& v, Affinity a) {
                 Cell n;
                 if (readNumber(v.text, &n)) {
                     c = n;
+                    c.digits = v.text;
                     if (a == Affinity::Real && c.type == SQLITE_INTEGER) {
                         c.type = SQLITE_FLOAT;
                         c.real = double(c.integer);
@@ -1094,7 +1023,14 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
             else if (v.kind == DbValue::Kind::Real)
                 v.real = -v.real;
         }
-        const Cell cell = storedAs(v, rules.affinity[size_t(col)]);
+        Cell cell;
+        if (r.kind == Kind::Date && v.kind == DbValue::Kind::Text) {
+            // Read as the text it is: the affinity would make digits alone a number first.
+            cell.type = SQLITE_TEXT;
+            cell.text = v.text;
+        } else {
+            cell = storedAs(v, rules.affinity[size_t(col)]);
+        }
         Failure f = check(rules.name, r, cell);
         if (f.state) return f;
         if (!a.negate && v.kind == DbValue::Kind::Text &&

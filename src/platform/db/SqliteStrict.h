@@ -40,6 +40,7 @@ struct ColumnRule {
     int scale = 0;
     int minYear = 1753;         // Date
     const char* typeName = "";  // as SQL Server's messages name it: int, bigint, numeric, ...
+    double largest = 0;         // Numeric with a precision: the nearest double of its largest value
 };
 
 // The rule of a declared column type ("VARCHAR(30)", "NUMERIC(18,4)", "INTEGER", ...).
@@ -52,6 +53,8 @@ struct Cell {
     double real = 0;
     QString text;
     bool exponent = false;  // a number that came as text with an exponent ('5E-7')
+    bool point = false;     // a number that came as text with a decimal point ('42.0')
+    QString digits;         // the text a number came as, where it came as one
 };
 
 enum class Affinity { Text, Numeric, Integer, Real, Blob };
