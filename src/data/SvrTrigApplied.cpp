@@ -10,6 +10,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbValue.h"
 
 using SqlValues::quote;
 
@@ -222,8 +223,11 @@ QString sta_RowKey(const QStringList& keys) {
 }
 
 bool sta_SameRow(const Applied& recorded, const Applied& row) {
+    // The creation date as a date: head office's DATETIME reaches the record in the spelling
+    // its engine gave it then ('20261215', '2026-12-15', '2026/12/15 00:00:00.000').
     return recorded.recId == row.recId && recorded.txTp == SqlValues::cut(row.txTp, kTxTpWidth) &&
-           recorded.createDate == SqlValues::cut(row.createDate, kCreateDateWidth) &&
+           db::normalizeDateText(recorded.createDate) ==
+               db::normalizeDateText(SqlValues::cut(row.createDate, kCreateDateWidth)) &&
            recorded.createTime == SqlValues::cut(row.createTime, kTimeWidth) &&
            (recorded.rowKey.isEmpty() || recorded.rowKey == row.rowKey ||
             recorded.rowKey == row.earlierKey);

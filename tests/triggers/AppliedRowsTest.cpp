@@ -1,6 +1,7 @@
 // The branch's record of applied trigger rows: a row whose outcome was lost after its branch
 // change committed is not applied again.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QMap>
@@ -170,6 +171,70 @@ INSTANTIATE_TEST_SUITE_P(
                                 Keys::OtherSourceBranch, false},
                       FoundCase{"SameRowEarlierKey", "STKIBA", true, Keys::Earlier, true}),
     [](const ::testing::TestParamInfo<FoundCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Head office's creation date as another program or an earlier version stored it, and the
+// spelling the record kept of it.
+struct SpeltCase {
+    const char* name;
+    const char* stored;  // SQL of the value in SvrTrig.CreateDate
+    const char* recorded;
+    bool applied;  // the same date: the recorded outcome is written back
+};
+void PrintTo(const SpeltCase& c, std::ostream* os) { *os << c.name; }
+class AppliedSpelt : public Applied, public ::testing::WithParamInterface<SpeltCase> {};
+
+// A statement on a database file outside the engine, as another program runs it.
+void outsideTheEngine(const QString& path, const char* sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+}  // namespace
+
+// The record names the row's creation date as a date: no spelling of it at head office or in
+// the record turns a row applied once into new work.
+TEST_P(AppliedSpelt, ARecordNamesItsRowWhateverTheSpellingOfItsDate) {
+    const SpeltCase& c = GetParam();
+    const qint64 id = acknowledge();
+    outsideTheEngine(site.databasePath(Role::HQ),
+                     QStringLiteral("UPDATE SvrTrig SET CreateDate = %1")
+                         .arg(QLatin1String(c.stored))
+                         .toUtf8()
+                         .constData());
+    const QString time = site.scalar(
+        Role::HQ, QStringLiteral("SELECT CreateTime FROM SvrTrig WHERE RecID = %1").arg(id));
+    site.exec(Role::Branch,
+              QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, CreateDate, CreateTime, "
+                             "Status, ReturnMsg, AppliedDate, AppliedTime, RowKey) VALUES (%1, "
+                             "'STKIBA', '%2', '%3', '2', 'refused before', '2026/12/14', "
+                             "'08:00:00', '%4')")
+                  .arg(id)
+                  .arg(QLatin1String(c.recorded), time, rowKey(id)));
+    site.runQueue();
+    EXPECT_EQ(site.triggerStatus(id), c.applied ? "2" : "9");
+    EXPECT_EQ(inTransit(), c.applied ? "10" : "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppliedSpelt,
+    ::testing::Values(
+        SpeltCase{"AnIntegerRecordedAsItsDigits", "20261215", "20261215", true},
+        SpeltCase{"DashesRecordedAsSlashes", "'2026-12-15'", "2026/12/15", true},
+        SpeltCase{"SlashesRecordedAsDashes", "'2026/12/15'", "2026-12-15", true},
+        SpeltCase{"MillisecondsRecordedAsTheDay", "'2026/12/15 00:00:00.000'", "2026/12/15", true},
+        SpeltCase{"TheDayRecordedWithMilliseconds", "'2026/12/15'", "2026-12-15 00:00:00.000",
+                  true},
+        SpeltCase{"AnotherDayInAnotherSpelling", "'2026-12-16'", "2026/12/15", false},
+        SpeltCase{"AnotherTimeOfTheDay", "'2026-12-15 10:00:00'", "2026/12/15", false}),
+    [](const ::testing::TestParamInfo<SpeltCase>& i) { return std::string(i.param.name); });
 
 namespace {
 
