@@ -1,8 +1,10 @@
 // The built program as a second server of a branch that another server holds, reaching the
 // branch file by each name it may have (the same path, a relative one, links, bind mounts of the
 // file and of its folder): refused at start-up with exit status 1 and a message naming the
-// holder, the branch untouched. And the program stopping with status 1 when a second name of
-// the branch file is made while it runs, losing nothing.
+// holder, the branch untouched, however busy the machine's lock table is. And the program
+// stopping with status 1 when a second name of the branch file is made while it runs, losing
+// nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,12 +15,18 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "app/ServiceSite.h"
 #include "data/SysVoz.h"
+#include "platform/db/DbConnection.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
 
 using testsupport::Role;
 using testsupport::TestSite;
@@ -199,6 +207,73 @@ INSTANTIATE_TEST_SUITE_P(Names, SecondServer, ::testing::ValuesIn(kNames),
                          [](const ::testing::TestParamInfo<NameCase>& i) {
                              return std::string(i.param.name);
                          });
+
+namespace {
+
+// Record locks of many files taken and let go as fast as they go, as the test processes and
+// servers of a busy machine take theirs: the system's lock table changes while it is read.
+class LocksComingAndGoing {
+  public:
+    explicit LocksComingAndGoing(const QString& folder) {
+        for (int i = 0; i < 150; ++i)
+            m_fds.push_back(::open(QFile::encodeName(folder + QStringLiteral("/busy-%1").arg(i)),
+                                   O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        m_thread = std::thread([this] {
+            struct flock l {};
+            l.l_whence = SEEK_SET;
+            l.l_len = 1;
+            while (!m_stop)
+                for (const short type : {F_WRLCK, F_UNLCK})
+                    for (const int fd : m_fds) {
+                        l.l_type = type;
+                        ::fcntl(fd, F_SETLK, &l);
+                    }
+        });
+    }
+    ~LocksComingAndGoing() {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds) ::close(fd);
+    }
+    LocksComingAndGoing(const LocksComingAndGoing&) = delete;
+    LocksComingAndGoing& operator=(const LocksComingAndGoing&) = delete;
+
+  private:
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// Each refusal names the process holding the branch while other locks come and go on the
+// machine (the lock table is read in pieces, and a lock that goes moves the lines after it).
+TEST(SecondServerOnABusyMachine, EachRefusalNamesTheHoldingProcess) {
+    TestSite site;
+    site.data.Connect_Branch_Vorelan();
+    site.data.CloseALLDatabases(QStringLiteral("N"));
+    QString message;
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    db::DbConnection second(QStringLiteral("Second"));
+    second.setConnector(site.data.Vorelan.connector());
+    second.setConnectString(site.data.Vorelan.connectString());
+    second.setBaseFolder(site.data.Vorelan.baseFolder());
+    second.connect();
+    QTemporaryDir busy;
+    ASSERT_TRUE(busy.isValid());
+    const LocksComingAndGoing others(busy.path());
+    const QString holder = QStringLiteral(", held by process %1").arg(qint64(::getpid()));
+    int unnamed = 0;
+    QString where;
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_FALSE(second.takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+        if (!where.endsWith(holder)) ++unnamed;
+    }
+    EXPECT_EQ(unnamed, 0) << where.toStdString();
+    second.disconnect();
+    SysControl::sc_ResetTicks();
+    site.data.CloseALLDatabases(QStringLiteral("N"));
+}
 
 namespace {
 

@@ -1,6 +1,10 @@
 #include "support/TestSite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -67,6 +71,26 @@ static QString schemaRoleOf(Role r) {
     }
 }
 
+// A shared lock on the file beside the folder; removing the folder takes that lock alone.
+int holdTemplates(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral(".users"));
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) throw std::runtime_error("cannot open " + path.toStdString());
+        if (::flock(fd, LOCK_SH) != 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot lock " + path.toStdString());
+        }
+        // A removal unlinks the file after it: then the lock is of no file, and taken again.
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
 namespace {
 
 const char* const kSchemaRoles[] = {"vorelan", "common", "vpn"};
@@ -98,8 +122,10 @@ QString makeTemplates() {
     const QString base = program.absolutePath() + QStringLiteral("/test-databases");
     const QString prefix = program.fileName() + u'-';
     const QString folder = base + u'/' + prefix + QString::fromLatin1(templateDigest(program));
-    if (QFileInfo(folder).isDir()) return folder;
     QDir().mkpath(base);
+    // Taken before the folder is looked at, so that a removal under way ends first.
+    holdTemplates(folder);
+    if (QFileInfo(folder).isDir()) return folder;
     QLockFile lock(base + u'/' + program.fileName() + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.lock()) throw std::runtime_error("cannot lock the test databases");
@@ -124,12 +150,9 @@ QString makeTemplates() {
         making.setAutoRemove(false);
     else if (!QFileInfo(folder).isDir())
         throw std::runtime_error("cannot keep the test databases");
-    // Those of earlier builds go, once no test of theirs can still be copying them.
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
-    for (const QFileInfo& f :
-         QDir(base).entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot))
-        if (f.absoluteFilePath() != folder && f.lastModified() < old)
-            QDir(f.absoluteFilePath()).removeRecursively();
+    // Those of earlier builds go once no test process of theirs runs; the others' makers wait
+    // for the lock held here.
+    removeUnheldTemplates(base, prefix, folder);
     return folder;
 }
 
@@ -139,6 +162,22 @@ QString templateFor(const QString& schemaRole) {
 }
 
 }  // namespace
+
+void removeUnheldTemplates(const QString& base, const QString& prefix, const QString& kept) {
+    for (const QFileInfo& f :
+         QDir(base).entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = f.absoluteFilePath();
+        if (folder == QFileInfo(kept).absoluteFilePath()) continue;
+        const QByteArray users = QFile::encodeName(folder + QStringLiteral(".users"));
+        const int fd = ::open(users.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            QDir(folder).removeRecursively();
+            ::unlink(users.constData());
+        }
+        ::close(fd);
+    }
+}
 
 QString TestSite::configFolder() const {
     return m_dir.path() + QStringLiteral("/Common Files/Microsoft Shared/VORero16");

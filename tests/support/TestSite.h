@@ -122,6 +122,12 @@ class TestSite {
 
 // Creates a database file of a role from the schema files (used by tests and the demo site).
 void createDatabase(const QString& path, const QString& schemaRole);
+// Removes the template databases of other builds (the folders under `base` whose names start
+// with `prefix`, but `kept`) that no test process holds.
+void removeUnheldTemplates(const QString& base, const QString& prefix, const QString& kept);
+// Holds the template folder for as long as this process runs, as each test process does with its
+// own: their removal waits for the process to end. The descriptor that holds it.
+int holdTemplates(const QString& folder);
 QString schemaFolder();
 
 }  // namespace testsupport

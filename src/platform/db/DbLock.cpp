@@ -229,29 +229,35 @@ qint64 FileLock::holderOf(const FileHold& hold) {
     // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953095 0 EOF"; a waiter's has "->"
     // after the number. The device is the file system's, which a stat may give otherwise (a
     // subvolume): the inode alone decides when it names one lock.
-    QFile table(QStringLiteral("/proc/locks"));
-    if (!table.open(QIODevice::ReadOnly)) return 0;
     const QString device = QStringLiteral("%1:%2")
                                .arg(::major(dev_t(hold.m_device)), 2, 16, QChar(u'0'))
                                .arg(::minor(dev_t(hold.m_device)), 2, 16, QChar(u'0'));
     const QString inode = QString::number(hold.m_inode);
-    qint64 exact = 0, byInode = 0;
-    int inodeMatches = 0;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
-        if (f.size() < 6 || f.at(1) != QLatin1String("FLOCK") || f.at(3) != QLatin1String("WRITE"))
-            continue;
-        const qsizetype colon = f.at(5).lastIndexOf(u':');
-        if (colon < 0 || f.at(5).mid(colon + 1) != inode) continue;
-        bool ok = false;
-        const qint64 pid = f.at(4).toLongLong(&ok);
-        if (!ok || pid <= 0) continue;
-        if (f.at(5).left(colon).compare(device, Qt::CaseInsensitive) == 0) exact = pid;
-        byInode = pid;
-        ++inodeMatches;
+    // The table comes in pieces, and a lock let go meanwhile moves the lines after it: a line
+    // can be missed, so a table without the holder is read again.
+    for (int read = 0; read < 5; ++read) {
+        QFile table(QStringLiteral("/proc/locks"));
+        if (!table.open(QIODevice::ReadOnly)) return 0;
+        qint64 exact = 0, byInode = 0;
+        int inodeMatches = 0;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+            if (f.size() < 6 || f.at(1) != QLatin1String("FLOCK") ||
+                f.at(3) != QLatin1String("WRITE"))
+                continue;
+            const qsizetype colon = f.at(5).lastIndexOf(u':');
+            if (colon < 0 || f.at(5).mid(colon + 1) != inode) continue;
+            bool ok = false;
+            const qint64 pid = f.at(4).toLongLong(&ok);
+            if (!ok || pid <= 0) continue;
+            if (f.at(5).left(colon).compare(device, Qt::CaseInsensitive) == 0) exact = pid;
+            byInode = pid;
+            ++inodeMatches;
+        }
+        if (exact) return exact;
+        if (inodeMatches == 1) return byInode;
     }
-    if (exact) return exact;
-    return inodeMatches == 1 ? byInode : 0;
+    return 0;
 }
 
 ESecondName::ESecondName(const QString& path, quint64 links)
