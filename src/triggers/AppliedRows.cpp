@@ -26,6 +26,9 @@ const db::DbConnection* g_branch = nullptr;
 QString g_groupDate;
 quint64 g_dateGroup = 0;
 QList<qint64> g_written;  // rows whose outcomes head office took, their records unmarked
+// Their marks sent in the open group's transaction: kept once it commits, unmarked again when it
+// goes back.
+QList<qint64> g_riding;
 // Records may be unmarked that head office holds the outcomes of: at start-up (a kill between
 // the write-back and the mark), after a failed mark, after the layout upgrade. The look goes
 // a piece a tick, from after this RecID.
@@ -141,12 +144,23 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
         g_dateGroup = branch.groupNumber();
     }
     // The row's one branch date serves its record too.
-    const db::Batch record =
+    const db::Batch insert =
         SvrTrigApplied::sta_InsertBatch(SvrTrigApplied::sta_Row(status, message), replace, today);
+    // The marks of the outcomes head office took since the last ride in the group's first
+    // record: no commit and no call of their own.
+    db::Batch record;
+    QList<qint64> riding;
+    if (branch.inGroup() && !g_written.isEmpty()) {
+        riding = std::exchange(g_written, {});
+        record.add(SvrTrigApplied::sta_MarkShaped(riding));
+    }
+    record.add(insert);
     try {
         branch.execute(record);
+        g_riding << riding;
         return Recorded::Yes;
     } catch (const db::EDatabaseError& e) {
+        g_written = riding + g_written;
         if (e.isConnectionFault() || watch.seen()) return Recorded::ConnectionLost;
         if (e.isKeyExists()) {
             sg_WriteLog(QStringLiteral("The record of applied trigger row RecID ") +
@@ -165,6 +179,11 @@ Recorded ar_Record(db::DbConnection& branch, const QString& status, const QStrin
 
 void ar_OutcomeWritten(qint64 recId) { g_written << recId; }
 
+void ar_GroupEnded(bool committed) {
+    if (!committed) g_written = g_riding + g_written;
+    g_riding.clear();
+}
+
 void ar_MarkWritten(db::DbConnection& branch) {
     const QList<qint64> ids = std::exchange(g_written, {});
     db::Shaped mark = SvrTrigApplied::sta_MarkShaped(ids);
@@ -182,6 +201,7 @@ void ar_MarkWritten(db::DbConnection& branch) {
 void ar_EndQueue() {
     g_found.clear();
     g_written.clear();
+    g_riding.clear();
     g_branch = nullptr;
 }
 

@@ -9,7 +9,8 @@ class DbQuery;
 
 // The dispatcher's use of the branch's record of applied trigger rows (SvrTrigApplied): read
 // once for a queue read, looked up for each row before its handlers run, written for each row
-// in the branch transaction of its change, and marked once head office holds the outcome.
+// in the branch transaction of its change, and marked once head office holds the outcome (in a
+// later group's transaction).
 namespace AppliedRows {
 
 // Makes sure the branch has the record and reads the records of the rows read from the queue;
@@ -41,11 +42,16 @@ enum class Recorded { Yes, Refused, ConnectionLost, AlreadyThere };
 Recorded ar_Record(db::DbConnection& branch, const QString& status, const QString& message,
                    QString* refusal = nullptr);
 
-// Head office holds the outcome of this RecID now: its record may be marked.
+// Head office holds the outcome of this RecID now: its record may be marked. The marks ride in
+// the next record written in a group (ar_Record), in that group's transaction.
 void ar_OutcomeWritten(qint64 recId);
+// The open group committed, or went back: the marks that rode in it are kept, or wait for the
+// next ride.
+void ar_GroupEnded(bool committed);
 // Marks the records of the rows whose outcomes head office took since the last mark, in one
-// statement outside any group (after each group's write-back). Not marked (a failure, logged),
-// a record stays past its retention (the safe side) and is marked from head office's state.
+// statement outside any group (at the end of a tick's rows). Not marked (a kill first, a
+// failure, logged), a record stays past its retention (the safe side) and is marked from head
+// office's state.
 void ar_MarkWritten(db::DbConnection& branch);
 
 // The rows the record was read for are done with.

@@ -42,6 +42,7 @@ RowEnd settle(int row, Pending* deferred, const QString& status, const QString& 
 
 // Rolls the branch group back; a failure to do so changes nothing of what follows.
 void rollBackGroup(db::DbConnection& c) {
+    AppliedRows::ar_GroupEnded(false);
     try {
         c.rollbackGroup();
     } catch (...) {
@@ -130,9 +131,6 @@ bool GroupLoop::handleNext(int i) {
     if ((int(m_group.size()) >= m_limit || m_since.elapsed() >= m_millis || m_branch.groupLost()) &&
         !flush())
         return false;
-    // The outcomes head office took since the last mark: marked now, outside any group, so that
-    // a kill leaves few records unmarked.
-    if (!m_branch.inGroup()) AppliedRows::ar_MarkWritten(m_branch);
     if (!sc_EndOfTickRequested()) return true;
     if (!flush()) return false;
     const int n = i + 1;
@@ -175,6 +173,7 @@ Commit GroupLoop::commit(std::size_t size, QString* cause) {
         const db::FaultWatch watch;
         try {
             m_branch.commitGroup();
+            AppliedRows::ar_GroupEnded(true);
             return Commit::Done;
         } catch (const db::EDatabaseError& e) {
             if (e.isConnectionFault() || watch.seen()) {

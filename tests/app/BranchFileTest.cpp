@@ -202,3 +202,113 @@ TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
     EXPECT_EQ(done(), 0);
 }
+
+namespace {
+
+// The program in a mount namespace of its own, as in a container, with the branch file bound
+// onto `onto` there; empty when this machine cannot (no root, no unshare): `why` says so.
+QStringList inOwnMounts(const QString& file, const QString& onto, const QString& program,
+                        QString* why) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("only root can bind-mount the branch file");
+        return {};
+    }
+    if (unshare.isEmpty()) {
+        *why = QStringLiteral("unshare is not installed");
+        return {};
+    }
+    const QStringList own = {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                             QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c")};
+    QProcess probe;
+    probe.start(unshare, own + QStringList{QStringLiteral("mount --bind \"$1\" \"$2\""),
+                                           QStringLiteral("sh"), file, onto});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        *why = QStringLiteral("cannot bind-mount here: ") +
+               QString::fromLocal8Bit(probe.readAllStandardError());
+        return {};
+    }
+    return QStringList{unshare} + own +
+           QStringList{QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\" 01 002"),
+                       QStringLiteral("sh"), file, onto, program};
+}
+
+class FileMount : public BranchFile {
+  protected:
+    // The file's second name: a file of its own in another folder, the mount point.
+    QString mountPoint() {
+        const QString vol = site->configFolder() + QStringLiteral("/vol");
+        EXPECT_TRUE(QDir().mkpath(vol));
+        QFile f(vol + QStringLiteral("/VORBranch.db"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return f.fileName();
+    }
+    void startThrough(const QStringList& command) { start(command.first(), command.mid(1)); }
+};
+
+}  // namespace
+
+// A server killed on the branch file's name leaves committed rows in the log beside that name.
+// A server through a mount of the file itself (a container's volume of one file) would not see
+// them: it is refused and changes nothing. Through the first name again, the rest is worked off
+// and the branch is as one run leaves it.
+TEST_F(FileMount, AfterAKillTheMountedFileIsRefusedAndTheFirstNameLosesNothing) {
+    const QString onto = mountPoint();
+    QString why;
+    const QStringList mounted = inOwnMounts(branchFile(), onto, program, &why);
+    if (mounted.isEmpty()) GTEST_SKIP() << why.toStdString();
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : 200")));
+    QElapsedTimer t;
+    t.start();
+    while (done() < 100 && t.elapsed() < 20000) proc.waitForReadyRead(20);
+    proc.kill();
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    const int doneAtKill = done();
+    ASSERT_GT(doneAtKill, 0);
+    ASSERT_LT(doneAtKill, kRows);
+    ASSERT_GT(QFileInfo(branchFile() + QStringLiteral("-wal")).size(), 0);
+
+    site->exec(Role::Common, "UPDATE vcServices SET LocDBHost = 'vol'");
+    startThrough(mounted);
+    finish();
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("Database file is a mount of the file itself: ") + onto))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+    EXPECT_EQ(done(), doneAtKill);
+    EXPECT_EQ(QFileInfo(onto + QStringLiteral("-wal")).size(), 0);
+
+    site->exec(Role::Common, "UPDATE vcServices SET LocDBHost = 'db'");
+    workOff();
+    reopenBranch();
+    EXPECT_EQ(done(), kRows);
+    EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", "Status = '9'"), kRows);
+}
+
+// The file reached by its own name while a mount of it elsewhere has a log beside it that is not
+// empty (a server killed through that name): this name would not see those changes, and is
+// refused, the log named.
+TEST_F(FileMount, ALogBesideAMountedNameRefusesTheFile) {
+    const QString onto = mountPoint();
+    QString why;
+    const QStringList mounted = inOwnMounts(branchFile(), onto, program, &why);
+    if (mounted.isEmpty()) GTEST_SKIP() << why.toStdString();
+    {
+        QFile log(onto + QStringLiteral("-wal"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(4096, 'x'));
+    }
+    startThrough(mounted);
+    finish();
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Database file %1 has a log beside another name of it: "
+                                            "%2-wal (4096 bytes")
+                                 .arg(branchFile(), onto)))
+        << err.toStdString();
+    EXPECT_EQ(done(), 0);
+}

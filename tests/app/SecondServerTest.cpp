@@ -181,16 +181,24 @@ TEST_P(SecondServer, ReachingTheBranchFileByAnyNameIsRefusedAndTouchesNothing) {
     ASSERT_EQ(::stat(QFile::encodeName(branchFile()).constData(), &st), 0);
     const QString reached =
         QDir::cleanPath(config + u'/' + QLatin1String(c.folder) + QStringLiteral("/VORBranch.db"));
-    EXPECT_TRUE(err.contains(
-        QStringLiteral("Branch 01/002 is already served by another server (lock on the database "
-                       "file %1 (device %2:%3, inode %4), held by process %5) : this server does "
-                       "not process it")
-            .arg(reached)
-            .arg(::major(st.st_dev))
-            .arg(::minor(st.st_dev))
-            .arg(quint64(st.st_ino))
-            .arg(qint64(::getpid()))))
+    // A mount of the file itself is refused before any lock is asked for.
+    const QString refusal =
+        c.mount == Mount::File
+            ? QStringLiteral("Database file is a mount of the file itself: %1").arg(reached)
+            : QString();
+    EXPECT_TRUE(
+        !refusal.isEmpty() ||
+        err.contains(QStringLiteral(
+                         "Branch 01/002 is already served by another server (lock on the database "
+                         "file %1 (device %2:%3, inode %4), held by process %5) : this server does "
+                         "not process it")
+                         .arg(reached)
+                         .arg(::major(st.st_dev))
+                         .arg(::minor(st.st_dev))
+                         .arg(quint64(st.st_ino))
+                         .arg(qint64(::getpid()))))
         << err.toStdString();
+    EXPECT_TRUE(refusal.isEmpty() || err.contains(refusal)) << err.toStdString();
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
 
     EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");

@@ -46,8 +46,8 @@ QString column(EngineSite& site, const char* name, qint64 id) {
 }  // namespace
 
 // The rows of a group share one branch commit, their records in it, and one head-office
-// write-back; one more branch commit after each group's write-back marks its records once head
-// office holds the outcomes.
+// write-back; the marks of a group's records, once head office holds the outcomes, ride in the
+// next group's commit, and only the tick's last marks take a commit of their own.
 TEST_P(EngineQueue, TheRowsOfAGroupShareTheBranchCommitAndTheWriteBack) {
     struct Case {
         const char* name;
@@ -66,7 +66,7 @@ TEST_P(EngineQueue, TheRowsOfAGroupShareTheBranchCommitAndTheWriteBack) {
         EXPECT_EQ(site.count(Role::Branch, "STKMaster"), c.rows);
         EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "Status = '9' AND WrittenBack = 'Y'"),
                   c.rows);
-        EXPECT_EQ(sent.of("Vorelan", C::Commit), 2 * c.groups);
+        EXPECT_EQ(sent.of("Vorelan", C::Commit), c.groups + 1);
         EXPECT_EQ(sent.of("RemoteDB", C::Commit), c.groups);
         if (c.headOfficeCalls) {
             EXPECT_LE(sent.roundTrips.value("RemoteDB"), c.headOfficeCalls);

@@ -209,3 +209,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedGroupCommit,
                          [](const ::testing::TestParamInfo<FailedGroupCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// The marks of a committed group's records ride in the next group's transaction: when that
+// group goes back (its commit refused), they go back with it and ride again in the group after,
+// so every record whose outcome head office took ends marked, with no upkeep to mend it.
+TEST(GroupMarks, GoBackWithARefusedGroupAndRideAgain) {
+    TestSite site;
+    site.runQueue();  // an empty queue: the look for unmarked records is done for the session
+    const QList<qint64> ids = stockQueue(site, 4);
+    const GroupRowsFor limits(2);
+    site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
+    site.exec(Role::Branch,
+              "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
+              "INITIALLY DEFERRED)");
+    site.exec(Role::Branch,
+              "CREATE TRIGGER ProbeA4 AFTER INSERT ON STKMaster WHEN NEW.StockCode = 'A4' BEGIN "
+              "INSERT INTO ProbeChild (Parent) VALUES ('none'); END");
+    runQueueCheckingForeignKeys(site);
+    EXPECT_TRUE(SysVoz::logLines().join("\n").contains("Branch commit of 2 rows failed"));
+    for (int i : {0, 1, 2})
+        EXPECT_EQ(site.triggerStatus(ids[i]), "9") << site.triggerMessage(ids[i]).toStdString();
+    EXPECT_EQ(site.triggerStatus(ids[3]), "2");
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied"), 3);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "WrittenBack = 'Y'"), 3);
+}

@@ -266,6 +266,72 @@ ESecondName::ESecondName(const QString& path, quint64 links)
                          .arg(links)
                          .arg(path)) {}
 
+namespace {
+
+// A field of the mount table, its blanks, tabs, line breaks and backslashes written as octal.
+QString unescaped(const QByteArray& field) {
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+}  // namespace
+
+QStringList mountsOfFile(const FileHold& hold) {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly)) return {};
+    const QString device = QStringLiteral("%1:%2")
+                               .arg(::major(dev_t(hold.device())))
+                               .arg(::minor(dev_t(hold.device())));
+    QStringList names;
+    // "36 35 98:0 /db/VORBranch.db /srv/vol/VORBranch.db rw,noatime master:1 - ext3 ..."
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        // Only mounts of the file's own file system are looked at: no other mount point is
+        // touched (an automounter's would mount on a look).
+        if (f.size() < 5 || QString::fromLatin1(f.at(2)) != device || f.at(3) == "/") continue;
+        const QString point = unescaped(f.at(4));
+        if (hold.isAt(point)) names << point;
+    }
+    return names;
+}
+
+void refuseOtherNames(const QString& path, const FileHold& hold) {
+    const QStringList mounts = mountsOfFile(hold);
+    if (mounts.isEmpty()) return;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    for (const QString& m : mounts)
+        if (m == path || m == real)
+            throw ESecondName(
+                QStringLiteral("Database file is a mount of the file itself: %1 (the engine "
+                               "keeps its log beside the name it opens, where a server through "
+                               "another name never looks; mount the folder that holds the file, "
+                               "never the file)")
+                    .arg(path));
+    for (const QString& m : mounts) {
+        const QString log = m + QStringLiteral("-wal");
+        const qint64 size = QFileInfo(log).size();
+        if (size > 0)
+            throw ESecondName(
+                QStringLiteral("Database file %1 has a log beside another name of it: %2 (%3 "
+                               "bytes of changes this name would not see; open the file "
+                               "through that name, or mount its folder, before this one)")
+                    .arg(path, log)
+                    .arg(size));
+    }
+}
+
 qint64 lockKey(const QString& name) {
     const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
     quint64 k = 0;

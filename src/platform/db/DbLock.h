@@ -33,6 +33,7 @@ class FileHold {
     bool isAt(const QString& path) const;
     // "device 254:0, inode 10953095", for messages.
     QString identity() const;
+    quint64 device() const { return m_device; }
 
   private:
     friend class FileLock;
@@ -84,7 +85,17 @@ class FileLock {
 class ESecondName : public EDatabaseError {
   public:
     ESecondName(const QString& path, quint64 links);
+    explicit ESecondName(const QString& message) : EDatabaseError(message) {}
 };
+
+// Refuses the file at `path` (held as `hold`) when a name of it would keep a log of its own: a
+// mount of the file itself is the name reached (the log would lie beside the mount point, where
+// a server through another name never looks), or a mount point elsewhere in this process's mount
+// table is the file and a log beside it is not empty (committed changes this name would not
+// see). Throws ESecondName saying which.
+void refuseOtherNames(const QString& path, const FileHold& hold);
+// The mount points in this process's mount table that are the file `hold` itself.
+QStringList mountsOfFile(const FileHold& hold);
 
 // The branch path no longer names the file the server has open (removed, replaced, renamed):
 // a write through the old connections would go to a file no longer at the path, so the server

@@ -280,6 +280,7 @@ class SqliteEngine final : public DbEngine {
         // hard link) would get a log of its own, and a writer through each would damage the
         // branch. Refused before anything is written; a symbolic link is safe.
         if (const quint64 links = hold->links(); links > 1) throw ESecondName(path, links);
+        refuseOtherNames(path, *hold);
         configureOnce();
         sqlite3* h = nullptr;
         // One thread uses a connection at a time: the engine's own locks on every call would
