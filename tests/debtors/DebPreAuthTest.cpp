@@ -266,3 +266,59 @@ TEST_F(DebPreAuth, TwoRowsOfOneDateLeaveOneCopy) {
         EXPECT_EQ(authNos(k), "NEWO");
     }
 }
+
+namespace {
+
+// A spelling of the pre-authorisation's date in the trigger row's Text1, and whether SQL Server
+// reads it (then the row of that date is found and copied) or refuses it.
+struct ReadOrRefused {
+    const char* name;
+    const char* text1;
+    const char* tranDate;  // the date of the rows at head office and the branch
+    bool read;
+};
+const ReadOrRefused kReadOrRefused[] = {
+    {"Slashes", "2026/12/17", "2026/12/17", true},
+    {"Dashes", "2026-12-17", "2026/12/17", true},
+    {"EightDigits", "20261217", "2026/12/17", true},
+    {"SixDigits", "261217", "2026/12/17", true},
+    {"TwoDigitYear", "26/12/17", "2026/12/17", true},
+    {"MonthNameAsCastWritesIt", "Dec 17 2026 12:00AM", "2026/12/17", true},
+    {"MonthNameAtFourPm", "Dec 17 2026  4 PM", "2026/12/17 16:00:00", true},
+    {"IsoWithEveryElement", "2026-12-17T00:00:00", "2026/12/17", true},
+    {"TAfterSlashes", "2026/12/17T00:00:00", "2026/12/17", false},
+    {"TWithoutSeconds", "2026-12-17T00:00", "2026/12/17", false},
+    {"FourFractionDigits", "2026/12/17 00:00:00.0000", "2026/12/17", false},
+};
+void PrintTo(const ReadOrRefused& s, std::ostream* os) { *os << s.name; }
+
+class DebPreAuthSqlServerDates : public DebPreAuth,
+                                 public ::testing::WithParamInterface<ReadOrRefused> {};
+
+}  // namespace
+
+// Every spelling SQL Server reads finds the rows of its date, at head office and at the branch;
+// a spelling it refuses fails the row and leaves the branch's copy.
+TEST_P(DebPreAuthSqlServerDates, TheDateIsFoundAsSqlServerReadsIt) {
+    const ReadOrRefused& s = GetParam();
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.code);
+        site.exec(Role::Branch, "DELETE FROM DEBPreAuth");
+        site.exec(Role::HQ, "DELETE FROM DEBPreAuth");
+        row(Role::HQ, "DEBPreAuth", keyRow(k, {{"TranDate", s.tranDate}}));
+        row(Role::Branch, "DEBPreAuth", keyRow(k, {{"TranDate", s.tranDate}, {"AuthNo", "OLD"}}));
+        const qint64 id = run(k.code, {{"Account", "ACC1"}, {"Text1", s.text1}});
+        if (s.read) {
+            EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+            EXPECT_EQ(authNos(k), "NEWO");
+        } else {
+            EXPECT_EQ(site.triggerStatus(id), "2");
+            EXPECT_EQ(site.triggerMessage(id), k.failure);
+            EXPECT_EQ(authNos(k), "OLDO");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOrRefused, DebPreAuthSqlServerDates,
+                         ::testing::ValuesIn(kReadOrRefused),
+                         [](const auto& info) { return std::string(info.param.name); });

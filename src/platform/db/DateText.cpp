@@ -33,9 +33,9 @@ int fullYear(QStringView digits) {
 }
 
 int monthOf(QStringView word) {
-    static const char* const names[] = {"january", "february", "march",     "april",
-                                        "may",     "june",     "july",      "august",
-                                        "september", "october", "november", "december"};
+    static const char* const names[] = {"january",   "february", "march",    "april",
+                                        "may",       "june",     "july",     "august",
+                                        "september", "october",  "november", "december"};
     const QString w = word.toString().toLower();
     for (int m = 0; m < 12; ++m) {
         const QLatin1String name(names[m]);
@@ -191,7 +191,8 @@ DateParts readDateParts(QStringView text, DateSource source) {
                 ok = t[19] == u'.' && t.size() > 20 && t.size() <= 20 + fractionDigits;
                 for (qsizetype i = 20; ok && i < t.size(); ++i) {
                     ok = isDigit(t[i]);
-                    if (ok && digits < 3) fraction = fraction * 10 + (t[i].unicode() - '0'), ++digits;
+                    if (ok && digits < 3)
+                        fraction = fraction * 10 + (t[i].unicode() - '0'), ++digits;
                 }
             }
             if (ok && (t.size() == 16 || t.size() >= 19)) {
@@ -234,7 +235,8 @@ DateRead readDate(QStringView text, QString* out, int minYear, DateSource source
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", date.year(), date.month(), date.day());
     if (hour != 0 || minute != 0 || second != 0 || kept != 0)
-        n += std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", hour, minute, second);
+        n +=
+            std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", hour, minute, second);
     if (kept != 0) n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%03d", kept);
     *out = QString::fromLatin1(buf, n);
     return DateRead::Date;

@@ -807,6 +807,9 @@ class SqliteEngine final : public DbEngine {
             return nullptr;
         }
         p.plan = strict::planFor(shapeSql);
+        // A shape's values are numbered: one that names a value is checked as it runs.
+        for (const auto& a : p.plan.assigns)
+            if (!a.name.isEmpty()) p.plan.checked = false;
         p.compared.values = strict::comparedValues(shapeSql);
         if (p.plan.checked && m_guard->writesOnly(p.plan.table)) {
             p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
@@ -950,6 +953,67 @@ class SqliteEngine final : public DbEngine {
         if (rc != SQLITE_DONE) fail(st);
     }
 
+    // A statement that writes named parameters into one table (an INSERT ... VALUES, an
+    // UPDATE ... SET) has them checked and made as their columns keep them before it runs, as a
+    // shaped statement's values are: the table's checks see a value only once the column's
+    // affinity made '42.0' the number 42 and the date '000101' the number 101. True when the
+    // values are made: `own` then binds them, held in `made`.
+    bool checkNamed(const tsql::Statement& st, const std::vector<Param>& params,
+                    std::vector<Param>* own, std::vector<DbValue>* made) {
+        auto it = m_namedPlans.find(st.sql);
+        if (it == m_namedPlans.end()) {
+            if (m_namedPlans.size() >= kPreparedMax) m_namedPlans.clear();
+            it = m_namedPlans.insert(st.sql, strict::planFor(st.sql));
+        }
+        if (!it->checked) return false;
+        strict::WritePlan plan = *it;
+        std::vector<size_t> of;  // per value: its parameter
+        for (auto& a : plan.assigns) {
+            a.param = 0;
+            if (a.name.isEmpty()) continue;
+            const QByteArray name = a.name.toUtf8();
+            for (size_t k = 0; k < params.size(); ++k) {
+                if (qstricmp(params[k].name.constData(), name.constData()) != 0) continue;
+                of.push_back(k);
+                a.param = int(of.size());
+                break;
+            }
+        }
+        if (of.empty()) return false;
+        const auto rules = m_rules->table(m_db, plan.table, schemaVersion());
+        if (!rules->found) return false;
+        made->clear();
+        for (size_t k : of) made->push_back(*params[k].value);
+        const strict::Failure f =
+            strict::precheck(plan, *rules, strict::columnsOf(plan, *rules), *made);
+        if (f.state) {
+            // An update that writes no row changes nothing, and SQL Server refuses nothing.
+            if (!plan.probe.isEmpty() && !probeFinds(plan.probe, params, st)) return false;
+            throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
+                                 QLatin1String(f.state), SQLITE_CONSTRAINT, false);
+        }
+        // A parameter that goes into two columns keeps its value: the table's checks make each
+        // column's value as it keeps it.
+        *own = params;
+        for (size_t k = 0; k < of.size(); ++k)
+            if (std::count(of.begin(), of.end(), of[k]) == 1) (*own)[of[k]].value = &(*made)[k];
+        return true;
+    }
+
+    bool probeFinds(const QString& probe, const std::vector<Param>& params,
+                    const tsql::Statement& st) {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = probe.toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+            fail(st);
+        const StmtPtr stmt(raw);
+        bind(raw, params, st);
+        const int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(st);
+        return rc == SQLITE_ROW;
+    }
+    QHash<QString, strict::WritePlan> m_namedPlans;
+
     void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out,
                 std::vector<DbValue>& values) {
         if (st.shaped) {
@@ -964,10 +1028,11 @@ class SqliteEngine final : public DbEngine {
             return;
         }
         if (params.empty() && runShared(st, out)) return;
-        // The parameters are copied only when a date among them is bound anew.
+        // The parameters are copied only when a value among them is bound anew.
         const std::vector<Param>* bound = &params;
         std::vector<Param> own;
-        std::vector<DbValue> held;
+        std::vector<DbValue> held, made;
+        if (!params.empty() && checkNamed(st, params, &own, &made)) bound = &own;
         QString text;
         {
             Comparisons compared{strict::comparedValues(st.sql), {}, -2};
@@ -977,7 +1042,7 @@ class SqliteEngine final : public DbEngine {
             std::sort(dates.begin(), dates.end(),
                       [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
             if (!dates.empty()) {
-                own = params;
+                if (bound != &own) own = params;
                 text = withDates(st.sql, dates, own, held);
                 bound = &own;
             }

@@ -222,15 +222,11 @@ QString canonicalDateText(const QString& text, int minYear) {
 // Without them a double is judged against the nearest double of the column's largest value.
 bool fitsPrecision(const ColumnRule& r, const Cell& v) {
     const int whole = r.precision - r.scale;
-    if (v.type == SQLITE_INTEGER) {
-        if (whole >= 19) return true;
-        qint64 limit = 1;
-        for (int i = 0; i < whole; ++i) limit *= 10;
-        return v.integer > -limit && v.integer < limit;
-    }
     const double limit =
         whole >= 0 && whole < int(std::size(kTens)) ? kTens[whole] : std::pow(10.0, whole);
-    const double d = std::fabs(roundedToScale(v.real, r.scale));
+    // A whole number may be that double too: the column's affinity makes an integral one so.
+    const double d = v.type == SQLITE_INTEGER ? std::fabs(double(v.integer))
+                                              : std::fabs(roundedToScale(v.real, r.scale));
     if (d < limit) return true;
     if (!v.digits.isEmpty()) {
         QString t = decimalText(v.digits);
@@ -914,10 +910,17 @@ WritePlan planFor(const QString& sql) {
     struct Value {
         int param = 0;  // 0: NULL
         bool negate = false;
+        QString name;
     };
     const auto value = [&](size_t i, Value* v, size_t* next) {
         v->negate = punct(i, u'-');
         if (v->negate) ++i;
+        if (i < t.size() && t[i].kind == K::Param && t[i].len > 1) {
+            v->param = 0;
+            v->name = text(i).mid(1).toString();
+            *next = i + 1;
+            return true;
+        }
         if (word(i, "NULL") && !v->negate) {
             v->param = 0;
             *next = i + 1;
@@ -957,7 +960,7 @@ WritePlan planFor(const QString& sql) {
         for (size_t c = 0; c < cols.size(); ++c) {
             Value v;
             if (!value(i, &v, &i)) return {};
-            plan.assigns.push_back({cols[c], v.param, v.negate});
+            plan.assigns.push_back({cols[c], v.param, v.negate, v.name});
             if (c + 1 < cols.size()) {
                 if (!punct(i, u',')) return {};
                 ++i;
@@ -975,7 +978,7 @@ WritePlan planFor(const QString& sql) {
             const QString col = nameOf(text(i));
             Value v;
             if (!value(i + 2, &v, &i)) return {};
-            plan.assigns.push_back({col, v.param, v.negate});
+            plan.assigns.push_back({col, v.param, v.negate, v.name});
             if (punct(i, u',')) {
                 ++i;
                 continue;

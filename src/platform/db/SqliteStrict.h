@@ -109,8 +109,9 @@ class FileRules {
 struct WritePlan {
     struct Assign {
         QString column;
-        int param = 0;  // 0: NULL
+        int param = 0;  // 0: NULL or a named parameter
         bool negate = false;
+        QString name;  // a named parameter (:name or @name), without its mark
     };
     bool reads = false;    // a read or a delete: nothing written to check
     bool checked = false;  // an INSERT ... VALUES or UPDATE ... SET of parameters alone
@@ -121,6 +122,7 @@ struct WritePlan {
     // passes, whatever its values.
     QString probe;
 };
+// A statement of named parameters is planned alike, its values by name (Assign::name).
 WritePlan planFor(const QString& shapedSql);
 // A name as a statement writes it ("x", [x], `x` or x), without its quotes.
 QString nameOf(QStringView token);
