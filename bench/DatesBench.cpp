@@ -1,8 +1,8 @@
-// A date column of 100,000 rows on the embedded engine. The one rewrite of a file whose dates an
-// earlier version stored as SQL Server writes them ('yyyy-mm-dd 00:00:00.000'), beside the open
-// of the same file already in the column's form; and a day's rows read by a date spelt otherwise,
-// compared in the column's form (an index seek), beside the same read with both sides read as
-// dates (each row's date converted: a scan).
+// A date column of 100,000 rows on the embedded engine, by the date collation: a day's rows read
+// by a date spelt otherwise (an index seek), on rows in the column's form and on rows another
+// program wrote as SQL Server spells them ('yyyy-mm-dd 00:00:00.000'); beside the same read with
+// both sides read as dates (each row's date converted: a scan); and the rows written through
+// the engine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,7 +21,7 @@ namespace {
 int rowCount() { return bench::size(100000, 2000); }
 
 // The file data/dates.db under `folder`: rows of 365 days, their dates spelt as SQL Server sends
-// them (`kept`: in the column's form, the file marked so).
+// them (`kept`: in the column's form).
 void makeFile(const QString& folder, bool kept) {
     QDir(folder).mkpath(QStringLiteral("data"));
     sqlite3* h = nullptr;
@@ -30,9 +30,14 @@ void makeFile(const QString& folder, bool kept) {
                              [](void*, int an, const void* a, int bn, const void* b) {
                                  return db::sqlServerCompare(a, an, b, bn);
                              });
+    sqlite3_create_collation(h, db::kDateCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return db::dateCompare(a, an, b, bn);
+                             });
     sqlite3_exec(h,
                  "PRAGMA journal_mode=WAL; CREATE TABLE Dated (RecID INTEGER PRIMARY KEY, Code "
-                 "VARCHAR(10) COLLATE SQLSERVER, Made DATETIME, Amount NUMERIC); CREATE INDEX "
+                 "VARCHAR(10) COLLATE SQLSERVER, Made DATETIME COLLATE SQLDATE, Amount NUMERIC); "
+                 "CREATE INDEX "
                  "Dated_Made ON Dated (Made); BEGIN",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -52,7 +57,7 @@ void makeFile(const QString& folder, bool kept) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(h, kept ? "COMMIT; PRAGMA user_version = 1" : "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
 }
 
@@ -72,19 +77,32 @@ qint64 count(db::DbConnection& c, const QString& sql) {
     return r.rows.isEmpty() ? -1 : r.rows[0][0].integer;
 }
 
-// The open of the file, timed; the rows of the first day in the column's form afterwards.
-void opens(benchmark::State& state, bool kept) {
+// The rows written through the engine in one transaction, timed; found by date afterwards.
+void writes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        makeFile(dir.path(), kept);
-        std::unique_ptr<db::DbConnection> c;
+        makeFile(dir.path(), true);
+        auto c = open(dir.path());
+        c->execute(QStringLiteral("DELETE FROM Dated"));
+        const QDate first(2026, 1, 1);
         state.ResumeTiming();
-        bench::bench_timed([&] { c = open(dir.path()); });
+        bench::bench_timed([&] {
+            c->startTransaction();
+            for (int i = 0; i < rowCount(); ++i)
+                c->execute(
+                    QStringLiteral("INSERT INTO Dated (Code, Made, Amount) VALUES (:c, :d, "
+                                   ":a)"),
+                    {{QStringLiteral("c"), db::DbValue::fromText(QString::number(i))},
+                     {QStringLiteral("d"), db::DbValue::fromText(first.addDays(i % 365).toString(
+                                               QStringLiteral("yyyy-MM-dd 00:00:00.000")))},
+                     {QStringLiteral("a"), db::DbValue::fromReal(i * 0.25)}});
+            c->commit();
+        });
         state.PauseTiming();
         if (count(*c, QStringLiteral("SELECT COUNT(*) FROM Dated WHERE Made = '2026/01/01'")) !=
             (rowCount() + 364) / 365) {
-            state.SkipWithError("the dates are not in the column's form");
+            state.SkipWithError("the dates are not found");
             break;
         }
         c.reset();
@@ -94,9 +112,9 @@ void opens(benchmark::State& state, bool kept) {
 }
 
 // A day's rows read again and again on one connection, by `sql`.
-void reads(benchmark::State& state, const QString& sql) {
+void reads(benchmark::State& state, const QString& sql, bool kept = true) {
     QTemporaryDir dir;
-    makeFile(dir.path(), true);
+    makeFile(dir.path(), kept);
     auto c = open(dir.path());
     const qint64 expected = (rowCount() + 364 - 151) / 365;  // the rows of 2026/06/01
     count(*c, sql);                                          // warm-up
@@ -113,13 +131,17 @@ void reads(benchmark::State& state, const QString& sql) {
 
 }  // namespace
 
-static void BM_Dates_RewrittenOnceAtOpen(benchmark::State& state) { opens(state, false); }
-BENCHMARK(BM_Dates_RewrittenOnceAtOpen)
+static void BM_Dates_WrittenThroughTheEngine(benchmark::State& state) { writes(state); }
+BENCHMARK(BM_Dates_WrittenThroughTheEngine)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::fixedIterations);
 
-static void BM_Dates_OpenedAlreadyKept(benchmark::State& state) { opens(state, true); }
-BENCHMARK(BM_Dates_OpenedAlreadyKept)->Unit(benchmark::kMillisecond)->Apply(bench::fixedIterations);
+static void BM_Dates_DayReadAnotherProgramsSpelling(benchmark::State& state) {
+    reads(state, QStringLiteral("SELECT COUNT(*) FROM Dated WHERE Made = '2026/06/01'"), false);
+}
+BENCHMARK(BM_Dates_DayReadAnotherProgramsSpelling)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::fixedIterations);
 
 static void BM_Dates_DayReadInTheColumnsForm(benchmark::State& state) {
     reads(state,

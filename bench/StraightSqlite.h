@@ -108,6 +108,10 @@ class Connection {
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_create_collation(m_db, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
                                  detail::collate);
+        sqlite3_create_collation(m_db, db::kDateCollation, SQLITE_UTF8, nullptr,
+                                 [](void*, int an, const void* a, int bn, const void* b) {
+                                     return db::dateCompare(a, an, b, bn);
+                                 });
         using namespace detail;
         sqlite3_create_function(m_db, "getdate", 0, SQLITE_UTF8, nullptr, fnNow, nullptr, nullptr);
         sqlite3_create_function(m_db, "sysdatetime", 0, SQLITE_UTF8, nullptr, fnNow, nullptr,

@@ -29,11 +29,12 @@ namespace {
 
 bool connectOne(db::DbConnection& c, const QString& logName, const QString& routine,
                 const QString& server, const QString& database, const QString& user,
-                const QString& password) {
+                const QString& password, bool ownLayout = false) {
     sg_WriteLog(logName + server + QStringLiteral("] ") + database + QStringLiteral("..."));
     if (c.connected()) c.disconnect();
     c.setConnector(sConnector);
     c.setBaseFolder(sCnfFolder);
+    c.setOwnLayout(ownLayout);
     c.setConnectString(sg_BuildConnectString(server, database, user, password, sConnector, false));
     try {
         c.connect();
@@ -46,6 +47,7 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
             QStringLiteral("%1.%2 - Failed to connect to database [%3]. Reason: %4")
                 .arg(QStringLiteral("DataUMod"), routine, database, e.message()));
     }
+    for (const QString& note : c.takeLayoutNotes()) sg_WriteLog(note);
     sg_WriteLog(QStringLiteral("Connected to : [") + server + QStringLiteral("] ") + database +
                 QStringLiteral("..."));
     sg_WriteLog(QStringLiteral(" "));
@@ -62,7 +64,7 @@ bool TvData::Connect_Common() {
 bool TvData::Connect_Branch_Vorelan() {
     return connectOne(Vorelan, QStringLiteral("Connecting to Branch VORELAN Database: ["),
                       QStringLiteral("Connect_Branch_Vorelan"), sLocDBHost, sLocDBDBase, sLocDBUser,
-                      sLocDBPswd);
+                      sLocDBPswd, true);
 }
 
 bool TvData::Connect_Branch_VPN() {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "debtors/DebRefSite.h"
-#include "platform/db/SqliteCollation.h"
+#include "support/RawSqlite.h"
 
 using namespace debreftest;
 
@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{"TrailingBlank", "2026/12/17 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Head office holds the date as an earlier version wrote it, midnight written out, and two rows
-// name it so: the second replaces the branch's copy that the first made.
+// Head office's own programs write the date after the site was made, midnight written out, and
+// two rows name it so: the second replaces the branch's copy that the first made.
 TEST_F(DebPreAuth, TwoRowsOfOneDateLeaveOneCopy) {
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.code);
@@ -246,13 +246,8 @@ TEST_F(DebPreAuth, TwoRowsOfOneDateLeaveOneCopy) {
         sqlite3* hq = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(site.databasePath(Role::HQ)).constData(), &hq),
                   SQLITE_OK);
-        sqlite3_create_collation(hq, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
-                                 [](void*, int an, const void* a, int bn, const void* b) {
-                                     return db::sqlServerCompare(a, an, b, bn);
-                                 });
-        const int rc = sqlite3_exec(hq,
-                                    "UPDATE DEBPreAuth SET TranDate = '2026/12/17 00:00:00'; "
-                                    "PRAGMA user_version = 0;",
+        testsupport::addCollations(hq);
+        const int rc = sqlite3_exec(hq, "UPDATE DEBPreAuth SET TranDate = '2026/12/17 00:00:00'",
                                     nullptr, nullptr, nullptr);
         sqlite3_close(hq);
         ASSERT_EQ(rc, SQLITE_OK);

@@ -15,6 +15,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteEngine.h"
+#include "support/RawSqlite.h"
 #include "support/SqliteFile.h"
 
 using db::DbValue;
@@ -26,7 +27,7 @@ CREATE TABLE Dated (
   RecID INTEGER PRIMARY KEY AUTOINCREMENT,
   Code VARCHAR(5) COLLATE SQLSERVER,
   Hits INTEGER DEFAULT 0,
-  Made DATETIME,
+  Made DATETIME COLLATE SQLDATE,
   Note VARCHAR(30) COLLATE SQLSERVER,
   Amount NUMERIC,
   Total NUMERIC(18,4)
@@ -60,7 +61,7 @@ void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 const char* const kKept[] = {"2026/12/17", "2026/12/17 10:30:00"};
 
 // How the row came to hold its date.
-enum class Written { Values, Selected, Bound, Shaped, Updated, ByAnEarlierVersion };
+enum class Written { Values, Selected, Bound, Shaped, Updated, ByAnotherProgram };
 struct Writer {
     const char* name;
     Written how;
@@ -68,7 +69,7 @@ struct Writer {
 const Writer kWriters[] = {
     {"Values", Written::Values},   {"Selected", Written::Selected},
     {"Bound", Written::Bound},     {"Shaped", Written::Shaped},
-    {"Updated", Written::Updated}, {"ByAnEarlierVersion", Written::ByAnEarlierVersion}};
+    {"Updated", Written::Updated}, {"ByAnotherProgram", Written::ByAnotherProgram}};
 
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
 
@@ -95,6 +96,7 @@ class ValuesTest : public ::testing::Test {
         const QByteArray path =
             QFile::encodeName(QDir(m_dir.path()).filePath(QStringLiteral("data/branch.db")));
         ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
+        testsupport::addCollations(h);
         char* err = nullptr;
         const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
         const QString message = QString::fromUtf8(err ? err : "");
@@ -133,9 +135,8 @@ class ValuesTest : public ::testing::Test {
                     QStringLiteral("UPDATE Dated SET Made = %2, Note = %2 WHERE Code = %1")
                         .arg(quoted(code), quoted(date)));
                 return;
-            case Written::ByAnEarlierVersion:
-                raw(QStringLiteral("INSERT INTO Dated (Code, Made, Note) VALUES (%1, %2, %2); "
-                                   "PRAGMA user_version = 0;")
+            case Written::ByAnotherProgram:
+                raw(QStringLiteral("INSERT INTO Dated (Code, Made, Note) VALUES (%1, %2, %2)")
                         .arg(quoted(code), quoted(date)));
                 return;
         }
@@ -219,17 +220,23 @@ TEST_P(StoredDates, EverySpellingOnEveryPathFindsTheSameDate) {
                                    "'2026/12/18')")
                         .arg(QLatin1String(kKept[1 - form.moment])));
     reopen();
-    // One form in the date column, the text as it was in the text column.
+    // One form in the date column as the server writes it, the text as it was in the text
+    // column; another program's spelling stays as it wrote it (its digits alone are SQLite's
+    // number, no date).
+    const bool other = writer.how == Written::ByAnotherProgram;
+    const bool number = other && QString::fromLatin1(form.text).toLongLong() > 0;
     EXPECT_EQ(scalar("SELECT typeof(Made) || '|' || CAST(Made AS TEXT) || '|' || Note FROM "
                      "Dated WHERE Code = 'A'"),
-              QStringLiteral("text|%1|%2")
-                  .arg(QLatin1String(kKept[form.moment]), QLatin1String(form.text)));
+              QStringLiteral("%1|%2|%3")
+                  .arg(number ? u"integer" : u"text",
+                       other ? QLatin1String(form.text) : QLatin1String(kKept[form.moment]),
+                       QLatin1String(form.text)));
     for (const Form& compared : kForms) {
         for (const Path& path : kPaths) {
             SCOPED_TRACE(std::string(compared.name) + " " + path.name);
             m_conn->execute(QStringLiteral("UPDATE Dated SET Hits = 0"));
             path.run(*m_conn, QString::fromLatin1(compared.text));
-            EXPECT_EQ(hits(), compared.moment == form.moment ? "A" : "B");
+            EXPECT_EQ(hits(), compared.moment != form.moment ? "B" : number ? "" : "A");
         }
     }
 }
@@ -254,20 +261,6 @@ TEST_F(ValuesTest, AComparedValueThatIsNoDateIsRefusedOnEveryPath) {
             EXPECT_EQ(e.sqlState().toStdString(), "22007");
         }
     }
-}
-
-// Numbers an earlier version kept as the blob or text of their digits are numbers once the file
-// is opened again; what is no number stays as it was.
-TEST_F(ValuesTest, NumbersAnEarlierVersionKeptAsDigitsBecomeNumbers) {
-    raw(
-        QStringLiteral("INSERT INTO Dated (Code, Amount) VALUES ('A', CAST('12345678901234.5678' "
-                       "AS BLOB)), ('B', CAST('0.30000000000000004' AS BLOB)), ('C', 'many'), "
-                       "('D', 7); PRAGMA user_version = 0;"));
-    reopen();
-    EXPECT_EQ(scalar("SELECT group_concat(Code || ':' || typeof(Amount) || ':' || CASE WHEN "
-                     "typeof(Amount) = 'real' THEN printf('%!.17g', Amount) ELSE Amount END, ',') "
-                     "FROM (SELECT * FROM Dated ORDER BY Code)"),
-              "A:real:12345678901234.568,B:real:0.30000000000000004,C:text:many,D:integer:7");
 }
 
 namespace {

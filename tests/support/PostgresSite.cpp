@@ -196,6 +196,7 @@ QString schemaStatements() {
                                    QRegularExpression::CaseInsensitiveOption),
                 QStringLiteral("RecID bigint"));
     all.replace(QStringLiteral(" COLLATE SQLSERVER"), QString());
+    all.replace(QStringLiteral(" COLLATE SQLDATE"), QString());
     all.replace(QRegularExpression(QStringLiteral("\\bBLOB\\b")), QStringLiteral("bytea"));
     all.replace(
         QRegularExpression(QStringLiteral(

@@ -9,6 +9,7 @@
 
 #include "SiteSchema.h"
 #include "platform/db/DbConnection.h"
+#include "support/RawSqlite.h"
 #include "support/TestSite.h"
 #include "tools/DemoSite.h"
 
@@ -137,6 +138,119 @@ TEST(BranchSiteReport, EndsWithTheRowsThatDidNotEndNineAndWhy) {
         changed.out.endsWith(QStringLiteral("2 rows did not end as the demo meant them to\n")));
 }
 
+namespace {
+
+// Head office's creation date as an earlier version's files hold it.
+struct EarlierDate {
+    const char* name;
+    const char* sql;
+};
+void PrintTo(const EarlierDate& d, std::ostream* os) { *os << d.name; }
+class DemoAgain : public ::testing::TestWithParam<EarlierDate> {};
+
+// What a database file holds (every row's values as quote() spells them), but the tables and
+// columns named.
+QString content(const QString& file, const QStringList& tables, const QStringList& columns = {}) {
+    testsupport::RawSqlite raw(file);
+    QString out;
+    for (const QString& t :
+         raw.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY "
+                                 "name"))
+             .split(u'\n')) {
+        if (tables.contains(t)) continue;
+        QStringList cols;
+        for (const QString& c :
+             raw.rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t))
+                 .split(u'\n'))
+            if (!columns.contains(t + u'.' + c)) cols << QStringLiteral("quote(\"%1\")").arg(c);
+        out += t + u'\n' +
+               raw.rows(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                            .arg(cols.join(QStringLiteral(" || '|' || ")), t)) +
+               u'\n';
+    }
+    return out;
+}
+// The branch but the server's record of its own rows and layout.
+QString branchContent(const QString& file) {
+    return content(file, {QStringLiteral("SvrTrigApplied"), QStringLiteral("SvrLayout"),
+                          QStringLiteral("sqlite_sequence")});
+}
+// Head office but its queue rows' outcome.
+QString headOfficeContent(const QString& file) {
+    QStringList outcome;
+    for (const char* c : {"Status", "ReturnMsg", "ProcessDate", "ProcessTime", "ProcessUser",
+                          "ProcessMacID", "RetryCnt"})
+        outcome << QStringLiteral("SvrTrig.") + QLatin1String(c);
+    return content(file, {QStringLiteral("sqlite_sequence")}, outcome);
+}
+
+// A file as an earlier version made it: no date collation, no record of its layout.
+void toEarlierLayout(const QString& file) {
+    testsupport::RawSqlite raw(file);
+    const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
+    raw.exec(QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
+                            "sqlite_schema SET sql = replace(sql, ' COLLATE SQLDATE', '') WHERE "
+                            "type = 'table'; PRAGMA schema_version = %1; PRAGMA writable_schema = "
+                            "OFF; COMMIT; REINDEX;")
+                 .arg(version + 2));
+}
+
+}  // namespace
+
+// The demo worked off, its files then as an earlier version leaves them (both in the earlier
+// layout, head office's creation dates and the records of the applied rows in its spelling),
+// then every "9" set waiting again: each is already applied at the branch, the branch holds
+// what one run left, and head office changed in its queue rows' outcome alone.
+TEST_P(DemoAgain, RowsSetWaitingAgainAreAlreadyApplied) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString site = dir.path() + QStringLiteral("/site");
+    ASSERT_EQ(runTool({QStringLiteral("make"), site}).code, 0);
+    const QString db = sitetools::cnfFolder(site) + QStringLiteral("/db/");
+    {
+        testsupport::RawSqlite hq(db + QStringLiteral("VORHQ.db"));
+        hq.exec(QStringLiteral("UPDATE SvrTrig SET CreateDate = %1")
+                    .arg(QLatin1String(GetParam().sql)));
+    }
+    ASSERT_NO_FATAL_FAILURE(workOff(site));
+    toEarlierLayout(db + QStringLiteral("VORHQ.db"));
+    toEarlierLayout(db + QStringLiteral("VORBranch.db"));
+    {
+        // As the earlier version left them: its records of the rows in its spelling of the date.
+        testsupport::RawSqlite hq(db + QStringLiteral("VORHQ.db"));
+        hq.exec(QStringLiteral("UPDATE SvrTrig SET CreateDate = %1")
+                    .arg(QLatin1String(GetParam().sql)));
+        testsupport::RawSqlite branch(db + QStringLiteral("VORBranch.db"));
+        branch.exec(QStringLiteral("UPDATE SvrTrigApplied SET CreateDate = CAST(%1 AS TEXT)")
+                        .arg(QLatin1String(GetParam().sql)));
+    }
+    const QString once = branchContent(db + QStringLiteral("VORBranch.db"));
+    const QString headOffice = headOfficeContent(db + QStringLiteral("VORHQ.db"));
+    auto hq = sitetools::openDatabase(site, QStringLiteral("VORHQ"));
+    const int done = hq->select(QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE Status = '9'"))
+                         .rows[0][0]
+                         .integer;
+    ASSERT_GT(done, 40);
+    hq->execute(QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE Status = '9'"));
+    ASSERT_NO_FATAL_FAILURE(workOff(site));
+    EXPECT_EQ(hq->select(QStringLiteral("SELECT COUNT(*) FROM SvrTrig WHERE Status = '9'"))
+                  .rows[0][0]
+                  .integer,
+              done);
+    QFile log(site + QStringLiteral("/server.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(log.readAll())
+                  .count(QStringLiteral("] - already applied at the branch : ")),
+              done);
+    EXPECT_EQ(branchContent(db + QStringLiteral("VORBranch.db")).toStdString(), once.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, DemoAgain,
+    ::testing::Values(EarlierDate{"AnInteger", "20261215"}, EarlierDate{"Dashes", "'2026-12-15'"},
+                      EarlierDate{"MidnightWithMilliseconds", "'2026/12/15 00:00:00.000'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef BRANCH_COLLATION_MODULE
 // The plain sqlite3 shell reads a site's database once the collation module is loaded, named as
 // the README names it: without the file's suffix.
@@ -172,6 +286,34 @@ TEST(CollationModule, LetsTheSqliteShellSortASiteDatabase) {
         EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromUtf8(c.out));
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
     }
+}
+
+// Another program with the module loaded writes and reads dates in the branch by date, as the
+// server does: its own spelling of a day finds the server's, and rows order by date. SQLite's own
+// date functions read no 'yyyy/mm/dd' (NULL), as the README says.
+TEST(CollationModule, LetsAnotherProgramWriteAndReadDatesByDate) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "no sqlite3 shell";
+    TestSite site;
+    site.exec(Role::Branch, QStringLiteral("INSERT INTO DEBTxan (Account, TranDate) VALUES ('A', "
+                                           "'2026/12/17'), ('B', '2026-12-18')"));
+    const QFileInfo module(QStringLiteral(BRANCH_COLLATION_MODULE));
+    QProcess p;
+    p.start(shell,
+            {QStringLiteral("-cmd"),
+             QStringLiteral(".load ") + module.absolutePath() + u'/' + module.completeBaseName(),
+             site.databasePath(Role::Branch),
+             QStringLiteral("INSERT INTO DEBTxan (Account, TranDate) VALUES ('C', "
+                            "'2026-12-19 00:00:00.000'); SELECT Account FROM DEBTxan WHERE "
+                            "TranDate = '2026-12-18 00:00:00'; SELECT group_concat(Account) "
+                            "FROM (SELECT Account FROM DEBTxan ORDER BY TranDate DESC); "
+                            "SELECT quote(date(TranDate)) FROM DEBTxan WHERE Account = 'A';")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()), "B\nC,B,A\nNULL\n");
+    EXPECT_EQ(
+        site.scalar(Role::Branch, "SELECT Account FROM DEBTxan WHERE TranDate = '2026/12/19'"),
+        "C");
 }
 #endif
 

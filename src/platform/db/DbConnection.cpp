@@ -112,6 +112,7 @@ void DbConnection::connect() {
     s.loginTimeoutSeconds = m_loginTimeout;
     s.statementTimeoutSeconds = m_statementTimeout;
     s.busyTimeoutMs = m_busyTimeout;
+    s.ownLayout = m_ownLayout;
     std::unique_ptr<DbEngine> e = isEmbedded(m_connector) ? makeSqliteEngine() : makeOdbcEngine();
     e->connect(s);
     m_engine = std::move(e);

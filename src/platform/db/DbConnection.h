@@ -30,6 +30,12 @@ class DbConnection {
     // Server engines: a command still running after this long fails with the timeout fault.
     void setStatementTimeout(int seconds) { m_statementTimeout = seconds; }
     void setBusyTimeout(int ms) { m_busyTimeout = ms; }  // embedded engine: wait for a locked file
+    // The branch's own file: the embedded engine brings the server's own tables to this
+    // version's layout once (never on head office's file, never another program's table).
+    void setOwnLayout(bool own) { m_ownLayout = own; }
+    bool ownLayout() const { return m_ownLayout; }
+    // What the last connect's layout upgrade had to say, once.
+    QStringList takeLayoutNotes() { return m_engine ? m_engine->takeLayoutNotes() : QStringList(); }
 
     void connect();  // throws EDatabaseError with the driver's text
     void disconnect();
@@ -117,6 +123,7 @@ class DbConnection {
     int m_loginTimeout = 15;
     int m_statementTimeout = 60;
     int m_busyTimeout = 10000;
+    bool m_ownLayout = false;
     bool m_inTransaction = false;
     bool m_group = false;
     quint64 m_groups = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/db/DbBatch.h"
 #include "platform/db/DbValue.h"
@@ -22,6 +23,9 @@ struct ConnectSettings {
     // Server engines: how long one command may run (a lock wait included) before it fails.
     int statementTimeoutSeconds = 60;
     int busyTimeoutMs = 10000;  // embedded engine: wait for a locked database
+    // Embedded engine: the branch's own file, whose tables of the server's own an earlier
+    // version laid out otherwise are brought to this version's layout once.
+    bool ownLayout = false;
 };
 
 // One database engine behind a DbConnection. Every method throws EDatabaseError with the
@@ -66,6 +70,9 @@ class DbEngine {
     // Shaped statements run from their shape since connect, without their text (tests see the
     // path taken); 0 for an engine that runs every batch's text.
     virtual qint64 shapedRuns() const { return 0; }
+    // What the layout upgrade at connect had to say (a table it could not bring, values it
+    // left as they are), once; then empty.
+    virtual QStringList takeLayoutNotes() { return {}; }
 };
 
 }  // namespace db

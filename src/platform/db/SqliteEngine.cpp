@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/db/DateText.h"
 #include "platform/db/DbError.h"
@@ -111,6 +112,10 @@ void configureOnce() {
         return true;
     }();
     (void)done;
+}
+
+int collateDates(void*, int aBytes, const void* a, int bBytes, const void* b) {
+    return dateCompare(a, aBytes, b, bBytes);
 }
 
 int collate(void*, int aBytes, const void* a, int bBytes, const void* b) {
@@ -297,6 +302,7 @@ class SqliteEngine final : public DbEngine {
         // "x" is a name, never a text, as in SQL Server.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_create_collation(m_db, kSqlServerCollation, SQLITE_UTF8, nullptr, collate);
+        sqlite3_create_collation(m_db, kDateCollation, SQLITE_UTF8, nullptr, collateDates);
         const int clock = SQLITE_UTF8;
         const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function(m_db, "getdate", 0, clock, nullptr, fnGetDate, nullptr, nullptr);
@@ -322,9 +328,9 @@ class SqliteEngine final : public DbEngine {
             // already be at head office.
             exec("PRAGMA journal_mode=WAL");
             exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-            // Dates and numbers an earlier version stored otherwise compare as their columns
-            // keep them from now on.
-            m_guard->keepStoredValues(s.busyTimeoutMs);
+            // The branch's own tables as this version lays them out: dates compared as dates,
+            // numbers kept as numbers, in a file an earlier version made.
+            if (s.ownLayout) m_layoutNotes = m_guard->upgradeLayout(s.busyTimeoutMs);
         } catch (const EDatabaseError& e) {
             disconnect();
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
@@ -353,6 +359,7 @@ class SqliteEngine final : public DbEngine {
     }
 
     bool connected() const override { return m_db != nullptr; }
+    QStringList takeLayoutNotes() override { return std::exchange(m_layoutNotes, {}); }
 
     // The lock is the database file's own (an flock on a descriptor of it), held while the
     // connection lives: every name of the file comes to the one lock. `where` names the file
@@ -1157,6 +1164,7 @@ class SqliteEngine final : public DbEngine {
     qint64 m_shapedRuns = 0;
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
+    QStringList m_layoutNotes;         // the layout upgrade's notes, until taken
     std::shared_ptr<FileHold> m_hold;  // the file, by its identity
     std::unique_ptr<FileLock> m_lock;  // one server per branch
     std::shared_ptr<strict::FileRules> m_rules;

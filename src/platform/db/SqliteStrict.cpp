@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 #include "platform/db/DateText.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
+#include "platform/db/SqliteCollation.h"
 #include "platform/db/TSqlDialect.h"
 
 namespace db::strict {
@@ -1056,21 +1059,60 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
     return {};
 }
 
-// ---- values stored before ------------------------------------------------------------------
+// ---- the layout of the server's own tables -------------------------------------------------
 
 namespace {
 
-// The user_version of a file whose dates and numbers stand as their columns keep them.
-constexpr int kValuesKept = 1;
+// The step of the layout this version keeps the branch's own tables at: dates compared as dates
+// (the date collation on every DATETIME column, each one's values in the column's form) and
+// numbers kept as numbers.
+constexpr int kLayoutStep = 1;
+constexpr const char* kLayoutTable = "SvrLayout";
 
-int userVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    int v = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return v;
+// A table of the server's own: its columns (case-folded name -> declared type), as schema/
+// declares them.
+using OwnTables = QHash<QString, QHash<QString, QString>>;
+
+int compareTexts(void*, int an, const void* a, int bn, const void* b) {
+    return sqlServerCompare(a, an, b, bn);
+}
+int compareDates(void*, int an, const void* a, int bn, const void* b) {
+    return dateCompare(a, an, b, bn);
+}
+
+// The business database's tables as schema/vorelan declares them, read once from the copy the
+// program carries: the only tables (and columns) the layout upgrade touches.
+const OwnTables& ownTables() {
+    static const OwnTables tables = [] {
+        OwnTables out;
+        sqlite3* mem = nullptr;
+        if (sqlite3_open(":memory:", &mem) != SQLITE_OK) return out;
+        sqlite3_create_collation(mem, kSqlServerCollation, SQLITE_UTF8, nullptr, compareTexts);
+        sqlite3_create_collation(mem, kDateCollation, SQLITE_UTF8, nullptr, compareDates);
+        QStringList files = QDir(QStringLiteral(":/schema/vorelan")).entryList(QDir::Files);
+        files.sort();
+        for (const QString& f : std::as_const(files)) {
+            QFile file(QStringLiteral(":/schema/vorelan/") + f);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            sqlite3_exec(mem, file.readAll().constData(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(mem, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st,
+                           nullptr);
+        QStringList names;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const QString& t : std::as_const(names)) {
+            QHash<QString, QString>& cols = out[t.toCaseFolded()];
+            forEachColumn(mem, t, [&](const QString& col, const QString& type, bool) {
+                cols.insert(col.toCaseFolded(), type);
+            });
+        }
+        sqlite3_close(mem);
+        return out;
+    }();
+    return tables;
 }
 
 bool hasRows(sqlite3* db, const QString& table) {
@@ -1084,11 +1126,45 @@ bool hasRows(sqlite3* db, const QString& table) {
     return rows;
 }
 
-// The statement that rewrites one table's dates and numbers where they stand otherwise; empty
-// when the table has none.
-QString rewriteOf(sqlite3* db, const QString& table) {
+// Runs one statement; its error message, empty when it ran.
+QString run(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    QString message;
+    if (rc != SQLITE_OK)
+        message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return message;
+}
+
+// The rows of a read, each as its columns' text.
+QList<QStringList> rowsOf(sqlite3* db, const QString& sql) {
+    QList<QStringList> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            out << row;
+        }
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+QString textValue(const QString& v) {
+    QString q = v;
+    q.replace(u'\'', QLatin1String("''"));
+    return u'\'' + q + u'\'';
+}
+
+// The statement that brings the own columns of one table's values to the form their columns
+// keep (dates and numbers); empty when none of them needs it.
+QString rewriteOf(sqlite3* db, const QString& table, const QHash<QString, QString>& own) {
     QStringList sets, wheres;
     forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
+        if (!own.contains(col.toCaseFolded())) return;
         const ColumnRule r = ruleFor(col, type);
         const QString c = quotedName(col);
         if (r.kind == Kind::Date) {
@@ -1104,6 +1180,54 @@ QString rewriteOf(sqlite3* db, const QString& table) {
     return QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
         .arg(quotedName(table), sets.join(QStringLiteral(", ")),
              wheres.join(QStringLiteral(" OR ")));
+}
+
+// The table's declaration with the date collation on each of its own DATETIME columns that has
+// no collation; the same text when none lacks it.
+QString withDateCollation(const QString& sql, const QSet<QString>& dateColumns) {
+    const qsizetype open = sql.indexOf(u'(');
+    if (open < 0) return sql;
+    QString out = sql.left(open + 1);
+    int depth = 0;
+    QChar quote;
+    qsizetype from = open + 1;
+    auto piece = [&](qsizetype to) {
+        QString def = sql.mid(from, to - from);
+        static const QRegularExpression head(
+            QStringLiteral(R"(^(\s*)("[^"]+"|\[[^\]]+\]|`[^`]+`|\w+)(\s+DATETIME\b))"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = head.match(def);
+        if (m.hasMatch() && dateColumns.contains(nameOf(m.captured(2)).toCaseFolded()) &&
+            !def.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
+            def.insert(m.capturedEnd(3),
+                       QStringLiteral(" COLLATE ") + QString::fromLatin1(kDateCollation));
+        out += def;
+    };
+    for (qsizetype i = open + 1; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'[') {
+            quote = u']';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && depth > 0) {
+            --depth;
+        } else if ((c == u',' && depth == 0) || (c == u')' && depth == 0)) {
+            piece(i);
+            out += c;
+            from = i + 1;
+            if (c == u')') {
+                out += sql.mid(i + 1);
+                return out;
+            }
+        }
+    }
+    return sql;
 }
 
 }  // namespace
@@ -1141,46 +1265,155 @@ void Guard::fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
     sqlite3_result_value(c, v);
 }
 
-bool Guard::keepStoredValues(int busyMs) {
-    if (userVersion(m_db) >= kValuesKept) return true;
-    QStringList tables;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db,
-                           "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
-                           "NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    if (tables.isEmpty()) return true;  // a new file: nothing stored yet
-    // A file another writer holds is not waited for: the next connection rewrites it.
-    sqlite3_busy_timeout(m_db, 0);
-    const int begun = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, busyMs);
-    if (begun != SQLITE_OK) return false;
-    // Another connection may have done it meanwhile.
-    bool ok = true;
-    if (userVersion(m_db) < kValuesKept) {
-        for (const QString& t : std::as_const(tables)) {
-            if (!hasRows(m_db, t)) continue;
-            const QString sql = rewriteOf(m_db, t);
-            if (sql.isEmpty()) continue;
-            if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) !=
-                SQLITE_OK) {
-                ok = false;
-                break;
-            }
+QStringList Guard::upgradeLayout(int busyMs) {
+    QStringList notes;
+    const QString mark = QString::fromLatin1(kLayoutTable);
+    // A file another writer holds is not waited for: the next connection goes on with it.
+    auto begin = [&] {
+        sqlite3_busy_timeout(m_db, 0);
+        const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, busyMs);
+        return rc == SQLITE_OK;
+    };
+    auto rollback = [&] {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    auto markStep = [&](const QString& table, const QString& message) {
+        return run(m_db, QStringLiteral("INSERT OR REPLACE INTO main.%1 (TableName, Step, Message) "
+                                        "VALUES (%2, %3, %4)")
+                             .arg(mark, textValue(table))
+                             .arg(kLayoutStep)
+                             .arg(textValue(message.left(1000))));
+    };
+    const auto done = [&] {
+        clearPending();
+        return notes;
+    };
+    if (declaredName(m_db, mark).isEmpty()) {
+        // A new file gets the layout from schema/; one without tables has nothing to bring.
+        if (rowsOf(m_db, QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' "
+                                        "LIMIT 1"))
+                .isEmpty())
+            return done();
+        if (!begin()) return done();
+        const QString e = run(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (TableName "
+                                                   "VARCHAR(128) COLLATE SQLSERVER NOT NULL "
+                                                   "PRIMARY KEY, Step INTEGER NOT NULL DEFAULT 0, "
+                                                   "Message VARCHAR(1000) COLLATE SQLSERVER NOT "
+                                                   "NULL DEFAULT '')")
+                                        .arg(mark));
+        if (!e.isEmpty() || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            rollback();
+            return done();
         }
-        const QByteArray mark = "PRAGMA main.user_version = " + QByteArray::number(kValuesKept);
-        ok = ok && sqlite3_exec(m_db, mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    ok = ok && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok && !sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    clearPending();
-    return ok;
+    QHash<QString, int> steps;  // case-folded table name -> the step it reached
+    for (const QStringList& r :
+         rowsOf(m_db, QStringLiteral("SELECT TableName, Step FROM main.%1").arg(mark)))
+        steps.insert(r.value(0).toCaseFolded(), r.value(1).toInt());
+    if (steps.value(QString(), 0) >= kLayoutStep) return done();
+    const OwnTables& own = ownTables();
+    if (own.isEmpty()) return done();  // the program's copy of its layout is missing
+    bool whole = true;
+    // The upgrade fires no trigger of the file: it changes no value's meaning.
+    int triggers = 1;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
+    for (const QStringList& r :
+         rowsOf(m_db, QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type = "
+                                     "'table' ORDER BY name"))) {
+        const QString table = r.value(0);
+        const auto it = own.constFind(table.toCaseFolded());
+        if (it == own.constEnd() || steps.value(table.toCaseFolded(), 0) >= kLayoutStep) continue;
+        if (!begin()) {
+            whole = false;
+            break;
+        }
+        QSet<QString> dates;
+        forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool) {
+            if (it->contains(col.toCaseFolded()) && ruleFor(col, type).kind == Kind::Date)
+                dates.insert(col.toCaseFolded());
+        });
+        QString error;
+        const QString rewrite = rewriteOf(m_db, table, *it);
+        if (!rewrite.isEmpty() && hasRows(m_db, table)) error = run(m_db, rewrite);
+        const QString declared = r.value(1);
+        const QString collated = withDateCollation(declared, dates);
+        if (error.isEmpty() && collated != declared) {
+            const QList<QStringList> version =
+                rowsOf(m_db, QStringLiteral("PRAGMA main.schema_version"));
+            const int next = version.isEmpty() ? 1 : version[0].value(0).toInt() + 1;
+            error =
+                run(m_db, QStringLiteral("PRAGMA main.writable_schema = ON ; UPDATE "
+                                         "main.sqlite_schema SET sql = %1 WHERE type = 'table' AND "
+                                         "name = %2 ; PRAGMA main.schema_version = %3 ; PRAGMA "
+                                         "main.writable_schema = OFF")
+                              .arg(textValue(collated), textValue(table))
+                              .arg(next));
+            // Its indexes sort by the date collation from now on.
+            if (error.isEmpty())
+                error = run(m_db, QStringLiteral("REINDEX main.") + quotedName(table));
+        }
+        QStringList kept;  // values that are no date or number, left as they are
+        if (error.isEmpty()) {
+            forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool key) {
+                if (!it->contains(col.toCaseFolded())) return;
+                const ColumnRule rule = ruleFor(col, type);
+                const QString c = quotedName(col);
+                QString which;
+                if (rule.kind == Kind::Date)
+                    which = QStringLiteral(
+                                "%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 > "
+                                "'9999/12/31 23:59:59.997' COLLATE %2)")
+                                .arg(c, QString::fromLatin1(kDateCollation));
+                else if (!key && (rule.kind == Kind::Integer || rule.kind == Kind::Float ||
+                                  rule.kind == Kind::Numeric))
+                    which = QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
+                if (which.isEmpty()) return;
+                const QList<QStringList> rows =
+                    rowsOf(m_db, QStringLiteral("SELECT rowid FROM main.%1 WHERE %2 LIMIT 11")
+                                     .arg(quotedName(table), which));
+                if (rows.isEmpty()) return;
+                QStringList ids;
+                for (const QStringList& row : rows.mid(0, 10)) ids << row.value(0);
+                kept << QStringLiteral(
+                            "%1 values of column %2 that are no %3 stay as they are "
+                            "(rowid %4%5)")
+                            .arg(rows.size() > 10 ? QStringLiteral("More than 10")
+                                                  : QString::number(rows.size()),
+                                 col, rule.kind == Kind::Date ? u"date" : u"number",
+                                 ids.join(QStringLiteral(", ")),
+                                 rows.size() > 10 ? QStringLiteral(", ...") : QString());
+            });
+        }
+        if (error.isEmpty()) error = markStep(table, QString());
+        if (error.isEmpty() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (error.isEmpty()) {
+            for (const QString& k : std::as_const(kept))
+                notes << QStringLiteral("The layout upgrade of table %1 : %2").arg(table, k);
+            continue;
+        }
+        rollback();
+        // Told once: the table keeps its values and layout, and is not tried again.
+        notes << QStringLiteral(
+                     "The layout upgrade of table %1 failed : %2 : its values and "
+                     "layout stay as they are")
+                     .arg(table, error);
+        if (!begin() || !markStep(table, error).isEmpty() ||
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            rollback();
+            whole = false;
+        }
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr);
+    if (whole && begin()) {
+        if (markStep(QString(), QString()).isEmpty() &&
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return done();
+        rollback();
+    }
+    return done();
 }
 
 }  // namespace db::strict

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -169,12 +170,16 @@ class Guard {
     // SQLSTATE of the check that failed the last statement, then empty.
     QString takeState();
 
-    // Values that an earlier version or another program stored otherwise than their columns
-    // keep them (a date spelt another way, a number kept as its digits' text or blob) are
-    // rewritten once, in one transaction, and the file's user_version then says so. False when
-    // the file cannot be written now (another writer, a read-only file): a later connection
-    // tries again. `busyMs`: the connection's busy timeout, kept.
-    bool keepStoredValues(int busyMs);
+    // The branch's own file: the tables of the server's own (those schema/ declares, only
+    // their declared columns) that an earlier version laid out otherwise are brought to this
+    // version's layout, each in a short transaction of its own: the date collation on their
+    // DATETIME columns and indexes, dates in their columns' form, numbers kept as numbers. No
+    // other table, value or trigger is touched. Each table's step is marked in the server's own
+    // table SvrLayout, a failure with its message (the table stays as it was and is not tried
+    // again); the row of no table marks the whole file. A file another writer holds is left for
+    // a later connection. Returns what is to be told once: each table that failed, and values
+    // left as they are. `busyMs`: the connection's busy timeout, kept.
+    QStringList upgradeLayout(int busyMs);
 
   private:
     struct Table {

@@ -1,4 +1,5 @@
-// Loadable SQLite extension: registers the SQLSERVER collation of the server's databases.
+// Loadable SQLite extension: registers the collations of the server's databases, SQLSERVER for
+// texts and SQLDATE for dates.
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
@@ -8,10 +9,16 @@ namespace {
 int compare(void*, int aBytes, const void* a, int bBytes, const void* b) {
     return db::sqlServerCompare(a, aBytes, b, bBytes);
 }
+int compareDates(void*, int aBytes, const void* a, int bBytes, const void* b) {
+    return db::dateCompare(a, aBytes, b, bBytes);
+}
 }  // namespace
 
 extern "C" int sqlite3_sqlsrvcoll_init(sqlite3* db, char** /*error*/,
                                        const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
-    return sqlite3_create_collation(db, db::kSqlServerCollation, SQLITE_UTF8, nullptr, compare);
+    const int rc =
+        sqlite3_create_collation(db, db::kSqlServerCollation, SQLITE_UTF8, nullptr, compare);
+    if (rc != SQLITE_OK) return rc;
+    return sqlite3_create_collation(db, db::kDateCollation, SQLITE_UTF8, nullptr, compareDates);
 }

@@ -1,0 +1,64 @@
+#include <QByteArray>
+#include <QString>
+#include <cstring>
+
+#include "platform/db/DbValue.h"
+#include "platform/db/SqliteCollation.h"
+
+namespace db {
+namespace {
+
+bool digits(const unsigned char* p, int from, int to) {
+    for (int i = from; i < to; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+// Whether a text stands in the column's own form, as the reader of dates writes it: midnight
+// and whole seconds are left out, so that one date has one spelling.
+bool ownForm(const unsigned char* p, int n) {
+    if (n != 10 && n != 19 && n != 23) return false;
+    if (!digits(p, 0, 4) || p[4] != '/' || !digits(p, 5, 7) || p[7] != '/' || !digits(p, 8, 10))
+        return false;
+    if (n == 10) return true;
+    if (p[10] != ' ' || !digits(p, 11, 13) || p[13] != ':' || !digits(p, 14, 16) || p[16] != ':' ||
+        !digits(p, 17, 19))
+        return false;
+    if (n == 19) return std::memcmp(p + 11, "00:00:00", 8) != 0;
+    return p[19] == '.' && digits(p, 20, 23) && std::memcmp(p + 20, "000", 3) != 0;
+}
+
+int bytes(const void* a, int an, const void* b, int bn) {
+    const int c = std::memcmp(a, b, size_t(an < bn ? an : bn));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return an == bn ? 0 : an < bn ? -1 : 1;
+}
+
+// A text as a date in the column's form; empty when it is no date.
+QByteArray asDate(const void* p, int n) {
+    const QByteArray d =
+        normalizeDateText(QString::fromUtf8(static_cast<const char*>(p), n)).toUtf8();
+    return ownForm(reinterpret_cast<const unsigned char*>(d.constData()), int(d.size()))
+               ? d
+               : QByteArray();
+}
+
+}  // namespace
+
+int dateCompare(const void* a, int aBytes, const void* b, int bBytes) {
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    if (ownForm(pa, aBytes) && ownForm(pb, bBytes)) return bytes(a, aBytes, b, bBytes);
+    const QByteArray da = ownForm(pa, aBytes) ? QByteArray() : asDate(a, aBytes);
+    const QByteArray dB = ownForm(pb, bBytes) ? QByteArray() : asDate(b, bBytes);
+    const bool aDate = ownForm(pa, aBytes) || !da.isEmpty();
+    const bool bDate = ownForm(pb, bBytes) || !dB.isEmpty();
+    if (aDate != bDate) return aDate ? -1 : 1;
+    if (!aDate) return bytes(a, aBytes, b, bBytes);
+    const void* ka = da.isEmpty() ? a : da.constData();
+    const void* kb = dB.isEmpty() ? b : dB.constData();
+    return bytes(ka, da.isEmpty() ? aBytes : int(da.size()), kb,
+                 dB.isEmpty() ? bBytes : int(dB.size()));
+}
+
+}  // namespace db
