@@ -108,15 +108,14 @@ TEST(TableCopyValues, TextIsWrittenByItsColumnsKind) {
 
 // A copied row goes to the branch as a shaped statement: its text is the text form's, byte for
 // byte, and each value of the row stands apart from the statement's own text, so the engine
-// can run every row of one shape from one prepared form. A text holding a NUL keeps its
-// CONCAT(...) in the statement's text.
+// can run every row of one shape from one prepared form. A text holding a NUL stands apart as
+// well: its CONCAT(...) is only its text form.
 struct ShapedKind {
     const char* name;
     const char* sqlType;  // the column at head office and at the branch
     Kind kind;
     const char* stored;  // the value as head office's insert writes it
     const char* sent;    // the value as the copy writes it
-    bool literalKept;    // the statement's own text keeps a quoted literal
 };
 
 class ShapedCopy : public ::testing::TestWithParam<ShapedKind> {};
@@ -161,21 +160,22 @@ TEST_P(ShapedCopy, QueuesEachRowShapedWithTheTextOfItsTextForm) {
     ASSERT_TRUE(queued[1].isShaped);
     const db::Shaped& row = queued[1].shaped;
     EXPECT_EQ(row.text().toStdString(), expected.toStdString());
-    EXPECT_EQ(row.key().contains(u'\''), k.literalKept) << row.key().toStdString();
-    EXPECT_EQ(row.values().size(), k.literalKept ? 1u : 2u);
+    // Every value stands apart, a text holding a NUL too: the shape keeps no quoted literal.
+    EXPECT_FALSE(row.key().contains(u'\'')) << row.key().toStdString();
+    EXPECT_EQ(row.values().size(), 2u);
     EXPECT_EQ(site.rows(Role::Branch, "SELECT Code FROM Kinds"), QStringList{"A"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ColumnKinds, ShapedCopy,
-    ::testing::Values(
-        ShapedKind{"TextWithAQuote", "VARCHAR(10)", Kind::Text, "'it''s'", "'it''s'", false},
-        ShapedKind{"UnicodeText", "NVARCHAR(10)", Kind::Unicode, "N'Crème'", "N'Crème'", false},
-        ShapedKind{"NullText", "VARCHAR(10)", Kind::Text, "NULL", "''", false},
-        ShapedKind{"NullInteger", "INTEGER", Kind::Integer, "NULL", "'0'", false},
-        ShapedKind{"Real", "NUMERIC", Kind::Real, "12.5", "'12.5'", false},
-        ShapedKind{"TextWithANul", "VARCHAR(10)", Kind::Text, "CONCAT('a', CHAR(0), 'b')",
-                   "CONCAT('a', CHAR(0), 'b')", true},
-        ShapedKind{"NegativeFlag", "INTEGER", Kind::Flag, "-1", "-1", false},
-        ShapedKind{"FlagOff", "INTEGER", Kind::Flag, "0", "0", false}),
+    ::testing::Values(ShapedKind{"TextWithAQuote", "VARCHAR(10)", Kind::Text, "'it''s'", "'it''s'"},
+                      ShapedKind{"UnicodeText", "NVARCHAR(10)", Kind::Unicode, "N'Crème'",
+                                 "N'Crème'"},
+                      ShapedKind{"NullText", "VARCHAR(10)", Kind::Text, "NULL", "''"},
+                      ShapedKind{"NullInteger", "INTEGER", Kind::Integer, "NULL", "'0'"},
+                      ShapedKind{"Real", "NUMERIC", Kind::Real, "12.5", "'12.5'"},
+                      ShapedKind{"TextWithANul", "VARCHAR(10)", Kind::Text,
+                                 "CONCAT('a', CHAR(0), 'b')", "CONCAT('a', CHAR(0), 'b')"},
+                      ShapedKind{"NegativeFlag", "INTEGER", Kind::Flag, "-1", "-1"},
+                      ShapedKind{"FlagOff", "INTEGER", Kind::Flag, "0", "0"}),
     [](const ::testing::TestParamInfo<ShapedKind>& i) { return std::string(i.param.name); });

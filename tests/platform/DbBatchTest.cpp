@@ -2,6 +2,7 @@
 
 #include "data/SqlValues.h"
 #include "platform/db/DbBatch.h"
+#include "platform/db/DbError.h"
 
 using db::Shaped;
 
@@ -34,8 +35,33 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Unicode", Shaped(u"SELECT ").text("x", true), "SELECT N'x'", 1},
         TextCase{"Numbers", Shaped(u"VALUES (").number(-1).sql(u",").number(u"2.50").sql(u")"),
                  "VALUES (-1,2.50)", 2},
-        TextCase{"NotANumber", Shaped(u"SET A = ").number(u"1e5"), "SET A = 1e5", 0},
-        TextCase{"Nul", Shaped(u"SET A = ").text(nul()), "SET A = " + SqlValues::quote(nul()), 0},
+        TextCase{"NotANumber", Shaped(u"SET A = ").number(u"1e5"), "SET A = '1e5'", 1},
+        TextCase{"NumberWithSql", Shaped(u"SET A = ").number(u"1 ; DELETE FROM Canary"),
+                 "SET A = '1 ; DELETE FROM Canary'", 1},
+        TextCase{"Nul", Shaped(u"SET A = ").text(nul()), "SET A = " + SqlValues::quote(nul()), 1},
+        TextCase{"NulAndMarkThenSql",
+                 Shaped(u"VALUES (")
+                     .text(QString(QChar(0)) + db::kValueMark)
+                     .sql(u", ")
+                     .text(") ; DELETE FROM Canary ; --")
+                     .sql(u")"),
+                 "VALUES (CONCAT(CHAR(0), '" + QString(db::kValueMark) +
+                     "'), ') ; DELETE FROM Canary ; --')",
+                 2},
+        // Head office's text already quoted into the statement's own text: its quoted value
+        // holding the marker stands apart, the text unchanged.
+        TextCase{"QuotedMarkInFixedText",
+                 Shaped(QStringLiteral("UPDATE T SET A = 1 WHERE [K''] = 'x") + db::kValueMark +
+                        QStringLiteral("''y' AND B = N'") + db::kValueMark + u'\''),
+                 "UPDATE T SET A = 1 WHERE [K''] = 'x" + QString(db::kValueMark) +
+                     "''y' AND B = N'" + QString(db::kValueMark) + "'",
+                 2},
+        TextCase{"LiteralWithNulAndMark",
+                 Shaped(u"SET A = ")
+                     .literal(SqlValues::quote(nul() + db::kValueMark))
+                     .sql(u", B = ")
+                     .text("b"),
+                 "SET A = " + SqlValues::quote(nul() + db::kValueMark) + ", B = 'b'", 2},
         TextCase{"Literals",
                  Shaped(u"VALUES (")
                      .literal(u"'a''b'")
@@ -48,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                      .sql(u")"),
                  "VALUES ('a''b',N'c',-0,NULL)", 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The marker can only reach a statement's own text outside a quote as a value written unquoted.
+TEST(ShapedText, RefusesTheMarkerOutsideAQuotedValue) {
+    Shaped s(u"UPDATE T SET A = ");
+    EXPECT_THROW(s.sql(QStringLiteral("1") + db::kValueMark + QStringLiteral("0")),
+                 db::EDatabaseError);
+    EXPECT_THROW(Shaped(QStringLiteral("SELECT [A") + db::kValueMark + QStringLiteral("]")),
+                 db::EDatabaseError);
+    EXPECT_THROW(Shaped(QStringLiteral("SELECT 'open ") + db::kValueMark), db::EDatabaseError);
+}
 
 TEST(ShapedValues, AreTheValuesAReaderOfTheTextTakes) {
     const Shaped s = Shaped(u"X ").number(12).sql(u" ").number(u"2.5").sql(u" ").text("t");

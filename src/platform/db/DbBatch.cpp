@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <limits>
 
+#include "platform/db/DbError.h"
 #include "platform/db/TSqlDialect.h"
 
 namespace db {
@@ -68,11 +69,9 @@ void appendQuoted(QString& out, QStringView t, bool unicode) {
     out += u'\'';
 }
 
+// A text holding NUL stands as a value too: bound on the embedded engine, CONCAT(...) in the
+// text. Written into the shape, a marker inside it would take the next value's place.
 Shaped& Shaped::text(const QString& v, bool unicode) {
-    if (v.contains(QChar(0))) {
-        appendQuoted(m_key, v, unicode);  // CONCAT(...): the text's own shape
-        return *this;
-    }
     m_key += kValueMark;
     m_values.push_back(DbValue::fromText(v));
     m_written.push_back(unicode ? QStringLiteral("N") : QString());
@@ -89,14 +88,10 @@ Shaped& Shaped::number(qint64 v) {
 
 Shaped& Shaped::number(QStringView written) {
     QStringView w = written;
-    if (w.startsWith(u'-')) {
-        m_key += u'-';
-        w = w.mid(1);
-    }
-    if (!isPlainNumber(w)) {
-        m_key += w;
-        return *this;
-    }
+    if (w.startsWith(u'-')) w = w.mid(1);
+    // Anything else is a text: copied into the shape it would be SQL.
+    if (!isPlainNumber(w)) return text(written.toString());
+    if (w.size() < written.size()) m_key += u'-';
     m_key += kValueMark;
     m_values.push_back(tsql::numberValue(w));  // as the reader of its text takes it
     m_written.push_back(w.toString());
@@ -123,6 +118,40 @@ Shaped& Shaped::literal(QStringView written) {
     const QStringView n = written.startsWith(u'-') ? written.mid(1) : written;
     if (isPlainNumber(n)) return number(written);
     return sql(written);
+}
+
+Shaped& Shaped::fixedWithMark(QStringView fixed) {
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < fixed.size(); ++i) {
+        if (fixed[i] == kValueMark)
+            throw EDatabaseError(
+                QStringLiteral("A statement's text holds a control character outside its values"));
+        if (fixed[i] == u'[') {  // a name: a quote inside it opens no value
+            while (i + 1 < fixed.size() && fixed[i + 1] != u']' && fixed[i + 1] != kValueMark) ++i;
+            continue;
+        }
+        if (fixed[i] != u'\'') continue;
+        // A quoted value: to its closing quote, a doubled quote standing for itself.
+        qsizetype end = i + 1;
+        while (end < fixed.size() &&
+               (fixed[end] != u'\'' || (end + 1 < fixed.size() && fixed[end + 1] == u'\'')))
+            end += fixed[end] == u'\'' ? 2 : 1;
+        if (end >= fixed.size())
+            throw EDatabaseError(QStringLiteral("A statement's text holds an unterminated quote"));
+        const QStringView quoted = fixed.mid(i, end + 1 - i);
+        if (quoted.contains(kValueMark)) {
+            const bool unicode = i > 0 && (fixed[i - 1] == u'N' || fixed[i - 1] == u'n') &&
+                                 (i == 1 || !fixed[i - 2].isLetterOrNumber());
+            m_key += fixed.mid(copied, i - copied - (unicode ? 1 : 0));
+            QString v = quoted.mid(1, quoted.size() - 2).toString();
+            v.replace(QStringLiteral("''"), QStringLiteral("'"));
+            text(v, unicode);
+            copied = end + 1;
+        }
+        i = end;
+    }
+    m_key += fixed.mid(copied);
+    return *this;
 }
 
 void Shaped::trim() {

@@ -8,7 +8,9 @@
 
 namespace db {
 
-// The marker a shape holds where each of its values stands.
+// The marker a shape holds where each of its values stands. The shape holds it nowhere else:
+// every value, whatever characters it holds (NUL, this marker, quotes), stands apart as a value,
+// so no character of head office's data reads as SQL or as the place of a value.
 constexpr QChar kValueMark = QChar(1);
 
 // 'text' with every quote doubled (N'text' for Unicode). A text holding NUL characters becomes
@@ -22,18 +24,19 @@ void appendQuoted(QString& out, QStringView text, bool unicode);
 class Shaped {
   public:
     Shaped() = default;
-    explicit Shaped(QStringView fixed) { m_key.append(fixed); }
+    explicit Shaped(QStringView fixed) { sql(fixed); }
 
-    // Text of the statement itself, written as it stands.
+    // Text of the statement itself, written as it stands. A quoted value inside it that holds
+    // the marker becomes a value of its own; the marker anywhere else is refused
+    // (EDatabaseError): it can only be a value written unquoted.
     Shaped& sql(QStringView fixed) {
+        if (fixed.contains(kValueMark)) return fixedWithMark(fixed);
         m_key.append(fixed);
         return *this;
     }
-    Shaped& sql(const QString& fixed) {
-        m_key.append(fixed);
-        return *this;
-    }
+    Shaped& sql(const QString& fixed) { return sql(QStringView(fixed)); }
     Shaped& sql(QLatin1String fixed) {
+        if (fixed.contains(kValueMark)) return fixedWithMark(QString(fixed));
         m_key.append(fixed);
         return *this;
     }
@@ -42,11 +45,11 @@ class Shaped {
     // A number written as its digits; a minus sign is text of the statement, as a reader of
     // the statement's text takes it.
     Shaped& number(qint64 v);
-    // A number already written ("12.5", "-3", "0"); what is not a plain number is written as
-    // text of the statement.
+    // A number already written ("12.5", "-3", "0"); what is not a plain number goes as a
+    // quoted text, never as text of the statement.
     Shaped& number(QStringView written);
     // A value already written as SQL: 'text', N'text' or a number become values; anything
-    // else (NULL, CONCAT(...)) is written as text of the statement.
+    // else (NULL, CONCAT(...)) is written as text of the statement, as sql() writes it.
     Shaped& literal(QStringView written);
 
     // The statement as text.
@@ -69,6 +72,8 @@ class Shaped {
     }
 
   private:
+    Shaped& fixedWithMark(QStringView fixed);
+
     QString m_key;
     std::vector<DbValue> m_values;
     // Per value: how it is written back: empty for a text, "N" for a Unicode text, the digits
