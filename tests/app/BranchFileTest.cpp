@@ -33,50 +33,20 @@ QByteArray fileHash(const QString& path) {
 
 // A site whose program works a backlog of in-transit receipts, each row taking one unit of TEA
 // out of transit at the branch.
-class BranchFile : public ::testing::Test {
+class BranchFile : public apptest::ProgramSite {
   protected:
     static constexpr int kRows = 450;  // three queue reads
 
+    BranchFile() : apptest::ProgramSite(QStringLiteral(BRANCH_PROGRAM_PATH)) {}
     void SetUp() override {
-        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
-        apptest::addServiceRows(*site);
-        site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
-        apptest::pollEverySecond(*site);
-        ASSERT_NO_FATAL_FAILURE(
-            apptest::readyProgram(*site, QStringLiteral(BRANCH_PROGRAM_PATH), proc, program));
-        const QString series =
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                "i < %1) ")
-                .arg(kRows);
-        site->exec(Role::Branch, series +
-                                     "INSERT INTO STKDocHdr (CO, Branch, TxTp, DocNo, FromWH) "
-                                     "SELECT '01', '002', 'STKIBO', i, 'W1' FROM n");
-        site->exec(Role::Branch, series +
-                                     "INSERT INTO STKDocDet (CO, Branch, TxTp, DocNo, StockCode, "
-                                     "LinkQty) SELECT '01', '002', 'STKIBO', i, 'TEA', 1 FROM n");
-        site->insertRow(Role::Branch, "STKBalance",
-                        {{"CO", "01"},
-                         {"Branch", "002"},
-                         {"StockCode", "TEA"},
-                         {"WH", "W1"},
-                         {"Intransit", QString::number(kRows)}});
-        site->exec(Role::HQ, series +
-                                 "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo) SELECT "
-                                 "'0', '01', '002', 'STKIBA', i FROM n");
+        apptest::ProgramSite::SetUp();
+        if (HasFatalFailure()) return;
+        apptest::inTransitBacklog(*site, kRows);
         site->data.CloseALLDatabases(QStringLiteral("N"));
         // The test reads the branch through a name of the file as the file is then.
         site->conn(Role::Branch).disconnect();
     }
     void reopenBranch() { site->conn(Role::Branch).connect(); }
-    void TearDown() override {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-        SysControl::sc_ResetTicks();
-        site->data.CloseALLDatabases(QStringLiteral("N"));
-    }
     void start(const QString& command = {}, const QStringList& args = {}) {
         out.clear();
         err.clear();
@@ -96,11 +66,6 @@ class BranchFile : public ::testing::Test {
         }
         ASSERT_TRUE(out.contains(text)) << out.toStdString();
     }
-    void finish(int ms = 30000) {
-        ASSERT_TRUE(proc.waitForFinished(ms)) << out.toStdString();
-        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
-        err += QString::fromLocal8Bit(proc.readAllStandardError());
-    }
     // Runs the program until head office has no row waiting, then closes it.
     void workOff() {
         start();
@@ -113,12 +78,6 @@ class BranchFile : public ::testing::Test {
         EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
     }
     int done() { return site->count(Role::HQ, "SvrTrig", "Status = '9'"); }
-    QString branchFile() const { return site->databasePath(Role::Branch); }
-
-    std::unique_ptr<TestSite> site;
-    QString program;
-    QProcess proc;
-    QString out, err;
 };
 
 struct Loss {

@@ -46,35 +46,9 @@ QStringList branchRows(TestSite& site) {
     return out;
 }
 
-class ProgramSite : public ::testing::Test {
+class ProgramSite : public apptest::ProgramSite {
   protected:
-    void SetUp() override {
-        site = std::make_unique<TestSite>(TestSite::DiskSyncs::Kept);
-        apptest::addServiceRows(*site);
-        site->exec(Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
-        apptest::pollEverySecond(*site);
-        ASSERT_NO_FATAL_FAILURE(
-            apptest::readyProgram(*site, QStringLiteral(BRANCH_PROGRAM_PATH), proc, program));
-    }
-    void TearDown() override {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-        SysControl::sc_ResetTicks();
-        site->data.CloseALLDatabases(QStringLiteral("N"));
-    }
-    void finish(int ms = 30000) {
-        ASSERT_TRUE(proc.waitForFinished(ms)) << out.toStdString();
-        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
-        err += QString::fromLocal8Bit(proc.readAllStandardError());
-    }
-    QString branchFile() const { return site->databasePath(Role::Branch); }
-
-    std::unique_ptr<TestSite> site;
-    QString program;
-    QProcess proc;
-    QString out, err;
+    ProgramSite() : apptest::ProgramSite(QStringLiteral(BRANCH_PROGRAM_PATH)) {}
 };
 
 enum class Mount { None, File, Folder };
@@ -295,28 +269,7 @@ class LinkedWhileRunning : public ProgramSite {};
 // again with the link gone, it works the rest, and the branch is as one run would leave it.
 TEST_F(LinkedWhileRunning, TheServerStopsWithStatusOneAndLosesNothing) {
     constexpr int kRows = 450;  // three queue reads
-    site->exec(Role::Branch,
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                              "WHERE i < %1) INSERT INTO STKDocHdr (CO, Branch, TxTp, DocNo, "
-                              "FromWH) SELECT '01', '002', 'STKIBO', i, 'W1' FROM n")
-                   .arg(kRows));
-    site->exec(Role::Branch,
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                              "WHERE i < %1) INSERT INTO STKDocDet (CO, Branch, TxTp, DocNo, "
-                              "StockCode, LinkQty) SELECT '01', '002', 'STKIBO', i, 'TEA', 1 "
-                              "FROM n")
-                   .arg(kRows));
-    site->insertRow(Role::Branch, "STKBalance",
-                    {{"CO", "01"},
-                     {"Branch", "002"},
-                     {"StockCode", "TEA"},
-                     {"WH", "W1"},
-                     {"Intransit", QString::number(kRows)}});
-    site->exec(Role::HQ,
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                              "WHERE i < %1) INSERT INTO SvrTrig (Status, CO, Branch, TxTp, "
-                              "DocNo) SELECT '0', '01', '002', 'STKIBA', i FROM n")
-                   .arg(kRows));
+    apptest::inTransitBacklog(*site, kRows);
     const QString inTransit = QStringLiteral("SELECT Intransit FROM STKBalance");
     const QString twin = branchFile() + QStringLiteral(".twin");
 

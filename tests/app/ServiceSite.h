@@ -6,8 +6,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <memory>
 
 #include "support/TestSite.h"
+#include "triggers/MainLoop.h"
 
 namespace apptest {
 
@@ -71,5 +73,65 @@ inline void readyProgram(testsupport::TestSite& site, const QString& built, QPro
     proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(site.folder());
 }
+
+// A backlog of `rows` in-transit receipts: each row takes one unit of TEA out of transit at the
+// branch (STKBalance's Intransit ends 0 once all have run).
+inline void inTransitBacklog(testsupport::TestSite& site, int rows) {
+    using testsupport::Role;
+    const QString series =
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+            .arg(rows);
+    site.exec(Role::Branch, series +
+                                "INSERT INTO STKDocHdr (CO, Branch, TxTp, DocNo, FromWH) SELECT "
+                                "'01', '002', 'STKIBO', i, 'W1' FROM n");
+    site.exec(Role::Branch, series +
+                                "INSERT INTO STKDocDet (CO, Branch, TxTp, DocNo, StockCode, "
+                                "LinkQty) SELECT '01', '002', 'STKIBO', i, 'TEA', 1 FROM n");
+    site.insertRow(Role::Branch, "STKBalance",
+                   {{"CO", "01"},
+                    {"Branch", "002"},
+                    {"StockCode", "TEA"},
+                    {"WH", "W1"},
+                    {"Intransit", QString::number(rows)}});
+    site.exec(Role::HQ, series +
+                            "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo) SELECT '0', "
+                            "'01', '002', 'STKIBA', i FROM n");
+}
+
+// The built program (`built`) on a site of its own that polls every second and starts at once.
+class ProgramSite : public ::testing::Test {
+  protected:
+    explicit ProgramSite(QString built) : m_built(std::move(built)) {}
+    void SetUp() override {
+        site = std::make_unique<testsupport::TestSite>(testsupport::TestSite::DiskSyncs::Kept);
+        addServiceRows(*site);
+        site->exec(testsupport::Role::Common, "UPDATE vcServices SET AutoStart = 'Y'");
+        pollEverySecond(*site);
+        ASSERT_NO_FATAL_FAILURE(readyProgram(*site, m_built, proc, program));
+    }
+    void TearDown() override {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+        SysControl::sc_ResetTicks();
+        site->data.CloseALLDatabases(QStringLiteral("N"));
+    }
+    void finish(int ms = 30000) {
+        ASSERT_TRUE(proc.waitForFinished(ms)) << out.toStdString();
+        out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        err += QString::fromLocal8Bit(proc.readAllStandardError());
+    }
+    QString branchFile() const { return site->databasePath(testsupport::Role::Branch); }
+
+    std::unique_ptr<testsupport::TestSite> site;
+    QString program;
+    QProcess proc;
+    QString out, err;
+
+  private:
+    QString m_built;
+};
 
 }  // namespace apptest

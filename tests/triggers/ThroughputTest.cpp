@@ -125,6 +125,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerClock, ::testing::ValuesIn(kClockCases),
 
 namespace {
 
+// The branch commit of a group that adds the item `code` is refused (a foreign key checked at
+// the commit, once the group's statements all passed).
+void refuseCommitOf(TestSite& site, const char* code) {
+    site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
+    site.exec(Role::Branch,
+              "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
+              "INITIALLY DEFERRED)");
+    site.exec(Role::Branch, QStringLiteral("CREATE TRIGGER Probe AFTER INSERT ON STKMaster WHEN "
+                                           "NEW.StockCode = '%1' BEGIN INSERT INTO ProbeChild "
+                                           "(Parent) VALUES ('none'); END")
+                                .arg(QLatin1String(code)));
+}
+
 // A tick as TestSite::runQueue makes it, with the server's branch connection enforcing foreign
 // keys, so a change can pass its statements and still be refused at the commit.
 void runQueueCheckingForeignKeys(TestSite& site) {
@@ -169,13 +182,7 @@ TEST_P(FailedGroupCommit, IsHandledAgainRowByRow) {
     const QList<qint64> ids = stockQueue(site, 3);
     const qint64 note = tc.noteAfter ? testsupport::goodsReceivedNote(site) : 0;
     const GroupRowsFor limits(50);
-    site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
-    site.exec(Role::Branch,
-              "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
-              "INITIALLY DEFERRED)");
-    site.exec(Role::Branch,
-              "CREATE TRIGGER ProbeA2 AFTER INSERT ON STKMaster WHEN NEW.StockCode = 'A2' BEGIN "
-              "INSERT INTO ProbeChild (Parent) VALUES ('none'); END");
+    refuseCommitOf(site, "A2");
     QStringList headOffice;  // write-back commands of the group's rows, in order
     const QString noteRow = QStringLiteral("RecID = '%1'").arg(note);
     db::DbConnection::setCommandObserver(
@@ -218,13 +225,7 @@ TEST(GroupMarks, GoBackWithARefusedGroupAndRideAgain) {
     site.runQueue();  // an empty queue: the look for unmarked records is done for the session
     const QList<qint64> ids = stockQueue(site, 4);
     const GroupRowsFor limits(2);
-    site.exec(Role::Branch, "CREATE TABLE ProbeParent (Code TEXT PRIMARY KEY)");
-    site.exec(Role::Branch,
-              "CREATE TABLE ProbeChild (Parent TEXT REFERENCES ProbeParent (Code) DEFERRABLE "
-              "INITIALLY DEFERRED)");
-    site.exec(Role::Branch,
-              "CREATE TRIGGER ProbeA4 AFTER INSERT ON STKMaster WHEN NEW.StockCode = 'A4' BEGIN "
-              "INSERT INTO ProbeChild (Parent) VALUES ('none'); END");
+    refuseCommitOf(site, "A4");
     runQueueCheckingForeignKeys(site);
     EXPECT_TRUE(SysVoz::logLines().join("\n").contains("Branch commit of 2 rows failed"));
     for (int i : {0, 1, 2})
