@@ -967,6 +967,10 @@ class SqliteEngine final : public DbEngine {
     // values are made: `own` then binds them, held in `made`.
     bool checkNamed(const tsql::Statement& st, const std::vector<Param>& params,
                     std::vector<Param>* own, std::vector<DbValue>* made) {
+        const QStringView head = QStringView(st.sql).trimmed().left(6);
+        if (head.compare(u"INSERT", Qt::CaseInsensitive) != 0 &&
+            head.compare(u"UPDATE", Qt::CaseInsensitive) != 0)
+            return false;  // a read: it writes no value
         auto it = m_namedPlans.find(st.sql);
         if (it == m_namedPlans.end()) {
             if (m_namedPlans.size() >= kPreparedMax) m_namedPlans.clear();

@@ -820,19 +820,17 @@ Cell storedAs(const DbValue& v, Affinity a) {
             }
             return c;
         case DbValue::Kind::Text:
+            if ((a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Real) &&
+                readNumber(v.text, &c)) {
+                c.digits = v.text;
+                if (a == Affinity::Real && c.type == SQLITE_INTEGER) {
+                    c.type = SQLITE_FLOAT;
+                    c.real = double(c.integer);
+                }
+                return c;
+            }
             c.type = SQLITE_TEXT;
             c.text = v.text;
-            if (a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Real) {
-                Cell n;
-                if (readNumber(v.text, &n)) {
-                    c = n;
-                    c.digits = v.text;
-                    if (a == Affinity::Real && c.type == SQLITE_INTEGER) {
-                        c.type = SQLITE_FLOAT;
-                        c.real = double(c.integer);
-                    }
-                }
-            }
             return c;
     }
     return c;
@@ -1029,14 +1027,10 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
             else if (v.kind == DbValue::Kind::Real)
                 v.real = -v.real;
         }
-        Cell cell;
-        if (r.kind == Kind::Date && v.kind == DbValue::Kind::Text) {
-            // Read as the text it is: the affinity would make digits alone a number first.
-            cell.type = SQLITE_TEXT;
-            cell.text = v.text;
-        } else {
-            cell = storedAs(v, rules.affinity[size_t(col)]);
-        }
+        // A date is read as the text it is: the affinity would make digits alone a number first.
+        const Cell cell = r.kind == Kind::Date && v.kind == DbValue::Kind::Text
+                              ? storedAs(v, Affinity::Text)
+                              : storedAs(v, rules.affinity[size_t(col)]);
         Failure f = check(rules.name, r, cell);
         if (f.state) return f;
         if (!a.negate && v.kind == DbValue::Kind::Text &&
