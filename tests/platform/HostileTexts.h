@@ -33,8 +33,9 @@ inline std::vector<HostileText> hostileTexts() {
         {"NulThenMarker", QString(nul) + mark, "x"},
         {"MarkerThenNul", QString(mark) + nul, "x"},
         {"NulMarkerThenSql", QString(nul) + mark, kDeleteCanary},
+        // Made for the copy's statement: closes the text and the row's values, then SQL.
         {"NulMarkerInsideThenSql", QStringLiteral("a") + nul + u'b' + mark + u'c',
-         QStringLiteral("||0), 0, 0, 0, 0, 0) ; DELETE FROM Canary ; --")},
+         QStringLiteral("||0), 0, 0, 0, 0, 0, 0) ; DELETE FROM Canary ; --")},
         {"MarkerThenQuotedSql", QString(mark) + QStringLiteral("';--"),
          QString(mark) + QStringLiteral("' ; DELETE FROM Canary ; --")},
     };
