@@ -2,7 +2,7 @@
 // by a date spelt otherwise (an index seek), on rows in the column's form and on rows another
 // program wrote as SQL Server spells them ('yyyy-mm-dd 00:00:00.000'); beside the same read with
 // both sides read as dates (each row's date converted: a scan); and the rows written through
-// the engine.
+// the engine; each beside the same without the date collation (an earlier version's layout).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,8 +21,9 @@ namespace {
 int rowCount() { return bench::size(100000, 2000); }
 
 // The file data/dates.db under `folder`: rows of 365 days, their dates spelt as SQL Server sends
-// them (`kept`: in the column's form).
-void makeFile(const QString& folder, bool kept) {
+// them (`kept`: in the column's form); `collated`: the column compares by the date collation, as
+// the schema declares it (else as an earlier version's layout, bytes alone).
+void makeFile(const QString& folder, bool kept, bool collated = true) {
     QDir(folder).mkpath(QStringLiteral("data"));
     sqlite3* h = nullptr;
     sqlite3_open(QFile::encodeName(folder + QStringLiteral("/data/dates.db")).constData(), &h);
@@ -34,12 +35,13 @@ void makeFile(const QString& folder, bool kept) {
                              [](void*, int an, const void* a, int bn, const void* b) {
                                  return db::dateCompare(a, an, b, bn);
                              });
-    sqlite3_exec(h,
-                 "PRAGMA journal_mode=WAL; CREATE TABLE Dated (RecID INTEGER PRIMARY KEY, Code "
-                 "VARCHAR(10) COLLATE SQLSERVER, Made DATETIME COLLATE SQLDATE, Amount NUMERIC); "
-                 "CREATE INDEX "
-                 "Dated_Made ON Dated (Made); BEGIN",
-                 nullptr, nullptr, nullptr);
+    const QByteArray layout =
+        QByteArray(
+            "PRAGMA journal_mode=WAL; CREATE TABLE Dated (RecID INTEGER PRIMARY KEY, Code "
+            "VARCHAR(10) COLLATE SQLSERVER, Made DATETIME") +
+        (collated ? " COLLATE SQLDATE" : "") +
+        ", Amount NUMERIC); CREATE INDEX Dated_Made ON Dated (Made); BEGIN";
+    sqlite3_exec(h, layout.constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO Dated (Code, Made, Amount) VALUES (?1, ?2, ?3)", -1, &st,
                        nullptr);
@@ -77,12 +79,13 @@ qint64 count(db::DbConnection& c, const QString& sql) {
     return r.rows.isEmpty() ? -1 : r.rows[0][0].integer;
 }
 
-// The rows written through the engine in one transaction, timed; found by date afterwards.
-void writes(benchmark::State& state) {
+// The rows written through the engine in one transaction, their dates as the server writes
+// them, timed; found by date afterwards.
+void writes(benchmark::State& state, bool collated) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        makeFile(dir.path(), true);
+        makeFile(dir.path(), true, collated);
         auto c = open(dir.path());
         c->execute(QStringLiteral("DELETE FROM Dated"));
         const QDate first(2026, 1, 1);
@@ -95,7 +98,7 @@ void writes(benchmark::State& state) {
                                    ":a)"),
                     {{QStringLiteral("c"), db::DbValue::fromText(QString::number(i))},
                      {QStringLiteral("d"), db::DbValue::fromText(first.addDays(i % 365).toString(
-                                               QStringLiteral("yyyy-MM-dd 00:00:00.000")))},
+                                               QStringLiteral("yyyy/MM/dd")))},
                      {QStringLiteral("a"), db::DbValue::fromReal(i * 0.25)}});
             c->commit();
         });
@@ -112,9 +115,9 @@ void writes(benchmark::State& state) {
 }
 
 // A day's rows read again and again on one connection, by `sql`.
-void reads(benchmark::State& state, const QString& sql, bool kept = true) {
+void reads(benchmark::State& state, const QString& sql, bool kept = true, bool collated = true) {
     QTemporaryDir dir;
-    makeFile(dir.path(), kept);
+    makeFile(dir.path(), kept, collated);
     auto c = open(dir.path());
     const qint64 expected = (rowCount() + 364 - 151) / 365;  // the rows of 2026/06/01
     count(*c, sql);                                          // warm-up
@@ -131,8 +134,23 @@ void reads(benchmark::State& state, const QString& sql, bool kept = true) {
 
 }  // namespace
 
-static void BM_Dates_WrittenThroughTheEngine(benchmark::State& state) { writes(state); }
+static void BM_Dates_WrittenThroughTheEngine(benchmark::State& state) { writes(state, true); }
 BENCHMARK(BM_Dates_WrittenThroughTheEngine)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::fixedIterations);
+
+static void BM_Dates_WrittenWithoutTheDateCollation(benchmark::State& state) {
+    writes(state, false);
+}
+BENCHMARK(BM_Dates_WrittenWithoutTheDateCollation)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::fixedIterations);
+
+static void BM_Dates_DayReadWithoutTheDateCollation(benchmark::State& state) {
+    reads(state, QStringLiteral("SELECT COUNT(*) FROM Dated WHERE Made = '2026/06/01'"), true,
+          false);
+}
+BENCHMARK(BM_Dates_DayReadWithoutTheDateCollation)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::fixedIterations);
 

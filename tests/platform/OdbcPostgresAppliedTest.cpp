@@ -120,6 +120,27 @@ TEST_F(OdbcPostgresApplied, TheRecordIsCreatedOnceWrittenReadAndRemovedWithTheSe
     EXPECT_EQ(records(), 1);
 }
 
+// A record read through ODBC names its row's creation date as a date, whatever spelling the
+// record and head office's row each hold.
+TEST_F(OdbcPostgresApplied, ARecordNamesItsRowsCreationDateAsADate) {
+    SvrTrigApplied::sta_EnsureTable(*branch);
+    SvrTrigApplied::Applied a;
+    a.recId = 41;
+    a.txTp = QStringLiteral("STKIBA");
+    a.createDate = QStringLiteral("2026-12-14 00:00:00.000");
+    a.createTime = QStringLiteral("09:15:00");
+    a.status = QStringLiteral("9");
+    branch->execute(SvrTrigApplied::sta_InsertStatement(a));
+    const SvrTrigApplied::Applied recorded = SvrTrigApplied::sta_Find(*branch, {41}).value(41);
+    SvrTrigApplied::Applied row = a;
+    for (const char* same : {"2026/12/14", "2026-12-14", "2026/12/14 00:00:00"}) {
+        row.createDate = QString::fromLatin1(same);
+        EXPECT_TRUE(SvrTrigApplied::sta_SameRow(recorded, row)) << same;
+    }
+    row.createDate = QStringLiteral("2026/12/15");
+    EXPECT_FALSE(SvrTrigApplied::sta_SameRow(recorded, row));
+}
+
 // A branch whose record has the earlier layout gets the columns it lacks; its records stay.
 TEST_F(OdbcPostgresApplied, ARecordOfTheEarlierLayoutGetsTheColumnsItLacks) {
     branch->execute(QStringLiteral(

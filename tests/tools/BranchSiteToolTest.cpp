@@ -243,6 +243,8 @@ TEST_P(DemoAgain, RowsSetWaitingAgainAreAlreadyApplied) {
                   .count(QStringLiteral("] - already applied at the branch : ")),
               done);
     EXPECT_EQ(branchContent(db + QStringLiteral("VORBranch.db")).toStdString(), once.toStdString());
+    EXPECT_EQ(headOfficeContent(db + QStringLiteral("VORHQ.db")).toStdString(),
+              headOffice.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
