@@ -228,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SpeltCase{"AnIntegerRecordedAsItsDigits", "20261215", "20261215", true},
         SpeltCase{"DashesRecordedAsSlashes", "'2026-12-15'", "2026/12/15", true},
+        SpeltCase{"SlashesRecordedAsItsDigits", "'2026/12/15'", "20261215", true},
         SpeltCase{"SlashesRecordedAsDashes", "'2026/12/15'", "2026-12-15", true},
         SpeltCase{"MillisecondsRecordedAsTheDay", "'2026/12/15 00:00:00.000'", "2026/12/15", true},
         SpeltCase{"TheDayRecordedWithMilliseconds", "'2026/12/15'", "2026-12-15 00:00:00.000",
