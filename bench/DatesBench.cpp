@@ -14,7 +14,7 @@
 
 #include "BenchSite.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteEngine.h"
 
 namespace {
 
@@ -27,14 +27,7 @@ void makeFile(const QString& folder, bool kept, bool collated = true) {
     QDir(folder).mkpath(QStringLiteral("data"));
     sqlite3* h = nullptr;
     sqlite3_open(QFile::encodeName(folder + QStringLiteral("/data/dates.db")).constData(), &h);
-    sqlite3_create_collation(h, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
-                             [](void*, int an, const void* a, int bn, const void* b) {
-                                 return db::sqlServerCompare(a, an, b, bn);
-                             });
-    sqlite3_create_collation(h, db::kDateCollation, SQLITE_UTF8, nullptr,
-                             [](void*, int an, const void* a, int bn, const void* b) {
-                                 return db::dateCompare(a, an, b, bn);
-                             });
+    db::addCollations(h);
     const QByteArray layout =
         QByteArray(
             "PRAGMA journal_mode=WAL; CREATE TABLE Dated (RecID INTEGER PRIMARY KEY, Code "

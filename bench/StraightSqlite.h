@@ -15,7 +15,7 @@
 
 #include "BenchSite.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/TSqlDialect.h"
 
@@ -72,9 +72,6 @@ inline std::vector<Bound> boundBatch(const QString& batch) {
 }
 
 namespace detail {
-inline int collate(void*, int a, const void* pa, int b, const void* pb) {
-    return db::sqlServerCompare(pa, a, pb, b);
-}
 inline void resultText(sqlite3_context* c, const QString& s) {
     const QByteArray u = s.toUtf8();
     sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
@@ -106,12 +103,7 @@ class Connection {
         sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr);
         sqlite3_busy_timeout(m_db, 10000);
-        sqlite3_create_collation(m_db, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
-                                 detail::collate);
-        sqlite3_create_collation(m_db, db::kDateCollation, SQLITE_UTF8, nullptr,
-                                 [](void*, int an, const void* a, int bn, const void* b) {
-                                     return db::dateCompare(a, an, b, bn);
-                                 });
+        db::addCollations(m_db);
         using namespace detail;
         sqlite3_create_function(m_db, "getdate", 0, SQLITE_UTF8, nullptr, fnNow, nullptr, nullptr);
         sqlite3_create_function(m_db, "sysdatetime", 0, SQLITE_UTF8, nullptr, fnNow, nullptr,

@@ -246,7 +246,7 @@ TEST_F(DebPreAuth, TwoRowsOfOneDateLeaveOneCopy) {
         sqlite3* hq = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(site.databasePath(Role::HQ)).constData(), &hq),
                   SQLITE_OK);
-        testsupport::addCollations(hq);
+        db::addCollations(hq);
         const int rc = sqlite3_exec(hq, "UPDATE DEBPreAuth SET TranDate = '2026/12/17 00:00:00'",
                                     nullptr, nullptr, nullptr);
         sqlite3_close(hq);

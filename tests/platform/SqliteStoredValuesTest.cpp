@@ -96,7 +96,7 @@ class ValuesTest : public ::testing::Test {
         const QByteArray path =
             QFile::encodeName(QDir(m_dir.path()).filePath(QStringLiteral("data/branch.db")));
         ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
-        testsupport::addCollations(h);
+        db::addCollations(h);
         char* err = nullptr;
         const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
         const QString message = QString::fromUtf8(err ? err : "");

@@ -8,28 +8,15 @@
 #include <QStringList>
 #include <string>
 
-#include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteEngine.h"
 
 namespace testsupport {
-
-// The server's collations on a connection of the plain sqlite3 library, as the loadable module
-// gives them to another program.
-inline void addCollations(sqlite3* h) {
-    sqlite3_create_collation(h, db::kSqlServerCollation, SQLITE_UTF8, nullptr,
-                             [](void*, int an, const void* a, int bn, const void* b) {
-                                 return db::sqlServerCompare(a, an, b, bn);
-                             });
-    sqlite3_create_collation(h, db::kDateCollation, SQLITE_UTF8, nullptr,
-                             [](void*, int an, const void* a, int bn, const void* b) {
-                                 return db::dateCompare(a, an, b, bn);
-                             });
-}
 
 // A raw connection, as another program (the sqlite3 shell with the module, a till) opens it.
 struct RawSqlite {
     explicit RawSqlite(const QString& path) {
         sqlite3_open(QFile::encodeName(path).constData(), &h);
-        addCollations(h);
+        db::addCollations(h);
     }
     ~RawSqlite() { sqlite3_close(h); }
     RawSqlite(const RawSqlite&) = delete;

@@ -114,14 +114,6 @@ void configureOnce() {
     (void)done;
 }
 
-int collateDates(void*, int aBytes, const void* a, int bBytes, const void* b) {
-    return dateCompare(a, aBytes, b, bBytes);
-}
-
-int collate(void*, int aBytes, const void* a, int bBytes, const void* b) {
-    return sqlServerCompare(a, aBytes, b, bBytes);
-}
-
 // ---- result columns --------------------------------------------------------------------------
 
 enum class ColumnKind { Other, Date, Numeric };
@@ -301,8 +293,7 @@ class SqliteEngine final : public DbEngine {
         sqlite3_busy_timeout(m_db, s.busyTimeoutMs);
         // "x" is a name, never a text, as in SQL Server.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_create_collation(m_db, kSqlServerCollation, SQLITE_UTF8, nullptr, collate);
-        sqlite3_create_collation(m_db, kDateCollation, SQLITE_UTF8, nullptr, collateDates);
+        addCollations(m_db);
         const int clock = SQLITE_UTF8;
         const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function(m_db, "getdate", 0, clock, nullptr, fnGetDate, nullptr, nullptr);
@@ -892,14 +883,22 @@ class SqliteEngine final : public DbEngine {
     // Whether the read of a planned update (its WHERE) finds a row, with the statement's values.
     bool matchesARow(const QString& probe, const std::vector<DbValue>& values,
                      const tsql::Statement& st) {
+        return probeFinds(probe, st, [&](sqlite3_stmt* raw) {
+            const int count = sqlite3_bind_parameter_count(raw);
+            for (size_t k = 0; k < values.size() && int(k) < count; ++k)
+                if (bindValue(raw, int(k) + 1, values[k]) != SQLITE_OK) fail(st);
+        });
+    }
+
+    // Whether the probe finds a row, its values bound by `bindAll`.
+    template <typename Bind>
+    bool probeFinds(const QString& probe, const tsql::Statement& st, Bind&& bindAll) {
         sqlite3_stmt* raw = nullptr;
         const QByteArray sql = probe.toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
             fail(st);
         const StmtPtr stmt(raw);
-        const int count = sqlite3_bind_parameter_count(raw);
-        for (size_t k = 0; k < values.size() && int(k) < count; ++k)
-            if (bindValue(raw, int(k) + 1, values[k]) != SQLITE_OK) fail(st);
+        bindAll(raw);
         const int rc = sqlite3_step(raw);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(st);
         return rc == SQLITE_ROW;
@@ -999,7 +998,9 @@ class SqliteEngine final : public DbEngine {
             strict::precheck(plan, *rules, strict::columnsOf(plan, *rules), *made);
         if (f.state) {
             // An update that writes no row changes nothing, and SQL Server refuses nothing.
-            if (!plan.probe.isEmpty() && !probeFinds(plan.probe, params, st)) return false;
+            if (!plan.probe.isEmpty() &&
+                !probeFinds(plan.probe, st, [&](sqlite3_stmt* raw) { bind(raw, params, st); }))
+                return false;
             throw EDatabaseError(QStringLiteral("%1 [%2]").arg(f.message, st.label),
                                  QLatin1String(f.state), SQLITE_CONSTRAINT, false);
         }
@@ -1011,18 +1012,6 @@ class SqliteEngine final : public DbEngine {
         return true;
     }
 
-    bool probeFinds(const QString& probe, const std::vector<Param>& params,
-                    const tsql::Statement& st) {
-        sqlite3_stmt* raw = nullptr;
-        const QByteArray sql = probe.toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
-            fail(st);
-        const StmtPtr stmt(raw);
-        bind(raw, params, st);
-        const int rc = sqlite3_step(raw);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(st);
-        return rc == SQLITE_ROW;
-    }
     QHash<QString, strict::WritePlan> m_namedPlans;
 
     void runSql(const tsql::Statement& st, const std::vector<Param>& params, DbResult* out,
@@ -1175,6 +1164,17 @@ class SqliteEngine final : public DbEngine {
 };
 
 }  // namespace
+
+void addCollations(sqlite3* h) {
+    sqlite3_create_collation(h, kSqlServerCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return sqlServerCompare(a, an, b, bn);
+                             });
+    sqlite3_create_collation(h, kDateCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return dateCompare(a, an, b, bn);
+                             });
+}
 
 std::unique_ptr<DbEngine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
 

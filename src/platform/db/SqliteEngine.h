@@ -4,7 +4,13 @@
 
 #include "platform/db/DbEngine.h"
 
+struct sqlite3;
+
 namespace db {
+
+// The server's two collations (SQLSERVER texts, SQLDATE dates) on a connection of the plain
+// sqlite3 library: every file the server makes declares them, so whoever opens one needs them.
+void addCollations(sqlite3* h);
 
 // The embedded engine: SQLite, speaking the Transact-SQL that the server generates.
 std::unique_ptr<DbEngine> makeSqliteEngine();

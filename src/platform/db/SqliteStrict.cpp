@@ -22,6 +22,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/SqliteCollation.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/db/TSqlDialect.h"
 
 namespace db::strict {
@@ -1067,13 +1068,6 @@ constexpr const char* kLayoutTable = "SvrLayout";
 // declares them.
 using OwnTables = QHash<QString, QHash<QString, QString>>;
 
-int compareTexts(void*, int an, const void* a, int bn, const void* b) {
-    return sqlServerCompare(a, an, b, bn);
-}
-int compareDates(void*, int an, const void* a, int bn, const void* b) {
-    return dateCompare(a, an, b, bn);
-}
-
 // The business database's tables as schema/vorelan declares them, read once from the copy the
 // program carries: the only tables (and columns) the layout upgrade touches.
 const OwnTables& ownTables() {
@@ -1081,8 +1075,7 @@ const OwnTables& ownTables() {
         OwnTables out;
         sqlite3* mem = nullptr;
         if (sqlite3_open(":memory:", &mem) != SQLITE_OK) return out;
-        sqlite3_create_collation(mem, kSqlServerCollation, SQLITE_UTF8, nullptr, compareTexts);
-        sqlite3_create_collation(mem, kDateCollation, SQLITE_UTF8, nullptr, compareDates);
+        addCollations(mem);
         QStringList files = QDir(QStringLiteral(":/schema/vorelan")).entryList(QDir::Files);
         files.sort();
         for (const QString& f : std::as_const(files)) {
