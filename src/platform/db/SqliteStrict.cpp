@@ -208,10 +208,6 @@ bool canonicalDate(QStringView t, int minYear) {
     return ticks < 300 && (ticks * 10 + 1) / 3 == ms;
 }
 
-// A date the engine's numeric affinity took for a whole number ('20261217'): its text as the
-// column keeps it, when its digits read as a date; else empty.
-QString compactDateText(qint64 v, int minYear) { return digitsDateText(v, minYear); }
-
 // The text of a date as its DATETIME column keeps it (blank: 1900/01/01); empty when it is none.
 QString canonicalDateText(const QString& text, int minYear) {
     if (canonicalDate(text, minYear)) return text;
@@ -369,7 +365,7 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
         case Kind::Date:
             // One date is one value: every spelling is stored as the column keeps it.
             if (type == SQLITE_TEXT) return !canonicalDate(v.text, r.minYear);
-            return type == SQLITE_INTEGER && !compactDateText(v.integer, r.minYear).isEmpty();
+            return type == SQLITE_INTEGER && !digitsDateText(v.integer, r.minYear).isEmpty();
         case Kind::Numeric:
             return roundsAtScale(r, v);
         default:
@@ -635,7 +631,7 @@ DbValue fixed(const ColumnRule& r, const Cell& v) {
             return DbValue::fromReal(0);
         case Kind::Date: {
             const QString out = canonicalDateText(
-                v.type == SQLITE_INTEGER ? compactDateText(v.integer, r.minYear) : v.text,
+                v.type == SQLITE_INTEGER ? digitsDateText(v.integer, r.minYear) : v.text,
                 r.minYear);
             return out.isEmpty() ? fixed(ColumnRule(), v) : DbValue::fromText(out);
         }
@@ -1230,7 +1226,7 @@ void Guard::fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
         if (type == SQLITE_TEXT)
             text = valueText(v);
         else if (type == SQLITE_INTEGER)
-            text = compactDateText(sqlite3_value_int64(v), minYear);
+            text = digitsDateText(sqlite3_value_int64(v), minYear);
         const QString out = text.isNull() ? QString() : canonicalDateText(text, minYear);
         if (out.isEmpty() || (type == SQLITE_TEXT && out == text))
             return sqlite3_result_value(c, v);
