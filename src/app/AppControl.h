@@ -8,6 +8,10 @@ namespace AppControl {
 // The exit status of a command line the server cannot run with (an unknown option, a missing
 // company or branch); 1 is a start-up that failed, 0 a server closed normally or by a signal.
 inline constexpr int kBadCommandLine = 2;
+// The exit status of a refusal that only an operator can mend (the branch file damaged, reached
+// through a mount of itself or a hard link, a configuration file the server cannot use): a
+// service unit names it in RestartPreventExitStatus, so it is not started again and again.
+inline constexpr int kOperatorMustMend = 3;
 
 void Application_Terminate(int exitCode = 1);
 bool Application_Terminated();
