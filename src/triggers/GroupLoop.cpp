@@ -40,6 +40,15 @@ RowEnd settle(int row, Pending* deferred, const QString& status, const QString& 
     return RowEnd::Deferred;
 }
 
+// Said once before rows of a group that went back run again: what they printed since the group
+// began does not stand, their lines from here on do.
+void logHandledAgain(std::size_t rows, const QString& why) {
+    sg_WriteLog(QStringLiteral("The group's rows are handled again one at a time (") +
+                QString::number(rows) +
+                (rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) +
+                QStringLiteral("; what they printed before does not stand) : ") + why);
+}
+
 // Rolls the branch group back; a failure to do so changes nothing of what follows.
 void rollBackGroup(db::DbConnection& c) {
     AppliedRows::ar_GroupEnded(false);
@@ -78,7 +87,7 @@ class GroupLoop {
   private:
     bool handleNext(int i);
     bool beginGroup();
-    Commit commit(std::size_t size, QString* cause = nullptr);
+    Commit commit(QString* why, QString* cause = nullptr);
     void drop();
     bool flush();
     bool undo(const Pending& failed);
@@ -158,16 +167,16 @@ bool GroupLoop::beginGroup() {
     return true;
 }
 
-// Commits the group at the branch. `cause`, of a group that lost its changes: what a row of it
-// that ran alone fails with.
-Commit GroupLoop::commit(std::size_t size, QString* cause) {
-    QString why, rowCause;
+// Commits the group at the branch. Of a group that lost its changes: `why` it did, and `cause`,
+// what a row of it that ran alone fails with.
+Commit GroupLoop::commit(QString* why, QString* cause) {
+    QString rowCause;
     if (!m_marks.endedAt.isEmpty()) {
-        why = QStringLiteral("the branch server ended the transaction at ") + m_marks.endedAt;
+        *why = QStringLiteral("the branch server ended the transaction at ") + m_marks.endedAt;
         rowCause = m_marks.endedAt;
     } else if (m_marks.unrecorded) {
-        why = m_marks.appliedElsewhere ? QStringLiteral("a row was applied by another writer")
-                                       : QStringLiteral("a row's record was refused");
+        *why = m_marks.appliedElsewhere ? QStringLiteral("a row was applied by another writer")
+                                        : QStringLiteral("a row's record was refused");
         rowCause = m_marks.refusal;
     } else {
         const db::FaultWatch watch;
@@ -183,13 +192,12 @@ Commit GroupLoop::commit(std::size_t size, QString* cause) {
                 connectionFault(QStringLiteral("committing the branch group at"), watch);
                 return Commit::Fault;
             }
-            why = rowCause = e.message();
+            rowCause = e.message();
+            *why = QStringLiteral("the branch commit failed : ") + rowCause;
         }
     }
     rollBackGroup(m_branch);
     m_marks = {};
-    sg_WriteLog(QStringLiteral("Branch commit of ") + QString::number(size) +
-                QStringLiteral(" rows failed, handling them one at a time : ") + why);
     if (cause) *cause = rowCause;
     return Commit::Lost;
 }
@@ -207,7 +215,8 @@ bool GroupLoop::flush() {
     if (!m_branch.inGroup()) return true;
     std::vector<Pending> done;
     done.swap(m_group);
-    switch (commit(done.size())) {
+    QString why;
+    switch (commit(&why)) {
         case Commit::Done:
             return writeGroup(done);
         case Commit::Fault:
@@ -215,6 +224,7 @@ bool GroupLoop::flush() {
         case Commit::Lost:
             break;
     }
+    logHandledAgain(done.size(), why);
     return handleEachAlone(done);
 }
 
@@ -224,6 +234,12 @@ bool GroupLoop::undo(const Pending& failed) {
     std::vector<Pending> again;
     again.swap(m_group);
     drop();
+    if (!again.empty())
+        logHandledAgain(again.size(), QStringLiteral("[") + failed.txTp +
+                                          QStringLiteral("] RecID ") +
+                                          QString::number(failed.recId) +
+                                          QStringLiteral(" failed after another of its "
+                                                         "handlers ran"));
     return handleEachAlone(again) && writePending(failed);
 }
 
@@ -251,8 +267,8 @@ bool GroupLoop::handleAlone(int i, bool again) {
         return writePending(p);
     }
     const bool elsewhere = m_marks.appliedElsewhere;
-    QString cause;
-    switch (commit(1, &cause)) {
+    QString why, cause;
+    switch (commit(&why, &cause)) {
         case Commit::Done:
             return writePending(p);
         case Commit::Fault:
@@ -261,13 +277,17 @@ bool GroupLoop::handleAlone(int i, bool again) {
             break;
     }
     // Handled again, it finds the other writer's record and gets its outcome.
-    if (elsewhere && !again) return handleAlone(i, true);
+    if (elsewhere && !again) {
+        logHandledAgain(1, why);
+        return handleAlone(i, true);
+    }
     if (p.status == QLatin1String("9")) {
         p.status = QStringLiteral("2");
         p.message = cause;
     }
     sg_WriteLog(QStringLiteral("[") + p.txTp +
-                QStringLiteral("] - nothing of the row is kept at the branch : ") + p.message);
+                QStringLiteral("] - nothing of the row is kept at the branch (") + why +
+                QStringLiteral(") : ") + p.message);
     return writePending(p);
 }
 
@@ -319,8 +339,11 @@ RowEnd GroupLoop::handleRow(int i, Pending* deferred) {
         rowMessage = QStringLiteral("Transaction Successful");
     }
     sg_WriteLog(QStringLiteral("[") + sTrigTxTp + QStringLiteral("] - ") + rowMessage);
-    // A row is all or nothing: failed after another of its handlers ran, it keeps nothing. Its
-    // change goes back with its group and leaves no record.
+    // A row whose code runs a list of handlers (an account, then its contacts) keeps nothing
+    // when it failed ("2") and more than one of them ran, whichever failed: its change goes back
+    // with its group and leaves no record. Any other row keeps what its handlers did: an upload
+    // and its posting are no such list, so a sale whose posting is refused ("5") keeps its
+    // uploaded copy.
     if (deferred && ranHandlers > 1 && sTrigStatus == QLatin1String("2") && m_branch.inGroup()) {
         sg_WriteLog(QStringLiteral("[") + sTrigTxTp +
                     QStringLiteral("] - the row failed after another of its handlers ran : "
@@ -348,8 +371,7 @@ void GroupLoop::markGroupEnded(const QString& rowMessage) {
                       QString::number(sTrigRecID) + QStringLiteral(" : ") +
                       (sErrorMsg.isEmpty() ? rowMessage : sErrorMsg);
     sg_WriteLog(QStringLiteral("The branch server ended the group's transaction at ") +
-                m_marks.endedAt +
-                QStringLiteral("\r\nThe group's rows are handled again one at a time"));
+                m_marks.endedAt);
 }
 
 // The record joins the row's change: in a group, its transaction; alone, the row's own (a group

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <cstdio>
 #include <memory>
 
@@ -10,7 +11,9 @@
 #include "data/LogOutput.h"
 #include "data/SysVoz.h"
 #include "platform/ui/Reporter.h"
+#include "support/GroupRows.h"
 #include "support/TestSite.h"
+#include "triggers/SysControl.h"
 
 using namespace SysVoz;
 using testsupport::Role;
@@ -122,6 +125,50 @@ TEST_F(Journal, ASixtySecondOutagePrintsEachLineOnceThenItsCount) {
                   printedAt("10:31:06", {connecting}, " (repeated 30 times, 10:30:06-10:31:04)") +
                   printedAt("10:31:10", kBranchOn, " (repeated 36 times, 10:30:00-10:31:10)") +
                   printedAt("10:31:10", kIdleTick, " (repeated 3 times, 10:31:06-10:31:10)"));
+}
+
+// Rows that shared a branch transaction go back with it when a later row fails after another of
+// its handlers ran: the journal says so once, before they run again, and their lines after it
+// are the ones that stand; the failed row does not run again.
+TEST_F(Journal, AGroupThatGoesBackSaysSoOnceBeforeItsRowsRunAgain) {
+    const GroupRowsFor limits(50);
+    SysControl::sc_ClearHandlers();
+    const auto registered = qScopeGuard([] { SysControl::sc_ResetHandlers(); });
+    SysControl::sc_SetHandler(QStringLiteral("debms_Process"), [] { return true; });
+    SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
+        if (sTrigAccount != QLatin1String("ACC1")) return true;
+        sErrorMsg = QStringLiteral("contacts refused");
+        return false;
+    });
+    const qint64 first = site->addTrigger("DEBMS", {{"Account", "ACC2"}});
+    const qint64 second = site->addTrigger("DEBMS", {{"Account", "ACC3"}});
+    const qint64 archive = site->addTrigger("DEBMSD", {{"Account", "ACC1"}});
+    ticks(1);
+    QStringList said;  // the journal's texts, without their times
+    for (const QString& line : journal()) said << line.section(QStringLiteral("] "), 1);
+    const QStringList rows = {
+        "Processing : 1/3 - [DEBMS]",       "Processing : Account - ACC2",
+        "[DEBMS] - Transaction Successful", "Processing : 2/3 - [DEBMS]",
+        "Processing : Account - ACC3",      "[DEBMS] - Transaction Successful"};
+    const QStringList expected =
+        rows +
+        QStringList{"Processing : 3/3 - [DEBMSD]", "Processing : Account - ACC1",
+                    "[DEBMSD] - contacts refused",
+                    "[DEBMSD] - the row failed after another of its handlers ran : nothing of it "
+                    "is kept at the branch",
+                    QStringLiteral("The group's rows are handled again one at a time (2 rows; "
+                                   "what they printed before does not stand) : [DEBMSD] RecID "
+                                   "%1 failed after another of its handlers ran")
+                        .arg(archive)} +
+        rows;
+    const qsizetype from = said.indexOf(rows.first());
+    ASSERT_GE(from, 0) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.mid(from, expected.size()), expected) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("handled again")).size(), 1)
+        << said.join(u'\n').toStdString();
+    EXPECT_EQ(site->triggerStatus(first), "9");
+    EXPECT_EQ(site->triggerStatus(second), "9");
+    EXPECT_EQ(site->triggerStatus(archive), "2");
 }
 
 }  // namespace

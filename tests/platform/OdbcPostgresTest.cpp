@@ -713,10 +713,13 @@ TEST_F(OdbcPostgresQueue, DoomedTransactionFallsBackToOneRowAtATime) {
     EXPECT_TRUE(
         logText().mid(logText().indexOf(endedAt)).section('\n', 0, 0).contains("refused_a3"))
         << logText().toStdString();
-    EXPECT_TRUE(logText().contains("The group's rows are handled again one at a time"));
+    // Said once, before the group's three rows run again.
+    EXPECT_EQ(logText().count("The group's rows are handled again one at a time"), 1)
+        << logText().toStdString();
     EXPECT_TRUE(
-        logText().contains("rows failed, handling them one at a time : the branch server "
-                           "ended the transaction at [STKMS] RecID"))
+        logText().contains("The group's rows are handled again one at a time (3 rows; what they "
+                           "printed before does not stand) : the branch server ended the "
+                           "transaction at [STKMS] RecID"))
         << logText().toStdString();
     EXPECT_FALSE(logText().contains("could not be written")) << logText().toStdString();
     for (int i = 0; i < ids.size(); ++i)
@@ -766,7 +769,7 @@ TEST_F(OdbcPostgresQueue, AGroupTheServerEndedKeepsNoneOfItsRecords) {
         const EndsTheTransactionAt server("'Tea A3'");
         site().runQueue();
     }
-    EXPECT_TRUE(logText().contains("rows failed, handling them one at a time"))
+    EXPECT_TRUE(logText().contains("The group's rows are handled again one at a time (3 rows"))
         << logText().toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         const QString status = i == 2 ? "2" : "9";

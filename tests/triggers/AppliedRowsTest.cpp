@@ -477,8 +477,8 @@ TEST_F(Applied, ARefusedRecordSendsItsGroupBackAndTheOthersAreRecordedAlone) {
                   .arg(refused));
     site.runQueue();
     EXPECT_TRUE(
-        log().contains("Branch commit of 3 rows failed, handling them one at a time : a "
-                       "row's record was refused"))
+        log().contains("The group's rows are handled again one at a time (3 rows; what they "
+                       "printed before does not stand) : a row's record was refused"))
         << log().toStdString();
     // Each row applied once: the group's first attempt went back whole.
     EXPECT_EQ(site.triggerStatus(first), "9");

@@ -54,7 +54,8 @@ class RowWhole : public ::testing::Test {
 struct QueueCase {
     const char* name;
     int groupRows;
-    bool otherFirst;  // the other account's row comes before the failing one
+    bool otherFirst;    // the other account's row comes before the failing one
+    bool handledAgain;  // the other row went back with the failing one and runs again
 };
 void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
 
@@ -64,7 +65,8 @@ class RowWholeQueue : public RowWhole, public ::testing::WithParamInterface<Queu
 
 // Archiving an account and refreshing its contacts: the refresh is refused, so the account is
 // not archived either and no archive audit row is written; the other account's row is applied
-// once, whatever its place in the group.
+// once, whatever its place in the group. Gone back with the failing row, it runs again, and the
+// log says so once first: its lines before do not stand, those after do.
 TEST_P(RowWholeQueue, AnAccountArchivedAndItsContactsRefusedKeepsNeither) {
     const QueueCase& c = GetParam();
     const GroupRowsFor limits(c.groupRows);
@@ -90,12 +92,38 @@ TEST_P(RowWholeQueue, AnAccountArchivedAndItsContactsRefusedKeepsNeither) {
     EXPECT_EQ(site.count(Role::Branch, "DEBMaster", "Account = 'ACC2'"), 1);
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT", "Account = 'ACC2'"), 1);
     EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", QString("RecID = %1").arg(other)), 1);
+
+    const QStringList lines = logLines();
+    const QString again = QStringLiteral("The group's rows are handled again one at a time");
+    const QStringList said = lines.filter(again);
+    const QString otherStart =
+        QStringLiteral("Processing : %1/2 - [DEBMS]").arg(c.otherFirst ? 1 : 2);
+    if (!c.handledAgain) {
+        EXPECT_TRUE(said.isEmpty()) << log().toStdString();
+        EXPECT_EQ(lines.count(otherStart), 1) << log().toStdString();
+        return;
+    }
+    ASSERT_EQ(said.size(), 1) << log().toStdString();
+    EXPECT_EQ(said[0], again + QStringLiteral(" (1 row; what they printed before does not stand) "
+                                              ": [DEBMSD] RecID %1 failed after another of its "
+                                              "handlers ran")
+                                   .arg(archive));
+    const qsizetype at = lines.indexOf(said[0]);
+    const QStringList before = lines.mid(0, at), after = lines.mid(at + 1);
+    EXPECT_TRUE(before.last().startsWith("[DEBMSD] - the row failed after another of its handlers"))
+        << log().toStdString();
+    for (const QString& line : {otherStart, QStringLiteral("[DEBMS] - Transaction Successful")}) {
+        EXPECT_EQ(before.count(line), 1) << line.toStdString() << "\n" << log().toStdString();
+        EXPECT_EQ(after.count(line), 1) << line.toStdString() << "\n" << log().toStdString();
+    }
+    EXPECT_TRUE(after.filter("[DEBMSD]").isEmpty()) << log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, RowWholeQueue,
-                         ::testing::Values(QueueCase{"AloneInItsGroup", 1, true},
-                                           QueueCase{"AfterAnotherRowOfItsGroup", 50, true},
-                                           QueueCase{"BeforeAnotherRowOfItsGroup", 50, false}),
+                         ::testing::Values(QueueCase{"AloneInItsGroup", 1, true, false},
+                                           QueueCase{"AfterAnotherRowOfItsGroup", 50, true, true},
+                                           QueueCase{"BeforeAnotherRowOfItsGroup", 50, false,
+                                                     false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The account copy fails (head office has no such account) and the contacts refresh that runs
@@ -134,7 +162,9 @@ TEST_F(RowWhole, ARowHandledAgainOnItsOwnIsWholeToo) {
                   .arg(unrecorded));
     site.runQueue();
     EXPECT_EQ(contactRuns, 2);
-    EXPECT_TRUE(log().contains("handling them one at a time")) << log().toStdString();
+    EXPECT_EQ(logLines().filter("The group's rows are handled again one at a time (2 rows").size(),
+              1)
+        << log().toStdString();
     EXPECT_EQ(site.triggerStatus(id), "2");
     EXPECT_EQ(site.triggerMessage(id), "contacts refused");
     EXPECT_EQ(branch("SELECT Status FROM DEBMaster WHERE Account = 'ACC1'"), "");
