@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "SiteSchema.h"
+#include "app/AppControl.h"
 #include "app/ServiceSite.h"
 #include "platform/host/Host.h"
 #include "support/StockQueue.h"
@@ -198,8 +199,15 @@ TEST_F(HeadlessRun, TheCommandLineIsAnsweredOrRefusedWithItsExitCode) {
         QStringLiteral("SIGINT, SIGTERM or SIGHUP closes it"),
         QStringLiteral("Its user must be able to write: the working folder, LOGS/ and the "
                        "embedded engine's db/.\n"),
-        QStringLiteral("0 closed normally or by a signal, 1 a start-up failure, 2 a bad command "
-                       "line"),
+        QStringLiteral("GroupRows=50"),
+        QStringLiteral("GroupMillis=250"),
+        QStringLiteral("AppliedDays=30"),
+        QStringLiteral("db/VORCommon.db"),
+        QStringLiteral("db/VORHQ.db"),
+        QStringLiteral("db/VORBranch.db"),
+        QStringLiteral("db/VPNHQ.db"),
+        QStringLiteral("db/VPNBranch.db"),
+        QStringLiteral("Exit status:\n  0  closed normally or by a signal\n"),
     };
     struct Case {
         const char* name;
@@ -255,6 +263,53 @@ TEST_F(HeadlessRun, TheCommandLineIsAnsweredOrRefusedWithItsExitCode) {
         }
         EXPECT_TRUE(logFiles().isEmpty());
     }
+}
+
+// The exit list that starts `text`, each status to its text (line breaks and indents as single
+// blanks): a status begins a line after `head`, its text runs on to the next status or to the
+// blank line that ends the list.
+QMap<QString, QString> exitList(const QString& text, const QString& head) {
+    QMap<QString, QString> list;
+    const QRegularExpression entry(u'^' + QRegularExpression::escape(head) +
+                                   QStringLiteral("([0-9]+)`? +(.*)$"));
+    QString status;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty()) break;
+        if (const QRegularExpressionMatch m = entry.match(line); m.hasMatch()) {
+            status = m.captured(1);
+            list[status] = m.captured(2).trimmed();
+        } else if (!status.isEmpty()) {
+            list[status] += u' ' + line.trimmed();
+        }
+    }
+    return list;
+}
+
+// Every status the program ends with is in the help's exit list, and the README's "Running"
+// section carries the same list, so a service's author knows which statuses to retry.
+TEST_F(HeadlessRun, TheHelpAndTheReadmeListEveryExitStatus) {
+    run({QStringLiteral("--help")});
+    finish();
+    ASSERT_EQ(proc.exitCode(), 0);
+    const qsizetype from = out.indexOf(QStringLiteral("\nExit status:\n"));
+    ASSERT_GE(from, 0) << out.toStdString();
+    const QMap<QString, QString> help = exitList(out.mid(from + 14), QStringLiteral("  "));
+    QStringList statuses;
+    for (const int s : {0, 1, AppControl::kBadCommandLine, AppControl::kOperatorMustMend})
+        statuses << QString::number(s);
+    EXPECT_EQ(help.keys(), statuses) << out.toStdString();
+
+    QFile readme(sitetools::schemaFolder() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype running = text.indexOf(QStringLiteral("\n## Running\n"));
+    ASSERT_GE(running, 0);
+    const qsizetype list = text.indexOf(QStringLiteral("\nExit status"), running);
+    ASSERT_GE(list, 0);
+    const QString section = text.mid(list + 1, text.indexOf(QStringLiteral("\n## "), list) - list);
+    const QMap<QString, QString> inReadme =
+        exitList(section.section(u'\n', 1), QStringLiteral("- `"));
+    EXPECT_EQ(inReadme, help) << section.toStdString();
 }
 
 // Settings a headless server cannot run with end start-up with a message naming the setting and
