@@ -194,7 +194,9 @@ TEST_P(FailedGroupCommit, IsHandledAgainRowByRow) {
         });
     runQueueCheckingForeignKeys(site);
     db::DbConnection::setCommandObserver({});
-    EXPECT_TRUE(SysVoz::logLines().join("\n").contains("Branch commit of 3 rows failed"));
+    EXPECT_TRUE(SysVoz::logLines().join("\n").contains(
+        "The group's rows are handled again one at a time (3 rows; what they printed before "
+        "does not stand) : the branch commit failed : "));
     EXPECT_EQ(site.triggerStatus(ids[0]), "9") << site.triggerMessage(ids[0]).toStdString();
     EXPECT_EQ(site.triggerStatus(ids[1]), "2");
     EXPECT_TRUE(site.triggerMessage(ids[1]).contains("FOREIGN KEY"))
@@ -227,7 +229,9 @@ TEST(GroupMarks, GoBackWithARefusedGroupAndRideAgain) {
     const GroupRowsFor limits(2);
     refuseCommitOf(site, "A4");
     runQueueCheckingForeignKeys(site);
-    EXPECT_TRUE(SysVoz::logLines().join("\n").contains("Branch commit of 2 rows failed"));
+    EXPECT_TRUE(SysVoz::logLines().join("\n").contains(
+        "The group's rows are handled again one at a time (2 rows; what they printed before "
+        "does not stand) : the branch commit failed : "));
     for (int i : {0, 1, 2})
         EXPECT_EQ(site.triggerStatus(ids[i]), "9") << site.triggerMessage(ids[i]).toStdString();
     EXPECT_EQ(site.triggerStatus(ids[3]), "2");
