@@ -93,7 +93,8 @@ TEST_P(RowWholeQueue, AnAccountArchivedAndItsContactsRefusedKeepsNeither) {
     EXPECT_EQ(site.count(Role::Branch, "SYSAUDIT", "Account = 'ACC2'"), 1);
     EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", QString("RecID = %1").arg(other)), 1);
 
-    const QStringList lines = logLines();
+    QStringList lines;  // the log's texts, without their times
+    for (const QString& line : logLines()) lines << line.section(QStringLiteral("] "), 1);
     const QString again = QStringLiteral("The group's rows are handled again one at a time");
     const QStringList said = lines.filter(again);
     const QString otherStart =
