@@ -688,7 +688,7 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     ASSERT_TRUE(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(runAsTheUser());
     finish();
-    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend);
     EXPECT_EQ(err.toStdString(), ("Error: Branch Server configuration file cannot be read : " +
                                   config + " (Permission denied)\n")
                                      .toStdString());

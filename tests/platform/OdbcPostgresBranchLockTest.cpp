@@ -29,6 +29,10 @@ class OdbcPostgresBranchLock : public ::testing::Test {
   protected:
     void SetUp() override {
         site = testsupport::postgresEngine().make();
+        site->exec(Role::Branch,
+                   QStringLiteral("INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, "
+                                  "SHPUR, SHVIP) VALUES ('01', '002', '002', '002', '002', '002', "
+                                  "'002', '002')"));
         SysVoz::sStartTime = QStringLiteral("00:00:00");
         SysVoz::sEndTime = QStringLiteral("23:59:59");
         SysControl::sc_SetHandler("stkms_Process", [this] {
@@ -93,7 +97,7 @@ TEST_F(OdbcPostgresBranchLock, ALockLostBetweenTicksIsTakenAgainAndNothingRunsWh
     // The next tick takes the lock again, then processes.
     SysControl::sc_MainTick();
     EXPECT_TRUE(testsupport::logged(QStringLiteral("The branch lock was lost : taking it again")));
-    EXPECT_EQ(site->triggerStatus(a), "9");
+    EXPECT_EQ(site->triggerStatus(a), "9") << SysVoz::logLines().join(u'\n').toStdString();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(holders(), 1);
 
