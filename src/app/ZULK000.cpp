@@ -25,6 +25,7 @@
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 #include "platform/host/Host.h"
 #include "platform/host/OwnerFile.h"
 #include "platform/ui/Reporter.h"
@@ -122,27 +123,24 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
 
 TfrmZULK000::~TfrmZULK000() { setLogSink({}); }
 
-void TfrmZULK000::guarded(const std::function<void()>& work) {
+int sg_ExitStatusOf(const std::exception& e) {
+    return dynamic_cast<const db::ESecondName*>(&e) ? AppControl::kOperatorMustMend : 1;
+}
+
+int TfrmZULK000::guarded(const std::function<void()>& work) {
     try {
         work();
-    } catch (const db::EDatabaseError& e) {
-        HandleError(e.message());
+        return 0;
     } catch (const std::exception& e) {
-        HandleError(QString::fromUtf8(e.what()));
+        HandleError(db::messageOf(e));
+        return sg_ExitStatusOf(e);
     } catch (...) {
         HandleError(QStringLiteral("Unknown error"));
     }
+    return 1;
 }
 
-void TfrmZULK000::HandleError(const QString& message) {
-    try {
-        sg_CollectError(message);
-        // The headless reporter logs what it shows; a box reporter does not.
-        if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
-        ui::showError(message);
-    } catch (...) {
-    }
-}
+void TfrmZULK000::HandleError(const QString& message) { ZULK000Config::sg_ShowCollected(message); }
 
 bool TfrmZULK000::stopped() const { return m_closed || AppControl::Application_Terminated(); }
 
@@ -159,7 +157,7 @@ void TfrmZULK000::FormShow() {
     if (m_startupRan) return;
     m_startupRan = true;
     bool configured = false;
-    guarded([this, &configured] {
+    const int failed = guarded([this, &configured] {
         host::setProcessFormats();
 
         const QFileInfo exe(m_programFile);
@@ -193,16 +191,17 @@ void TfrmZULK000::FormShow() {
         const bool found = ZULK000Config::sg_ReadLocalConfig();
         // Refused before any driver is asked to connect with what the file lacks.
         if (const QString refusal = ZULK000Config::sg_LocalConfigRefusal(); !refusal.isEmpty()) {
-            ui::showError(refusal);
-            AppControl::SetExitCode(1);
+            // The file stays as it is until an operator mends it: not worth a restart.
+            HandleError(refusal);
+            AppControl::SetExitCode(AppControl::kOperatorMustMend);
             close();
             return;
         }
         if (!found) {
-            ui::showError(QStringLiteral("Branch Server configuration file missing : ") +
-                          host::programFilesFolder() + u'/' +
-                          QString::fromLatin1(ZULK000Config::kConfigSubFolder) + u'/' +
-                          QString::fromLatin1(ZULK000Config::kConfigFileName));
+            HandleError(QStringLiteral("Branch Server configuration file missing : ") +
+                        host::programFilesFolder() + u'/' +
+                        QString::fromLatin1(ZULK000Config::kConfigSubFolder) + u'/' +
+                        QString::fromLatin1(ZULK000Config::kConfigFileName));
             AppControl::SetExitCode(1);
             close();
             return;
@@ -223,11 +222,11 @@ void TfrmZULK000::FormShow() {
         // Without a window there is no Start button: a service that does not start at once
         // would wait for ever.
         if (AppControl::Unattended() && sSvrAuto != QLatin1String("Y")) {
-            ui::showError(QStringLiteral("[ZULK000-FormShow] AutoStart '%1' on vcServices : "
-                                         "without a window only \"Y\" starts polling")
-                              .arg(sSvrAuto) +
-                          QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
-                          QStringLiteral(" - Branch: ") + sDefBranch);
+            HandleError(QStringLiteral("[ZULK000-FormShow] AutoStart '%1' on vcServices : "
+                                       "without a window only \"Y\" starts polling")
+                            .arg(sSvrAuto) +
+                        QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                        QStringLiteral(" - Branch: ") + sDefBranch);
             return;
         }
 
@@ -236,7 +235,7 @@ void TfrmZULK000::FormShow() {
         // One server per branch: a second one says so and stays stopped (headless: ends, 1).
         QString served;
         if (SysControl::sc_TakeBranchLock(&served) == SysControl::BranchLock::Served) {
-            ui::showError(served);
+            HandleError(served);
             AppControl::SetExitCode(1);
             return;
         }
@@ -261,7 +260,7 @@ void TfrmZULK000::FormShow() {
     });
     // Unattended, a window left open with nothing started would never poll and never end.
     if (!configured && AppControl::Unattended() && !stopped()) {
-        AppControl::SetExitCode(1);
+        AppControl::SetExitCode(failed ? failed : 1);
         close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 
 class QLabel;
@@ -65,8 +66,9 @@ class TfrmZULK000 : public QWidget {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    // Runs one event's work; nothing it throws reaches Qt's event loop.
-    void guarded(const std::function<void()>& work);
+    // Runs one event's work; nothing it throws reaches Qt's event loop. 0 when it ran through,
+    // else the exit status its failure asks for (sg_ExitStatusOf).
+    int guarded(const std::function<void()>& work);
     bool stopped() const;
 
     QStringList m_args;
@@ -78,6 +80,12 @@ class TfrmZULK000 : public QWidget {
     bool m_startPending = false;  // Start pressed during a tick: honoured when it ends
     bool m_closePending = false;  // Close or a shutdown signal during a tick: closes when it ends
 };
+
+// The exit status of a server that a failure ends: AppControl::kOperatorMustMend for a refusal
+// that only an operator can mend (the branch file with a second name: a hard link, a mount of
+// the file itself, a log beside another name), which a service does not start again; else 1,
+// which a service retries.
+int sg_ExitStatusOf(const std::exception& e);
 
 // The MAC address of the first network adapter, or "MACAddress Not Found".
 QString sg_GetMACAddress();

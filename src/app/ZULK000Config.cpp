@@ -105,7 +105,7 @@ bool readVpn(int mainRecID, QString& connector, QString& host, QString& database
                      {QStringLiteral("SELECT * FROM vcSubDatabases WITH (NOLOCK) "),
                       QStringLiteral(" WHERE [MainRecID] = ") + quoted(QString::number(mainRecID)),
                       QStringLiteral(" AND [ModCode] = ") + quoted(QStringLiteral("VPN"))},
-                     ui::showError, errorPrefix, [&] {
+                     sg_ShowCollected, errorPrefix, [&] {
                          if (q.recordCount() == 0) return;
                          const QString c = text(q, "DBConnector"), h = text(q, "DBHost"),
                                        d = text(q, "DBDBase"), u = text(q, "DBUser"),
@@ -125,7 +125,7 @@ int readSettingsRecID(const QString& database, int& recID, const QString& errorP
     if (!readShown(q,
                    {QStringLiteral("SELECT [RecID] FROM vcSettings WITH (NOLOCK) "),
                     QStringLiteral(" WHERE [DBDBase] = ") + quoted(database)},
-                   ui::showError, errorPrefix, [&] {
+                   sg_ShowCollected, errorPrefix, [&] {
                        found = q.recordCount() > 0;
                        if (found) recID = wholeNumber(q, "RecID", INT_MIN, INT_MAX);
                    }))
@@ -195,6 +195,16 @@ QStringList lacking(const TIniFile& ini) {
 }  // namespace
 
 QString sg_LocalConfigRefusal() { return g_refusal; }
+
+void sg_ShowCollected(const QString& message) {
+    try {
+        sg_CollectError(message);
+        // The headless reporter logs what it shows; a box reporter does not.
+        if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
+        ui::showError(message);
+    } catch (...) {
+    }
+}
 
 bool sg_ReadLocalConfig() {
     g_refusal.clear();
@@ -309,7 +319,7 @@ bool sg_CheckVersion() {
     if (!readShown(q,
                    {QStringLiteral("SELECT * FROM vcVersions WITH (NOLOCK)  "),
                     QStringLiteral(" WHERE PgmName = ") + quoted(pgmName)},
-                   ui::showError, QStringLiteral("SQL Error on Table: vcVersions :-"), [&] {
+                   sg_ShowCollected, QStringLiteral("SQL Error on Table: vcVersions :-"), [&] {
                        if (q.recordCount() > 0) systemVersion = text(q, "Version");
                    }))
         return false;
@@ -375,7 +385,7 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                         QStringLiteral(" AND [SvrName] = ") + quoted(sSvrName),
                         QStringLiteral(" AND [DefCO] = ") + quoted(sDefCO),
                         QStringLiteral(" AND [DefBranch] = ") + quoted(sDefBranch)},
-                       ui::showError, QStringLiteral("SQL Error on Table: vsServices :-"), [&] {
+                       sg_ShowCollected, QStringLiteral("SQL Error on Table: vsServices :-"), [&] {
                            found = q.recordCount() > 0;
                            if (!found) return;
                            run0 = wholeNumber(q, "RunInterval0", 0, kMaxIntervalSecs);
@@ -386,7 +396,7 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                        }))
             return false;
         if (!found) {
-            ui::showError(
+            sg_ShowCollected(
                 QStringLiteral(
                     "[ZULK000-GetServiceSettings] Branch Settings NOT FOUND on vcServices") +
                 QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
@@ -399,12 +409,13 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
             const QString name = QString::fromLatin1(columns[i].name);
             if ((name == QLatin1String("StartTime") || name == QLatin1String("EndTime")) &&
                 !timeOfDay(v[i])) {
-                ui::showError(QStringLiteral("[ZULK000-GetServiceSettings] %1 '%2' on vcServices "
-                                             "is not a time \"HH:mm:ss\" (24-hour, two digits "
-                                             "each)")
-                                  .arg(name, v[i]) +
-                              QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
-                              QStringLiteral(" - Branch: ") + sDefBranch);
+                sg_ShowCollected(
+                    QStringLiteral("[ZULK000-GetServiceSettings] %1 '%2' on vcServices "
+                                   "is not a time \"HH:mm:ss\" (24-hour, two digits "
+                                   "each)")
+                        .arg(name, v[i]) +
+                    QStringLiteral("\r") + QStringLiteral(" Company : ") + sDefCO +
+                    QStringLiteral(" - Branch: ") + sDefBranch);
                 return false;
             }
         }
@@ -420,7 +431,7 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
                                          QStringLiteral("SQL Error on Table: vcSettings :-"));
     if (branch < 0) return false;
     if (branch == 0) {
-        ui::showError(
+        sg_ShowCollected(
             QStringLiteral("[ZULK000-GetServiceSettings] Database Settings NOT FOUND for : ") +
             sLocDBDBase);
         return false;
@@ -436,7 +447,7 @@ bool GetServiceSettings(int& sMainRecID, QString& sSvrAuto) {
     const int hq = readSettingsRecID(sRemDBDBase, sMainRecID, hqError);
     if (hq < 0) return false;
     if (hq == 0) {
-        ui::showError(QStringLiteral(
+        sg_ShowCollected(QStringLiteral(
             "[ZULK000-GetServiceSettings] HQ Remote Settings NOT FOUND Common vcSettngs"));
         return false;
     }

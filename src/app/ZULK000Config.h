@@ -31,6 +31,10 @@ bool sg_ReadLocalConfig();
 // serves or was not found.
 QString sg_LocalConfigRefusal();
 
+// An error that ends start-up or an event's work: shown (the window's log keeps it too), and
+// collected, so that the run's LOGS/ file holds it.
+void sg_ShowCollected(const QString& message);
+
 // The program's version text "major.MM.release"; "0.0.0" (after an error box) without one.
 QString sg_GetProgramVersion();
 

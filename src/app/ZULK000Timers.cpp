@@ -24,12 +24,14 @@ void reportTickError(const QString& message) {
     ui::postError(message);
 }
 
+// `status`: the exit status the failure asks for, should it end the server.
 template <class Work>
-bool runGuarded(Work&& work) {
+bool runGuarded(Work&& work, int* status = nullptr) {
     try {
         work();
         return true;
     } catch (const std::exception& e) {
+        if (status) *status = sg_ExitStatusOf(e);
         reportTickError(db::messageOf(e));
     }
     return false;
@@ -49,7 +51,8 @@ void TfrmZULK000::MainTimerTimer() {
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
     // A tick that works again ends a run of repeated errors (shown with their count).
-    const bool worked = runGuarded([] { SysControl::sc_MainTick(); });
+    int failure = 1;
+    const bool worked = runGuarded([] { SysControl::sc_MainTick(); }, &failure);
     if (worked) ui::postSettled();
     if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));
     m_inTick = false;
@@ -65,7 +68,7 @@ void TfrmZULK000::MainTimerTimer() {
     if (SysControl::sc_MustStop()) {
         // As at start-up: the message was shown, the server processes nothing more, and a
         // service manager sees the fault in the exit status.
-        AppControl::SetExitCode(1);
+        AppControl::SetExitCode(failure);
         StatsTimer->stop();
         btnStart->setEnabled(false);
         btnClose->show();

@@ -2,6 +2,7 @@
 
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 
 using namespace SysVoz;
 
@@ -43,9 +44,12 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
         sg_CollectError(QStringLiteral("Provider Name=SQL Server;Server=") + server +
                         QStringLiteral(";") + QStringLiteral("Database=") + database +
                         QStringLiteral(";"));
-        throw db::EDatabaseError(
+        const QString failed =
             QStringLiteral("%1.%2 - Failed to connect to database [%3]. Reason: %4")
-                .arg(QStringLiteral("DataUMod"), routine, database, e.message()));
+                .arg(QStringLiteral("DataUMod"), routine, database, e.message());
+        // A second name of the file stays one: only an operator can mend it (the exit status).
+        if (dynamic_cast<const db::ESecondName*>(&e)) throw db::ESecondName(failed);
+        throw db::EDatabaseError(failed);
     }
     for (const QString& note : c.takeLayoutNotes()) sg_WriteLog(note);
     sg_WriteLog(QStringLiteral("Connected to : [") + server + QStringLiteral("] ") + database +

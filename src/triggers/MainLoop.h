@@ -33,7 +33,7 @@ BranchLock sc_TakeBranchLock(QString* message);
 void sc_ReleaseBranchLock();
 // A tick found a second name of the branch file (a hard link made while the server runs): it
 // ended with the message before it processed anything, and the server must stop, as a server
-// that finds it at start-up does (exit status 1).
+// that finds it at start-up does (with the exit status of a refusal only an operator can mend).
 bool sc_MustStop();
 // The branch path still names the file the branch connections have open. Removed, replaced or
 // renamed meanwhile, a change made since went to a file no longer there: throws

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <functional>
 
+#include "app/AppControl.h"
 #include "app/ServiceSite.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
@@ -141,8 +142,9 @@ namespace {
 class EarlierVersion : public BranchFile {};
 }  // namespace
 
-// An earlier version serving the branch holds its lock file: the program says so, processes
-// nothing and ends with status 1, so that the service tries again once the earlier one is gone.
+// An earlier version serving the branch holds its lock file: the program says so, naming the
+// holder and what to do, on standard error and in its LOGS/ file, processes nothing and ends
+// with status 1, so that the service tries again once the earlier one is gone.
 TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
     const QString lockFile = branchFile() + QStringLiteral(".lock");
     const int earlier =
@@ -153,11 +155,14 @@ TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
     finish();
     ::close(earlier);
     EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("Branch 01/002 is already served by another server "
-                                            "(lock file %1 of an earlier version) : this server "
-                                            "does not process it")
-                                 .arg(lockFile)))
-        << err.toStdString();
+    const QString refusal = QStringLiteral(
+                                "Branch 01/002 is already served by another server (lock file %1 "
+                                "of an earlier version, held by process %2; stop the earlier "
+                                "version's service) : this server does not process it")
+                                .arg(lockFile)
+                                .arg(qint64(::getpid()));
+    EXPECT_TRUE(err.contains(refusal)) << err.toStdString();
+    EXPECT_EQ(apptest::collectedErrors(*site), refusal + u'\n');
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
     EXPECT_EQ(done(), 0);
 }
@@ -232,7 +237,7 @@ TEST_F(FileMount, AfterAKillTheMountedFileIsRefusedAndTheFirstNameLosesNothing) 
     site->exec(Role::Common, "UPDATE vcServices SET LocDBHost = 'vol'");
     startThrough(mounted);
     finish();
-    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
     EXPECT_TRUE(
         err.contains(QStringLiteral("Database file is a mount of the file itself: ") + onto))
         << err.toStdString();
@@ -264,10 +269,39 @@ TEST_F(FileMount, ALogBesideAMountedNameRefusesTheFile) {
     }
     startThrough(mounted);
     finish();
-    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Database file %1 has a log beside another name of it: "
                                             "%2-wal (4096 bytes")
                                  .arg(branchFile(), onto)))
         << err.toStdString();
     EXPECT_EQ(done(), 0);
+}
+
+// An earlier version started through a mount of the branch file (a container's volume of one
+// file) holds its lock file beside the mount point: the program, reaching the file by its own
+// name with that mount in its mount table, is refused with status 1, naming that lock file, and
+// the branch file is left byte for byte as it was.
+TEST_F(FileMount, AnEarlierVersionsLockBesideTheMountedNameKeepsTheProgramOff) {
+    const QString onto = mountPoint();
+    QString why;
+    const QStringList mounted = inOwnMounts(branchFile(), onto, program, &why);
+    if (mounted.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString lockFile = onto + QStringLiteral(".lock");
+    const int earlier =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+    const QByteArray before = fileHash(branchFile());
+    startThrough(mounted);
+    finish();
+    ::close(earlier);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("(lock file %1 of an earlier version, held by process "
+                                            "%2; stop the earlier version's service)")
+                                 .arg(lockFile)
+                                 .arg(qint64(::getpid()))))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+    EXPECT_EQ(done(), 0);
+    EXPECT_EQ(fileHash(branchFile()), before);
 }

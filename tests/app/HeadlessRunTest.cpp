@@ -165,6 +165,19 @@ TEST(ServiceUnit, TheReadmesUnitPassesSystemdsCheck) {
         EXPECT_TRUE(line.endsWith(QLatin1String(" 01 002"))) << line.toStdString();
     }
     ASSERT_EQ(execs, 1);
+    // A bad command line and a refusal only an operator can mend are not started again; any
+    // other failure is, up to a start limit.
+    const QStringList prevent =
+        unit.filter(QRegularExpression(QStringLiteral("^RestartPreventExitStatus=")));
+    ASSERT_EQ(prevent.size(), 1);
+    EXPECT_EQ(prevent.first().section(u'=', 1).split(u' ', Qt::SkipEmptyParts),
+              (QStringList{QString::number(AppControl::kBadCommandLine),
+                           QString::number(AppControl::kOperatorMustMend)}));
+    const QStringList head = unit.mid(0, unit.indexOf(QStringLiteral("[Service]")));
+    for (const char* key : {"StartLimitIntervalSec=", "StartLimitBurst="})
+        EXPECT_EQ(head.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(key))).size(),
+                  1)
+            << key << " in [Unit]";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("vorelan-branch-01-002.service"));
@@ -414,7 +427,7 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
          [&] { QDir().mkdir(site->configFolder() + QStringLiteral("/VORero16.cnf")); },
          "Branch Server configuration file is a folder, not a file : ",
          true,
-         1},
+         AppControl::kOperatorMustMend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -428,6 +441,11 @@ TEST_F(HeadlessRun, StartUpErrorsEndWithAStatusAndTheMessageOnStandardError) {
         EXPECT_EQ(proc.exitCode(), c.exitCode);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), c.logFile ? 1 : 0);
+        // The refusal is in the run's collected errors too.
+        if (c.logFile) {
+            EXPECT_TRUE(apptest::collectedErrors(*site).contains(QString::fromUtf8(c.message)))
+                << apptest::collectedErrors(*site).toStdString();
+        }
     }
 }
 
@@ -436,6 +454,7 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         const char* name;
         std::function<void(TestSite&)> arrange;
         const char* message;
+        int exitCode = 1;
     };
     const QList<Case> cases = {
         {"missing common database",
@@ -452,7 +471,8 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
                        0);
          },
          "Connect_Branch_Vorelan - Failed to connect to database [VORBranch]. Reason: Database "
-         "file has 2 hard links: "},
+         "file has 2 hard links: ",
+         AppControl::kOperatorMustMend},
         {"unknown connector",
          [](TestSite& s) {
              s.writeConfig(QStringLiteral(
@@ -469,7 +489,7 @@ TEST_F(HeadlessRun, AStartUpThatFailsEndsTheProgramInsteadOfWaitingForever) {
         run({QStringLiteral("01"), QStringLiteral("002")});
         finish();
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(proc.exitCode(), 1);
+        EXPECT_EQ(proc.exitCode(), c.exitCode);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
         EXPECT_EQ(logFiles().size(), 1);
     }
@@ -522,12 +542,13 @@ TEST_F(HeadlessRun, AConfigurationFileThatCannotServeIsRefusedNamingWhatItLacks)
         run({QStringLiteral("01"), QStringLiteral("002")});
         finish();
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(proc.exitCode(), 1);
+        EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend);
         EXPECT_EQ(err.toStdString(),
                   (QStringLiteral("Error: ") + QString::fromUtf8(c.message) + file + u'\n')
                       .toStdString());
         EXPECT_FALSE(out.contains(QStringLiteral("Connecting"))) << out.toStdString();
         EXPECT_EQ(logFiles().size(), 1);
+        EXPECT_EQ(apptest::collectedErrors(*site), QString::fromUtf8(c.message) + file + u'\n');
     }
     // What the connections need, with the connector blank: the default engine is tried.
     site->writeConfig(
@@ -721,7 +742,7 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     ASSERT_TRUE(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(runAsTheUser());
     finish();
-    EXPECT_EQ(proc.exitCode(), 1);
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend);
     EXPECT_EQ(err.toStdString(), ("Error: Branch Server configuration file cannot be read : " +
                                   config + " (Permission denied)\n")
                                      .toStdString());

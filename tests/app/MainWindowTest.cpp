@@ -172,7 +172,8 @@ TEST_F(MainWindow, MissingCompanyOrBranchEndsTheProgramWithoutAFile) {
     }
 }
 
-TEST_F(MainWindow, MissingConfigurationClosesTheWindowAndWritesTheEmptyErrorFile) {
+// The run's error file holds its own refusal, nothing an earlier run collected.
+TEST_F(MainWindow, MissingConfigurationClosesTheWindowAndWritesItsRefusalAlone) {
     TfrmZULK000 w({QStringLiteral("01"), QStringLiteral("002"), QStringLiteral("ignored")},
                   programFile());
     ErrorList << QStringLiteral("from an earlier run");
@@ -191,7 +192,7 @@ TEST_F(MainWindow, MissingConfigurationClosesTheWindowAndWritesTheEmptyErrorFile
     ASSERT_EQ(files.size(), 1);
     QFile f(m_dir.path() + QStringLiteral("/LOGS/") + files[0]);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().isEmpty());
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), reporter.boxes[0].text + u'\n');
 }
 
 TEST_F(MainWindow, CollectedErrorsNeverReplaceAnEarlierFile) {

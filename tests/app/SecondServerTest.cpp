@@ -1,9 +1,10 @@
 // The built program as a second server of a branch that another server holds, reaching the
 // branch file by each name it may have (the same path, a relative one, links, bind mounts of the
 // file and of its folder): refused at start-up with exit status 1 and a message naming the
-// holder, the branch untouched, however busy the machine's lock table is. And the program
-// stopping with status 1 when a second name of the branch file is made while it runs, losing
-// nothing.
+// holder (a mount of the file itself: status 3), the branch untouched, however busy the
+// machine's lock table is. The program started through a linked folder serving the branch alone.
+// And the program stopping with status 3 when a second name of the branch file is made while it
+// runs, losing nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppControl.h"
 #include "app/ServiceSite.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbConnection.h"
@@ -149,7 +151,9 @@ TEST_P(SecondServer, ReachingTheBranchFileByAnyNameIsRefusedAndTouchesNothing) {
     ASSERT_TRUE(proc.waitForStarted(10000));
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    // A mount of the file itself only an operator can mend; a second server goes in time.
+    EXPECT_EQ(proc.exitCode(), c.mount == Mount::File ? AppControl::kOperatorMustMend : 1)
+        << err.toStdString();
     // The file as the second server named it, the file's identity and the holder.
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(branchFile()).constData(), &st), 0);
@@ -159,20 +163,19 @@ TEST_P(SecondServer, ReachingTheBranchFileByAnyNameIsRefusedAndTouchesNothing) {
     const QString refusal =
         c.mount == Mount::File
             ? QStringLiteral("Database file is a mount of the file itself: %1").arg(reached)
-            : QString();
-    EXPECT_TRUE(
-        !refusal.isEmpty() ||
-        err.contains(QStringLiteral(
-                         "Branch 01/002 is already served by another server (lock on the database "
-                         "file %1 (device %2:%3, inode %4), held by process %5) : this server does "
-                         "not process it")
-                         .arg(reached)
-                         .arg(::major(st.st_dev))
-                         .arg(::minor(st.st_dev))
-                         .arg(quint64(st.st_ino))
-                         .arg(qint64(::getpid()))))
-        << err.toStdString();
-    EXPECT_TRUE(refusal.isEmpty() || err.contains(refusal)) << err.toStdString();
+            : QStringLiteral(
+                  "Branch 01/002 is already served by another server (lock on the database "
+                  "file %1 (device %2:%3, inode %4), held by process %5) : this server does "
+                  "not process it")
+                  .arg(reached)
+                  .arg(::major(st.st_dev))
+                  .arg(::minor(st.st_dev))
+                  .arg(quint64(st.st_ino))
+                  .arg(qint64(::getpid()));
+    EXPECT_TRUE(err.contains(refusal)) << err.toStdString();
+    // The run's collected errors hold it too.
+    EXPECT_TRUE(apptest::collectedErrors(*site).contains(refusal))
+        << apptest::collectedErrors(*site).toStdString();
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
 
     EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
@@ -264,10 +267,11 @@ class LinkedWhileRunning : public ProgramSite {};
 }  // namespace
 
 // A hard link of the branch file made while the server works a backlog: the tick in hand
-// finishes, the next says so once and the program ends with status 1 (a service manager sees
-// it). Every row it marked done has its change and its record, no other row has either; started
-// again with the link gone, it works the rest, and the branch is as one run would leave it.
-TEST_F(LinkedWhileRunning, TheServerStopsWithStatusOneAndLosesNothing) {
+// finishes, the next says so once and the program ends with the status of a refusal only an
+// operator can mend (a service manager does not start it again). Every row it marked done has its
+// change and its record, no other row has either; started again with the link gone, it works the
+// rest, and the branch is as one run would leave it.
+TEST_F(LinkedWhileRunning, TheServerStopsForTheOperatorAndLosesNothing) {
     constexpr int kRows = 450;  // three queue reads
     apptest::inTransitBacklog(*site, kRows);
     const QString inTransit = QStringLiteral("SELECT Intransit FROM STKBalance");
@@ -288,7 +292,7 @@ TEST_F(LinkedWhileRunning, TheServerStopsWithStatusOneAndLosesNothing) {
         0);
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
     EXPECT_EQ(err.count(QStringLiteral("Database file has 2 hard links: ") + branchFile()), 1)
         << err.toStdString();
     const int done = site->count(Role::HQ, "SvrTrig", "Status = '9'");
@@ -316,3 +320,96 @@ TEST_F(LinkedWhileRunning, TheServerStopsWithStatusOneAndLosesNothing) {
     EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied"), kRows);
     EXPECT_EQ(site->scalar(Role::Branch, "PRAGMA integrity_check"), "ok");
 }
+
+namespace {
+
+enum class Linked { SiteFolder, BranchFolder };
+struct LinkedCase {
+    const char* name;
+    Linked linked;  // the symbolic link the first server is started through
+};
+void PrintTo(const LinkedCase& c, std::ostream* os) { *os << c.name; }
+
+class ThroughALinkedFolder : public ProgramSite,
+                             public ::testing::WithParamInterface<LinkedCase> {};
+
+}  // namespace
+
+// The program started through a symbolic link of the site's folder, or of the branch's db/
+// folder: the branch file's name and its real path reach one lock file of an earlier version,
+// which the server locks once, so it serves the branch and works its rows. A second server by
+// either name is refused (status 1) and leaves the first at work.
+TEST_P(ThroughALinkedFolder, TheServerWorksItsRowsAndASecondByEitherNameIsRefused) {
+    const LinkedCase& c = GetParam();
+    constexpr int kRows = 3;
+    apptest::inTransitBacklog(*site, kRows);
+    site->data.CloseALLDatabases(QStringLiteral("N"));
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QString linkedSite = links.path() + QStringLiteral("/site");
+    const QString sub = QStringLiteral("/Common Files/Microsoft Shared/VORero16");
+    ASSERT_EQ(site->configFolder(), site->folder() + sub);
+    struct Name {
+        QString programFiles;  // the site's folder as the server is given it
+        QString branchFolder;  // the branch's folder in the service row
+    };
+    Name first{site->folder(), QStringLiteral("db")}, other = first;
+    if (c.linked == Linked::SiteFolder) {
+        makeSymlink(site->folder(), linkedSite);
+        first.programFiles = linkedSite;
+    } else {
+        makeSymlink(site->configFolder() + QStringLiteral("/db"),
+                    site->configFolder() + QStringLiteral("/linked"));
+        first.branchFolder = QStringLiteral("linked");
+    }
+    if (HasFatalFailure()) return;
+    const auto startAs = [&](QProcess& p, const Name& n) {
+        site->exec(Role::Common,
+                   QStringLiteral("UPDATE vcServices SET LocDBHost = '%1'").arg(n.branchFolder));
+        QProcessEnvironment env = proc.processEnvironment();
+        env.insert(QStringLiteral("PROGRAMFILES"), n.programFiles);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(site->folder());
+        p.start(n.programFiles + QStringLiteral("/vorDirodeDaz"),
+                {QStringLiteral("01"), QStringLiteral("002")});
+        return p.waitForStarted(10000);
+    };
+
+    ASSERT_TRUE(startAs(proc, first));
+    QElapsedTimer t;
+    t.start();
+    while (site->count(Role::HQ, "SvrTrig", "Status = '9'") < kRows && t.elapsed() < 30000 &&
+           proc.state() != QProcess::NotRunning)
+        proc.waitForReadyRead(100);
+    out += QString::fromLocal8Bit(proc.readAllStandardOutput());
+    err += QString::fromLocal8Bit(proc.readAllStandardError());
+    ASSERT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '9'"), kRows)
+        << err.toStdString() << out.toStdString();
+
+    for (const Name& n : {first, other}) {
+        SCOPED_TRACE(n.programFiles.toStdString() + " " + n.branchFolder.toStdString());
+        QProcess second;
+        ASSERT_TRUE(startAs(second, n));
+        ASSERT_TRUE(second.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Branch 01/002 is already served by another "
+                                                 "server (lock on the database file %1/%2/"
+                                                 "VORBranch.db (")
+                                      .arg(n.programFiles + sub, n.branchFolder)))
+            << said.toStdString();
+        EXPECT_FALSE(second.readAllStandardOutput().contains("Processing :"));
+    }
+    EXPECT_EQ(proc.state(), QProcess::Running);
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ThroughALinkedFolder,
+                         ::testing::Values(LinkedCase{"SiteFolder", Linked::SiteFolder},
+                                           LinkedCase{"BranchFolder", Linked::BranchFolder}),
+                         [](const ::testing::TestParamInfo<LinkedCase>& i) {
+                             return std::string(i.param.name);
+                         });

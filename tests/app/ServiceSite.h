@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -72,6 +74,18 @@ inline void readyProgram(testsupport::TestSite& site, const QString& built, QPro
     env.insert(QStringLiteral("PROGRAMFILES"), site.folder());
     proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(site.folder());
+}
+
+// The errors the program's last run collected: its LOGS/ file, the newest there ("" when
+// none).
+inline QString collectedErrors(const testsupport::TestSite& site) {
+    const QFileInfoList files =
+        QDir(site.folder() + QStringLiteral("/LOGS"))
+            .entryInfoList({QStringLiteral("*DirodeDaz.txt")}, QDir::Files, QDir::Time);
+    if (files.isEmpty()) return {};
+    QFile f(files.first().filePath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
 }
 
 // A backlog of `rows` in-transit receipts: each row takes one unit of TEA out of transit at the

@@ -394,7 +394,7 @@ class EarlierVersionLock : public BranchLock, public ::testing::WithParamInterfa
 
 // An earlier version serving the branch holds only its lock file, "<branch file>.lock" beside
 // the name it was given or beside the file's real path: this server is refused while it holds
-// it, names it, and takes the branch once it has gone.
+// it, names it and its holder, and takes the branch once it has gone.
 TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     const EarlierCase& c = GetParam();
     const QString folder = site.configFolder();
@@ -416,7 +416,10 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     server->connect();
     QString where;
     EXPECT_FALSE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
-    EXPECT_EQ(where, QStringLiteral("lock file %1 of an earlier version").arg(lockFile));
+    EXPECT_EQ(where, QStringLiteral("lock file %1 of an earlier version, held by process %2; stop "
+                                    "the earlier version's service")
+                         .arg(lockFile)
+                         .arg(qint64(::getpid())));
     // The branch file's own lock was let go with the refusal.
     QString message;
     EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);

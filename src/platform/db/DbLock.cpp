@@ -28,6 +28,10 @@ QString systemError(int err, const QString& path) {
     return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(err)), path);
 }
 
+// The process holding a whole-file lock of the file (device, inode); record locks too where
+// `recordLocks`; 0 when the system's table of locks does not tell.
+qint64 lockHolder(quint64 deviceId, quint64 inodeNumber, bool recordLocks);
+
 // The holds of the files this process has open, by identity.
 struct Holds {
     std::mutex lock;
@@ -160,7 +164,8 @@ FileLock::~FileLock() {
 }
 
 std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, const QString& path,
-                                         bool* elsewhere, QString* why, QString* earlier) {
+                                         bool* elsewhere, QString* why, QString* earlier,
+                                         const QByteArray& mounts) {
     *elsewhere = false;
     const int fd = hold->descriptor(path, why);
     if (fd < 0) return nullptr;
@@ -176,9 +181,10 @@ std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, 
         *why = systemError(err, path);
         return nullptr;
     }
-    // An earlier version serving the branch locks only its lock file.
+    // Earlier versions that lock a file beside the branch file, not the file itself: beside the
+    // name they were given, or beside its real path.
     std::vector<int> taken;
-    for (const QString& lockFile : earlierLockPaths(path)) {
+    for (const QString& lockFile : earlierLockPaths(path, *hold, mounts)) {
         const QByteArray native = QFile::encodeName(lockFile);
         int e = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         // One another user left (a manual run as root) is locked through a read-only descriptor.
@@ -203,13 +209,20 @@ std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, 
             continue;
         }
         const int err = errno;
+        const qint64 holder = err == EWOULDBLOCK && ::fstat(e, &st) == 0
+                                  ? lockHolder(quint64(st.st_dev), quint64(st.st_ino), true)
+                                  : 0;
         ::close(e);
         for (int t : taken) ::close(t);
         ::flock(fd, LOCK_UN);
         hold->giveBack(fd);
         if (err == EWOULDBLOCK) {
             *elsewhere = true;
-            if (earlier) *earlier = lockFile;
+            if (earlier) {
+                *earlier = QStringLiteral("lock file %1 of an earlier version").arg(lockFile);
+                if (holder > 0) *earlier += QStringLiteral(", held by process %1").arg(holder);
+                *earlier += QStringLiteral("; stop the earlier version's service");
+            }
             return nullptr;
         }
         *why = systemError(err, lockFile);
@@ -218,21 +231,36 @@ std::unique_ptr<FileLock> FileLock::take(const std::shared_ptr<FileHold>& hold, 
     return std::unique_ptr<FileLock>(new FileLock(hold, fd, std::move(taken)));
 }
 
-QStringList FileLock::earlierLockPaths(const QString& path) {
-    QStringList paths{path + QStringLiteral(".lock")};
+QStringList FileLock::earlierLockPaths(const QString& path, const FileHold& hold,
+                                       const QByteArray& mounts) {
+    QStringList names{path};
     const QString real = QFileInfo(path).canonicalFilePath();
-    if (!real.isEmpty() && real != path) paths << real + QStringLiteral(".lock");
+    if (!real.isEmpty()) names << real;
+    // An earlier version started through a mount of the file (a container's volume) locks
+    // beside the mount point, a folder this name does not reach.
+    names << mountsOfFile(hold, mounts);
+    QStringList paths;
+    for (const QString& name : std::as_const(names))
+        if (const QString lock = name + QStringLiteral(".lock"); !paths.contains(lock))
+            paths << lock;
     return paths;
 }
 
 qint64 FileLock::holderOf(const FileHold& hold) {
+    return lockHolder(hold.m_device, hold.m_inode, false);
+}
+
+namespace {
+
+qint64 lockHolder(quint64 deviceId, quint64 inodeNumber, bool recordLocks) {
     // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953095 0 EOF"; a waiter's has "->"
     // after the number. The device is the file system's, which a stat may give otherwise (a
-    // subvolume): the inode alone decides when it names one lock.
+    // subvolume): the inode alone decides when it names one lock. A record lock (POSIX) counts
+    // only where asked: on the branch file itself those are the engine's, any program's.
     const QString device = QStringLiteral("%1:%2")
-                               .arg(::major(dev_t(hold.m_device)), 2, 16, QChar(u'0'))
-                               .arg(::minor(dev_t(hold.m_device)), 2, 16, QChar(u'0'));
-    const QString inode = QString::number(hold.m_inode);
+                               .arg(::major(dev_t(deviceId)), 2, 16, QChar(u'0'))
+                               .arg(::minor(dev_t(deviceId)), 2, 16, QChar(u'0'));
+    const QString inode = QString::number(inodeNumber);
     // The table comes in pieces, and a lock let go meanwhile moves the lines after it: a line
     // can be missed, so a table without the holder is read again.
     for (int read = 0; read < 5; ++read) {
@@ -242,8 +270,9 @@ qint64 FileLock::holderOf(const FileHold& hold) {
         int inodeMatches = 0;
         for (const QByteArray& line : table.readAll().split('\n')) {
             const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
-            if (f.size() < 6 || f.at(1) != QLatin1String("FLOCK") ||
-                f.at(3) != QLatin1String("WRITE"))
+            if (f.size() < 6 || f.at(3) != QLatin1String("WRITE")) continue;
+            if (f.at(1) != QLatin1String("FLOCK") &&
+                !(recordLocks && f.at(1) == QLatin1String("POSIX")))
                 continue;
             const qsizetype colon = f.at(5).lastIndexOf(u':');
             if (colon < 0 || f.at(5).mid(colon + 1) != inode) continue;
@@ -259,6 +288,8 @@ qint64 FileLock::holderOf(const FileHold& hold) {
     }
     return 0;
 }
+
+}  // namespace
 
 ESecondName::ESecondName(const QString& path, quint64 links)
     : EDatabaseError(QStringLiteral("Database file has %1 hard links: %2 (each name would keep "
@@ -288,27 +319,35 @@ QString unescaped(const QByteArray& field) {
 
 }  // namespace
 
-QStringList mountsOfFile(const FileHold& hold) {
+QByteArray mountTable() {
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (!table.open(QIODevice::ReadOnly)) return {};
-    const QString device = QStringLiteral("%1:%2")
-                               .arg(::major(dev_t(hold.device())))
-                               .arg(::minor(dev_t(hold.device())));
+    return table.readAll();
+}
+
+QStringList mountPointsOf(const QByteArray& mounts, const QString& device,
+                          const std::function<bool(const QString& point)>& isTheFile) {
     QStringList names;
     // "36 35 98:0 /db/VORBranch.db /srv/vol/VORBranch.db rw,noatime master:1 - ext3 ..."
-    for (const QByteArray& line : table.readAll().split('\n')) {
+    for (const QByteArray& line : mounts.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        // Only mounts of the file's own file system are looked at: no other mount point is
-        // touched (an automounter's would mount on a look).
+        // A mount of a file system's root is a folder, never the file.
         if (f.size() < 5 || QString::fromLatin1(f.at(2)) != device || f.at(3) == "/") continue;
         const QString point = unescaped(f.at(4));
-        if (hold.isAt(point)) names << point;
+        if (isTheFile(point)) names << point;
     }
     return names;
 }
 
-void refuseOtherNames(const QString& path, const FileHold& hold) {
-    const QStringList mounts = mountsOfFile(hold);
+QStringList mountsOfFile(const FileHold& hold, const QByteArray& mounts) {
+    const QString device = QStringLiteral("%1:%2")
+                               .arg(::major(dev_t(hold.device())))
+                               .arg(::minor(dev_t(hold.device())));
+    return mountPointsOf(mounts, device, [&](const QString& point) { return hold.isAt(point); });
+}
+
+void refuseOtherNames(const QString& path, const FileHold& hold, const QByteArray& table) {
+    const QStringList mounts = mountsOfFile(hold, table);
     if (mounts.isEmpty()) return;
     const QString real = QFileInfo(path).canonicalFilePath();
     for (const QString& m : mounts)

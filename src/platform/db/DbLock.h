@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,14 @@
 // long as the server runs, so that it goes with the server (a crash, a lost link) and never
 // needs clearing by hand.
 namespace db {
+
+// This process's mount table, as /proc/self/mountinfo gives it (empty where there is none).
+QByteArray mountTable();
+// The mount points in a mount table's text (lines of /proc/self/mountinfo) that mount a part of
+// the file system on `device` ("254:0") other than its root, and that `isTheFile` finds to be
+// the file; no other mount point is looked at (an automounter's would mount on a look).
+QStringList mountPointsOf(const QByteArray& mounts, const QString& device,
+                          const std::function<bool(const QString& point)>& isTheFile);
 
 // An embedded database file as this process has it open, shared by every connection of the
 // process to the file whatever name reached it (a symbolic or hard link, a bind mount of the
@@ -56,16 +66,20 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock on the held file reached at `path`, and the lock that earlier versions
-    // take (earlierLockPaths); null when another taker holds either (*elsewhere; *earlier names
-    // the earlier version's lock file when that one is held) or it cannot be asked for
-    // (*elsewhere false, *why says so).
+    // Takes the lock on the held file reached at `path`, and the locks that earlier versions
+    // take (earlierLockPaths, with the mount points that `mounts`, a mount table, gives); null
+    // when another taker holds either (*elsewhere; *earlier then describes the earlier
+    // version's lock file when that one is held: its name, its holder, what to do) or it cannot
+    // be asked for (*elsewhere false, *why says so).
     static std::unique_ptr<FileLock> take(const std::shared_ptr<FileHold>& hold,
                                           const QString& path, bool* elsewhere, QString* why,
-                                          QString* earlier = nullptr);
-    // The lock files of earlier versions: "<path>.lock" beside the branch file's real path and
-    // beside the name the configuration gives it.
-    static QStringList earlierLockPaths(const QString& path);
+                                          QString* earlier = nullptr,
+                                          const QByteArray& mounts = mountTable());
+    // The lock files of earlier versions: "<name>.lock" beside every name of the file this
+    // process can see: the name the configuration gives it, its real path, and each mount
+    // point in `mounts` that is the file itself.
+    static QStringList earlierLockPaths(const QString& path, const FileHold& hold,
+                                        const QByteArray& mounts = mountTable());
     // The process holding the lock on this file, as the system's table of locks tells it; 0
     // when it cannot tell (another process's lock that this one may not see).
     static qint64 holderOf(const FileHold& hold);
@@ -90,12 +104,13 @@ class ESecondName : public EDatabaseError {
 
 // Refuses the file at `path` (held as `hold`) when a name of it would keep a log of its own: a
 // mount of the file itself is the name reached (the log would lie beside the mount point, where
-// a server through another name never looks), or a mount point elsewhere in this process's mount
-// table is the file and a log beside it is not empty (committed changes this name would not
+// a server through another name never looks), or a mount point elsewhere in the mount table
+// `mounts` is the file and a log beside it is not empty (committed changes this name would not
 // see). Throws ESecondName saying which.
-void refuseOtherNames(const QString& path, const FileHold& hold);
-// The mount points in this process's mount table that are the file `hold` itself.
-QStringList mountsOfFile(const FileHold& hold);
+void refuseOtherNames(const QString& path, const FileHold& hold,
+                      const QByteArray& mounts = mountTable());
+// The mount points in the mount table `mounts` that are the file `hold` itself.
+QStringList mountsOfFile(const FileHold& hold, const QByteArray& mounts = mountTable());
 
 // The branch path no longer names the file the server has open (removed, replaced, renamed):
 // a write through the old connections would go to a file no longer at the path, so the server

@@ -364,9 +364,7 @@ class SqliteEngine final : public DbEngine {
             QString why, earlier;
             m_lock = FileLock::take(m_hold, m_path, &elsewhere, &why, &earlier);
             if (!m_lock && elsewhere) {
-                *where = earlier.isEmpty()
-                             ? lockWhere(FileLock::holderOf(*m_hold))
-                             : QStringLiteral("lock file %1 of an earlier version").arg(earlier);
+                *where = earlier.isEmpty() ? lockWhere(FileLock::holderOf(*m_hold)) : earlier;
                 return false;
             }
             if (!m_lock)
