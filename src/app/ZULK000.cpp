@@ -126,6 +126,8 @@ void TfrmZULK000::guarded(const std::function<void()>& work) {
     try {
         work();
     } catch (const db::EDatabaseError& e) {
+        // A branch file the engine finds damaged: a service must not start the server again.
+        if (e.fault() == db::Fault::Damaged) AppControl::SetExitCode(AppControl::kOperatorMustMend);
         HandleError(e.message());
     } catch (const std::exception& e) {
         HandleError(QString::fromUtf8(e.what()));
@@ -261,7 +263,7 @@ void TfrmZULK000::FormShow() {
     });
     // Unattended, a window left open with nothing started would never poll and never end.
     if (!configured && AppControl::Unattended() && !stopped()) {
-        AppControl::SetExitCode(1);
+        if (AppControl::ExitCode() == 0) AppControl::SetExitCode(1);
         close();
     }
 }

@@ -43,9 +43,11 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
         sg_CollectError(QStringLiteral("Provider Name=SQL Server;Server=") + server +
                         QStringLiteral(";") + QStringLiteral("Database=") + database +
                         QStringLiteral(";"));
+        // Whose fault it was goes with it: a damaged branch file is refused for good.
         throw db::EDatabaseError(
             QStringLiteral("%1.%2 - Failed to connect to database [%3]. Reason: %4")
-                .arg(QStringLiteral("DataUMod"), routine, database, e.message()));
+                .arg(QStringLiteral("DataUMod"), routine, database, e.message()),
+            e.sqlState(), e.nativeError(), e.fault());
     }
     for (const QString& note : c.takeLayoutNotes()) sg_WriteLog(note);
     sg_WriteLog(QStringLiteral("Connected to : [") + server + QStringLiteral("] ") + database +
