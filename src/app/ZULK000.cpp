@@ -124,7 +124,10 @@ TfrmZULK000::TfrmZULK000(QStringList args, QString programFile, QWidget* parent)
 TfrmZULK000::~TfrmZULK000() { setLogSink({}); }
 
 int sg_ExitStatusOf(const std::exception& e) {
-    return dynamic_cast<const db::ESecondName*>(&e) ? AppControl::kOperatorMustMend : 1;
+    if (dynamic_cast<const db::ESecondName*>(&e)) return AppControl::kOperatorMustMend;
+    // A branch file the engine finds damaged: a service must not start the server again.
+    const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
+    return de && de->fault() == db::Fault::Damaged ? AppControl::kOperatorMustMend : 1;
 }
 
 int TfrmZULK000::guarded(const std::function<void()>& work) {
@@ -260,7 +263,10 @@ void TfrmZULK000::FormShow() {
     });
     // Unattended, a window left open with nothing started would never poll and never end.
     if (!configured && AppControl::Unattended() && !stopped()) {
-        AppControl::SetExitCode(failed ? failed : 1);
+        if (failed)
+            AppControl::SetExitCode(failed);
+        else if (AppControl::ExitCode() == 0)
+            AppControl::SetExitCode(1);
         close();
     }
 }

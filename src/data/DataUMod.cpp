@@ -47,9 +47,10 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
         const QString failed =
             QStringLiteral("%1.%2 - Failed to connect to database [%3]. Reason: %4")
                 .arg(QStringLiteral("DataUMod"), routine, database, e.message());
-        // A second name of the file stays one: only an operator can mend it (the exit status).
+        // A second name of the file stays one, and whose fault it was goes with the message:
+        // only an operator can mend either (the exit status).
         if (dynamic_cast<const db::ESecondName*>(&e)) throw db::ESecondName(failed);
-        throw db::EDatabaseError(failed);
+        throw db::EDatabaseError(failed, e.sqlState(), e.nativeError(), e.fault());
     }
     for (const QString& note : c.takeLayoutNotes()) sg_WriteLog(note);
     sg_WriteLog(QStringLiteral("Connected to : [") + server + QStringLiteral("] ") + database +

@@ -152,8 +152,6 @@ bool GroupLoop::handleNext(int i) {
 // Opens a group at the branch. False: the tick must end, and the row in hand waits: no row
 // runs outside a transaction.
 bool GroupLoop::beginGroup() {
-    // No group goes to a branch file no longer at the path.
-    sc_KeepBranchFile();
     try {
         m_branch.beginGroup();
     } catch (const db::EDatabaseError& e) {

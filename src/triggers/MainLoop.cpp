@@ -31,8 +31,10 @@ std::unique_ptr<db::DbConnection> g_lock;  // holds the branch lock while the se
 // The lock was lost and is not yet taken again: every tick asks for it, also when the branch
 // cannot be reached and the connect throws.
 bool g_lockLost = false;
-// The branch file was found with a second name while the server ran: it must stop.
+// The branch file was found with a second name while the server ran, or no longer to be
+// written: it must stop; `g_needsOperator`, for a file found damaged.
 bool g_mustStop = false;
+bool g_needsOperator = false;
 
 // A key as the data compares it, trailing blanks and case aside: "002" and "002 " are one
 // branch, so one lock (a server's lock names compare exactly).
@@ -71,9 +73,24 @@ BranchLock takeLock(QString* message) {
     return BranchLock::Taken;
 }
 
-// Before a tick processes anything: the lock taken at start-up is still held, or taken again.
+// The branch connections refuse the file they hold (its name lost, written over, damaged): the
+// tick ends with the file's one line, and the server stops.
+void stopForBranchFile() {
+    db::Fault fault = db::Fault::Row;
+    QString why;
+    for (const db::DbConnection* c : {g_lock.get(), vData ? &vData->Vorelan : nullptr})
+        if (c && why.isEmpty()) why = c->fileLost(&fault);
+    if (why.isEmpty()) return;
+    g_mustStop = true;
+    g_needsOperator = fault == db::Fault::Damaged;
+    g_kept = false;
+    if (g_needsOperator) throw db::EDatabaseError(why, {}, 0, db::Fault::Damaged);
+    throw db::ENameLost(why);
+}
+
+// Before a tick processes anything: the lock taken at start-up is still held (on the file it
+// was taken on), or taken again.
 void keepBranchLock() {
-    sc_KeepBranchFile();
     if (!g_lockLost && (!g_lock || g_lock->lockHeld())) return;
     sg_WriteLog(QStringLiteral("The branch lock was lost : taking it again"));
     g_lock.reset();
@@ -90,19 +107,6 @@ void keepBranchLock() {
 }
 }  // namespace
 
-void sc_KeepBranchFile() {
-    const db::DbConnection* lock = g_lock.get();
-    const db::DbConnection* work = vData ? &vData->Vorelan : nullptr;
-    for (const db::DbConnection* c : {lock, work}) {
-        if (!c) continue;
-        const QString why = c->nameLost();
-        if (why.isEmpty()) continue;
-        // As a second name found: nothing more goes through the old connections.
-        g_mustStop = true;
-        throw db::ENameLost(why);
-    }
-}
-
 BranchLock sc_TakeBranchLock(QString* message) {
     g_lock.reset();
     g_lockLost = false;
@@ -115,10 +119,12 @@ void sc_ReleaseBranchLock() {
 }
 
 bool sc_MustStop() { return g_mustStop; }
+bool sc_StopNeedsOperator() { return g_mustStop && g_needsOperator; }
 
 void sc_ResetTicks() {
     sc_ReleaseBranchLock();
     g_mustStop = false;
+    g_needsOperator = false;
     AppliedRows::ar_ForgetUpkeep();
     g_kept = false;
     g_endOfTick = false;
@@ -155,7 +161,8 @@ void sc_WriteSTKBDTTrigger() {
     sg_ExecSQL(1);  // a failure is logged and collected by the runner
 }
 
-void sc_MainTick() {
+namespace {
+void mainTick() {
     const bool kept =
         std::exchange(g_kept, false) && vData->Vorelan.connected() && vData->RemoteDB.connected();
     const QString now = host::now().toString(QStringLiteral("HH:mm:ss"));
@@ -222,10 +229,23 @@ void sc_MainTick() {
         for (db::DbConnection* c :
              {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})
             c->disconnect();
+        stopForBranchFile();
         g_kept = true;
         return;
     }
+    stopForBranchFile();
     vData->CloseALLDatabases(QStringLiteral("Y"));
+}
+}  // namespace
+
+void sc_MainTick() {
+    try {
+        mainTick();
+    } catch (...) {
+        // Whatever ended the tick, a branch file that may not be written stops the server.
+        stopForBranchFile();
+        throw;
+    }
 }
 
 }  // namespace SysControl

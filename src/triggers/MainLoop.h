@@ -34,11 +34,12 @@ void sc_ReleaseBranchLock();
 // A tick found a second name of the branch file (a hard link made while the server runs): it
 // ended with the message before it processed anything, and the server must stop, as a server
 // that finds it at start-up does (with the exit status of a refusal only an operator can mend).
+// So it must when the branch connections refuse the file they hold (removed, replaced, renamed or
+// written over meanwhile: the tick ends with db::ENameLost, exit 1; found damaged: with a
+// db::Fault::Damaged error, exit 3), its row in hand waiting and nothing written back after it.
 bool sc_MustStop();
-// The branch path still names the file the branch connections have open. Removed, replaced or
-// renamed meanwhile, a change made since went to a file no longer there: throws
-// db::ENameLost, and the server must stop (sc_MustStop), writing back nothing more.
-void sc_KeepBranchFile();
+// The stop is for a branch file the engine found damaged, which only an operator can mend.
+bool sc_StopNeedsOperator();
 // What one session's ticks keep between them goes: the lock, the connections kept, a request to
 // end the tick, the interval already logged (tests start a session for each site).
 void sc_ResetTicks();

@@ -91,8 +91,6 @@ QStringList parkedCondition() {
 
 // Writes the row's outcome; false when the tick must end (the connection failed).
 bool writeBack(const QString& status, const QString& message) {
-    // A change that went to a branch file no longer at the path is not reported done.
-    sc_KeepBranchFile();
     const db::FaultWatch watch;
     if (sc_WriteTriggerStatus(status, message, sTrigRecID)) {
         AppliedRows::ar_OutcomeWritten(sTrigRecID);
@@ -125,7 +123,6 @@ bool writePending(const Pending& p) {
 // it, the outcomes go one at a time, so one refused outcome holds back no other.
 bool writeGroup(const std::vector<Pending>& done) {
     if (done.empty()) return true;
-    sc_KeepBranchFile();
     db::Batch statements;
     for (const Pending& p : done) statements.add(p.statement);
     const db::FaultWatch watch;

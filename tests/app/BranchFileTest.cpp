@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 
 #include "app/AppControl.h"
 #include "app/ServiceSite.h"
+#include "support/DamagedPage.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
@@ -81,42 +83,62 @@ class BranchFile : public apptest::ProgramSite {
     int done() { return site->count(Role::HQ, "SvrTrig", "Status = '9'"); }
 };
 
-struct Loss {
+enum class Loss { Replaced, Renamed, CopiedOver };
+struct LossCase {
     const char* name;
-    bool replaced;  // a backup copied to the path; otherwise the file is renamed away
+    Loss loss;  // a backup put at the path, renamed onto it, or copied over the file in place
 };
-void PrintTo(const Loss& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
-class PathLost : public BranchFile, public ::testing::WithParamInterface<Loss> {};
+class PathLost : public BranchFile, public ::testing::WithParamInterface<LossCase> {};
 
 }  // namespace
 
-// The branch file replaced by a backup, or renamed, while the server works a backlog: the
-// server says so once and ends with status 1; no outcome is written back for a change that went
-// to the file no longer at the path, and the file now there is left as it was.
+// The branch file replaced by a backup, renamed, or overwritten by a backup copied onto it in
+// place (`cp`, which keeps the file's identity) while the server works a backlog: the server
+// says so once and ends with status 1; no outcome is written back for a change that went to the
+// file no longer at the path, and the file now there is left as the copy made it, no log of the
+// earlier content read into it.
 TEST_P(PathLost, TheServerStopsAndWritesNothingBackAfterIt) {
-    const Loss& c = GetParam();
+    const LossCase& c = GetParam();
     const QString backup = site->folder() + QStringLiteral("/backup.db");
     ASSERT_TRUE(QFile::copy(branchFile(), backup));
     start();
     ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : 200")));
-    if (c.replaced) {
-        ASSERT_TRUE(QFile::remove(branchFile()));
-        ASSERT_TRUE(QFile::copy(backup, branchFile()));
-    } else {
-        ASSERT_TRUE(QFile::rename(branchFile(), branchFile() + QStringLiteral(".moved")));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(branchFile()).constData(), &before), 0);
+    switch (c.loss) {
+        case Loss::Replaced:
+            ASSERT_TRUE(QFile::remove(branchFile()));
+            ASSERT_TRUE(QFile::copy(backup, branchFile()));
+            break;
+        case Loss::Renamed:
+            ASSERT_TRUE(QFile::rename(branchFile(), branchFile() + QStringLiteral(".moved")));
+            break;
+        case Loss::CopiedOver: {
+            const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
+            ASSERT_FALSE(cp.isEmpty());
+            ASSERT_EQ(QProcess::execute(cp, {backup, branchFile()}), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(branchFile()).constData(), &st), 0);
+            ASSERT_EQ(st.st_ino, before.st_ino);
+            break;
+        }
     }
     const int doneAtLoss = done();
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
-    EXPECT_EQ(err.count(QStringLiteral("The branch database file is no longer at ") + branchFile()),
-              1)
-        << err.toStdString();
+    const QString line =
+        c.loss == Loss::CopiedOver
+            ? QStringLiteral("The branch database file %1 was written over while the server ran")
+                  .arg(branchFile())
+            : QStringLiteral("The branch database file is no longer at ") + branchFile();
+    EXPECT_EQ(err.count(line), 1) << err.toStdString();
     // At most the group whose check came before the loss is written after it.
     EXPECT_LE(done(), doneAtLoss + SysControl::kGroupRowsDefault);
     EXPECT_LT(done(), kRows);
-    if (!c.replaced) {
+    if (c.loss == Loss::Renamed) {
         // The moved file keeps every change the server committed to it.
         QFile::remove(branchFile());
         ASSERT_TRUE(QFile::rename(branchFile() + QStringLiteral(".moved"), branchFile()));
@@ -133,8 +155,65 @@ TEST_P(PathLost, TheServerStopsAndWritesNothingBackAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, PathLost,
-                         ::testing::Values(Loss{"Replaced", true}, Loss{"Renamed", false}),
-                         [](const ::testing::TestParamInfo<Loss>& i) {
+                         ::testing::Values(LossCase{"Replaced", Loss::Replaced},
+                                           LossCase{"Renamed", Loss::Renamed},
+                                           LossCase{"CopiedOver", Loss::CopiedOver}),
+                         [](const ::testing::TestParamInfo<LossCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+struct DamageCase {
+    const char* name;
+    bool whileRunning;  // damaged once the server started, before its first tick reads the page
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+class DamagedFile : public BranchFile, public ::testing::WithParamInterface<DamageCase> {};
+
+}  // namespace
+
+// A page of the branch file zeroed, as a failing disk leaves it (the first page of the receipts'
+// lines, which every row of the backlog reads): refused at start-up, or met by the first row, the
+// server says so once, naming the file and the engine's words, and ends with the status of a
+// refusal only an operator can mend (a service does not start it again); no row is done.
+TEST_P(DamagedFile, TheServerStopsForAnOperatorAndNoRowIsDone) {
+    const DamageCase& c = GetParam();
+    reopenBranch();
+    const qint64 root =
+        site->scalar(Role::Branch, "SELECT rootpage FROM sqlite_schema WHERE name = 'STKDocDet'")
+            .toLongLong();
+    const qint64 pageSize = site->scalar(Role::Branch, "PRAGMA page_size").toLongLong();
+    site->conn(Role::Branch).disconnect();
+    {
+        QFile f(branchFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.seek((root - 1) * pageSize));
+        ASSERT_EQ(f.read(1).at(0), char(0x05)) << "the page leads to others";
+    }
+    if (!c.whileRunning) {
+        ASSERT_NO_FATAL_FAILURE(testsupport::zeroPage(branchFile(), root, pageSize));
+    }
+    start();
+    if (c.whileRunning) {
+        ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Starting Server....")));
+        ASSERT_NO_FATAL_FAILURE(testsupport::zeroPage(branchFile(), root, pageSize));
+    }
+    finish();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
+    EXPECT_EQ(
+        err.count(QStringLiteral("The branch database file %1 is damaged (").arg(branchFile())), 1)
+        << err.toStdString();
+    EXPECT_EQ(out.contains(QStringLiteral("Processing :")), c.whileRunning) << out.toStdString();
+    EXPECT_EQ(done(), 0);
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), kRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DamagedFile,
+                         ::testing::Values(DamageCase{"AtStart", false},
+                                           DamageCase{"WhileRunning", true}),
+                         [](const ::testing::TestParamInfo<DamageCase>& i) {
                              return std::string(i.param.name);
                          });
 

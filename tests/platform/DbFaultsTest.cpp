@@ -27,6 +27,8 @@ const char* name(Fault f) {
             return "Storage";
         case Fault::KeyExists:
             return "KeyExists";
+        case Fault::Damaged:
+            return "Damaged";
     }
     return "?";
 }
@@ -60,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SqliteCase{"CannotOpen", SQLITE_CANTOPEN, Fault::Storage},
                       SqliteCase{"OutOfMemory", SQLITE_NOMEM, Fault::Storage},
                       SqliteCase{"LockProtocol", SQLITE_PROTOCOL, Fault::Storage},
+                      SqliteCase{"Malformed", SQLITE_CORRUPT, Fault::Damaged},
+                      SqliteCase{"MalformedIndex", SQLITE_CORRUPT_INDEX, Fault::Damaged},
+                      SqliteCase{"NotADatabase", SQLITE_NOTADB, Fault::Damaged},
                       SqliteCase{"PrimaryKeyTwice", SQLITE_CONSTRAINT_PRIMARYKEY, Fault::KeyExists},
                       SqliteCase{"UniqueKeyTwice", SQLITE_CONSTRAINT_UNIQUE, Fault::KeyExists},
                       SqliteCase{"NotNull", SQLITE_CONSTRAINT_NOTNULL, Fault::Row},

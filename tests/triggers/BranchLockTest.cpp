@@ -24,6 +24,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbLock.h"
+#include "support/GroupRows.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
@@ -218,6 +219,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, BranchFileLost,
                                            LostCase{"RenamedAway", Loss::RenamedAway},
                                            LostCase{"Removed", Loss::Removed}),
                          [](const ::testing::TestParamInfo<LostCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+struct RunningCase {
+    const char* name;
+    bool alone;  // the row is replaced in its run on its own, after its group went back
+};
+void PrintTo(const RunningCase& c, std::ostream* os) { *os << c.name; }
+class BranchFileLostWhileARowRuns : public BranchLock,
+                                    public ::testing::WithParamInterface<RunningCase> {};
+
+}  // namespace
+
+// A row's handler writes its change, and the branch file is replaced (a copy renamed onto its
+// name) before the row ends: the change went to the file no longer at the path, so no row is
+// reported done, neither by the group's write-back nor by the write-back of a row handled on its
+// own; the tick ends with the file's line and the server stops.
+TEST_P(BranchFileLostWhileARowRuns, NoRowIsReportedDoneForAChangeToTheOldFile) {
+    const RunningCase& c = GetParam();
+    const GroupRowsFor limit(50);
+    QString message;
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    const QString file = branchFile(), copy = branchFile() + QStringLiteral(".copy");
+    int runsOfA = 0;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        const bool wrote = testsupport::writeStockCodeParameter();
+        if (sTrigStockCode == QLatin1String("A") && ++runsOfA == (c.alone ? 2 : 1)) {
+            EXPECT_TRUE(QFile::copy(file, copy));
+            EXPECT_EQ(
+                ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()),
+                0);
+        }
+        return wrote;
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    qint64 unrecorded = 0;
+    if (c.alone) {
+        // Its record refused, this row sends its group back: the rows run again one at a time.
+        unrecorded = site.addTrigger("ZZZZZZ");
+        site.exec(Role::Branch,
+                  QStringLiteral("CREATE TRIGGER NoRecord BEFORE INSERT ON SvrTrigApplied WHEN "
+                                 "NEW.RecID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(unrecorded));
+    }
+    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
+    try {
+        SysControl::sc_MainTick();
+        ADD_FAILURE() << "the tick went on";
+    } catch (const db::ENameLost& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The branch database file is no longer at ") + file))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(SysControl::sc_MustStop());
+    EXPECT_FALSE(SysControl::sc_StopNeedsOperator());
+    EXPECT_EQ(runsOfA, c.alone ? 2 : 1);
+    EXPECT_EQ(testsupport::logged("handling them one at a time"), c.alone);
+    for (const qint64 id : {a, b, unrecorded}) {
+        if (id) {
+            EXPECT_EQ(site.triggerStatus(id), "0") << id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchFileLostWhileARowRuns,
+                         ::testing::Values(RunningCase{"InItsGroup", false},
+                                           RunningCase{"OnItsOwn", true}),
+                         [](const ::testing::TestParamInfo<RunningCase>& i) {
                              return std::string(i.param.name);
                          });
 

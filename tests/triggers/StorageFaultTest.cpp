@@ -11,10 +11,12 @@
 #include "data/SysVozBatch.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
+#include "support/DamagedPage.h"
 #include "support/GroupRows.h"
 #include "support/StockQueue.h"
 #include "support/TestHelpers.h"
 #include "support/TestSite.h"
+#include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
 using testsupport::Role;
@@ -261,4 +263,68 @@ TEST(StorageFaultCommit, ARowWhoseGroupCannotBeginWaitsUnrun) {
     site.runQueue();
     EXPECT_EQ(handled, QStringList{"A"});
     EXPECT_EQ(site.triggerStatus(a), "9");
+}
+
+// The branch file found damaged part way (a page of a table zeroed, as a failing disk leaves it,
+// after the server started): the row in hand waits, nothing of its group is written back, and
+// the server stops with the file's one line, for an operator to mend it.
+TEST(StorageFaultDamaged, ADamagedPageStopsTheServerAndTheRowWaits) {
+    struct Handlers {
+        ~Handlers() {
+            SysControl::sc_ResetTicks();
+            SysControl::sc_ResetHandlers();
+        }
+    } handlers;
+    TestSite site;
+    const GroupRowsFor limit(50);
+    site.exec(Role::Branch,
+              "INSERT INTO SysBRShare (CO, BRANCH, SHSTK, SHCRD, SHDEB, SHGLG, SHPUR, SHVIP) "
+              "VALUES ('01', '002', '002', '002', '002', '002', '002', '002')");
+    // Enough parameters that the table's first page leads to others.
+    site.exec(Role::Branch,
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO SYSParameter (CO, Branch, ModCode, ParamNo, ParamValue) SELECT '01', "
+              "'002', 'OLD', i, 'value ' || i FROM n");
+    sStartTime = "00:00:00";
+    sEndTime = "23:59:59";
+    QString message;
+    site.data.Connect_Branch_Vorelan();  // as at start-up: the file is checked whole, and sound
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken);
+    site.data.CloseALLDatabases("N");
+    QStringList handled;
+    SysControl::sc_SetHandler("stkms_Process", [&] {
+        handled << sTrigStockCode;
+        return testsupport::writeStockCodeParameter();
+    });
+    const qint64 a = site.addTrigger("STKMS", {{"StockCode", "A"}});
+    const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
+
+    const QString file = site.databasePath(Role::Branch);
+    const qint64 root =
+        site.scalar(Role::Branch, "SELECT rootpage FROM sqlite_schema WHERE name = 'SYSParameter'")
+            .toLongLong();
+    const qint64 pageSize = site.scalar(Role::Branch, "PRAGMA page_size").toLongLong();
+    site.query(Role::Branch, "PRAGMA wal_checkpoint(TRUNCATE)");  // the page is in the file
+    {
+        QFile f(file + "-wal");
+        ASSERT_LE(f.size(), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::zeroPage(file, root, pageSize));
+
+    try {
+        SysControl::sc_MainTick();
+        ADD_FAILURE() << "the tick went on";
+    } catch (const db::EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The branch database file %1 is damaged (database "
+                                              "disk image is malformed): the server stops until "
+                                              "an operator mends it")
+                                   .arg(file));
+        EXPECT_EQ(e.fault(), db::Fault::Damaged);
+    }
+    EXPECT_TRUE(SysControl::sc_MustStop());
+    EXPECT_TRUE(SysControl::sc_StopNeedsOperator());
+    EXPECT_EQ(handled, QStringList{"A"});
+    EXPECT_EQ(site.triggerStatus(a), "0");
+    EXPECT_EQ(site.triggerStatus(b), "0");
+    EXPECT_TRUE(testsupport::logged("Storage fault while processing [STKMS] RecID"));
 }

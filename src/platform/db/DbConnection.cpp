@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbLock.h"
 #include "platform/db/OdbcEngine.h"
 #include "platform/db/SqliteEngine.h"
 
@@ -140,10 +141,26 @@ void DbConnection::disconnect() {
 
 bool DbConnection::connected() const { return m_engine && m_engine->connected(); }
 
+QString DbConnection::fileLost(Fault* fault) const {
+    Fault f = Fault::Row;
+    const QString why = connected() ? m_engine->fileLost(&f) : QString();
+    if (fault) *fault = f;
+    return why;
+}
+
+void DbConnection::keepFile() const {
+    Fault fault = Fault::Row;
+    const QString why = fileLost(&fault);
+    if (why.isEmpty()) return;
+    if (fault == Fault::Damaged) throw EDatabaseError(why, {}, 0, Fault::Damaged);
+    throw ENameLost(why);
+}
+
 void DbConnection::startTransaction() {
     if (m_inTransaction)
         throw EDatabaseError(
             QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
+    keepFile();
     if (m_group) {
         engine().savepoint();
         sent(Command::Savepoint);
@@ -164,7 +181,7 @@ void DbConnection::commit() {
         engine().releaseSavepoint();
     } else {
         sent(Command::Commit);
-        engine().commit();
+        commitEngine();
     }
     m_writesCommitted += writes;
 }
@@ -188,6 +205,7 @@ void DbConnection::beginGroup() {
             QStringLiteral("Connection %1 is already in a transaction").arg(m_name));
     if (!groupable())
         throw EDatabaseError(QStringLiteral("Connection %1 cannot group transactions").arg(m_name));
+    keepFile();
     engine().begin();
     sent(Command::Begin);
     m_group = true;
@@ -199,6 +217,19 @@ void DbConnection::commitGroup() {
     if (m_inTransaction) rollback();
     m_group = false;
     sent(Command::Commit);
+    commitEngine();
+}
+
+void DbConnection::commitEngine() {
+    try {
+        keepFile();
+    } catch (...) {
+        try {
+            engine().rollback();
+        } catch (...) {
+        }
+        throw;
+    }
     engine().commit();
 }
 
@@ -213,6 +244,7 @@ void DbConnection::rollbackGroup() {
 void DbConnection::execute(const QString& batch, const DbParams& params) {
     if (m_inTransaction) {
         sent(Command::Execute, batch);
+        keepFile();
         engine().execute(batch, params);
         ++m_writesPending;
         return;
@@ -220,6 +252,7 @@ void DbConnection::execute(const QString& batch, const DbParams& params) {
     // A batch on its own is still all or nothing.
     DbTransaction t(*this);
     sent(Command::Execute, batch);
+    keepFile();
     engine().execute(batch, params);
     ++m_writesPending;
     t.commit();
@@ -229,6 +262,7 @@ void DbConnection::execute(const Batch& batch) {
     // The text is made only for somebody watching.
     const auto send = [&] {
         sent(Command::Execute, commandObserver() ? batch.text() : QString());
+        keepFile();
         engine().executeBatch(batch);
         ++m_writesPending;
     };
@@ -248,6 +282,9 @@ bool DbConnection::takeLock(const QString& name, QString* where) {
 }
 
 bool DbConnection::lockHeld() {
+    // The lock is on the file the connection opened: that file gone from its name, written
+    // over or damaged, the server stops rather than take a lock on whatever is there now.
+    keepFile();
     try {
         return connected() && engine().lockHeld();
     } catch (const EDatabaseError&) {

@@ -67,9 +67,10 @@ class DbConnection {
     bool takeLock(const QString& name, QString* where);
     // The lock is still held; false when it went (a lost session, a replaced file).
     bool lockHeld();
-    // Why the connection's name no longer reaches the file it has open (the branch file
-    // removed, replaced or renamed); empty while it does, and on server engines.
-    QString nameLost() const { return m_engine && connected() ? m_engine->nameLost() : QString(); }
+    // Why nothing more may be written to the file the connection has open (the branch file
+    // removed, replaced, renamed, written over by another program, or damaged); empty while it
+    // may, and on server engines. *fault: Storage, or Damaged for a file the engine finds damaged.
+    QString fileLost(Fault* fault = nullptr) const;
 
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
@@ -114,6 +115,11 @@ class DbConnection {
 
   private:
     DbEngine& engine();
+    // Every begin, write, commit and look at the lock passes here: a file that fileLost() names
+    // throws ENameLost (a storage fault) or the damaged file's error, so no write reaches it.
+    void keepFile() const;
+    // The engine's transaction committed; undone instead where keepFile() refuses the file.
+    void commitEngine();
     void sent(Command command, const QString& sql = {});
 
     QString m_name;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "platform/db/DbBatch.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 
 namespace db {
@@ -54,9 +55,14 @@ class DbEngine {
     virtual bool takeLock(const QString& name, QString* where) = 0;
     // The lock taken is still this connection's (a lost session or a replaced file loses it).
     virtual bool lockHeld() = 0;
-    // Why the name the connection opened no longer names the file it has open (removed,
-    // replaced, renamed); empty while it does, and on engines without a file.
-    virtual QString nameLost() const { return {}; }
+    // Why nothing more may be written to the file the connection opened: its name no longer
+    // reaches it (removed, replaced, renamed) or another program wrote over it (*fault Storage),
+    // or the engine found it damaged (*fault Damaged). Empty while it may, and on engines without
+    // a file.
+    virtual QString fileLost(Fault* fault) {
+        *fault = Fault::Row;
+        return {};
+    }
     // Calls that reach the server since connect (commands, commits and rollbacks, connection
     // attribute changes), as the engine counts them; -1 where the engine has no server.
     virtual qint64 serverCalls() const { return -1; }

@@ -11,6 +11,7 @@ enum class Fault {
     Connection,  // locked, busy, link lost, deadlock victim, lock time-out
     Storage,     // disk or log full, out of memory, an I/O error, a file read-only or gone
     KeyExists,   // a key that is there already (the row's, unless its caller decides)
+    Damaged,     // a file the engine finds damaged: the row waits, and the server stops
 };
 
 // An error from a database engine; the text is the engine's (driver's) own message.
@@ -28,7 +29,8 @@ class EDatabaseError : public std::runtime_error {
     Fault fault() const { return m_fault; }
     // Not the row's fault: the connection's or the storage's.
     bool isConnectionFault() const {
-        return m_fault == Fault::Connection || m_fault == Fault::Storage;
+        return m_fault == Fault::Connection || m_fault == Fault::Storage ||
+               m_fault == Fault::Damaged;
     }
     bool isKeyExists() const { return m_fault == Fault::KeyExists; }
 
@@ -54,7 +56,7 @@ class FaultWatch {
     bool seen() const { return m_seen; }
     // The text of the last fault seen (empty when there was none).
     const QString& fault() const { return m_fault; }
-    // Its kind: Connection or Storage (Row when there was none).
+    // Its kind: Connection, Storage or Damaged (Row when there was none).
     Fault kind() const { return m_kind; }
 
   private:

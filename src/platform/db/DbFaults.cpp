@@ -21,6 +21,8 @@ const FaultRule kRules[] = {
     {E::Sqlite, M::SqlitePrimary, nullptr, SQLITE_CANTOPEN, F::Storage, "the file cannot be opened (gone)"},
     {E::Sqlite, M::SqlitePrimary, nullptr, SQLITE_NOMEM, F::Storage, "out of memory"},
     {E::Sqlite, M::SqlitePrimary, nullptr, SQLITE_PROTOCOL, F::Storage, "the file's locks are in disorder"},
+    {E::Sqlite, M::SqlitePrimary, nullptr, SQLITE_CORRUPT, F::Damaged, "the file is damaged"},
+    {E::Sqlite, M::SqlitePrimary, nullptr, SQLITE_NOTADB, F::Damaged, "the file is no database (damaged)"},
     {E::Sqlite, M::SqliteExtended, nullptr, SQLITE_CONSTRAINT_PRIMARYKEY, F::KeyExists, "the key is there already"},
     {E::Sqlite, M::SqliteExtended, nullptr, SQLITE_CONSTRAINT_UNIQUE, F::KeyExists, "the key is there already"},
     {E::Odbc, M::StateClass, "08", 0, F::Connection, "the link to the server"},
@@ -76,6 +78,8 @@ int rank(Fault f) {
             return 2;
         case Fault::Connection:
             return 3;
+        case Fault::Damaged:
+            return 4;
     }
     return 0;
 }
@@ -103,6 +107,7 @@ QString faultName(Fault f) {
         case Fault::Connection:
             return QStringLiteral("Connection fault");
         case Fault::Storage:
+        case Fault::Damaged:
             return QStringLiteral("Storage fault");
         case Fault::KeyExists:
             return QStringLiteral("Key exists");

@@ -112,12 +112,12 @@ void refuseOtherNames(const QString& path, const FileHold& hold,
 // The mount points in the mount table `mounts` that are the file `hold` itself.
 QStringList mountsOfFile(const FileHold& hold, const QByteArray& mounts = mountTable());
 
-// The branch path no longer names the file the server has open (removed, replaced, renamed):
-// a write through the old connections would go to a file no longer at the path, so the server
-// stops.
+// The branch path no longer names the file the server has open (removed, replaced, renamed), or
+// another program wrote over the file: a write through the old connections would go to a file
+// no longer the one at the path, so the server stops. Not the row's fault: the row waits.
 class ENameLost : public EDatabaseError {
   public:
-    explicit ENameLost(const QString& why) : EDatabaseError(why) {}
+    explicit ENameLost(const QString& why) : EDatabaseError(why, {}, 0, Fault::Storage) {}
 };
 
 // A 64-bit key for a lock name, the same on every run and machine (the PostgreSQL stand-in's

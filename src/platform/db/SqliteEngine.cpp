@@ -21,6 +21,7 @@
 #include "platform/db/DbMessage.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteCompares.h"
+#include "platform/db/SqliteFileWatch.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -30,6 +31,14 @@ namespace db {
 namespace {
 
 std::atomic<bool> g_diskSyncs{true};
+
+// The one line of a branch file the engine finds damaged, at start-up and while it runs.
+QString damagedText(const QString& path, const QString& engineWords) {
+    return QStringLiteral(
+               "The branch database file %1 is damaged (%2): the server stops until an operator "
+               "mends it")
+        .arg(path, engineWords);
+}
 
 // ---- functions the translated statements call ----------------------------------------------
 
@@ -309,11 +318,18 @@ class SqliteEngine final : public DbEngine {
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
         m_path = path;
+        m_watch = FileWatch::of(hold);
         m_hold = std::move(hold);
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
             exec("SELECT count(*) FROM sqlite_schema");
+            // The branch's own file is checked whole once for this process, before it is
+            // served: a damaged page met later would stop the server part way.
+            if (s.ownLayout && !m_watch->wholeChecked()) {
+                checkWhole();
+                m_watch->setWholeChecked();
+            }
             // Write-ahead log: one sync a commit instead of four, and readers never hold off the
             // writer. Full syncs, so a committed branch change survives a power cut: its "9" may
             // already be at head office.
@@ -322,8 +338,15 @@ class SqliteEngine final : public DbEngine {
             // The branch's own tables as this version lays them out: dates compared as dates,
             // numbers kept as numbers, in a file an earlier version made.
             if (s.ownLayout) m_layoutNotes = m_guard->upgradeLayout(s.busyTimeoutMs);
+            // What the file is now: from here on a change that is no checkpoint's is another
+            // program's.
+            m_watch->overwritten(m_db, path);
         } catch (const EDatabaseError& e) {
+            const QString damage = m_watch->damage();
             disconnect();
+            if (e.fault() == Fault::Damaged && !damage.isEmpty())
+                throw EDatabaseError(damagedText(path, damage), {}, e.nativeError(),
+                                     Fault::Damaged);
             throw EDatabaseError(QStringLiteral("%1: %2").arg(e.message(), path));
         }
     }
@@ -335,11 +358,19 @@ class SqliteEngine final : public DbEngine {
         if (m_db) {
             // The engine leaves its log beside the name, where a file now at the path would take
             // it for its own: the log goes into the file it belongs to, and is emptied.
-            if (!nameLost().isEmpty())
+            const bool lost = !nameLost().isEmpty();
+            if (lost)
                 sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            // Written over by another program: the log holds the content the file had, and none
+            // of it goes into the copy, neither at this close nor at a later open.
+            const bool overwritten =
+                !lost && m_watch && !m_watch->overwritten(m_db, m_path).isEmpty();
+            if (overwritten) sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             sqlite3_close_v2(m_db);
             m_db = nullptr;
+            if (overwritten && m_watch.use_count() == 1) m_watch->setLogAside(m_path);
         }
+        m_watch.reset();
         m_guard.reset();
         m_rules.reset();
         // After the engine's connection: the last hold of the file closes its descriptors.
@@ -379,12 +410,23 @@ class SqliteEngine final : public DbEngine {
     bool lockHeld() override {
         return m_lock && m_lock->file().isAt(m_path) && m_hold->links() <= 1;
     }
-    QString nameLost() const override {
+    QString nameLost() const {
         if (!m_hold || m_hold->isAt(m_path)) return {};
         return QStringLiteral(
                    "The branch database file is no longer at %1 (removed, replaced or "
                    "renamed while the server ran; %2): the server stops")
             .arg(m_path, m_hold->identity());
+    }
+    QString fileLost(Fault* fault) override {
+        if (!m_db || !m_watch) return {};
+        *fault = Fault::Storage;
+        if (QString lost = nameLost(); !lost.isEmpty()) return lost;
+        if (QString over = m_watch->overwritten(m_db, m_path); !over.isEmpty()) return over;
+        *fault = Fault::Damaged;
+        if (const QString damage = m_watch->damage(); !damage.isEmpty())
+            return damagedText(m_path, damage);
+        *fault = Fault::Row;
+        return {};
     }
     QString lockWhere(qint64 holder) const {
         QString w =
@@ -557,14 +599,37 @@ class SqliteEngine final : public DbEngine {
 
     // A database locked by another writer past the busy timeout, or a full disk, is not the
     // data's fault: the work is retried later (the table of DbFaults decides).
+    // A file the engine finds damaged stays so for every connection of the process to it.
     [[noreturn]] void raise(const QString& text, const QString& sqlState = {}) const {
         const int code = sqlite3_extended_errcode(m_db);
-        throw EDatabaseError(withoutQuotedValues(text), sqlState, code, sqliteFault(code));
+        const Fault fault = sqliteFault(code);
+        if (fault == Fault::Damaged && m_watch) m_watch->damaged(lastError());
+        throw EDatabaseError(withoutQuotedValues(text), sqlState, code, fault);
+    }
+
+    // The structure of every table and index of the file (its pages, cells and free list, not
+    // the index entries against the rows): a damaged page fails here.
+    void checkWhole() {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
+            raise(lastError());
+        const int rc = sqlite3_step(st);
+        const QString first =
+            rc == SQLITE_ROW
+                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                : QString();
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) raise(lastError());
+        if (first == QLatin1String("ok")) return;
+        // One line: the check's report spans several.
+        m_watch->damaged(first.simplified());
+        throw EDatabaseError(first.simplified(), {}, SQLITE_CORRUPT, Fault::Damaged);
     }
 
     // Transaction and savepoint statements, prepared once for the connection: a tick sends
     // several for every row.
     QHash<const char*, sqlite3_stmt*> m_control;
+    std::shared_ptr<FileWatch> m_watch;  // what this process knows of the file's content
 
     void exec(const char* sql) {
         if (sql[0] == 'B') m_knownVersion = -1;  // a new transaction: another may have changed it
