@@ -142,8 +142,10 @@ void ServerDateScope::offer(const QString& date) {
 QString sg_GetServerDate() {
     if (g_dateScopes > 0 && !g_scopeDate.isEmpty()) return g_scopeDate;
     QString result = SqlValues::date(host::now().date());
-    const QString t = db::normalizeDateText(sg_Trim(
-        serverText(QStringLiteral("select current_timestamp as SDate"), QStringLiteral("SDATE"))));
+    const QString served = sg_Trim(
+        serverText(QStringLiteral("select current_timestamp as SDate"), QStringLiteral("SDATE")));
+    // No answer is no date: the local clock stands in (a blank date would read as 1900/01/01).
+    const QString t = served.isEmpty() ? served : db::normalizeDateText(served);
     if (!t.isEmpty()) {
         const qsizetype blank = t.indexOf(u' ');
         result = blank < 0 ? t : t.left(blank);

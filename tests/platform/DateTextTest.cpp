@@ -69,6 +69,13 @@ const Spelling kSpellings[] = {
     {"NoSuchHour", "2026/12/17 24:00:00", nullptr},
     {"AHourAlone", "2026/12/17 10", nullptr},
     {"AWord", "soon", nullptr},
+    {"Blank", "", "1900/01/01"},
+    {"BlanksAlone", "   ", "1900/01/01"},
+    {"MidnightWithAM", "2026/12/17 00:00 AM", "2026/12/17"},
+    {"AnHourPastNoonWithPM", "2026/12/17 13:00 PM", "2026/12/17 13:00:00"},
+    {"MidnightWithPM", "2026/12/17 0:30 PM", nullptr},
+    {"AnHourPastNoonWithAM", "2026/12/17 13:00 AM", nullptr},
+    {"FirstDayOfTheRange", "1753-01-01", "1753/01/01"},
 };
 void PrintTo(const Spelling& s, std::ostream* os) { *os << s.name; }
 

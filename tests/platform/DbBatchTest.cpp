@@ -39,6 +39,24 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NumberWithSql", Shaped(u"SET A = ").number(u"1 ; DELETE FROM Canary"),
                  "SET A = '1 ; DELETE FROM Canary'", 1},
         TextCase{"Nul", Shaped(u"SET A = ").text(nul()), "SET A = " + SqlValues::quote(nul()), 1},
+        // SQL Server's line continuation would take a backslash and the line break after it
+        // out of a literal: the break goes apart. A backslash elsewhere stays in the literal.
+        TextCase{"BackslashBeforeLf", Shaped(u"SET A = ").text("C:\\\nx"),
+                 "SET A = CONCAT('C:\\', CHAR(10), 'x')", 1},
+        TextCase{"BackslashBeforeCrLf", Shaped(u"SET A = ").text("a\\\r\nb", true),
+                 "SET A = CONCAT(N'a\\', CHAR(13), N'\nb')", 1},
+        TextCase{"BackslashAtTheEnd", Shaped(u"SET A = ").text("C:\\data\\"),
+                 "SET A = 'C:\\data\\'", 1},
+        TextCase{"BreakAfterABreak", Shaped(u"SET A = ").text("\\\n\\\n"),
+                 "SET A = CONCAT('\\', CHAR(10), '\\', CHAR(10))", 1},
+        // A lone surrogate as its unit, NCHAR(n); a pair stays in the literal.
+        TextCase{"LoneSurrogate",
+                 Shaped(u"SET A = ").text(QStringLiteral("a") + QChar(0xD83D) + u'b', true),
+                 "SET A = CONCAT(N'a', NCHAR(55357), N'b')", 1},
+        TextCase{"LoneSurrogateAlone", Shaped(u"SET A = ").text(QString(QChar(0xDE00))),
+                 "SET A = CONCAT(NCHAR(56832), '')", 1},
+        TextCase{"SurrogatePair", Shaped(u"SET A = ").text(QStringLiteral("a\U0001F600b"), true),
+                 "SET A = N'a\U0001F600b'", 1},
         TextCase{"NulAndMarkThenSql",
                  Shaped(u"VALUES (")
                      .text(QString(QChar(0)) + db::kValueMark)

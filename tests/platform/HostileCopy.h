@@ -16,7 +16,32 @@
 #include "data/SqlValues.h"
 #include "platform/HostileTexts.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/TSqlDialect.h"
 #include "support/EngineSite.h"
+#include "support/SentCommands.h"
+
+// The first literal of the statements that SQL Server would read otherwise than they are
+// written: a backslash before a line break (its line continuation) or a lone surrogate (which a
+// driver carrying the text as UTF-8 cannot carry); empty when there is none.
+inline QString misreadLiteral(const QStringList& statements) {
+    for (const QString& sql : statements) {
+        for (const db::tsql::SqlToken& t : db::tsql::tokenize(sql)) {
+            if (t.kind != db::tsql::SqlToken::Kind::String &&
+                t.kind != db::tsql::SqlToken::Kind::NString)
+                continue;
+            const QStringView v = QStringView(sql).mid(t.start, t.len);
+            for (qsizetype i = 0; i < v.size(); ++i) {
+                const bool continued =
+                    v[i] == u'\\' && i + 1 < v.size() && (v[i + 1] == u'\n' || v[i + 1] == u'\r');
+                const bool pair =
+                    v[i].isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate();
+                if (pair) ++i;
+                if (continued || (!pair && v[i].isSurrogate())) return v.toString();
+            }
+        }
+    }
+    return {};
+}
 
 // A site of the parameter's engine with a Canary table at the branch.
 template <class Param>
@@ -105,7 +130,13 @@ TEST_P(HostileCopy, ArrivesByteForByteAndTheOutcomeIsTheHandlersOwn) {
     const qint64 copied = trigger("GLGMST", {});
     const QString code = SqlValues::cut(t.first + t.second, 30);
     const qint64 missing = trigger("STKMS", {{"StockCode", code}});
-    m_site->runQueue();
+    QStringList sent;
+    {
+        testsupport::SentCommands watch([&](const db::DbConnection&, auto, const QString& sql) {
+            if (!sql.isEmpty()) sent << sql;
+        });
+        m_site->runQueue();
+    }
 
     EXPECT_EQ(m_site->triggerStatus(copied), "9");
     EXPECT_EQ(m_site->triggerMessage(copied), m_site->triggerMessage(plain));
@@ -117,6 +148,8 @@ TEST_P(HostileCopy, ArrivesByteForByteAndTheOutcomeIsTheHandlersOwn) {
     EXPECT_EQ(m_site->triggerStatus(missing), "2");
     EXPECT_EQ(m_site->triggerMessage(missing), notFound(code));
     EXPECT_EQ(canaries(), 3);
+    // The copy, the key in the look-up and the outcome, as their statements' texts carry them.
+    EXPECT_EQ(misreadLiteral(sent), QString());
 }
 
 // A few hundred texts of control characters, quotes and SQL words, from a fixed seed, through
@@ -125,7 +158,7 @@ TEST_P(HostileRun, AGeneratedRunArrivesByteForByte) {
     const QStringList words = {
         "'",       "''",      "\"", ";",      "--", "/*", "*/", ")",
         "(",       ",",       "N'", "[",      "]",  "%",  "_",  "DELETE FROM Canary",
-        "CHAR(0)", "CONCAT(", "0x", "SELECT", " ",  "x",  "é"};
+        "CHAR(0)", "CONCAT(", "0x", "SELECT", " ",  "x",  "é",  "\\"};
     std::mt19937 random(7070);
     const auto text = [&](int width) {
         QString s;
@@ -156,7 +189,13 @@ TEST_P(HostileRun, AGeneratedRunArrivesByteForByte) {
         codes << text(30);
         missing.push_back(trigger("STKMS", {{"StockCode", codes.back()}}));
     }
-    m_site->runQueue();
+    QStringList sent;
+    {
+        testsupport::SentCommands watch([&](const db::DbConnection&, auto, const QString& sql) {
+            if (!sql.isEmpty()) sent << sql;
+        });
+        m_site->runQueue();
+    }
 
     EXPECT_EQ(m_site->triggerStatus(copied), "9") << m_site->triggerMessage(copied).toStdString();
     EXPECT_EQ(m_site->count(Role::Branch, "GLGAccMaster", "CO = '01'"), kAccounts);
@@ -169,6 +208,7 @@ TEST_P(HostileRun, AGeneratedRunArrivesByteForByte) {
         EXPECT_EQ(m_site->triggerMessage(missing[size_t(i)]), notFound(codes[i])) << i;
     }
     EXPECT_EQ(canaries(), 3);
+    EXPECT_EQ(misreadLiteral(sent), QString());
 }
 
 inline std::string hostileCopyName(

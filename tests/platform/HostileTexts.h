@@ -38,17 +38,38 @@ inline std::vector<HostileText> hostileTexts() {
          QStringLiteral("||0), 0, 0, 0, 0, 0, 0) ; DELETE FROM Canary ; --")},
         {"MarkerThenQuotedSql", QString(mark) + QStringLiteral("';--"),
          QString(mark) + QStringLiteral("' ; DELETE FROM Canary ; --")},
+        // SQL Server's line continuation would take the backslash and the break out of a literal.
+        {"BackslashBeforeLf", QStringLiteral("C:\\a\\\nb"),
+         QStringLiteral("Path C:\\data\\\nnext\\\n")},
+        {"BackslashBeforeCrLf", QStringLiteral("C:\\a\\\r\nb"), QStringLiteral("x\\\r\n\\\n")},
+        // What head office's LEFT() or RIGHT() through a character outside the Basic
+        // Multilingual Plane leaves: a high surrogate alone, a low one alone.
+        {"LoneSurrogate", QStringLiteral("a") + QChar(0xD83D) + u'b',
+         QString(QChar(0xDE00)) + QChar(0xD83D)},
     };
     for (int c = 1; c < 32; ++c)
         v.push_back({"Control" + std::to_string(c), QString(QChar(c)), kDeleteCanary});
     return v;
 }
 
-// The texts a server holding no NUL in a text (PostgreSQL, the stand-in) can hold.
+// A text holding a NUL or a lone surrogate, which SQL Server holds and PostgreSQL (the stand-in)
+// does not.
+inline bool beyondPostgres(const QString& t) {
+    if (t.contains(QChar(0))) return true;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+            ++i;
+        else if (t[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The texts the stand-in can hold.
 inline std::vector<HostileText> hostileTextsWithoutNul() {
     std::vector<HostileText> v;
     for (const HostileText& t : hostileTexts())
-        if (!t.first.contains(QChar(0)) && !t.second.contains(QChar(0))) v.push_back(t);
+        if (!beyondPostgres(t.first) && !beyondPostgres(t.second)) v.push_back(t);
     return v;
 }
 

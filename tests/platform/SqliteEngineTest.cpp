@@ -536,8 +536,8 @@ TEST_F(SqliteEngineTest, ARefusedValueIsNeverInItsMessage) {
          QStringLiteral("INSERT INTO Strict (Qty) VALUES ('ZQ''Brien')"),
          {},
          "Qty"},
-        {"integer from a fraction",
-         QStringLiteral("INSERT INTO Strict (Qty) VALUES (4242.5)"),
+        {"integer from a text with a fraction",
+         QStringLiteral("INSERT INTO Strict (Qty) VALUES ('4242.5')"),
          {},
          "Qty"},
     };

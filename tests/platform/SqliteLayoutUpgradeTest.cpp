@@ -218,7 +218,9 @@ const Stored kStored[] = {{"Slashes", "2026/12/18"},
                           {"Dashes", "2026-12-18"},
                           {"MidnightWrittenOut", "2026/12/18 00:00:00"},
                           {"AsSqlServerWritesIt", "2026-12-18 00:00:00.000"},
-                          {"TrailingBlank", "2026/12/18 "}};
+                          {"TrailingBlank", "2026/12/18 "},
+                          {"AMillisecondOffTheTick", "2026/12/18 00:00:00.001"},
+                          {"MidnightWithAM", "2026/12/18 00:00 AM"}};
 void PrintTo(const Stored& s, std::ostream* os) { *os << s.name; }
 
 // A statement of the branch and what SQL Server answers on rows of 2026/12/17 (A), the stored

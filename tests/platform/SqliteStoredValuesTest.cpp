@@ -55,6 +55,9 @@ const Form kForms[] = {
     {"MonthFirst", "12/17/2026", 0},
     {"MonthFirstDotted", "12.17.2026", 0},
     {"MonthFirstWithATime", "12/17/2026 10:30:00", 1},
+    {"AMillisecondOffTheTick", "2026/12/17 00:00:00.001", 0},
+    {"MidnightWithAM", "2026/12/17 00:00 AM", 0},
+    {"MorningWithAM", "2026/12/17 10:30 AM", 1},
 };
 void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 // Each moment as the column keeps it.
@@ -262,6 +265,60 @@ TEST_F(ValuesTest, AComparedValueThatIsNoDateIsRefusedOnEveryPath) {
         }
     }
 }
+
+namespace {
+
+// Two texts another program writes that SQL Server holds as one DATETIME value.
+struct SameMoment {
+    const char* name;
+    const char* first;
+    const char* second;
+};
+const SameMoment kSameMoments[] = {
+    {"BlankIsTheFirstDay", "", "1900/01/01"},
+    {"AMillisecondOffTheTick", "2026/12/17 10:00:00.000", "2026/12/17 10:00:00.001"},
+    {"OffTheTickInTheColumnsForm", "2026/12/17 10:00:00.003", "2026/12/17 10:00:00.002"},
+    {"MidnightWithAM", "2026/12/17", "2026/12/17 00:00 AM"},
+    {"AnHourPastNoonWithPM", "2026/12/17 13:00:00", "2026-12-17 13:00 PM"},
+};
+void PrintTo(const SameMoment& m, std::ostream* os) { *os << m.name; }
+
+class SameMoments : public ::testing::TestWithParam<SameMoment> {};
+
+}  // namespace
+
+// Through the plain sqlite3 library with the module: a UNIQUE index over the date refuses the
+// second spelling, and each spelling finds the other's row, as on SQL Server.
+TEST_P(SameMoments, AreOneValueToTheIndexAndToEveryComparison) {
+    const SameMoment& m = GetParam();
+    QTemporaryDir dir;
+    testsupport::RawSqlite raw(QDir(dir.path()).filePath(QStringLiteral("other.db")));
+    raw.exec(QStringLiteral("CREATE TABLE Moments (Code TEXT, Made DATETIME COLLATE SQLDATE); "
+                            "CREATE UNIQUE INDEX Moments_Made ON Moments (Made); "
+                            "INSERT INTO Moments VALUES ('A', %1)")
+                 .arg(quoted(QString::fromLatin1(m.first))));
+    char* err = nullptr;
+    const int rc = sqlite3_exec(raw.h,
+                                QStringLiteral("INSERT INTO Moments VALUES ('B', %1)")
+                                    .arg(quoted(QString::fromLatin1(m.second)))
+                                    .toUtf8()
+                                    .constData(),
+                                nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_CONSTRAINT) << (err ? err : "");
+    sqlite3_free(err);
+    raw.exec(QStringLiteral("DROP INDEX Moments_Made; INSERT INTO Moments VALUES ('B', %1)")
+                 .arg(quoted(QString::fromLatin1(m.second))));
+    for (const char* compared : {m.first, m.second})
+        EXPECT_EQ(raw.rows(QStringLiteral("SELECT group_concat(Code) FROM Moments WHERE Made = "
+                                          "%1")
+                               .arg(quoted(QString::fromLatin1(compared)))),
+                  QStringLiteral("A,B"))
+            << compared;
+    EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SameMoments, ::testing::ValuesIn(kSameMoments),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -39,6 +39,11 @@ struct Case {
     // Compared with the column, a refused text is refused alike unless this says otherwise
     // (SQL Server compares a number beyond a NUMERIC's precision without refusing it).
     bool comparedWithoutRefusal = false;
+    // Written as a number, unquoted (bound as a number), not as a text.
+    bool bare = false;
+    // Compared with the column, the value finds the row that holds what was kept (a bare
+    // decimal is compared with an integer column as the decimal it is).
+    bool foundByItself = true;
 };
 const Case kCases[] = {
     // Dates.
@@ -67,12 +72,23 @@ const Case kCases[] = {
     {"ThousandthsAfterAColon", "Made", "2026-12-17 10:30:00:997", "2026/12/17 10:30:00.997",
      nullptr},
     {"AnHourAloneIsNoTime", "Made", "2026-12-17 10", nullptr, "22007"},
+    {"BlankIsTheFirstDay", "Made", "", "1900/01/01", nullptr},
+    {"MidnightWithAM", "Made", "2026-12-17 00:00 AM", "2026/12/17", nullptr},
+    {"AnHourPastNoonWithPM", "Made", "2026-12-17 13:00 PM", "2026/12/17 13:00:00", nullptr},
+    {"AnHourPastNoonWithAM", "Made", "2026-12-17 13:00 AM", nullptr, "22007"},
+    {"FirstDayOfTheRange", "Made", "1753-01-01", "1753/01/01", nullptr},
+    {"DayBeforeTheRange", "Made", "1752-12-31 23:59:59.997", nullptr, "22008"},
     // Integers.
     {"WholeNumber", "Qty", "42", "42", nullptr},
     {"PointZero", "Qty", "42.0", nullptr, "22018"},
     {"TrailingPoint", "Qty", "12.", nullptr, "22018"},
     {"PointZeros", "Qty", "12.00", nullptr, "22018"},
     {"ExponentIntoAnInteger", "Qty", "1e5", nullptr, "22018"},
+    {"SpacesAround", "Qty", "  12 ", "12", nullptr},
+    {"TabAfter", "Qty", "12\t", nullptr, "22018"},
+    {"LineBreakBefore", "Qty", "\n12", nullptr, "22018"},
+    {"BareDecimalLosesItsFraction", "Qty", "42.5", "42", nullptr, false, true, false},
+    {"BareNegativeDecimalLosesItsFraction", "Qty", "-42.5", "-42", nullptr, false, true, false},
     // Numerics.
     {"LargestOfNumeric184", "Price", "99999999999999.9999", "99999999999999.9999", nullptr},
     {"LargestNegativeOfNumeric184", "Price", "-99999999999999.9999", "-99999999999999.9999",
@@ -81,6 +97,10 @@ const Case kCases[] = {
     {"OneBeyondNumeric184", "Price", "100000000000000", nullptr, "22003", true},
     {"RoundedBeyondNumeric184", "Price", "99999999999999.99995", nullptr, "22003", true},
     {"ExponentIntoANumeric", "Price", "1e5", nullptr, "22018"},
+    {"BareOneBeyondNumeric184", "Price", "100000000000000", nullptr, "22003", true, true},
+    {"BareLargestOfNumeric182", "Cost", "9999999999999999", "9999999999999999", nullptr, false,
+     true},
+    {"TabAfterANumeric", "Price", "12.5\t", nullptr, "22018"},
     // Floats.
     {"ExponentIntoAFloat", "Rate", "1e5", "100000", nullptr},
     {"BeyondTheLargestFloat", "Rate", "1e309", nullptr, "22003"},
@@ -88,6 +108,23 @@ const Case kCases[] = {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 QString quoted(const QString& v) { return u'\'' + QString(v).replace(u'\'', "''") + u'\''; }
+
+// The case's value as the statement writes it: quoted, or as the number it is.
+QString written(const Case& c) {
+    const QString v = QString::fromLatin1(c.text);
+    return c.bare ? v : quoted(v);
+}
+DbValue bound(const Case& c) {
+    const QString v = QString::fromLatin1(c.text);
+    if (!c.bare) return DbValue::fromText(v);
+    bool whole = false;
+    const qint64 i = v.toLongLong(&whole);
+    return whole ? DbValue::fromInt(i) : DbValue::fromReal(v.toDouble());
+}
+db::Shaped& value(db::Shaped& s, const Case& c) {
+    const QString v = QString::fromLatin1(c.text);
+    return c.bare ? s.number(v) : s.text(v);
+}
 
 class TakenSite : public ::testing::Test {
   protected:
@@ -151,26 +188,26 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
         {"Literal",
          [&] {
              m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) VALUES ('A', %2)")
-                                 .arg(col, quoted(v)));
+                                 .arg(col, written(c)));
          }},
         {"Bound",
          [&] {
              m_conn->execute(
                  QStringLiteral("INSERT INTO Taken (Code, %1) VALUES (:c, :v)").arg(col),
                  {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
-                  {QStringLiteral("v"), DbValue::fromText(v)}});
+                  {QStringLiteral("v"), bound(c)}});
          }},
         {"BoundIntoAnUpdate",
          [&] {
              m_conn->execute(QStringLiteral("INSERT INTO Taken (Code) VALUES ('A')"));
              m_conn->execute(QStringLiteral("UPDATE Taken SET %1 = :v WHERE Code = :c").arg(col),
                              {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
-                              {QStringLiteral("v"), DbValue::fromText(v)}});
+                              {QStringLiteral("v"), bound(c)}});
          }},
         {"Shaped",
          [&] {
              db::Shaped s(QStringLiteral("INSERT INTO Taken ( [Code], [%1] ) VALUES ( ").arg(col));
-             s.text(QStringLiteral("A")).sql(u", ").text(v).sql(u" )");
+             value(s.text(QStringLiteral("A")).sql(u", "), c).sql(u" )");
              m_conn->execute(db::Batch(std::move(s)));
          }},
     };
@@ -199,12 +236,12 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
                 db::Shaped s(
                     QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = 'A' AND [%1] = ")
                         .arg(col));
-                s.text(v);
+                value(s, c);
                 m_conn->execute(db::Batch(std::move(s)));
             } else {
                 m_conn->execute(
                     QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = 'A' AND %1 = %2")
-                        .arg(col, quoted(v)));
+                        .arg(col, written(c)));
             }
         });
         if (c.state && !c.comparedWithoutRefusal) {
@@ -212,7 +249,7 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
         } else {
             EXPECT_EQ(state, "");
             EXPECT_EQ(m_conn->select("SELECT Code FROM Taken WHERE Code = 'B'").rows.size(),
-                      c.kept ? 1 : 0);
+                      c.kept && c.foundByItself ? 1 : 0);
         }
         m_conn->execute(QStringLiteral("UPDATE Taken SET Code = 'A'"));
     }

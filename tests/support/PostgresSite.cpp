@@ -76,6 +76,11 @@ QString statementText(const QString& text, const std::vector<SqlToken>& toks, si
             limit = text.mid(count.start, count.len);
             drop(i, i + n);
             i += n;
+        } else if ((isWord(text, t, "CHAR") || isWord(text, t, "NCHAR")) && i > from &&
+                   (isPunct(text, toks[i - 1], u',') || isPunct(text, toks[i - 1], u'(')) &&
+                   next(3) && isPunct(text, *next(1), u'(') && isPunct(text, *next(3), u')')) {
+            // A piece of CONCAT('piece', CHAR(10), 'piece'): the character of that number.
+            put(i, QStringLiteral("chr"));
         } else if (isWord(text, t, "ISNULL")) {
             put(i, QStringLiteral("COALESCE"));
         } else if (isWord(text, t, "LEN")) {

@@ -55,9 +55,13 @@ bool readTime(QStringView t, int fractionDigits, DateParts* d) {
     const QString ampm = m.captured(6).toUpper();
     if (m.capturedLength(2) == 0 && ampm.isEmpty()) return false;  // an hour alone is no time
     int hour = m.captured(1).toInt();
-    if (!ampm.isEmpty()) {
-        if (hour < 1 || hour > 12) return false;
-        hour = hour % 12 + (ampm == u"PM" ? 12 : 0);
+    // As SQL Server reads the hour: 0 takes AM and 13-23 take PM; 12 AM is midnight.
+    if (ampm == u"AM") {
+        if (hour > 12) return false;
+        hour %= 12;
+    } else if (ampm == u"PM") {
+        if (hour == 0) return false;
+        if (hour < 12) hour += 12;
     }
     const QString digits = m.captured(5);
     const bool thousandths = m.captured(4) == u":";
@@ -206,7 +210,10 @@ DateParts readDateParts(QStringView text, DateSource source) {
         if (iso) return DateParts();
         d = DateParts();
     }
-    if (t.isEmpty()) return d;
+    if (t.isEmpty()) {  // blanks alone: SQL Server's first day, 1900/01/01
+        d.read = true;
+        return d;
+    }
     const qsizetype at = timeStart(t);
     if (!readDay(t.left(at).trimmed(), &d)) return DateParts();
     if (at < t.size() && !readTime(t.mid(at).trimmed(), fractionDigits, &d)) return DateParts();

@@ -16,7 +16,8 @@
 //   '2026 Dec 17'), commas optional, the day 1 when none is given;
 // - yyyy-mm-ddThh:mm:ss[.mmm], every element given (the only form with a T);
 // - a time hh:mm[:ss[.fff]] or hh:mm:ss:mmm (thousandths after a colon), with AM or PM also
-//   h AM, h PM; a time alone is that time on 1900/01/01.
+//   h AM, h PM (hour 0 with AM, 13-23 with PM as without); a time alone is that time on
+//   1900/01/01, and blanks alone are 1900/01/01 itself.
 // A fraction of a second has at most three digits; a value a database holds (a DATETIME2 the
 // driver writes with seven) may have more, read to the millisecond.
 namespace db {

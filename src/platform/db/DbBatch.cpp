@@ -10,15 +10,35 @@ namespace db {
 
 namespace {
 
-// The text with a NUL inside: CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled.
-QString quoteWithNul(QString t, const QString& open) {
-    t.replace(u'\'', QStringLiteral("''"));
+// The text as CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled: a NUL as CHAR(0),
+// the line break after a backslash as CHAR(13) or CHAR(10) with the backslash closing its piece,
+// a lone surrogate as NCHAR(n), which gives the unit itself.
+QString quoteInPieces(QStringView t, const QString& open) {
     QStringList parts;
-    const QStringList pieces = t.split(QChar(0));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0) parts << QStringLiteral("CHAR(0)");
-        if (!pieces[i].isEmpty()) parts << open + pieces[i] + u'\'';
+    QString piece;
+    const auto close = [&] {
+        if (piece.isEmpty()) return;
+        parts << open + piece + u'\'';
+        piece.clear();
+    };
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (!tsql::mayStandApart(c.unicode()) || !tsql::standsApart(t, i)) {
+            piece += c;
+            if (c == u'\'') piece += c;
+        } else if (c.unicode() == 0) {
+            close();
+            parts << QStringLiteral("CHAR(0)");
+        } else if (c == u'\\') {
+            piece += c;
+            close();
+            parts << (t[++i] == u'\n' ? QStringLiteral("CHAR(10)") : QStringLiteral("CHAR(13)"));
+        } else {
+            close();
+            parts << QStringLiteral("NCHAR(%1)").arg(c.unicode());
+        }
     }
+    close();
     if (parts.size() == 1) parts << open + u'\'';  // CONCAT takes two values at least
     return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
 }
@@ -45,13 +65,14 @@ bool isPlainNumber(QStringView w) {
 
 void appendQuoted(QString& out, QStringView t, bool unicode) {
     // Generated statements quote hundreds of values a row: one pass, no copies, unless a quote
-    // or a NUL is there.
+    // or a character that stands apart is there.
     qsizetype quotes = 0;
-    for (const QChar c : t) {
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
         if (c == u'\'')
             ++quotes;
-        else if (c.unicode() == 0) {
-            out += quoteWithNul(t.toString(), unicode ? QStringLiteral("N'") : QStringLiteral("'"));
+        else if (tsql::mayStandApart(c) && tsql::standsApart(t, i)) {
+            out += quoteInPieces(t, unicode ? QStringLiteral("N'") : QStringLiteral("'"));
             return;
         }
     }

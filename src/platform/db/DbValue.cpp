@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace db {
 
@@ -99,7 +100,9 @@ QString exactDigits(const DbValue& v) {
     }
 }
 
-QString textFromUtf8(const char* p, qsizetype bytes) {
+namespace {
+
+QString fromUtf8KeepingMarks(const char* p, qsizetype bytes) {
     QString marks;
     while (bytes >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') {
         marks += QChar(0xFEFF);
@@ -107,6 +110,36 @@ QString textFromUtf8(const char* p, qsizetype bytes) {
         bytes -= 3;
     }
     return marks + QString::fromUtf8(p, bytes);
+}
+
+// ED A0..BF 80..BF: a lone UTF-16 surrogate as SQLite's UTF-16 interface keeps it in UTF-8.
+bool surrogateAt(const char* p, qsizetype i, qsizetype bytes) {
+    return i + 2 < bytes && uchar(p[i]) == 0xED && (uchar(p[i + 1]) & 0xE0) == 0xA0 &&
+           (uchar(p[i + 2]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+// A lone surrogate (head office's LEFT() through a character outside the Basic Multilingual
+// Plane leaves one) is read unit for unit from the three bytes the embedded engine keeps.
+QString textFromUtf8(const char* p, qsizetype bytes) {
+    QString s = fromUtf8KeepingMarks(p, bytes);
+    // Qt's decoding replaces a lone surrogate's three bytes: only a text holding their first
+    // byte that came out with a replacement character is read again, unit for unit.
+    if (bytes < 3 || !std::memchr(p, 0xED, size_t(bytes)) || !s.contains(QChar(0xFFFD))) return s;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes; ++i) {
+        if (!surrogateAt(p, i, bytes)) continue;
+        out += fromUtf8KeepingMarks(p + from, i - from);
+        out += QChar(char16_t(((uchar(p[i]) & 0x0F) << 12) | ((uchar(p[i + 1]) & 0x3F) << 6) |
+                              (uchar(p[i + 2]) & 0x3F)));
+        i += 2;
+        from = i + 1;
+    }
+    if (from == 0) return s;
+    out += fromUtf8KeepingMarks(p + from, bytes - from);
+    return out;
 }
 
 }  // namespace db

@@ -15,7 +15,8 @@ bool digits(const unsigned char* p, int from, int to) {
 }
 
 // Whether a text stands in the column's own form, as the reader of dates writes it: midnight
-// and whole seconds are left out, so that one date has one spelling.
+// and whole seconds are left out, and milliseconds stand on a tick of 1/300 s, so that one date
+// has one spelling.
 bool ownForm(const unsigned char* p, int n) {
     if (n != 10 && n != 19 && n != 23) return false;
     if (!digits(p, 0, 4) || p[4] != '/' || !digits(p, 5, 7) || p[7] != '/' || !digits(p, 8, 10))
@@ -25,7 +26,10 @@ bool ownForm(const unsigned char* p, int n) {
         !digits(p, 17, 19))
         return false;
     if (n == 19) return std::memcmp(p + 11, "00:00:00", 8) != 0;
-    return p[19] == '.' && digits(p, 20, 23) && std::memcmp(p + 20, "000", 3) != 0;
+    if (p[19] != '.' || !digits(p, 20, 23) || std::memcmp(p + 20, "000", 3) == 0) return false;
+    const int ms = (p[20] - '0') * 100 + (p[21] - '0') * 10 + (p[22] - '0');
+    const int ticks = (ms * 3 + 5) / 10;
+    return ticks < 300 && (ticks * 10 + 1) / 3 == ms;
 }
 
 int bytes(const void* a, int an, const void* b, int bn) {

@@ -42,8 +42,43 @@ QString damagedText(const QString& path, const QString& engineWords) {
 
 // ---- functions the translated statements call ----------------------------------------------
 
+// Where the text's first surrogate that has no partner stands; -1 when none.
+qsizetype loneSurrogate(QStringView t, qsizetype from) {
+    const char16_t* u = t.utf16();
+    const qsizetype n = t.size();
+    for (qsizetype i = from; i < n; ++i) {
+        if (u[i] < 0xD800 || u[i] >= 0xE000) continue;
+        if (u[i] < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+// A text as UTF-8 for the engine, every unit kept: a lone surrogate as the three bytes SQLite's
+// UTF-16 interface writes for it (Qt's own encoding writes '?'), which textFromUtf8 reads back.
+QByteArray textToUtf8(QStringView t) {
+    qsizetype lone = loneSurrogate(t, 0);
+    if (lone < 0) return t.toUtf8();
+    QByteArray out;
+    out.reserve(t.size() * 3);
+    qsizetype from = 0;
+    for (; lone >= 0; lone = loneSurrogate(t, from)) {
+        out += t.mid(from, lone - from).toUtf8();
+        const char16_t c = t[lone].unicode();
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+        from = lone + 1;
+    }
+    out += t.mid(from).toUtf8();
+    return out;
+}
+
 void resultText(sqlite3_context* c, const QString& s) {
-    const QByteArray u = s.toUtf8();
+    const QByteArray u = textToUtf8(s);
     sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
@@ -99,6 +134,14 @@ void fnConcat(sqlite3_context* c, int argc, sqlite3_value** v) {
         out.append(p, sqlite3_value_bytes(v[i]));
     }
     sqlite3_result_text(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// NCHAR as SQL Server has it: the UTF-16 unit of that number, a lone surrogate included.
+void fnNChar(sqlite3_context* c, int, sqlite3_value** v) {
+    const qint64 n = sqlite3_value_int64(v[0]);
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL || n < 0 || n > 0xFFFF)
+        return sqlite3_result_null(c);
+    resultText(c, QString(QChar(char16_t(n))));
 }
 
 // LEN: characters, trailing blanks not counted.
@@ -222,7 +265,7 @@ class BoundTexts {
             return sqlite3_bind_text(stmt, i, m_ascii.data() + at, int(m_ascii.size() - at),
                                      SQLITE_STATIC);
         }
-        m_utf8.push_back(text.toUtf8());
+        m_utf8.push_back(textToUtf8(text));
         const QByteArray& u = m_utf8.back();
         return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_STATIC);
     }
@@ -242,7 +285,7 @@ int bindValue(sqlite3_stmt* stmt, int i, const DbValue& v, BoundTexts* texts = n
             return sqlite3_bind_double(stmt, i, v.real);
         case DbValue::Kind::Text: {
             if (texts) return texts->bind(stmt, i, v.text);
-            const QByteArray u = v.text.toUtf8();
+            const QByteArray u = textToUtf8(v.text);
             return sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
         case DbValue::Kind::Blob:
@@ -314,6 +357,7 @@ class SqliteEngine final : public DbEngine {
                                 nullptr);
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
         sqlite3_create_function(m_db, "concat", -1, pure, nullptr, fnConcat, nullptr, nullptr);
+        sqlite3_create_function(m_db, "nchar", 1, pure, nullptr, fnNChar, nullptr, nullptr);
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
@@ -1111,7 +1155,7 @@ class SqliteEngine final : public DbEngine {
             }
         }
         bool altered = false;
-        const QByteArray sql = (text.isNull() ? st.sql : text).toUtf8();
+        const QByteArray sql = textToUtf8(text.isNull() ? st.sql : text);
         const char* p = sql.constData();
         const char* end = p + sql.size();
         while (p < end) {

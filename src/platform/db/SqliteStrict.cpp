@@ -136,6 +136,15 @@ bool blank(const QString& s) {
     return true;
 }
 
+// A text without the blanks around it, as SQL Server reads a number from a text: only spaces
+// (a tab or a line break is no blank to it, and the number is refused).
+QStringView withoutSpaces(QStringView t) {
+    qsizetype i = 0, n = t.size();
+    while (i < n && t[i] == u' ') ++i;
+    while (n > i && t[n - 1] == u' ') --n;
+    return t.mid(i, n - i);
+}
+
 // Decimal digits ("1234.5678", no sign) rounded to `scale` decimals, half away from zero.
 // The powers of ten a double holds exactly.
 constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -224,6 +233,12 @@ bool fitsPrecision(const ColumnRule& r, const Cell& v) {
     const int whole = r.precision - r.scale;
     const double limit =
         whole >= 0 && whole < int(std::size(kTens)) ? kTens[whole] : std::pow(10.0, whole);
+    // A whole number that came as one is judged on its digits: the nearest double of the
+    // column's largest value may be the next power of ten.
+    if (v.type == SQLITE_INTEGER && v.bare && whole >= 0 && whole <= 18) {
+        const qint64 max = qint64(kTens[whole]);
+        return v.integer < max && v.integer > -max;
+    }
     // A whole number may be that double too: the column's affinity makes an integral one so.
     const double d = v.type == SQLITE_INTEGER ? std::fabs(double(v.integer))
                                               : std::fabs(roundedToScale(v.real, r.scale));
@@ -285,7 +300,9 @@ Failure check(const QString& table, const ColumnRule& r, const Cell& v) {
                                      where(table, r)};
             }
             if (type == SQLITE_FLOAT) {
-                const double d = v.real;
+                // A number loses its fraction; a text with one is refused (the column's affinity
+                // made it this number, where no text came with it).
+                const double d = v.bare ? std::trunc(v.real) : v.real;
                 if (d != std::trunc(d))
                     return {"22018", QStringLiteral("Conversion failed when converting the varchar "
                                                     "value to data type %1.")
@@ -378,21 +395,21 @@ namespace {
 // Digits, with a sign and blanks around, as SQL Server reads a text into a number: a point
 // (`point`) and an exponent (`exponent`) only where the type takes them.
 bool numberText(const QString& text, bool point, bool exponent) {
-    qsizetype i = 0, n = text.size();
-    while (i < n && text.at(i) == u' ') ++i;
-    while (n > i && text.at(n - 1) == u' ') --n;
-    auto digit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    const QStringView t = withoutSpaces(text);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
     qsizetype digits = 0;
     while (digit(i)) ++i, ++digits;
-    if (point && i < n && text.at(i) == u'.') {
+    if (point && i < n && t[i] == u'.') {
         ++i;
         while (digit(i)) ++i, ++digits;
     }
     if (digits == 0) return false;
-    if (exponent && i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+    if (exponent && i < n && (t[i] == u'e' || t[i] == u'E')) {
         ++i;
-        if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
         if (!digit(i)) return false;
         while (digit(i)) ++i;
     }
@@ -400,7 +417,7 @@ bool numberText(const QString& text, bool point, bool exponent) {
 }
 
 DbValue numberOf(const QString& text) {
-    const QString t = text.trimmed();
+    const QStringView t = withoutSpaces(text);
     bool ok = false;
     const qint64 i = t.toLongLong(&ok);
     if (ok) return DbValue::fromInt(i);
@@ -423,7 +440,7 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
             }
             if (!numberText(text, false, false)) return check(table, r, asText);
             bool ok = false;
-            const qint64 v = text.trimmed().toLongLong(&ok);
+            const qint64 v = withoutSpaces(text).toLongLong(&ok);
             if (!ok || v < r.min || v > r.max) {
                 const QLatin1String type(r.typeName);
                 return {"22003",
@@ -445,7 +462,7 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
                 return {};
             }
             if (!numberText(text, true, true)) return check(table, r, asText);
-            *taken = DbValue::fromReal(text.trimmed().toDouble());
+            *taken = DbValue::fromReal(withoutSpaces(text).toDouble());
             if (!std::isfinite(taken->real)) {
                 Cell overflow;
                 overflow.type = SQLITE_FLOAT;
@@ -724,10 +741,10 @@ Affinity affinityOf(const QString& declared) {
 
 namespace {
 
-// A text SQLite takes for a number when a numeric column stores it: blanks around, a sign,
-// digits with at most one point, an exponent.
+// A text taken for a number when a numeric column stores it: spaces around (as SQL Server
+// reads one), a sign, digits with at most one point, an exponent.
 bool readNumber(const QString& text, Cell* out) {
-    const QStringView t = QStringView(text).trimmed();
+    const QStringView t = withoutSpaces(text);
     qsizetype i = 0;
     const qsizetype n = t.size();
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
@@ -794,6 +811,7 @@ Cell storedAs(const DbValue& v, Affinity a) {
             c.type = SQLITE_BLOB;
             return c;
         case DbValue::Kind::Integer:
+            c.bare = true;
             if (a == Affinity::Text) {
                 c.type = SQLITE_TEXT;
                 c.text = QString::number(v.integer);
@@ -806,6 +824,7 @@ Cell storedAs(const DbValue& v, Affinity a) {
             }
             return c;
         case DbValue::Kind::Real:
+            c.bare = true;
             if (a == Affinity::Text) {
                 char buf[64];
                 sqlite3_snprintf(int(sizeof buf), buf, "%!.15g", v.real);

@@ -56,6 +56,9 @@ struct Cell {
     bool exponent = false;  // a number that came as text with an exponent ('5E-7')
     bool point = false;     // a number that came as text with a decimal point ('42.0')
     QString digits;         // the text a number came as, where it came as one
+    // A number that came as a number (a literal unquoted, a bound number), not as a text: SQL
+    // Server converts it into an integer without its fraction.
+    bool bare = false;
 };
 
 enum class Affinity { Text, Numeric, Integer, Real, Blob };

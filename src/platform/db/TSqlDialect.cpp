@@ -851,9 +851,9 @@ bool sameValue(const DbValue& a, const DbValue& b) {
 
 // A text its statement's text writes as CONCAT(..., CHAR(0), ...): that text does not read as
 // the shape's one value.
-bool holdsNul(const std::vector<DbValue>& values) {
+bool inPieces(const std::vector<DbValue>& values) {
     return std::any_of(values.begin(), values.end(), [](const DbValue& v) {
-        return v.kind == DbValue::Kind::Text && v.text.contains(QChar(0));
+        return v.kind == DbValue::Kind::Text && tsql::quotedInPieces(v.text);
     });
 }
 
@@ -895,9 +895,9 @@ bool shapedStatement(const Shaped& s, int number, Statement& out) {
     auto it = cache.constFind(s.key());
     if (it == cache.constEnd()) {
         if (textOnlyShapes().contains(s.key())) return false;
-        // Read as text this once; a later statement of the shape, or its first without a NUL,
-        // makes the shape's translation.
-        if (holdsNul(s.values())) return false;
+        // Read as text this once; a later statement of the shape, or its first with no value
+        // in pieces, makes the shape's translation.
+        if (inPieces(s.values())) return false;
         // The first of its shape: its text, read as a shaped reader reads it, leaves the shape's
         // translation in the cache when the text reads as this shape with these values.
         Statement first, more;
