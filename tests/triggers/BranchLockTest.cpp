@@ -277,7 +277,7 @@ TEST_P(BranchFileLostWhileARowRuns, NoRowIsReportedDoneForAChangeToTheOldFile) {
     EXPECT_TRUE(SysControl::sc_MustStop());
     EXPECT_FALSE(SysControl::sc_StopNeedsOperator());
     EXPECT_EQ(runsOfA, c.alone ? 2 : 1);
-    EXPECT_EQ(testsupport::logged("handling them one at a time"), c.alone);
+    EXPECT_EQ(testsupport::logged("handled again one at a time"), c.alone);
     for (const qint64 id : {a, b, unrecorded}) {
         if (id) {
             EXPECT_EQ(site.triggerStatus(id), "0") << id;
