@@ -274,17 +274,22 @@ TEST_F(LayoutUpgrade, AnIndexOverDatesSortsByDateOnceBrought) {
         raw.exec(QStringLiteral(
             "INSERT INTO DEBPreAuth (CO, Branch, Account, TranDate) VALUES ('01', '002', 'A', "
             "'#N/A'), ('01', '002', 'A', '2026-12-18'), ('01', '002', 'A', '2026/12/17'), ('01', "
-            "'002', 'A', '20261219'), ('01', '002', 'A', 'Dec 16 2026')"));
+            "'002', 'A', '20261219'), ('01', '002', 'A', 'Dec 16 2026'), ('01', '002', 'B', "
+            "12345)"));
         // The earlier layout's numeric affinity made the quoted digits a number.
         ASSERT_EQ(raw.rows(QStringLiteral("SELECT count(*) FROM DEBPreAuth WHERE "
                                           "typeof(TranDate) = 'integer'")),
-                  "1");
+                  "2");
     }
     const QStringList told = connectBranch();
     ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told[0].contains(QLatin1String("1 values of column TranDate that are no date")))
+    EXPECT_TRUE(told[0].contains(QLatin1String("2 values of column TranDate that are no date")))
         << told[0].toStdString();
     testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    // A number that is no date is kept as its text, as the column's text affinity keeps it.
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth WHERE Account = "
+                                      "'B'")),
+              "'12345'");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
     const QString seek = QStringLiteral(
         "SELECT count(*) FROM DEBPreAuth WHERE CO = '01' AND Branch = '002' AND Account = 'A' "
