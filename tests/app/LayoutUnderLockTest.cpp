@@ -14,8 +14,12 @@
 #include <QThread>
 
 #include "app/ServiceSite.h"
+#include "data/SysVoz.h"
 #include "support/RawSqlite.h"
+#include "support/TestHelpers.h"
 #include "support/TestSite.h"
+#include "triggers/MainLoop.h"
+#include "triggers/SysControl.h"
 
 using testsupport::Role;
 
@@ -35,6 +39,19 @@ bool heldElsewhere(const QString& lockFile) {
     return held;
 }
 
+// The branch file as an earlier version left it: no record of its layout, dates without their
+// collation and of numeric affinity, a rollback journal; then `more`.
+void toEarlierLayout(const QString& file, const QString& more) {
+    testsupport::RawSqlite raw(file);
+    const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
+    raw.exec(QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
+                            "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE', '') "
+                            "WHERE type = 'table'; PRAGMA schema_version = %1; PRAGMA "
+                            "writable_schema = OFF; COMMIT; REINDEX; PRAGMA journal_mode = DELETE")
+                 .arg(version + 2));
+    raw.exec(more);
+}
+
 class LayoutUnderLock : public apptest::ProgramSite {
   protected:
     LayoutUnderLock() : apptest::ProgramSite(QStringLiteral(BRANCH_PROGRAM_PATH)) {}
@@ -43,17 +60,9 @@ class LayoutUnderLock : public apptest::ProgramSite {
         if (HasFatalFailure()) return;
         site->data.CloseALLDatabases(QStringLiteral("N"));
         site->conn(Role::Branch).disconnect();
-        // As an earlier version left it: no record of its layout, dates without their
-        // collation and of numeric affinity, a rollback journal, a date in another spelling.
-        testsupport::RawSqlite raw(branchFile());
-        const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
-        raw.exec(QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; "
-                                "UPDATE sqlite_schema SET sql = replace(sql, ' TEXT COLLATE "
-                                "SQLDATE', '') WHERE type = 'table'; PRAGMA schema_version = %1; "
-                                "PRAGMA writable_schema = OFF; COMMIT; REINDEX; INSERT INTO "
-                                "DEBTxan (CO, Branch, Account, TranDate) VALUES ('01', '002', "
-                                "'A1', '2026-12-18'); PRAGMA journal_mode = DELETE")
-                     .arg(version + 2));
+        toEarlierLayout(branchFile(),
+                        QStringLiteral("INSERT INTO DEBTxan (CO, Branch, Account, TranDate) "
+                                       "VALUES ('01', '002', 'A1', '2026-12-18')"));
     }
     QString layoutOf() {
         testsupport::RawSqlite raw(branchFile());
@@ -112,4 +121,33 @@ TEST_F(LayoutUnderLock, AnEarlierVersionServingTheBranchKeepsItsFileAsItWas) {
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA journal_mode")), "wal");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+}
+
+// A table that fails at the server's start (two rows its unique index finds equal once read as
+// dates): told with what to do on standard error (the reporter), in the log and in the collected
+// errors that go to LOGS/, once; the server holds the branch all the same.
+TEST(LayoutFailureAtStart, IsShownLoggedAndCollectedWithWhatToDo) {
+    testsupport::TestSite site;
+    site.data.CloseALLDatabases(QStringLiteral("N"));
+    site.conn(Role::Branch).disconnect();
+    toEarlierLayout(site.databasePath(Role::Branch),
+                    QStringLiteral("CREATE UNIQUE INDEX PreAuthOnce ON DEBPreAuth (CO, Branch, "
+                                   "Account, TranDate); INSERT INTO DEBPreAuth (CO, Branch, "
+                                   "Account, TranDate) VALUES ('01', '002', 'A1', '2026/12/17'), "
+                                   "('01', '002', 'A1', '2026-12-17')"));
+    site.data.Connect_Branch_Vorelan();
+    QString message;
+    ASSERT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Taken)
+        << message.toStdString();
+    const QStringList collected =
+        SysVoz::ErrorList.filter(QStringLiteral("The layout upgrade of table DEBPreAuth failed : "
+                                                "UNIQUE constraint failed"));
+    ASSERT_EQ(collected.size(), 1) << SysVoz::ErrorList.join(u'\n').toStdString();
+    EXPECT_TRUE(collected[0].contains(
+        QLatin1String("(DELETE FROM SvrLayout WHERE TableName = 'DEBPreAuth') and start the "
+                      "server again")));
+    EXPECT_EQ(site.reporter.texts(), QStringList{collected[0]});
+    EXPECT_TRUE(testsupport::logged(collected[0]));
+    SysControl::sc_ResetTicks();
+    site.data.CloseALLDatabases(QStringLiteral("N"));
 }
