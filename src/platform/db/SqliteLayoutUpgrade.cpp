@@ -110,8 +110,6 @@ QString textValue(const QString& v) {
 
 bool numberKind(Kind k) { return k == Kind::Integer || k == Kind::Float || k == Kind::Numeric; }
 
-// branch_stored(minYear, value): a date (minYear > 0) or a number (0) as its column keeps it;
-// a value that is neither stays as it is.
 void fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
     const int minYear = sqlite3_value_int(argv[0]);
     sqlite3_value* v = argv[1];
@@ -456,9 +454,13 @@ class Upgrade {
 
 }  // namespace
 
-LayoutReport upgrade(sqlite3* db) {
+void addStoredFunction(sqlite3* db) {
     sqlite3_create_function(db, "branch_stored", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             fnStored, nullptr, nullptr);
+}
+
+LayoutReport upgrade(sqlite3* db) {
+    addStoredFunction(db);
     return Upgrade(db).all();
 }
 

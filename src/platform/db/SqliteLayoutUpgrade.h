@@ -24,4 +24,8 @@ inline constexpr int kStep = 2;
 // is left at the table it stopped at, for a later start.
 LayoutReport upgrade(sqlite3* db);
 
+// branch_stored(minYear, value) on the connection: a date (minYear > 0) or a number (0) as its
+// column keeps it, a value that is neither as it is (the upgrade's rewrite of a column).
+void addStoredFunction(sqlite3* db);
+
 }  // namespace db::layout
