@@ -18,11 +18,7 @@ using namespace SysVoz;
 namespace {
 
 // A tick that fails is shown without holding up the timer, logged and collected.
-void reportTickError(const QString& message) {
-    sg_CollectError(message);
-    if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
-    ui::postError(message);
-}
+void reportTickError(const QString& message) { sg_PostError(message); }
 
 // `status`: the exit status the failure asks for, should it end the server.
 template <class Work>

@@ -52,7 +52,6 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
         if (dynamic_cast<const db::ESecondName*>(&e)) throw db::ESecondName(failed);
         throw db::EDatabaseError(failed, e.sqlState(), e.nativeError(), e.fault());
     }
-    for (const QString& note : c.takeLayoutNotes()) sg_WriteLog(note);
     sg_WriteLog(QStringLiteral("Connected to : [") + server + QStringLiteral("] ") + database +
                 QStringLiteral("..."));
     sg_WriteLog(QStringLiteral(" "));
@@ -60,6 +59,13 @@ bool connectOne(db::DbConnection& c, const QString& logName, const QString& rout
 }
 
 }  // namespace
+
+void TvData::UpgradeBranchLayout(db::DbConnection& locked) {
+    const db::LayoutReport report = locked.upgradeLayout();
+    for (const QString& note : report.notes) sg_WriteLog(note);
+    // The server goes on: the table keeps its earlier layout until an operator mends it.
+    for (const QString& failed : report.failed) sg_PostError(failed);
+}
 
 bool TvData::Connect_Common() {
     return connectOne(VorelanCommon, QStringLiteral("Connecting to Common Database: ["),

@@ -74,6 +74,10 @@ class TvData {
     // Each returns true or throws db::EDatabaseError with the failure text.
     bool Connect_Common();
     bool Connect_Branch_Vorelan();
+    // Once the branch lock is held on `locked` (a connection to the branch file): the server's
+    // own tables brought to this version's layout, what it tells logged, a table that failed
+    // also shown and collected with what to do.
+    void UpgradeBranchLayout(db::DbConnection& locked);
     bool Connect_Branch_VPN();
     bool Connect_HQ_Vorelan();
     bool Connect_HQ_VPN();  // false when no head-office VPN server is set

@@ -61,6 +61,7 @@ BranchLock takeLock(QString* message) {
     c->setConnector(branch.connector());
     c->setConnectString(branch.connectString());
     c->setBaseFolder(branch.baseFolder());
+    c->setOwnLayout(branch.ownLayout());
     c->connect();
     QString where;
     if (!c->takeLock(lockName(), &where)) {
@@ -70,6 +71,8 @@ BranchLock takeLock(QString* message) {
     g_lock = std::move(c);
     g_lockLost = false;
     sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
+    // The branch file is this server's alone now: only here is it brought to this version.
+    vData->UpgradeBranchLayout(*g_lock);
     return BranchLock::Taken;
 }
 

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqliteEngine.h"
+#include "platform/db/SqliteLayoutUpgrade.h"
 #include "support/RawSqlite.h"
 #include "support/SqliteFile.h"
 #include "support/TestSite.h"
@@ -29,7 +32,7 @@ void makeEarlierFile(const QString& path) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString sql = QString::fromUtf8(file.readAll());
         if (sql.contains(QLatin1String("CREATE TABLE SvrLayout"))) continue;
-        sql.replace(QStringLiteral(" COLLATE SQLDATE"), QString());
+        sql.replace(QStringLiteral(" TEXT COLLATE SQLDATE"), QString());
         raw.exec(sql);
     }
     raw.exec(QStringLiteral("COMMIT"));
@@ -47,8 +50,8 @@ class LayoutUpgrade : public ::testing::Test {
     QString path(const QString& name) const {
         return QDir(m_dir.path()).filePath(QStringLiteral("data/%1.db").arg(name));
     }
-    // A connect as the server's own branch connection makes it; what the upgrade told.
-    QStringList connectBranch() {
+    // The server's own branch connection, connected.
+    std::unique_ptr<db::DbConnection> branchConnection() {
         auto c = std::make_unique<db::DbConnection>(QStringLiteral("Vorelan"));
         c->setConnector(QStringLiteral("SQLite"));
         c->setConnectString(
@@ -57,7 +60,18 @@ class LayoutUpgrade : public ::testing::Test {
         c->setBaseFolder(m_dir.path());
         c->setOwnLayout(true);
         c->connect();
-        return c->takeLayoutNotes();
+        return c;
+    }
+    // A start of the server on the branch: the lock taken, then the upgrade; what it told.
+    db::LayoutReport upgrade() {
+        auto c = branchConnection();
+        QString where;
+        EXPECT_TRUE(c->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+        return c->upgradeLayout();
+    }
+    QStringList connectBranch() {
+        const db::LayoutReport r = upgrade();
+        return r.failed + r.notes;
     }
     bool m_syncs = true;
     QTemporaryDir m_dir;
@@ -92,7 +106,7 @@ TEST_F(LayoutUpgrade, AnotherProgramsTableAndUserVersionStayAsTheyWere) {
               "Amount NUMERIC)");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA user_version")), "7");
     // The server's own tables were brought: the whole file is marked in its own table.
-    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "1");
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT count(*) FROM SvrLayout WHERE TableName = "
                                       "'TillNotes'")),
               "0");
@@ -118,8 +132,8 @@ TEST_F(LayoutUpgrade, TheServersOwnTablesGetTheDateCollationAndTheirDatesForm) {
               "'2026/12/15'\n'2026/12/15'\n'2026/12/15'\n'soon'");
     const QString declared =
         raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'SvrTrig'"));
-    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME COLLATE SQLDATE,")));
-    EXPECT_TRUE(declared.contains(QLatin1String("ProcessDate DATETIME COLLATE SQLDATE,")));
+    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE,")));
+    EXPECT_TRUE(declared.contains(QLatin1String("ProcessDate DATETIME TEXT COLLATE SQLDATE,")));
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA user_version")), "0");
     // Nothing to tell at the next connect.
@@ -141,7 +155,8 @@ TEST_F(LayoutUpgrade, HeadOfficesFileIsNeverRewritten) {
     const QString before = testsupport::RawSqlite(path(QStringLiteral("hq"))).content();
     for (int i = 0; i < 2; ++i) {
         auto c = testsupport::openSqliteFile(m_dir.path(), QStringLiteral("hq"));
-        EXPECT_TRUE(c->takeLayoutNotes().isEmpty());
+        const db::LayoutReport told = c->upgradeLayout();
+        EXPECT_TRUE(told.failed.isEmpty() && told.notes.isEmpty());
         c->select(QStringLiteral("SELECT * FROM SvrTrig WHERE Status = '0'"));
         c->execute(QStringLiteral("UPDATE SvrTrig SET Status = '9' WHERE RecID = 1"));
         c->execute(QStringLiteral("UPDATE SvrTrig SET Status = '0' WHERE RecID = 1"));
@@ -177,10 +192,10 @@ TEST_F(LayoutUpgrade, ATableThatFailsIsToldOnceAndTheOthersAreBrought) {
               "2026/12/17\n2026-12-17");
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT TranDate FROM DEBTxan")), "2026/12/18");
     EXPECT_TRUE(raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBTxan'"))
-                    .contains(QLatin1String("TranDate DATETIME COLLATE SQLDATE")));
+                    .contains(QLatin1String("TranDate DATETIME TEXT COLLATE SQLDATE")));
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step, Message <> '' FROM SvrLayout WHERE TableName "
                                       "= 'DEBPreAuth'")),
-              "1|1");
+              "0|1");
     EXPECT_TRUE(connectBranch().isEmpty());
 }
 
@@ -206,6 +221,296 @@ TEST_F(LayoutUpgrade, NumbersAnEarlierVersionKeptAsDigitsBecomeNumbers) {
                       "',') FROM (SELECT * FROM DEBPreAuth ORDER BY Account)")),
               "A:real:12345678901234.568,B:real:0.30000000000000004,C:text:many,D:integer:7");
 }
+
+// A column another program added to one of the server's tables: its declaration and its values
+// (a date in another spelling, digits) as they were; the server's own columns beside it brought.
+TEST_F(LayoutUpgrade, AnotherProgramsColumnInAServerTableStaysAsItWas) {
+    {
+        testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+        raw.exec(QStringLiteral(
+            "ALTER TABLE SvrTrig ADD TillDay DATETIME; INSERT INTO SvrTrig (TxTp, CreateDate, "
+            "TillDay) VALUES ('A', '2026-12-16', '2026-12-16'), ('B', 20261216, 20261216)"));
+    }
+    EXPECT_TRUE(connectBranch().isEmpty());
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    EXPECT_EQ(raw.rows(QStringLiteral(
+                  "SELECT quote(CreateDate), quote(TillDay) FROM SvrTrig ORDER BY RecID")),
+              "'2026/12/16'|'2026-12-16'\n'2026/12/16'|20261216");
+    const QString declared =
+        raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'SvrTrig'"));
+    EXPECT_TRUE(declared.endsWith(QLatin1String(", TillDay DATETIME)"))) << declared.toStdString();
+    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE,")));
+}
+
+// Another program's trigger on a server table fires at none of the upgrade's rewrites, and is in
+// force again on the server's connection afterwards.
+TEST_F(LayoutUpgrade, AnotherProgramsTriggerDoesNotFire) {
+    {
+        testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+        raw.exec(QStringLiteral(
+            "CREATE TABLE TillLog (Account TEXT); CREATE TRIGGER TillSeesPreAuth AFTER UPDATE ON "
+            "DEBPreAuth BEGIN INSERT INTO TillLog VALUES (NEW.Account); END; INSERT INTO "
+            "DEBPreAuth (CO, Branch, Account, TranDate) VALUES ('01', '002', 'A1', "
+            "'2026-12-17')"));
+    }
+    auto c = branchConnection();
+    QString where;
+    ASSERT_TRUE(c->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    const db::LayoutReport told = c->upgradeLayout();
+    EXPECT_TRUE(told.failed.isEmpty()) << told.failed.join(u'\n').toStdString();
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth")), "'2026/12/17'");
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT count(*) FROM TillLog")), "0");
+    c->execute(QStringLiteral("UPDATE DEBPreAuth SET CRLimit = 20 WHERE Account = 'A1'"));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Account FROM TillLog")), "A1");
+}
+
+// Dates an earlier version's index sorted by their bytes, where '#N/A' comes before every digit
+// and a date after it: once brought, the index sorts by date, the file is sound to another
+// program with the module, and a seek finds each row.
+TEST_F(LayoutUpgrade, AnIndexOverDatesSortsByDateOnceBrought) {
+    {
+        testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+        raw.exec(QStringLiteral(
+            "INSERT INTO DEBPreAuth (CO, Branch, Account, TranDate) VALUES ('01', '002', 'A', "
+            "'#N/A'), ('01', '002', 'A', '2026-12-18'), ('01', '002', 'A', '2026/12/17'), ('01', "
+            "'002', 'A', '20261219'), ('01', '002', 'A', 'Dec 16 2026'), ('01', '002', 'B', "
+            "12345)"));
+        // The earlier layout's numeric affinity made the quoted digits a number.
+        ASSERT_EQ(raw.rows(QStringLiteral("SELECT count(*) FROM DEBPreAuth WHERE "
+                                          "typeof(TranDate) = 'integer'")),
+                  "2");
+    }
+    const QStringList told = connectBranch();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QLatin1String("2 values of column TranDate that are no date")))
+        << told[0].toStdString();
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    // A number that is no date is kept as its text, as the column's text affinity keeps it.
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth WHERE Account = "
+                                      "'B'")),
+              "'12345'");
+    EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+    const QString seek = QStringLiteral(
+        "SELECT count(*) FROM DEBPreAuth WHERE CO = '01' AND Branch = '002' AND Account = 'A' "
+        "AND TranDate = %1");
+    EXPECT_TRUE(raw.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + seek.arg(u"'#N/A'"))
+                    .contains(QLatin1String("INDEX DEBPreAuth_Key (CO=? AND Branch=? AND "
+                                            "Account=? AND TranDate=?)")));
+    for (const char* day :
+         {"'#N/A'", "'2026/12/16'", "'2026/12/17'", "'2026-12-18'", "20261219", "'20261219'"}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(raw.rows(seek.arg(QLatin1String(day))), "1");
+    }
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT group_concat(TranDate, ',') FROM (SELECT TranDate "
+                                      "FROM DEBPreAuth WHERE CO = '01' AND Branch = '002' AND "
+                                      "Account = 'A' ORDER BY TranDate)")),
+              "2026/12/16,2026/12/17,2026/12/18,2026/12/19,#N/A");
+}
+
+namespace {
+
+// Another writer that takes the branch file at the n-th transaction the upgrade begins and lets
+// it go at the next one, as a till's long write would.
+struct WriterAtBegin {
+    sqlite3* writer;
+    int holdAt;
+    int begins = 0;
+    static int onStatement(unsigned, void* self, void*, void* sql) {
+        auto* w = static_cast<WriterAtBegin*>(self);
+        if (std::strcmp(static_cast<const char*>(sql), "BEGIN IMMEDIATE") != 0) return 0;
+        ++w->begins;
+        if (w->begins == w->holdAt)
+            EXPECT_EQ(sqlite3_exec(w->writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        else if (w->begins == w->holdAt + 1)
+            sqlite3_exec(w->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The file busy with another writer when the upgrade comes to DEBTxan: the tables before it are
+// brought, DEBTxan and the rest are left as they were, and the whole file is not marked (the
+// writer lets the file go before the upgrade ends); the next start brings the rest and marks it.
+TEST_F(LayoutUpgrade, AFileBusyWithAnotherWriterIsBroughtAtALaterStart) {
+    const QString file = path(QStringLiteral("branch"));
+    int before = 0;  // tables brought before DEBTxan, in the order of their names
+    {
+        testsupport::RawSqlite raw(file);
+        raw.exec(
+            QStringLiteral("INSERT INTO DEBTxan (CO, Branch, Account, TranDate) VALUES "
+                           "('01', '002', 'A1', '2026-12-18')"));
+        before = int(raw.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = "
+                                             "'table' ORDER BY name"))
+                         .split(u'\n')
+                         .indexOf(QStringLiteral("DEBTxan")));
+        ASSERT_GT(before, 0);
+    }
+    const QString txan = QStringLiteral("SELECT TranDate FROM DEBTxan");
+    {
+        testsupport::RawSqlite upgrading(file), writer(file);
+        sqlite3_busy_timeout(upgrading.h, 50);
+        // The record of the layout is made first, then each table in its own transaction.
+        WriterAtBegin w{writer.h, before + 2};
+        sqlite3_trace_v2(upgrading.h, SQLITE_TRACE_STMT, &WriterAtBegin::onStatement, &w);
+        const db::LayoutReport told = db::layout::upgrade(upgrading.h);
+        sqlite3_trace_v2(upgrading.h, 0, nullptr, nullptr);
+        sqlite3_exec(writer.h, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_TRUE(told.failed.isEmpty()) << told.failed.join(u'\n').toStdString();
+        EXPECT_EQ(told.notes,
+                  QStringList{QStringLiteral(
+                      "The layout upgrade of the branch file stops at table DEBTxan : database "
+                      "is locked : the tables left are brought at a later start")});
+        EXPECT_EQ(upgrading.rows(QStringLiteral("SELECT count(*) FROM SvrLayout WHERE TableName "
+                                                "= ''")),
+                  "0");
+        EXPECT_EQ(upgrading.rows(QStringLiteral("SELECT count(*) || ':' || min(Step) FROM "
+                                                "SvrLayout")),
+                  QStringLiteral("%1:2").arg(before));
+        EXPECT_EQ(upgrading.rows(txan), "2026-12-18");
+    }
+    EXPECT_TRUE(connectBranch().isEmpty());
+    testsupport::RawSqlite raw(file);
+    EXPECT_EQ(raw.rows(txan), "2026/12/18");
+    EXPECT_TRUE(raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBTxan'"))
+                    .contains(u"TranDate DATETIME TEXT COLLATE SQLDATE"));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
+    EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+}
+
+// A table whose upgrade failed on a unique index, retried as the README says once the clash is
+// mended: its row of SvrLayout deleted, the next start brings it and marks the whole file. Mended
+// without deleting the row, it is not tried again.
+TEST_F(LayoutUpgrade, AFailedTableIsBroughtOnceItsRowIsDeleted) {
+    const QString file = path(QStringLiteral("branch"));
+    {
+        testsupport::RawSqlite raw(file);
+        raw.exec(QStringLiteral(
+            "CREATE UNIQUE INDEX PreAuthOnce ON DEBPreAuth (CO, Branch, Account, TranDate); "
+            "INSERT INTO DEBPreAuth (CO, Branch, Account, TranDate) VALUES ('01', '002', 'A1', "
+            "'2026/12/17'), ('01', '002', 'A1', '2026-12-17'), ('01', '002', 'A2', 20261218)"));
+    }
+    const db::LayoutReport first = upgrade();
+    ASSERT_EQ(first.failed.size(), 1) << first.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(first.failed[0].endsWith(QLatin1String(
+        "its values and layout stay as they are. Once the rows it names are mended, delete the "
+        "table's row of SvrLayout (DELETE FROM SvrLayout WHERE TableName = 'DEBPreAuth') and "
+        "start the server again: the table is brought then")))
+        << first.failed[0].toStdString();
+    const QString declared =
+        QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBPreAuth'");
+    const QString wholeFile = QStringLiteral("SELECT count(*) FROM SvrLayout WHERE TableName = ''");
+    testsupport::RawSqlite raw(file);
+    EXPECT_EQ(raw.rows(wholeFile), "0");
+    raw.exec(QStringLiteral("DELETE FROM DEBPreAuth WHERE TranDate = '2026-12-17'"));
+    EXPECT_TRUE(connectBranch().isEmpty());
+    EXPECT_FALSE(raw.rows(declared).contains(u"SQLDATE"));
+    raw.exec(QStringLiteral("DELETE FROM SvrLayout WHERE TableName = 'DEBPreAuth'"));
+    EXPECT_TRUE(connectBranch().isEmpty());
+    EXPECT_TRUE(raw.rows(declared).contains(u"TranDate DATETIME TEXT COLLATE SQLDATE"));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth ORDER BY rowid")),
+              "'2026/12/17'\n'2026/12/18'");
+    EXPECT_EQ(raw.rows(wholeFile), "1");
+    EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+}
+
+// A file another program holds under an earlier version's layout is not brought by a connection
+// that does not hold the branch lock.
+TEST_F(LayoutUpgrade, NothingIsBroughtWithoutTheBranchLock) {
+    const QString before = testsupport::RawSqlite(path(QStringLiteral("branch"))).content();
+    auto c = branchConnection();
+    EXPECT_THROW(c->upgradeLayout(), db::EDatabaseError);
+    c.reset();
+    EXPECT_EQ(testsupport::RawSqlite(path(QStringLiteral("branch"))).content(), before);
+}
+
+namespace {
+
+// A branch file as the server finds it: made from schema/ by this version, or by an earlier one
+// and brought at the server's start.
+struct FileCase {
+    const char* name;
+    bool earlier;
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class DigitsAreDates : public LayoutUpgrade, public ::testing::WithParamInterface<FileCase> {
+  protected:
+    void SetUp() override {
+        LayoutUpgrade::SetUp();
+        if (GetParam().earlier) return;
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("branch"))));
+        testsupport::createDatabase(path(QStringLiteral("branch")), QStringLiteral("vorelan"));
+    }
+};
+
+}  // namespace
+
+// A date another program writes as digits, quoted or not, is that date to a unique index: the
+// second spelling of a day is refused as SQL Server refuses it.
+TEST_P(DigitsAreDates, AUniqueIndexRefusesTheSameDayAsDigits) {
+    connectBranch();
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    raw.exec(QStringLiteral(
+        "CREATE UNIQUE INDEX PreAuthOnce ON DEBPreAuth (CO, Branch, Account, TranDate); INSERT "
+        "INTO DEBPreAuth (CO, Branch, Account, TranDate) VALUES ('01', '002', 'A1', "
+        "'2026/12/17')"));
+    for (const char* digits : {"'20261217'", "20261217"}) {
+        SCOPED_TRACE(digits);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(raw.h,
+                                    QStringLiteral("INSERT INTO DEBPreAuth (CO, Branch, Account, "
+                                                   "TranDate) VALUES ('01', '002', 'A1', %1)")
+                                        .arg(QLatin1String(digits))
+                                        .toUtf8()
+                                        .constData(),
+                                    nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_CONSTRAINT);
+        EXPECT_STREQ(err,
+                     "UNIQUE constraint failed: DEBPreAuth.CO, DEBPreAuth.Branch, "
+                     "DEBPreAuth.Account, DEBPreAuth.TranDate");
+        sqlite3_free(err);
+    }
+    EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+}
+
+// A period another program wrote with its dates as digits (its earlier copy kept them as
+// numbers): the period look-up of the server finds it, and every comparison reads it as dates.
+TEST_P(DigitsAreDates, APeriodWrittenAsDigitsIsFound) {
+    {
+        testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+        raw.exec(
+            QStringLiteral("INSERT INTO SysAP (CO, AP, FromDate, ToDate) VALUES ('01', 11, "
+                           "'20261101', 20261130), ('01', 12, 20261201, '20261231')"));
+    }
+    auto c = branchConnection();
+    QString where;
+    ASSERT_TRUE(c->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+    c->upgradeLayout();
+    // As the period look-up asks.
+    const QString period = QStringLiteral(
+        "SELECT AP FROM SYSAP WITH (NOLOCK) WHERE CO = '01' AND FROMDATE <= %1 AND TODATE >= %1");
+    for (const char* day : {"'2026/12/10'", "'2026/12/31'", "'2026/12/01'"}) {
+        SCOPED_TRACE(day);
+        const db::DbResult r = c->select(period.arg(QLatin1String(day)));
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0][0].integer, 12);
+    }
+    EXPECT_EQ(
+        c->select(QStringLiteral("SELECT FromDate, ToDate FROM SysAP ORDER BY AP")).rows[1][1].text,
+        "2026/12/31");
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT AP FROM SysAP WHERE ToDate BETWEEN '2026-11-30' AND "
+                                      "20261231 ORDER BY ToDate DESC")),
+              "12\n11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DigitsAreDates,
+                         ::testing::Values(FileCase{"MadeFromTheSchema", false},
+                                           FileCase{"BroughtFromAnEarlierVersion", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 

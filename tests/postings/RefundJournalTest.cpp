@@ -1,4 +1,5 @@
 #include "postings/LedgerSite.h"
+#include "support/RawSqlite.h"
 
 using namespace ledgertest;
 
@@ -133,6 +134,31 @@ TEST_F(RefundJournal, AJournalDatedInNoPeriodIsRefusedAndWritesNothing) {
     EXPECT_TRUE(logged("4 - [vtDebBalance]-Accounting Period is Blank"));
     EXPECT_EQ(site.count(Role::Branch, "DEBTxan"), 0);
     EXPECT_EQ(site.count(Role::Branch, "DEBBalance"), 0);
+}
+
+// The journal's period as another program wrote it, its dates as digits, quoted or not: the
+// refund finds the period by its dates, as on SQL Server, and ages the balance in it.
+TEST_F(RefundJournal, APeriodWhoseDatesAnotherProgramWroteAsDigitsIsFound) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+    } cases[] = {{"Quoted", "'20261001'", "'20261031'"}, {"Bare", "20261001", "20261031"}};
+    site.insertRow(Role::HQ, "DEBTxan", refund());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.exec(Role::Branch, "DELETE FROM SysAP WHERE AP = 10");
+        site.exec(Role::Branch, "DELETE FROM DEBTxan");
+        site.exec(Role::Branch, "DELETE FROM DEBBalance");
+        testsupport::RawSqlite(site.databasePath(Role::Branch))
+            .exec(QStringLiteral(
+                      "INSERT INTO SysAP (CO, AP, FromDate, ToDate) VALUES ('01', 10, %1, %2)")
+                      .arg(QLatin1String(c.from), QLatin1String(c.to)));
+        const qint64 id = refundTrigger();
+        site.runQueue();
+        EXPECT_EQ(site.triggerStatus(id), "9") << site.triggerMessage(id).toStdString();
+        EXPECT_EQ(balance(), "10:0 0 -100 0 0 0 0 0");
+    }
 }
 
 TEST_F(RefundJournal, AFailedBatchWritesNeitherTheLedgerRowNorTheBalance) {

@@ -202,6 +202,7 @@ QString schemaStatements() {
                 QStringLiteral("RecID bigint"));
     all.replace(QStringLiteral(" COLLATE SQLSERVER"), QString());
     all.replace(QStringLiteral(" COLLATE SQLDATE"), QString());
+    all.replace(QStringLiteral("DATETIME TEXT"), QStringLiteral("DATETIME"));
     all.replace(QRegularExpression(QStringLiteral("\\bBLOB\\b")), QStringLiteral("bytea"));
     all.replace(
         QRegularExpression(QStringLiteral(

@@ -188,11 +188,12 @@ QString headOfficeContent(const QString& file) {
 void toEarlierLayout(const QString& file) {
     testsupport::RawSqlite raw(file);
     const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
-    raw.exec(QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
-                            "sqlite_schema SET sql = replace(sql, ' COLLATE SQLDATE', '') WHERE "
-                            "type = 'table'; PRAGMA schema_version = %1; PRAGMA writable_schema = "
-                            "OFF; COMMIT; REINDEX;")
-                 .arg(version + 2));
+    raw.exec(
+        QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
+                       "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE', '') WHERE "
+                       "type = 'table'; PRAGMA schema_version = %1; PRAGMA writable_schema = "
+                       "OFF; COMMIT; REINDEX;")
+            .arg(version + 2));
 }
 
 }  // namespace

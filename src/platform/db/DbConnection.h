@@ -30,12 +30,16 @@ class DbConnection {
     // Server engines: a command still running after this long fails with the timeout fault.
     void setStatementTimeout(int seconds) { m_statementTimeout = seconds; }
     void setBusyTimeout(int ms) { m_busyTimeout = ms; }  // embedded engine: wait for a locked file
-    // The branch's own file: the embedded engine brings the server's own tables to this
-    // version's layout once (never on head office's file, never another program's table).
+    // The branch's own file: the embedded engine changes nothing of it at connect, and brings
+    // the server's own tables to this version's layout in upgradeLayout (never head office's
+    // file, never another program's table).
     void setOwnLayout(bool own) { m_ownLayout = own; }
     bool ownLayout() const { return m_ownLayout; }
-    // What the last connect's layout upgrade had to say, once.
-    QStringList takeLayoutNotes() { return m_engine ? m_engine->takeLayoutNotes() : QStringList(); }
+    // Once the branch lock is held on this connection: the branch file made this version's.
+    LayoutReport upgradeLayout() {
+        keepFile();  // not into a file written over or lost since the connect
+        return engine().upgradeLayout();
+    }
 
     void connect();  // throws EDatabaseError with the driver's text
     void disconnect();

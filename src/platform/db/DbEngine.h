@@ -24,9 +24,18 @@ struct ConnectSettings {
     // Server engines: how long one command may run (a lock wait included) before it fails.
     int statementTimeoutSeconds = 60;
     int busyTimeoutMs = 10000;  // embedded engine: wait for a locked database
-    // Embedded engine: the branch's own file, whose tables of the server's own an earlier
-    // version laid out otherwise are brought to this version's layout once.
+    // Embedded engine: the branch's own file. Nothing of it changes at connect (an earlier
+    // version may still serve it): its journal and the layout of the server's own tables are
+    // brought by upgradeLayout, once this server holds the branch lock.
     bool ownLayout = false;
+};
+
+// What the layout upgrade had to tell: each table it could not bring (with what to do), and
+// what it left for later or as it is (a file busy with another writer, values that are no
+// date or number).
+struct LayoutReport {
+    QStringList failed;
+    QStringList notes;
 };
 
 // One database engine behind a DbConnection. Every method throws EDatabaseError with the
@@ -76,9 +85,9 @@ class DbEngine {
     // Shaped statements run from their shape since connect, without their text (tests see the
     // path taken); 0 for an engine that runs every batch's text.
     virtual qint64 shapedRuns() const { return 0; }
-    // What the layout upgrade at connect had to say (a table it could not bring, values it
-    // left as they are), once; then empty.
-    virtual QStringList takeLayoutNotes() { return {}; }
+    // The branch's own file (ownLayout) brought to this version's layout, on the connection
+    // that holds the branch lock; nothing on engines whose layout is the database's own.
+    virtual LayoutReport upgradeLayout() { return {}; }
 };
 
 }  // namespace db

@@ -22,6 +22,7 @@
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteCompares.h"
 #include "platform/db/SqliteFileWatch.h"
+#include "platform/db/SqliteLayoutUpgrade.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -31,6 +32,8 @@ namespace db {
 namespace {
 
 std::atomic<bool> g_diskSyncs{true};
+// Write-ahead log: one sync a commit instead of four, and readers never hold off the writer.
+constexpr const char* kJournal = "PRAGMA journal_mode=WAL";
 
 // The one line of a branch file the engine finds damaged, at start-up and while it runs.
 QString damagedText(const QString& path, const QString& engineWords) {
@@ -181,7 +184,8 @@ ColumnInfo columnInfo(const char* declared) {
     QByteArray t = QByteArray(declared).trimmed().toUpper();
     const qsizetype paren = t.indexOf('(');
     const QByteArray base = (paren < 0 ? t : t.left(paren)).trimmed();
-    if (base == "DATE" || base == "DATETIME" || base == "SMALLDATETIME" || base == "DATETIME2") {
+    // A date column as the strict engine knows one ("DATETIME", "DATETIME TEXT", ...).
+    if (strict::ruleFor({}, QString::fromLatin1(base)).kind == strict::ColumnRule::Kind::Date) {
         info.kind = ColumnKind::Date;
         return info;
     }
@@ -358,6 +362,7 @@ class SqliteEngine final : public DbEngine {
         sqlite3_create_function(m_db, "len", 1, pure, nullptr, fnLen, nullptr, nullptr);
         sqlite3_create_function(m_db, "concat", -1, pure, nullptr, fnConcat, nullptr, nullptr);
         sqlite3_create_function(m_db, "nchar", 1, pure, nullptr, fnNChar, nullptr, nullptr);
+        layout::addStoredFunction(m_db);
         // Widths and kinds of the tables are enforced as SQL Server enforces them.
         m_guard = std::make_unique<strict::Guard>(m_db);
         m_rules = strict::FileRules::of(path);
@@ -374,14 +379,13 @@ class SqliteEngine final : public DbEngine {
                 checkWhole();
                 m_watch->setWholeChecked();
             }
-            // Write-ahead log: one sync a commit instead of four, and readers never hold off the
-            // writer. Full syncs, so a committed branch change survives a power cut: its "9" may
+            // The branch's own file takes its journal under the branch lock (upgradeLayout):
+            // the journal mode is kept in the file.
+            if (!s.ownLayout) exec(kJournal);
+            // Full syncs, so a committed branch change survives a power cut: its "9" may
             // already be at head office.
-            exec("PRAGMA journal_mode=WAL");
             exec(g_diskSyncs ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-            // The branch's own tables as this version lays them out: dates compared as dates,
-            // numbers kept as numbers, in a file an earlier version made.
-            if (s.ownLayout) m_layoutNotes = m_guard->upgradeLayout(s.busyTimeoutMs);
+            m_ownLayout = s.ownLayout;
             // What the file is now: from here on a change that is no checkpoint's is another
             // program's.
             m_watch->overwritten(m_db, path);
@@ -425,7 +429,41 @@ class SqliteEngine final : public DbEngine {
     }
 
     bool connected() const override { return m_db != nullptr; }
-    QStringList takeLayoutNotes() override { return std::exchange(m_layoutNotes, {}); }
+
+    LayoutReport upgradeLayout() override {
+        if (!m_db || !m_ownLayout) return {};
+        // Only the server that holds the branch changes its file: an earlier version still
+        // serving it meets nothing it cannot read.
+        if (!lockHeld())
+            throw EDatabaseError(
+                QStringLiteral("The branch file %1 is brought to this version's layout only "
+                               "under the branch lock")
+                    .arg(m_path));
+        LayoutReport report;
+        {
+            sqlite3_stmt* st = nullptr;
+            const int rc = sqlite3_prepare_v2(m_db, kJournal, -1, &st, nullptr);
+            const bool wal =
+                rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+                qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+            sqlite3_finalize(st);
+            if (!wal)
+                report.notes << QStringLiteral(
+                                    "The branch file keeps its journal for now (%1) : write-ahead "
+                                    "logging is taken at a later start")
+                                    .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+        // The upgrade's statements are the server's own, not a handler's: no checks to put on.
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        const LayoutReport brought = layout::upgrade(m_db);
+        sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
+        m_guard->clearPending();
+        // The journal mode and the upgrade wrote the file itself: the server's own change.
+        m_watch->ownChange(m_db, m_path);
+        report.failed << brought.failed;
+        report.notes << brought.notes;
+        return report;
+    }
 
     // The lock is the database file's own (an flock on a descriptor of it), held while the
     // connection lives: every name of the file comes to the one lock. `where` names the file
@@ -1264,7 +1302,7 @@ class SqliteEngine final : public DbEngine {
     qint64 m_shapedRuns = 0;
     std::unique_ptr<strict::Guard> m_guard;
     QString m_path;                    // the database file
-    QStringList m_layoutNotes;         // the layout upgrade's notes, until taken
+    bool m_ownLayout = false;          // the branch's own file (upgradeLayout)
     std::shared_ptr<FileHold> m_hold;  // the file, by its identity
     std::unique_ptr<FileLock> m_lock;  // one server per branch
     std::shared_ptr<strict::FileRules> m_rules;

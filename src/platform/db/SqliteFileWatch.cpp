@@ -117,6 +117,15 @@ QString FileWatch::overwritten(sqlite3* db, const QString& path) {
     return {};
 }
 
+void FileWatch::ownChange(sqlite3* db, const QString& path) {
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_overwritten.isEmpty()) return;
+        m_seen = false;
+    }
+    overwritten(db, path);
+}
+
 bool FileWatch::wasOverwritten() const {
     const std::lock_guard<std::mutex> guard(m_lock);
     return !m_overwritten.isEmpty();

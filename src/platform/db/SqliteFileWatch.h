@@ -28,6 +28,9 @@ class FileWatch {
     // since this process first looked (empty while it was not); a verdict once given stays.
     QString overwritten(sqlite3* db, const QString& path);
     bool wasOverwritten() const;
+    // This process changed the file other than by a checkpoint (its journal mode taken, its
+    // layout brought under the branch lock): what the file is now is the state to watch.
+    void ownChange(sqlite3* db, const QString& path);
     // Once overwritten: moves the log beside `path` to the name the verdict gives, so that no log
     // of the content written over is ever read into the copy. After the last connection of this
     // process to the file has closed without a checkpoint.

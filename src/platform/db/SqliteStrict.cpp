@@ -4,11 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <climits>
@@ -34,7 +31,15 @@ ColumnRule ruleFor(const QString& name, const QString& declaredType) {
     r.name = name;
     const QString t = declaredType.trimmed().toUpper();
     const qsizetype paren = t.indexOf(u'(');
-    const QString base = (paren < 0 ? t : t.left(paren)).trimmed();
+    QString base = (paren < 0 ? t : t.left(paren)).trimmed();
+    // "DATETIME TEXT": a date column of SQLite's text affinity, which keeps digits another
+    // program writes as the text of their date, where numeric affinity made them a number.
+    if (base.endsWith(u" TEXT")) {
+        const QString date = base.chopped(5).trimmed();
+        if (date == u"DATETIME" || date == u"DATETIME2" || date == u"DATE" ||
+            date == u"SMALLDATETIME")
+            base = date;
+    }
     QStringList args;
     if (paren >= 0) {
         const qsizetype close = t.indexOf(u')', paren);
@@ -78,18 +83,13 @@ ColumnRule ruleFor(const QString& name, const QString& declaredType) {
     return r;
 }
 
-namespace {
-
 QString quotedName(const QString& n) {
     QString q = n;
     q.replace(u'"', QLatin1String("\"\""));
     return u'"' + q + u'"';
 }
 
-// Each column of a table of the main database, with its declared type and whether it is the
-// key; false when the table cannot be described.
-template <typename F>
-bool forEachColumn(sqlite3* db, const QString& table, F&& f) {
+bool forEachColumn(sqlite3* db, const QString& table, const ColumnVisitor& f) {
     sqlite3_stmt* st = nullptr;
     const QByteArray sql =
         QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)).toUtf8();
@@ -120,6 +120,8 @@ QString declaredName(sqlite3* db, const QString& table) {
     sqlite3_finalize(st);
     return out;
 }
+
+namespace {
 
 QString triggerName(int idx, const QString& when, bool check) {
     return QStringLiteral("\"branch_%1_%2_%3\"").arg(idx).arg(when, check ? u"check" : u"fix");
@@ -217,13 +219,16 @@ bool canonicalDate(QStringView t, int minYear) {
     return ticks < 300 && (ticks * 10 + 1) / 3 == ms;
 }
 
-// The text of a date as its DATETIME column keeps it (blank: 1900/01/01); empty when it is none.
+}  // namespace
+
 QString canonicalDateText(const QString& text, int minYear) {
     if (canonicalDate(text, minYear)) return text;
     if (blank(text)) return QStringLiteral("1900/01/01");
     QString out;
     return readDate(text, &out, minYear) == DateRead::Date ? out : QString();
 }
+
+namespace {
 
 // Whether a number has no more whole digits than its NUMERIC(p,s) column keeps once rounded to
 // the scale: judged on the digits of the text it came as, where it came as one (the largest
@@ -509,7 +514,6 @@ Guard::Guard(sqlite3* db) : m_db(db) {
     sqlite3_create_function(db, "branch_check", -1, flags, this, fnCheck, nullptr, nullptr);
     sqlite3_create_function(db, "branch_needs_fix", -1, flags, this, fnNeedsFix, nullptr, nullptr);
     sqlite3_create_function(db, "branch_fix", 3, flags, this, fnFix, nullptr, nullptr);
-    sqlite3_create_function(db, "branch_stored", 2, flags, this, fnStored, nullptr, nullptr);
 }
 
 int Guard::authorize(void* self, int action, const char* a, const char* b, const char* db,
@@ -1067,355 +1071,6 @@ Failure precheck(const WritePlan& plan, const TableRules& rules, const std::vect
         }
     }
     return {};
-}
-
-// ---- the layout of the server's own tables -------------------------------------------------
-
-namespace {
-
-// The step of the layout this version keeps the branch's own tables at: dates compared as dates
-// (the date collation on every DATETIME column, each one's values in the column's form) and
-// numbers kept as numbers.
-constexpr int kLayoutStep = 1;
-constexpr const char* kLayoutTable = "SvrLayout";
-
-// A table of the server's own: its columns (case-folded name -> declared type), as schema/
-// declares them.
-using OwnTables = QHash<QString, QHash<QString, QString>>;
-
-// The business database's tables as schema/vorelan declares them, read once from the copy the
-// program carries: the only tables (and columns) the layout upgrade touches.
-const OwnTables& ownTables() {
-    static const OwnTables tables = [] {
-        OwnTables out;
-        sqlite3* mem = nullptr;
-        if (sqlite3_open(":memory:", &mem) != SQLITE_OK) return out;
-        addCollations(mem);
-        QStringList files = QDir(QStringLiteral(":/schema/vorelan")).entryList(QDir::Files);
-        files.sort();
-        for (const QString& f : std::as_const(files)) {
-            QFile file(QStringLiteral(":/schema/vorelan/") + f);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            sqlite3_exec(mem, file.readAll().constData(), nullptr, nullptr, nullptr);
-        }
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(mem, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st,
-                           nullptr);
-        QStringList names;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        for (const QString& t : std::as_const(names)) {
-            QHash<QString, QString>& cols = out[t.toCaseFolded()];
-            forEachColumn(mem, t, [&](const QString& col, const QString& type, bool) {
-                cols.insert(col.toCaseFolded(), type);
-            });
-        }
-        sqlite3_close(mem);
-        return out;
-    }();
-    return tables;
-}
-
-bool hasRows(sqlite3* db, const QString& table) {
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql =
-        (QStringLiteral("SELECT 1 FROM main.") + quotedName(table) + QStringLiteral(" LIMIT 1"))
-            .toUtf8();
-    const bool rows = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                      sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return rows;
-}
-
-// Runs one statement; its error message, empty when it ran.
-QString run(sqlite3* db, const QString& sql) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    QString message;
-    if (rc != SQLITE_OK)
-        message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_free(err);
-    return message;
-}
-
-// The rows of a read, each as its columns' text.
-QList<QStringList> rowsOf(sqlite3* db, const QString& sql) {
-    QList<QStringList> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-            out << row;
-        }
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
-QString textValue(const QString& v) {
-    QString q = v;
-    q.replace(u'\'', QLatin1String("''"));
-    return u'\'' + q + u'\'';
-}
-
-// The statement that brings the own columns of one table's values to the form their columns
-// keep (dates and numbers); empty when none of them needs it.
-QString rewriteOf(sqlite3* db, const QString& table, const QHash<QString, QString>& own) {
-    QStringList sets, wheres;
-    forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
-        if (!own.contains(col.toCaseFolded())) return;
-        const ColumnRule r = ruleFor(col, type);
-        const QString c = quotedName(col);
-        if (r.kind == Kind::Date) {
-            sets << QStringLiteral("%1 = branch_stored(%2, %1)").arg(c).arg(r.minYear);
-            wheres << QStringLiteral("%1 IS NOT branch_stored(%2, %1)").arg(c).arg(r.minYear);
-        } else if (!key &&
-                   (r.kind == Kind::Integer || r.kind == Kind::Float || r.kind == Kind::Numeric)) {
-            sets << QStringLiteral("%1 = branch_stored(0, %1)").arg(c);
-            wheres << QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
-        }
-    });
-    if (sets.isEmpty()) return {};
-    return QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
-        .arg(quotedName(table), sets.join(QStringLiteral(", ")),
-             wheres.join(QStringLiteral(" OR ")));
-}
-
-// The table's declaration with the date collation on each of its own DATETIME columns that has
-// no collation; the same text when none lacks it.
-QString withDateCollation(const QString& sql, const QSet<QString>& dateColumns) {
-    const qsizetype open = sql.indexOf(u'(');
-    if (open < 0) return sql;
-    QString out = sql.left(open + 1);
-    int depth = 0;
-    QChar quote;
-    qsizetype from = open + 1;
-    auto piece = [&](qsizetype to) {
-        QString def = sql.mid(from, to - from);
-        static const QRegularExpression head(
-            QStringLiteral(R"(^(\s*)("[^"]+"|\[[^\]]+\]|`[^`]+`|\w+)(\s+DATETIME\b))"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto m = head.match(def);
-        if (m.hasMatch() && dateColumns.contains(nameOf(m.captured(2)).toCaseFolded()) &&
-            !def.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
-            def.insert(m.capturedEnd(3),
-                       QStringLiteral(" COLLATE ") + QString::fromLatin1(kDateCollation));
-        out += def;
-    };
-    for (qsizetype i = open + 1; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'[') {
-            quote = u']';
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')' && depth > 0) {
-            --depth;
-        } else if ((c == u',' && depth == 0) || (c == u')' && depth == 0)) {
-            piece(i);
-            out += c;
-            from = i + 1;
-            if (c == u')') {
-                out += sql.mid(i + 1);
-                return out;
-            }
-        }
-    }
-    return sql;
-}
-
-}  // namespace
-
-// branch_stored(minYear, value): a date (minYear > 0) or a number (0) as its column keeps it;
-// a value that is neither stays as it is.
-void Guard::fnStored(sqlite3_context* c, int, sqlite3_value** argv) {
-    const int minYear = sqlite3_value_int(argv[0]);
-    sqlite3_value* v = argv[1];
-    const int type = sqlite3_value_type(v);
-    if (minYear > 0) {
-        QString text;
-        if (type == SQLITE_TEXT)
-            text = valueText(v);
-        else if (type == SQLITE_INTEGER)
-            text = digitsDateText(sqlite3_value_int64(v), minYear);
-        const QString out = text.isNull() ? QString() : canonicalDateText(text, minYear);
-        if (out.isEmpty() || (type == SQLITE_TEXT && out == text))
-            return sqlite3_result_value(c, v);
-        const QByteArray u = out.toUtf8();
-        return sqlite3_result_text(c, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    Cell n;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const QString text =
-            type == SQLITE_TEXT
-                ? valueText(v)
-                : QString::fromLatin1(static_cast<const char*>(sqlite3_value_blob(v)),
-                                      sqlite3_value_bytes(v));
-        if (!text.trimmed().isEmpty() && readNumber(text, &n)) {
-            if (n.type == SQLITE_INTEGER) return sqlite3_result_int64(c, n.integer);
-            return sqlite3_result_double(c, n.real);
-        }
-    }
-    sqlite3_result_value(c, v);
-}
-
-QStringList Guard::upgradeLayout(int busyMs) {
-    QStringList notes;
-    const QString mark = QString::fromLatin1(kLayoutTable);
-    // A file another writer holds is not waited for: the next connection goes on with it.
-    auto begin = [&] {
-        sqlite3_busy_timeout(m_db, 0);
-        const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, busyMs);
-        return rc == SQLITE_OK;
-    };
-    auto rollback = [&] {
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    };
-    auto markStep = [&](const QString& table, const QString& message) {
-        return run(m_db, QStringLiteral("INSERT OR REPLACE INTO main.%1 (TableName, Step, Message) "
-                                        "VALUES (%2, %3, %4)")
-                             .arg(mark, textValue(table))
-                             .arg(kLayoutStep)
-                             .arg(textValue(message.left(1000))));
-    };
-    const auto done = [&] {
-        clearPending();
-        return notes;
-    };
-    if (declaredName(m_db, mark).isEmpty()) {
-        // A new file gets the layout from schema/; one without tables has nothing to bring.
-        if (rowsOf(m_db, QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' "
-                                        "LIMIT 1"))
-                .isEmpty())
-            return done();
-        if (!begin()) return done();
-        const QString e = run(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (TableName "
-                                                   "VARCHAR(128) COLLATE SQLSERVER NOT NULL "
-                                                   "PRIMARY KEY, Step INTEGER NOT NULL DEFAULT 0, "
-                                                   "Message VARCHAR(1000) COLLATE SQLSERVER NOT "
-                                                   "NULL DEFAULT '')")
-                                        .arg(mark));
-        if (!e.isEmpty() || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            rollback();
-            return done();
-        }
-    }
-    QHash<QString, int> steps;  // case-folded table name -> the step it reached
-    for (const QStringList& r :
-         rowsOf(m_db, QStringLiteral("SELECT TableName, Step FROM main.%1").arg(mark)))
-        steps.insert(r.value(0).toCaseFolded(), r.value(1).toInt());
-    if (steps.value(QString(), 0) >= kLayoutStep) return done();
-    const OwnTables& own = ownTables();
-    if (own.isEmpty()) return done();  // the program's copy of its layout is missing
-    bool whole = true;
-    // The upgrade fires no trigger of the file: it changes no value's meaning.
-    int triggers = 1;
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
-    for (const QStringList& r :
-         rowsOf(m_db, QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type = "
-                                     "'table' ORDER BY name"))) {
-        const QString table = r.value(0);
-        const auto it = own.constFind(table.toCaseFolded());
-        if (it == own.constEnd() || steps.value(table.toCaseFolded(), 0) >= kLayoutStep) continue;
-        if (!begin()) {
-            whole = false;
-            break;
-        }
-        QSet<QString> dates;
-        forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool) {
-            if (it->contains(col.toCaseFolded()) && ruleFor(col, type).kind == Kind::Date)
-                dates.insert(col.toCaseFolded());
-        });
-        QString error;
-        const QString rewrite = rewriteOf(m_db, table, *it);
-        if (!rewrite.isEmpty() && hasRows(m_db, table)) error = run(m_db, rewrite);
-        const QString declared = r.value(1);
-        const QString collated = withDateCollation(declared, dates);
-        if (error.isEmpty() && collated != declared) {
-            const QList<QStringList> version =
-                rowsOf(m_db, QStringLiteral("PRAGMA main.schema_version"));
-            const int next = version.isEmpty() ? 1 : version[0].value(0).toInt() + 1;
-            error =
-                run(m_db, QStringLiteral("PRAGMA main.writable_schema = ON ; UPDATE "
-                                         "main.sqlite_schema SET sql = %1 WHERE type = 'table' AND "
-                                         "name = %2 ; PRAGMA main.schema_version = %3 ; PRAGMA "
-                                         "main.writable_schema = OFF")
-                              .arg(textValue(collated), textValue(table))
-                              .arg(next));
-            // Its indexes sort by the date collation from now on.
-            if (error.isEmpty())
-                error = run(m_db, QStringLiteral("REINDEX main.") + quotedName(table));
-        }
-        QStringList kept;  // values that are no date or number, left as they are
-        if (error.isEmpty()) {
-            forEachColumn(m_db, table, [&](const QString& col, const QString& type, bool key) {
-                if (!it->contains(col.toCaseFolded())) return;
-                const ColumnRule rule = ruleFor(col, type);
-                const QString c = quotedName(col);
-                QString which;
-                if (rule.kind == Kind::Date)
-                    which = QStringLiteral(
-                                "%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 > "
-                                "'9999/12/31 23:59:59.997' COLLATE %2)")
-                                .arg(c, QString::fromLatin1(kDateCollation));
-                else if (!key && (rule.kind == Kind::Integer || rule.kind == Kind::Float ||
-                                  rule.kind == Kind::Numeric))
-                    which = QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
-                if (which.isEmpty()) return;
-                const QList<QStringList> rows =
-                    rowsOf(m_db, QStringLiteral("SELECT rowid FROM main.%1 WHERE %2 LIMIT 11")
-                                     .arg(quotedName(table), which));
-                if (rows.isEmpty()) return;
-                QStringList ids;
-                for (const QStringList& row : rows.mid(0, 10)) ids << row.value(0);
-                kept << QStringLiteral(
-                            "%1 values of column %2 that are no %3 stay as they are "
-                            "(rowid %4%5)")
-                            .arg(rows.size() > 10 ? QStringLiteral("More than 10")
-                                                  : QString::number(rows.size()),
-                                 col, rule.kind == Kind::Date ? u"date" : u"number",
-                                 ids.join(QStringLiteral(", ")),
-                                 rows.size() > 10 ? QStringLiteral(", ...") : QString());
-            });
-        }
-        if (error.isEmpty()) error = markStep(table, QString());
-        if (error.isEmpty() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        if (error.isEmpty()) {
-            for (const QString& k : std::as_const(kept))
-                notes << QStringLiteral("The layout upgrade of table %1 : %2").arg(table, k);
-            continue;
-        }
-        rollback();
-        // Told once: the table keeps its values and layout, and is not tried again.
-        notes << QStringLiteral(
-                     "The layout upgrade of table %1 failed : %2 : its values and "
-                     "layout stay as they are")
-                     .arg(table, error);
-        if (!begin() || !markStep(table, error).isEmpty() ||
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            rollback();
-            whole = false;
-        }
-    }
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr);
-    if (whole && begin()) {
-        if (markStep(QString(), QString()).isEmpty() &&
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-            return done();
-        rollback();
-    }
-    return done();
 }
 
 }  // namespace db::strict

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,18 @@ struct ColumnRule {
 
 // The rule of a declared column type ("VARCHAR(30)", "NUMERIC(18,4)", "INTEGER", ...).
 ColumnRule ruleFor(const QString& name, const QString& declaredType);
+
+// A name as a statement of the engine quotes it ("x", a quote inside doubled).
+QString quotedName(const QString& name);
+// Each column of a table of the main database: its name, declared type and whether it is the
+// key; false when the table cannot be described.
+using ColumnVisitor = std::function<void(const QString& name, const QString& type, bool key)>;
+bool forEachColumn(sqlite3* db, const QString& table, const ColumnVisitor& f);
+// The table's name as its file declares it (the statements may spell it in any letter case);
+// empty when the file has no such table (a view, or none at all).
+QString declaredName(sqlite3* db, const QString& table);
+// The text of a date as its DATETIME column keeps it (blank: 1900/01/01); empty when it is none.
+QString canonicalDateText(const QString& text, int minYear);
 
 // A value as its column holds it, once SQLite's column affinity has converted it.
 struct Cell {
@@ -173,17 +186,6 @@ class Guard {
     // SQLSTATE of the check that failed the last statement, then empty.
     QString takeState();
 
-    // The branch's own file: the tables of the server's own (those schema/ declares, only
-    // their declared columns) that an earlier version laid out otherwise are brought to this
-    // version's layout, each in a short transaction of its own: the date collation on their
-    // DATETIME columns and indexes, dates in their columns' form, numbers kept as numbers. No
-    // other table, value or trigger is touched. Each table's step is marked in the server's own
-    // table SvrLayout, a failure with its message (the table stays as it was and is not tried
-    // again); the row of no table marks the whole file. A file another writer holds is left for
-    // a later connection. Returns what is to be told once: each table that failed, and values
-    // left as they are. `busyMs`: the connection's busy timeout, kept.
-    QStringList upgradeLayout(int busyMs);
-
   private:
     struct Table {
         QString name;
@@ -192,7 +194,6 @@ class Guard {
     static void fnCheck(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnNeedsFix(sqlite3_context* c, int argc, sqlite3_value** argv);
     static void fnFix(sqlite3_context* c, int argc, sqlite3_value** argv);
-    static void fnStored(sqlite3_context* c, int argc, sqlite3_value** argv);
     void guard(const QString& table);
 
     sqlite3* m_db;

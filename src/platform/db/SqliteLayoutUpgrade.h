@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/db/DbEngine.h"
+
+struct sqlite3;
+
+// The branch's own file brought to this version's layout: the tables of the server's own (those
+// schema/vorelan declares, only their declared columns) that an earlier version laid out
+// otherwise. Only the server that holds the branch lock runs it: an earlier version still
+// serving the file would meet a layout it cannot read.
+namespace db::layout {
+
+// The step of the layout this version keeps the branch's own tables at: each DATETIME column
+// declared "DATETIME TEXT COLLATE SQLDATE" (compared and sorted as a date; digits another program
+// writes stay the text of their date), its values in the column's form, numbers kept as numbers.
+inline constexpr int kStep = 2;
+
+// Brings each table of the server's own in a short transaction of its own, firing no trigger;
+// no other table, column, value or trigger, nor the file's user_version, is touched. Each table
+// brought is marked in the server's table SvrLayout. A table that fails (two rows a unique index
+// then finds equal) stays as it was and is marked with its message: it is not tried again until
+// an operator removes its row. The row of no table marks the whole file once every table of the
+// server's own is brought. A file another writer keeps busy for longer than the connection waits
+// is left at the table it stopped at, for a later start.
+LayoutReport upgrade(sqlite3* db);
+
+// branch_stored(minYear, value) on the connection: a date (minYear > 0) or a number (0) as its
+// column keeps it, a value that is neither as it is (the upgrade's rewrite of a column).
+void addStoredFunction(sqlite3* db);
+
+}  // namespace db::layout
