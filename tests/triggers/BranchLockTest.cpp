@@ -165,6 +165,19 @@ TEST_F(BranchLock, TheLockAndConnectionsComingAndGoingLeaveTheEnginesLocksOnTheF
 
 namespace {
 
+// The tick ends with the lost file's line, and the server must stop.
+void tickEndsWithTheFileLost(const QString& file) {
+    try {
+        SysControl::sc_MainTick();
+        ADD_FAILURE() << "the tick went on";
+    } catch (const db::ENameLost& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The branch database file is no longer at ") + file))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(SysControl::sc_MustStop());
+}
+
 enum class Loss { RestoredFromACopy, RenamedAway, Removed };
 struct LostCase {
     const char* name;
@@ -200,15 +213,7 @@ TEST_P(BranchFileLost, TheNextTickProcessesNothingAndTheServerStops) {
             ASSERT_TRUE(QFile::remove(file));
             break;
     }
-    try {
-        SysControl::sc_MainTick();
-        ADD_FAILURE() << "the tick went on";
-    } catch (const db::ENameLost& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("The branch database file is no longer at ") + file))
-            << e.message().toStdString();
-    }
-    EXPECT_TRUE(SysControl::sc_MustStop());
+    tickEndsWithTheFileLost(file);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(site.triggerStatus(id), "0");
     EXPECT_FALSE(testsupport::logged("The branch lock was lost : taking it again"));
@@ -266,15 +271,7 @@ TEST_P(BranchFileLostWhileARowRuns, NoRowIsReportedDoneForAChangeToTheOldFile) {
                       .arg(unrecorded));
     }
     const qint64 b = site.addTrigger("STKMS", {{"StockCode", "B"}});
-    try {
-        SysControl::sc_MainTick();
-        ADD_FAILURE() << "the tick went on";
-    } catch (const db::ENameLost& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("The branch database file is no longer at ") + file))
-            << e.message().toStdString();
-    }
-    EXPECT_TRUE(SysControl::sc_MustStop());
+    tickEndsWithTheFileLost(file);
     EXPECT_FALSE(SysControl::sc_StopNeedsOperator());
     EXPECT_EQ(runsOfA, c.alone ? 2 : 1);
     EXPECT_EQ(testsupport::logged("handled again one at a time"), c.alone);
