@@ -64,8 +64,8 @@ void TfrmZULK000::MainTimerTimer() {
     if (SysControl::sc_MustStop()) {
         // As at start-up: the message was shown, the server processes nothing more, and a
         // service manager sees the fault in the exit status (a damaged file is not restarted).
-        AppControl::SetExitCode(
-            SysControl::sc_StopNeedsOperator() ? AppControl::kOperatorMustMend : failure);
+        AppControl::SetExitCode(SysControl::sc_StopNeedsOperator() ? AppControl::kOperatorMustMend
+                                                                   : failure);
         StatsTimer->stop();
         btnStart->setEnabled(false);
         btnClose->show();
