@@ -198,10 +198,7 @@ QString sg_LocalConfigRefusal() { return g_refusal; }
 
 void sg_ShowCollected(const QString& message) {
     try {
-        sg_CollectError(message);
-        // The headless reporter logs what it shows; a box reporter does not.
-        if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(message);
-        ui::showError(message);
+        sg_PostError(message, true);
     } catch (...) {
     }
 }

@@ -572,11 +572,14 @@ void sg_CollectError(const QString& text) {
     ErrorList.append(text);
 }
 
-void sg_PostError(const QString& text) {
+void sg_PostError(const QString& text, bool wait) {
     sg_CollectError(text);
     // The headless reporter logs what it shows; a box reporter does not.
     if (!dynamic_cast<ui::HeadlessReporter*>(&ui::reporter())) sg_WriteLog(text);
-    ui::postError(text);
+    if (wait)
+        ui::showError(text);
+    else
+        ui::postError(text);
 }
 void setLogSink(LogSink sink) {
     // Lines not shown yet are dropped: the view they were for may be gone.

@@ -126,9 +126,10 @@ extern QStringList ErrorList;  // errors collected over the run; written to LOGS
 // Adds an error to the collected errors; one that is there already is kept once, with the
 // count of its repeats, so an outage of a night stays readable.
 void sg_CollectError(const QString& text);
-// An error the server goes on after: collected, logged, and shown without holding it up (on
-// standard error without a window).
-void sg_PostError(const QString& text);
+// An error collected (the run's LOGS/ file holds it), logged, and shown (on standard error
+// without a window): without holding the server up, or with `wait` as a message its reader
+// closes (an error that ends start-up).
+void sg_PostError(const QString& text, bool wait = false);
 
 // Resets every global above to its start value (tests call this between cases).
 void resetGlobals();

@@ -79,16 +79,17 @@ BranchLock takeLock(QString* message) {
 // The branch connections refuse the file they hold (its name lost, written over, damaged): the
 // tick ends with the file's one line, and the server stops.
 void stopForBranchFile() {
-    db::Fault fault = db::Fault::Row;
-    QString why;
-    for (const db::DbConnection* c : {g_lock.get(), vData ? &vData->Vorelan : nullptr})
-        if (c && why.isEmpty()) why = c->fileLost(&fault);
-    if (why.isEmpty()) return;
-    g_mustStop = true;
-    g_needsOperator = fault == db::Fault::Damaged;
-    g_kept = false;
-    if (g_needsOperator) throw db::EDatabaseError(why, {}, 0, db::Fault::Damaged);
-    throw db::ENameLost(why);
+    for (const db::DbConnection* c : {g_lock.get(), vData ? &vData->Vorelan : nullptr}) {
+        if (!c) continue;
+        try {
+            c->keepFile();
+        } catch (const db::EDatabaseError& e) {
+            g_mustStop = true;
+            g_needsOperator = e.fault() == db::Fault::Damaged;
+            g_kept = false;
+            throw;
+        }
+    }
 }
 
 // Before a tick processes anything: the lock taken at start-up is still held (on the file it

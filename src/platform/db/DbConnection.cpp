@@ -141,16 +141,10 @@ void DbConnection::disconnect() {
 
 bool DbConnection::connected() const { return m_engine && m_engine->connected(); }
 
-QString DbConnection::fileLost(Fault* fault) const {
-    Fault f = Fault::Row;
-    const QString why = connected() ? m_engine->fileLost(&f) : QString();
-    if (fault) *fault = f;
-    return why;
-}
-
 void DbConnection::keepFile() const {
+    if (!connected()) return;
     Fault fault = Fault::Row;
-    const QString why = fileLost(&fault);
+    const QString why = m_engine->fileLost(&fault);
     if (why.isEmpty()) return;
     if (fault == Fault::Damaged) throw EDatabaseError(why, {}, 0, Fault::Damaged);
     throw ENameLost(why);

@@ -71,10 +71,11 @@ class DbConnection {
     bool takeLock(const QString& name, QString* where);
     // The lock is still held; false when it went (a lost session, a replaced file).
     bool lockHeld();
-    // Why nothing more may be written to the file the connection has open (the branch file
-    // removed, replaced, renamed, written over by another program, or damaged); empty while it
-    // may, and on server engines. *fault: Storage, or Damaged for a file the engine finds damaged.
-    QString fileLost(Fault* fault = nullptr) const;
+    // Every begin, write, commit and look at the lock passes here: nothing more may be written
+    // to the file the connection has open (the branch file removed, replaced, renamed, written
+    // over by another program: ENameLost, a storage fault; damaged: the damaged file's error).
+    // Nothing on server engines.
+    void keepFile() const;
 
     // Runs a batch. Outside a transaction the batch still takes effect as a whole or not at all.
     void execute(const QString& batch, const DbParams& params = {});
@@ -119,9 +120,6 @@ class DbConnection {
 
   private:
     DbEngine& engine();
-    // Every begin, write, commit and look at the lock passes here: a file that fileLost() names
-    // throws ENameLost (a storage fault) or the damaged file's error, so no write reaches it.
-    void keepFile() const;
     // The engine's transaction committed; undone instead where keepFile() refuses the file.
     void commitEngine();
     void sent(Command command, const QString& sql = {});

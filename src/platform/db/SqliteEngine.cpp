@@ -47,16 +47,8 @@ QString damagedText(const QString& path, const QString& engineWords) {
 
 // Where the text's first surrogate that has no partner stands; -1 when none.
 qsizetype loneSurrogate(QStringView t, qsizetype from) {
-    const char16_t* u = t.utf16();
-    const qsizetype n = t.size();
-    for (qsizetype i = from; i < n; ++i) {
-        if (u[i] < 0xD800 || u[i] >= 0xE000) continue;
-        if (u[i] < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
-            ++i;
-            continue;
-        }
-        return i;
-    }
+    for (qsizetype i = from; i < t.size(); ++i)
+        if (t[i].isSurrogate() && tsql::standsApart(t, i)) return i;
     return -1;
 }
 
