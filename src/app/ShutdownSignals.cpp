@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "platform/host/StopAsked.h"
+
 namespace {
 int g_fds[2] = {-1, -1};
 bool g_early = false;
@@ -14,6 +16,7 @@ bool g_early = false;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int) {
+    host::askStop();
     const char c = 1;
     const ssize_t n =
         ::write(g_fds[0], &c, 1);  // async-signal-safe; a full pipe loses nothing that matters

@@ -127,7 +127,8 @@ int sg_ExitStatusOf(const std::exception& e) {
     if (dynamic_cast<const db::ESecondName*>(&e)) return AppControl::kOperatorMustMend;
     // A branch file the engine finds damaged: a service must not start the server again.
     const auto* de = dynamic_cast<const db::EDatabaseError*>(&e);
-    return de && de->fault() == db::Fault::Damaged ? AppControl::kOperatorMustMend : 1;
+    return de && de->fault() == db::Fault::Damaged ? AppControl::kOperatorMustMend
+                                                   : AppControl::kStartFailed;
 }
 
 int TfrmZULK000::guarded(const std::function<void()>& work) {
@@ -140,7 +141,7 @@ int TfrmZULK000::guarded(const std::function<void()>& work) {
     } catch (...) {
         HandleError(QStringLiteral("Unknown error"));
     }
-    return 1;
+    return AppControl::kStartFailed;
 }
 
 void TfrmZULK000::HandleError(const QString& message) { ZULK000Config::sg_ShowCollected(message); }
@@ -205,7 +206,7 @@ void TfrmZULK000::FormShow() {
                         host::programFilesFolder() + u'/' +
                         QString::fromLatin1(ZULK000Config::kConfigSubFolder) + u'/' +
                         QString::fromLatin1(ZULK000Config::kConfigFileName));
-            AppControl::SetExitCode(1);
+            AppControl::SetExitCode(AppControl::kStartFailed);
             close();
             return;
         }
@@ -217,7 +218,7 @@ void TfrmZULK000::FormShow() {
         if (!ZULK000Config::sg_CheckVersion() || stopped()) return;
 
         if (!GetServiceSettings()) {
-            AppControl::SetExitCode(1);
+            AppControl::SetExitCode(AppControl::kStartFailed);
             close();
             return;
         }
@@ -237,9 +238,15 @@ void TfrmZULK000::FormShow() {
         if (stopped()) return;
         // One server per branch: a second one says so and stays stopped (headless: ends, 1).
         QString served;
-        if (SysControl::sc_TakeBranchLock(&served) == SysControl::BranchLock::Served) {
+        const SysControl::BranchLock lock = SysControl::sc_TakeBranchLock(&served);
+        if (lock == SysControl::BranchLock::Served) {
             HandleError(served);
-            AppControl::SetExitCode(1);
+            AppControl::SetExitCode(AppControl::kStartFailed);
+            return;
+        }
+        // A shutdown signal during the check of the branch file: closed as by the signal.
+        if (lock == SysControl::BranchLock::Stopped) {
+            close();
             return;
         }
         ZULK000Config::sg_GetBranchInfo();
@@ -266,7 +273,7 @@ void TfrmZULK000::FormShow() {
         if (failed)
             AppControl::SetExitCode(failed);
         else if (AppControl::ExitCode() == 0)
-            AppControl::SetExitCode(1);
+            AppControl::SetExitCode(AppControl::kStartFailed);
         close();
     }
 }

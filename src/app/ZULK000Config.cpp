@@ -327,7 +327,7 @@ bool sg_CheckVersion() {
                       sProgramVersion + QStringLiteral("\r\r") +
                       QStringLiteral("System Version : ") + sSystemVersion +
                       QStringLiteral("\r\r") + QStringLiteral("Application Terminating"));
-        AppControl::Application_Terminate(1);
+        AppControl::Application_Terminate(AppControl::kStartFailed);
         return false;
     }
     return true;

@@ -47,7 +47,7 @@ void TfrmZULK000::MainTimerTimer() {
     ui::processMessages();
     MainTimer->setInterval(intervalMs(sRunInterval0));
     // A tick that works again ends a run of repeated errors (shown with their count).
-    int failure = 1;
+    int failure = AppControl::kStartFailed;
     const bool worked = runGuarded([] { SysControl::sc_MainTick(); }, &failure);
     if (worked) ui::postSettled();
     if (vData && !SysControl::sc_ConnectionsKept()) vData->CloseALLDatabases(QStringLiteral("N"));

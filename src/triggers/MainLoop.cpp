@@ -36,6 +36,51 @@ bool g_lockLost = false;
 bool g_mustStop = false;
 bool g_needsOperator = false;
 
+// The branch's record of applied rows as this server left it at the end of its last tick: only
+// this server writes it, so fewer rows or a lower highest row at the next tick is a backup
+// restored into the branch file meanwhile.
+struct RecordState {
+    bool known = false;
+    qint64 rows = 0, highest = 0;
+};
+RecordState g_record;
+
+RecordState recordNow() {
+    RecordState r;
+    try {
+        const db::DbResult res = vData->Vorelan.select(
+            QStringLiteral("SELECT COUNT(*), MAX(RecID) FROM SvrTrigApplied"));
+        if (res.rows.empty() || res.rows.at(0).size() < 2) return r;
+        r.rows = res.rows.at(0).at(0).integer;
+        r.highest = res.rows.at(0).at(1).integer;
+        r.known = true;
+    } catch (const db::EDatabaseError&) {
+        // Not there yet (the first tick makes it), or out of reach: nothing to compare with.
+    }
+    return r;
+}
+
+// Before the tick writes anything: the record is as the last tick left it, or the server stops
+// for an operator.
+void keepRecord() {
+    const RecordState now = recordNow();
+    const RecordState was = std::exchange(g_record, RecordState{});
+    if (!was.known || !now.known || (now.rows >= was.rows && now.highest >= was.highest)) return;
+    g_mustStop = true;
+    g_needsOperator = true;
+    g_kept = false;
+    throw db::EDatabaseError(
+        QStringLiteral("The branch's record of applied trigger rows went back since the last "
+                       "tick (%1 rows up to head office's row %2, now %3 rows up to %4): a backup "
+                       "was restored into the branch database. Head office's rows processed "
+                       "\"9\" since that backup are not in the branch: the server stops until an "
+                       "operator sets them back to \"0\"")
+            .arg(was.rows)
+            .arg(was.highest)
+            .arg(now.rows)
+            .arg(now.highest));
+}
+
 // A key as the data compares it, trailing blanks and case aside: "002" and "002 " are one
 // branch, so one lock (a server's lock names compare exactly).
 QString asCompared(const QString& key) {
@@ -68,10 +113,12 @@ BranchLock takeLock(QString* message) {
         *message = servedElsewhere(where);
         return BranchLock::Served;
     }
+    sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
+    // The branch file is this server's alone now: only here is it read whole and brought to
+    // this version.
+    if (!c->checkWhole([](const QString& line) { sg_WriteLog(line); })) return BranchLock::Stopped;
     g_lock = std::move(c);
     g_lockLost = false;
-    sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
-    // The branch file is this server's alone now: only here is it brought to this version.
     vData->UpgradeBranchLayout(*g_lock);
     return BranchLock::Taken;
 }
@@ -127,6 +174,7 @@ bool sc_StopNeedsOperator() { return g_mustStop && g_needsOperator; }
 
 void sc_ResetTicks() {
     sc_ReleaseBranchLock();
+    g_record = {};
     g_mustStop = false;
     g_needsOperator = false;
     AppliedRows::ar_ForgetUpkeep();
@@ -181,6 +229,7 @@ void mainTick() {
         vData->Connect_HQ_Vorelan();
     }
     const db::FaultWatch faults;  // a tick that met one does not keep its connections
+    keepRecord();
 
     sg_WriteLog(QStringLiteral(" "));
     sToday = sg_GetDate(0);
@@ -234,10 +283,12 @@ void mainTick() {
              {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})
             c->disconnect();
         stopForBranchFile();
+        g_record = recordNow();
         g_kept = true;
         return;
     }
     stopForBranchFile();
+    g_record = recordNow();
     vData->CloseALLDatabases(QStringLiteral("Y"));
 }
 }  // namespace
@@ -248,6 +299,8 @@ void sc_MainTick() {
     } catch (...) {
         // Whatever ended the tick, a branch file that may not be written stops the server.
         stopForBranchFile();
+        // The record as this tick left it, where the branch can still be asked.
+        if (!g_mustStop && vData && vData->Vorelan.connected()) g_record = recordNow();
         throw;
     }
 }

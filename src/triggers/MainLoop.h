@@ -27,18 +27,23 @@ void sc_ClearEndOfTick();
 // EDatabaseError when the branch cannot be asked. Once taken, every tick makes sure it is still
 // held, or takes it again, before it processes anything; a tick that cannot take it back ends
 // with the message.
-enum class BranchLock { Taken, Served };
+// Stopped: a shutdown signal ended the check of the whole branch file, which follows the lock
+// (the lock is let go again).
+enum class BranchLock { Taken, Served, Stopped };
 BranchLock sc_TakeBranchLock(QString* message);
 // Lets the lock go (tests; the program's end lets it go by itself).
 void sc_ReleaseBranchLock();
 // A tick found a second name of the branch file (a hard link made while the server runs): it
 // ended with the message before it processed anything, and the server must stop, as a server
 // that finds it at start-up does (with the exit status of a refusal only an operator can mend).
-// So it must when the branch connections refuse the file they hold (removed, replaced, renamed or
-// written over meanwhile: the tick ends with db::ENameLost, exit 1; found damaged: with a
-// db::Fault::Damaged error, exit 3), its row in hand waiting and nothing written back after it.
+// So it must when the branch connections refuse the file they hold (removed, replaced or renamed
+// meanwhile: the tick ends with db::ENameLost, exit 1; written over or found
+// damaged: with a db::Fault::Damaged error, exit 3), its row in hand waiting and nothing written
+// back after it. So it must when the branch's record of applied rows went back since its last
+// tick (a backup restored into the branch file): exit 3, before the tick writes anything.
 bool sc_MustStop();
-// The stop is for a branch file the engine found damaged, which only an operator can mend.
+// The stop is one only an operator can mend: the branch file damaged, written over (its log set
+// aside, whose rows only an operator can place) or restored from a backup.
 bool sc_StopNeedsOperator();
 // What one session's ticks keep between them goes: the lock, the connections kept, a request to
 // end the tick, the interval already logged (tests start a session for each site).

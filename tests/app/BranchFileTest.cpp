@@ -128,7 +128,9 @@ TEST_P(PathLost, TheServerStopsAndWritesNothingBackAfterIt) {
     const int doneAtLoss = done();
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    // A copy over the file is a backup restored, whose rows only an operator can place.
+    EXPECT_EQ(proc.exitCode(), c.loss == Loss::CopiedOver ? AppControl::kOperatorMustMend : 1)
+        << err.toStdString();
     const QString line =
         c.loss == Loss::CopiedOver
             ? QStringLiteral("The branch database file %1 was written over while the server ran")

@@ -107,14 +107,15 @@ TEST_P(FileWrittenOver, OnlyAnotherProgramsWriteStopsTheWrites) {
     try {
         addRows(*server, 1);
         ADD_FAILURE() << "written to the file written over";
-    } catch (const db::ENameLost& e) {
+    } catch (const db::EDatabaseError& e) {
         EXPECT_TRUE(e.message().startsWith(
             QStringLiteral("The branch database file %1 was written over while the server ran (")
                 .arg(file())))
             << e.message().toStdString();
-        EXPECT_TRUE(e.isConnectionFault());
+        // The operator's: whether committed rows are lost only an operator can tell.
+        EXPECT_EQ(e.fault(), db::Fault::Damaged);
     }
-    EXPECT_THROW(server->startTransaction(), db::ENameLost);
+    EXPECT_THROW(server->startTransaction(), db::EDatabaseError);
     server->disconnect();
     // The file as the copy made it, its earlier content's log set aside, never read into it.
     EXPECT_EQ(QCryptographicHash::hash(bytes(file()), QCryptographicHash::Sha256),

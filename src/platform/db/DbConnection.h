@@ -40,6 +40,10 @@ class DbConnection {
         keepFile();  // not into a file written over or lost since the connect
         return engine().upgradeLayout();
     }
+    bool checkWhole(const std::function<void(const QString&)>& say) {
+        keepFile();
+        return engine().checkWhole(say);
+    }
 
     void connect();  // throws EDatabaseError with the driver's text
     void disconnect();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/db/DbBatch.h"
 #include "platform/db/DbError.h"
@@ -88,6 +89,13 @@ class DbEngine {
     // The branch's own file (ownLayout) brought to this version's layout, on the connection
     // that holds the branch lock; nothing on engines whose layout is the database's own.
     virtual LayoutReport upgradeLayout() { return {}; }
+    // The branch's own file checked whole, once for this process, on the connection that holds
+    // the branch lock: `say` gets what is checked and how long it took. False: a shutdown signal
+    // ended the check. Throws for a damaged file.
+    virtual bool checkWhole(const std::function<void(const QString&)>& say) {
+        (void)say;
+        return true;
+    }
 };
 
 }  // namespace db

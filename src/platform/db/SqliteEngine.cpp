@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -27,6 +28,7 @@
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
 #include "platform/host/Clock.h"
+#include "platform/host/StopAsked.h"
 
 namespace db {
 namespace {
@@ -35,12 +37,18 @@ std::atomic<bool> g_diskSyncs{true};
 // Write-ahead log: one sync a commit instead of four, and readers never hold off the writer.
 constexpr const char* kJournal = "PRAGMA journal_mode=WAL";
 
-// The one line of a branch file the engine finds damaged, at start-up and while it runs.
+// The one line of a branch file the engine finds damaged, at start-up and while it runs; a log
+// set aside beside it holds rows committed before, which the operator needs to know of.
 QString damagedText(const QString& path, const QString& engineWords) {
-    return QStringLiteral(
-               "The branch database file %1 is damaged (%2): the server stops until an operator "
-               "mends it")
-        .arg(path, engineWords);
+    QString text = QStringLiteral(
+                       "The branch database file %1 is damaged (%2): the server stops until an "
+                       "operator mends it")
+                       .arg(path, engineWords);
+    const QStringList aside = FileWatch::logsAside(path);
+    if (!aside.isEmpty())
+        text += QStringLiteral("; the server's log set aside beside it holds rows it committed: ") +
+                aside.join(QStringLiteral(", "));
+    return text;
 }
 
 // ---- functions the translated statements call ----------------------------------------------
@@ -338,6 +346,13 @@ class SqliteEngine final : public DbEngine {
             throw EDatabaseError(QStringLiteral("%1: %2").arg(msg, path));
         }
         m_db = h;
+        // Committed rows of the branch lie in a log set aside: only an operator can say whose.
+        if (s.ownLayout) {
+            if (const QString aside = FileWatch::asideRefusal(path); !aside.isEmpty()) {
+                disconnect();
+                throw EDatabaseError(aside, {}, 0, Fault::Damaged);
+            }
+        }
         sqlite3_busy_timeout(m_db, s.busyTimeoutMs);
         // "x" is a name, never a text, as in SQL Server.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -364,13 +379,13 @@ class SqliteEngine final : public DbEngine {
         sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
         // A file that is not a database fails here, not at the first read.
         try {
-            exec("SELECT count(*) FROM sqlite_schema");
-            // The branch's own file is checked whole once for this process, before it is
-            // served: a damaged page met later would stop the server part way.
-            if (s.ownLayout && !m_watch->wholeChecked()) {
-                checkWhole();
-                m_watch->setWholeChecked();
+            // A header the engine would refuse to read or to write is a damaged file, not a
+            // fault to retry.
+            if (const QString refused = FileWatch::headerRefusal(m_db); !refused.isEmpty()) {
+                m_watch->damaged(refused);
+                throw EDatabaseError(refused, {}, SQLITE_CORRUPT, Fault::Damaged);
             }
+            exec("SELECT count(*) FROM sqlite_schema");
             // The branch's own file takes its journal under the branch lock (upgradeLayout):
             // the journal mode is kept in the file.
             if (!s.ownLayout) exec(kJournal);
@@ -457,6 +472,45 @@ class SqliteEngine final : public DbEngine {
         return report;
     }
 
+    // The structure of every table and index of the file (its pages, cells and free list, not
+    // the index entries against the rows): a damaged page fails here, not part way through the
+    // queue. Under the branch lock, so that a server refused reads nothing of the file; a
+    // shutdown signal ends it.
+    bool checkWhole(const std::function<void(const QString&)>& say) override {
+        if (!m_db || !m_ownLayout || m_watch->wholeChecked()) return true;
+        const qint64 mb = (QFileInfo(m_path).size() + (1 << 19)) >> 20;
+        say(QStringLiteral("Checking the branch file (%1 MB) : %2").arg(mb).arg(m_path));
+        QElapsedTimer took;
+        took.start();
+        sqlite3_progress_handler(
+            m_db, 1000, [](void*) { return host::stopAsked() ? 1 : 0; }, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        const QString first =
+            rc == SQLITE_ROW
+                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                : QString();
+        sqlite3_finalize(st);
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        if (rc == SQLITE_INTERRUPT || (rc != SQLITE_ROW && host::stopAsked())) {
+            say(QStringLiteral("The check of the branch file was ended by a stop after %1 s")
+                    .arg(double(took.elapsed()) / 1000.0, 0, 'f', 1));
+            return false;
+        }
+        if (rc != SQLITE_ROW) raise(lastError());
+        if (first != QLatin1String("ok")) {
+            // One line: the check's report spans several.
+            m_watch->damaged(first.simplified());
+            throw EDatabaseError(damagedText(m_path, first.simplified()), {}, SQLITE_CORRUPT,
+                                 Fault::Damaged);
+        }
+        m_watch->setWholeChecked();
+        say(QStringLiteral("The branch file is sound (checked in %1 s)")
+                .arg(double(took.elapsed()) / 1000.0, 0, 'f', 1));
+        return true;
+    }
+
     // The lock is the database file's own (an flock on a descriptor of it), held while the
     // connection lives: every name of the file comes to the one lock. `where` names the file
     // and the process that holds it.
@@ -495,8 +549,9 @@ class SqliteEngine final : public DbEngine {
         if (!m_db || !m_watch) return {};
         *fault = Fault::Storage;
         if (QString lost = nameLost(); !lost.isEmpty()) return lost;
-        if (QString over = m_watch->overwritten(m_db, m_path); !over.isEmpty()) return over;
+        // Written over: whether committed rows are lost only an operator can tell.
         *fault = Fault::Damaged;
+        if (QString over = m_watch->overwritten(m_db, m_path); !over.isEmpty()) return over;
         if (const QString damage = m_watch->damage(); !damage.isEmpty())
             return damagedText(m_path, damage);
         *fault = Fault::Row;
@@ -679,25 +734,6 @@ class SqliteEngine final : public DbEngine {
         const Fault fault = sqliteFault(code);
         if (fault == Fault::Damaged && m_watch) m_watch->damaged(lastError());
         throw EDatabaseError(withoutQuotedValues(text), sqlState, code, fault);
-    }
-
-    // The structure of every table and index of the file (its pages, cells and free list, not
-    // the index entries against the rows): a damaged page fails here.
-    void checkWhole() {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
-            raise(lastError());
-        const int rc = sqlite3_step(st);
-        const QString first =
-            rc == SQLITE_ROW
-                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                : QString();
-        sqlite3_finalize(st);
-        if (rc != SQLITE_ROW) raise(lastError());
-        if (first == QLatin1String("ok")) return;
-        // One line: the check's report spans several.
-        m_watch->damaged(first.simplified());
-        throw EDatabaseError(first.simplified(), {}, SQLITE_CORRUPT, Fault::Damaged);
     }
 
     // Transaction and savepoint statements, prepared once for the connection: a tick sends
