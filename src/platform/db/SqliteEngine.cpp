@@ -420,7 +420,11 @@ class SqliteEngine final : public DbEngine {
             // of it goes into the copy, neither at this close nor at a later open.
             const bool overwritten =
                 !lost && m_watch && !m_watch->overwritten(m_db, m_path).isEmpty();
-            if (overwritten) sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // Damaged: nothing more goes into the file either; its log stays beside it, whole,
+            // for the operator who mends it.
+            const bool damaged = !lost && m_watch && !m_watch->damage().isEmpty();
+            if (overwritten || damaged)
+                sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             sqlite3_close_v2(m_db);
             m_db = nullptr;
             if (overwritten && m_watch.use_count() == 1) m_watch->setLogAside(m_path);
