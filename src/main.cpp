@@ -64,15 +64,16 @@ const char* const kUsage =
     "Exit status:\n"
     "  0  closed normally or by a signal\n"
     "  1  a failure a service retries: a start-up that failed (the configuration file missing,\n"
-    "     an earlier version's lock on the branch file, a second server of the branch, a database\n"
-    "     out of reach or the branch file gone for a while, AutoStart not \"Y\"), or the branch\n"
-    "     file removed, replaced, renamed or written over while the server ran (it stops; started\n"
-    "     again, it opens the file then at the path)\n"
+    "     a setting of the common database, the version, an earlier version's lock on the branch\n"
+    "     file, a second server of the branch, a database out of reach or the branch file gone\n"
+    "     for a while, AutoStart not \"Y\"), or the branch file removed, replaced or renamed\n"
+    "     while the server ran (it stops; started again, it opens the file then at the path)\n"
     "  2  a bad command line (an unknown option, the company or branch missing)\n"
     "  3  a refusal only an operator can mend, which a service must not retry: the branch file\n"
-    "     damaged (at start-up or while the server runs), reached through a mount of itself or\n"
-    "     a hard link, a log beside another name of it, a configuration file the server cannot\n"
-    "     use\n";
+    "     damaged (at start-up or while the server runs), written over while the server ran,\n"
+    "     restored from a backup (its record of applied rows went back), a log set aside beside\n"
+    "     it newer than the file, reached through a mount of itself or a hard link, a log beside\n"
+    "     another name of it, a configuration file the server cannot use\n";
 
 // Asked for its usage or version, the program answers on standard output and starts nothing; an
 // option it does not know gets the usage on standard error. Empty: the server runs.

@@ -308,7 +308,8 @@ TEST_F(HeadlessRun, TheHelpAndTheReadmeListEveryExitStatus) {
     ASSERT_GE(from, 0) << out.toStdString();
     const QMap<QString, QString> help = exitList(out.mid(from + 14), QStringLiteral("  "));
     QStringList statuses;
-    for (const int s : {0, 1, AppControl::kBadCommandLine, AppControl::kOperatorMustMend})
+    for (const int s :
+         {0, AppControl::kStartFailed, AppControl::kBadCommandLine, AppControl::kOperatorMustMend})
         statuses << QString::number(s);
     EXPECT_EQ(help.keys(), statuses) << out.toStdString();
 
