@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
+#include <ctime>
 #include <functional>
 
 #include "app/AppControl.h"
@@ -385,4 +387,136 @@ TEST_F(FileMount, AnEarlierVersionsLockBesideTheMountedNameKeepsTheProgramOff) {
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
     EXPECT_EQ(done(), 0);
     EXPECT_EQ(fileHash(branchFile()), before);
+}
+
+namespace {
+
+// Runs the sqlite3 shell on `file` with `commands` (each one argument), as an operator would.
+bool shell(const QString& file, const QStringList& commands, QString* err) {
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty()) return false;
+    QProcess p;
+    p.start(sqlite3, QStringList{file} + commands);
+    if (!p.waitForFinished(60000)) return false;
+    *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList logsAside(const QString& file) {
+    return QDir(QFileInfo(file).absolutePath())
+        .entryList({QFileInfo(file).fileName() + QStringLiteral("-wal.overwritten-*")});
+}
+
+}  // namespace
+
+// The branch file's time changed again and again (`touch`) while groups are open: its bytes are
+// the server's own, so it goes on; every row head office holds "9" has its record, nothing is set
+// aside, and a start as a service would make finds nothing to refuse.
+TEST_F(BranchFile, ATouchWhileGroupsAreOpenLosesNoRow) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : 200")));
+    QElapsedTimer t;
+    t.start();
+    struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    while (done() < kRows && t.elapsed() < 60000 && proc.state() != QProcess::NotRunning) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(branchFile()).constData(), now, 0), 0);
+        proc.waitForReadyRead(5);
+    }
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("written over"))) << err.toStdString();
+    EXPECT_EQ(done(), kRows);
+    EXPECT_TRUE(logsAside(branchFile()).isEmpty());
+    reopenBranch();
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", "Status = '9'"), kRows);
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
+}
+
+// A backup restored into the running file through the engine (an ordinary transaction, which no
+// sign of the file shows): the server's record of applied rows went back, and it stops for an
+// operator at its next tick, before it writes anything more, saying what head office holds.
+TEST_F(BranchFile, ABackupRestoredThroughTheEngineStopsTheServerForAnOperator) {
+    const QString backup = site->folder() + QStringLiteral("/backup.db");
+    ASSERT_TRUE(QFile::copy(branchFile(), backup));
+    QString why;
+    if (!shell(backup, {QStringLiteral("SELECT 1")}, &why)) GTEST_SKIP() << "no sqlite3 shell";
+    start();
+    QElapsedTimer t;
+    t.start();
+    while (done() < 200 && t.elapsed() < 30000) proc.waitForReadyRead(20);
+    ASSERT_GE(done(), 200);
+    ASSERT_TRUE(shell(branchFile(),
+                      {QStringLiteral(".timeout 20000"), QStringLiteral(".restore ") + backup},
+                      &why))
+        << why.toStdString();
+    const int doneAtRestore = done();
+    finish();
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("The branch's record of applied trigger rows went back")), 1)
+        << err.toStdString();
+    // At most the tick in hand, writing into the restored file, is written back after it.
+    EXPECT_LE(done(), doneAtRestore + 200);
+    // Nothing is processed after the stop's line.
+    const qsizetype stop = out.indexOf(QStringLiteral("record of applied trigger rows went back"));
+    EXPECT_GE(stop, 0) << out.toStdString();
+    EXPECT_EQ(out.indexOf(QStringLiteral("Processing :"), stop), -1);
+}
+
+// A log the server set aside, newer than the branch file: a start refuses, naming it and the two
+// choices; with the log moved out of the folder (a backup restored on purpose), it starts.
+TEST_F(BranchFile, ALogSetAsideNewerThanTheFileRefusesTheStart) {
+    const QString aside = branchFile() + QStringLiteral("-wal.overwritten-20260101000000");
+    {
+        QFile f(aside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) + 60;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(aside).constData(), times, 0), 0);
+    start();
+    finish();
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("The branch database file %1 has a log set aside beside it, newer than the "
+                       "file: %2 holds the rows the server committed before it stopped. If the "
+                       "file was only touched, give the log its name back (mv %2 %1-wal)")
+            .arg(branchFile(), aside)))
+        << err.toStdString();
+    EXPECT_EQ(done(), 0);
+    ASSERT_TRUE(QFile::rename(aside, site->folder() + QStringLiteral("/kept-aside")));
+    workOff();
+    EXPECT_EQ(done(), kRows);
+}
+
+// A shutdown signal while the whole branch file is checked at start-up (after the lock): the
+// check stops at once and the program ends within a second, as a stop asks.
+TEST_F(BranchFile, AStopDuringTheWholeFileCheckEndsTheServerWithinASecond) {
+    QString why;
+    // A branch file of some 170 MB of another program's rows, which the check reads whole.
+    if (!shell(branchFile(),
+               {QStringLiteral("CREATE TABLE TillFiller (a, b)"),
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 2000000) INSERT INTO TillFiller SELECT i, "
+                               "hex(randomblob(16)) FROM n"),
+                QStringLiteral("CREATE INDEX TillFillerB ON TillFiller (b)")},
+               &why))
+        GTEST_SKIP() << "no sqlite3 shell " << why.toStdString();
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Checking the branch file (")));
+    // Held where it stands while the signal is sent, so that it arrives during the check.
+    ASSERT_EQ(::kill(pid_t(proc.processId()), SIGSTOP), 0);
+    ASSERT_EQ(::kill(pid_t(proc.processId()), SIGTERM), 0);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(::kill(pid_t(proc.processId()), SIGCONT), 0);
+    finish(10000);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The check of the branch file was ended by a stop")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Processing :"))) << out.toStdString();
+    EXPECT_EQ(done(), 0);
 }

@@ -211,11 +211,18 @@ TEST_P(FileSigns, TheServerGoesOnOnlyWhereTheFileIsShownItsOwn) {
     }
     server->disconnect();
     if (c.outcome == Outcome::Damaged) {
+        // A log an earlier stop set aside lies beside it: the operator is told of it.
+        const QString aside = file() + QStringLiteral("-wal.overwritten-20260101000000");
+        ASSERT_NO_FATAL_FAILURE(put(aside, QByteArray(4096, 'x')));
         try {
             testsupport::openSqliteFile(dir.path(), QStringLiteral("branch"));
             ADD_FAILURE() << "opened a file whose header the engine refuses";
         } catch (const db::EDatabaseError& e) {
             EXPECT_EQ(e.fault(), db::Fault::Damaged) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(
+                QStringLiteral("; the server's log set aside beside it holds rows it committed: ") +
+                aside))
+                << e.message().toStdString();
         }
         return;
     }
