@@ -32,6 +32,7 @@ enum class Change {
     TruncatedToItsSize,     // `truncate -s <its size>`
     TillCheckpointPartWay,  // a till's checkpoint caught between its mark and its end
     CopyAfterTillsCheckpoint,
+    CopyOfItsSizeAfterTillsCheckpoint,  // rows changed in place: the file's size kept
     CopyAfterTillsTruncatingCheckpoint,
     CopyAfterServersCheckpoint,
     CopyWithItsLogAndIndex,
@@ -155,6 +156,15 @@ TEST_P(FileSigns, TheServerGoesOnOnlyWhereTheFileIsShownItsOwn) {
             ASSERT_NO_FATAL_FAILURE(till(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")));
             ASSERT_NO_FATAL_FAILURE(put(file(), copy));
             break;
+        case Change::CopyOfItsSizeAfterTillsCheckpoint:
+            server->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            copy = bytes(file());
+            rowsOfCopy = 50;
+            server->execute(QStringLiteral("UPDATE Items SET Body = randomblob(3000)"));
+            ASSERT_NO_FATAL_FAILURE(till(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")));
+            ASSERT_EQ(QFileInfo(file()).size(), copy.size());
+            ASSERT_NO_FATAL_FAILURE(put(file(), copy));
+            break;
         case Change::CopyAfterTillsTruncatingCheckpoint:
             ASSERT_NO_FATAL_FAILURE(till(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")));
             ASSERT_NO_FATAL_FAILURE(put(file(), copy));
@@ -255,6 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"TruncatedToItsSize", Change::TruncatedToItsSize, Outcome::GoesOn},
         SignCase{"TillCheckpointPartWay", Change::TillCheckpointPartWay, Outcome::GoesOn},
         SignCase{"CopyAfterTillsCheckpoint", Change::CopyAfterTillsCheckpoint,
+                 Outcome::WrittenOver},
+        SignCase{"CopyOfItsSizeAfterTillsCheckpoint", Change::CopyOfItsSizeAfterTillsCheckpoint,
                  Outcome::WrittenOver},
         SignCase{"CopyAfterTillsTruncatingCheckpoint", Change::CopyAfterTillsTruncatingCheckpoint,
                  Outcome::WrittenOver},

@@ -157,16 +157,6 @@ QString FileWatch::indexWentBack(const Marks& was, const Marks& now) {
         return QStringLiteral("its log index is an earlier one (change %1, was %2)")
             .arg(now.change)
             .arg(was.change);
-    if (now.salt1 != was.salt1 || now.salt2 != was.salt2) return {};
-    // Within one log its frames and the frames written back only grow.
-    if (now.frames < was.frames)
-        return QStringLiteral("its log index went back from frame %1 to %2")
-            .arg(was.frames)
-            .arg(now.frames);
-    if (now.backfilled < was.backfilled)
-        return QStringLiteral("its log index's checkpoint went back from frame %1 to %2")
-            .arg(was.backfilled)
-            .arg(now.backfilled);
     return {};
 }
 

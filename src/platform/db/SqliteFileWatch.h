@@ -23,8 +23,8 @@ class FileHold;
 //   was written over; when they are, only its time moved (`touch`) and the server goes on;
 // - a checkpoint since: the page of the last frame it wrote back is in the file as the log holds
 //   it, and a log written back whole leaves the file the size the log gives;
-// - the log index never goes back: its change count only grows, and within one log its frames,
-//   so an older copy's index (put over with its log) shows.
+// - the log index never goes back: its change count grows with every commit and every log begun
+//   again, so an older copy's index (put over with its log) shows.
 // The header's change counter is no sign: in WAL mode it does not move with the commits.
 class FileWatch {
   public:
