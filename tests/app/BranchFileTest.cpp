@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 #include <ctime>
 #include <functional>
@@ -433,9 +434,10 @@ TEST_F(BranchFile, ATouchWhileGroupsAreOpenLosesNoRow) {
     EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
 }
 
-// A backup restored into the running file through the engine (an ordinary transaction, which no
-// sign of the file shows): the server's record of applied rows went back, and it stops for an
-// operator at its next tick, before it writes anything more, saying what head office holds.
+// A backup restored into the running file through the engine between two ticks (an ordinary
+// transaction, which no sign of the file shows): the server's record of applied rows went back,
+// and it stops for an operator at its next tick before it writes anything more, saying what head
+// office holds; rows queued since wait.
 TEST_F(BranchFile, ABackupRestoredThroughTheEngineStopsTheServerForAnOperator) {
     const QString backup = site->folder() + QStringLiteral("/backup.db");
     ASSERT_TRUE(QFile::copy(branchFile(), backup));
@@ -444,20 +446,26 @@ TEST_F(BranchFile, ABackupRestoredThroughTheEngineStopsTheServerForAnOperator) {
     start();
     QElapsedTimer t;
     t.start();
-    while (done() < 200 && t.elapsed() < 30000) proc.waitForReadyRead(20);
-    ASSERT_GE(done(), 200);
+    while (done() < kRows && t.elapsed() < 30000) proc.waitForReadyRead(20);
+    ASSERT_EQ(done(), kRows);
+    // Idle now: the tick that found the queue empty ends within milliseconds, the next one
+    // comes a second later.
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("NO RECORDS TO PROCESS..")));
+    QThread::msleep(200);
     ASSERT_TRUE(shell(branchFile(),
                       {QStringLiteral(".timeout 20000"), QStringLiteral(".restore ") + backup},
                       &why))
         << why.toStdString();
-    const int doneAtRestore = done();
+    site->exec(Role::HQ,
+               "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo) VALUES ('0', '01', '002', "
+               "'STKIBA', 1)");
     finish();
     EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
-    EXPECT_EQ(err.count(QStringLiteral("The branch's record of applied trigger rows went back")), 1)
+    EXPECT_EQ(err.count(QStringLiteral("The branch's record of applied trigger rows went back "
+                                       "since the last tick (450 rows up to head office's row ")),
+              1)
         << err.toStdString();
-    // At most the tick in hand, writing into the restored file, is written back after it.
-    EXPECT_LE(done(), doneAtRestore + 200);
-    // Nothing is processed after the stop's line.
+    EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), 1);
     const qsizetype stop = out.indexOf(QStringLiteral("record of applied trigger rows went back"));
     EXPECT_GE(stop, 0) << out.toStdString();
     EXPECT_EQ(out.indexOf(QStringLiteral("Processing :"), stop), -1);
