@@ -116,7 +116,10 @@ BranchLock takeLock(QString* message) {
     sg_WriteLog(QStringLiteral("Branch lock held : ") + where);
     // The branch file is this server's alone now: only here is it read whole and brought to
     // this version.
-    if (!c->checkWhole([](const QString& line) { sg_WriteLog(line); })) return BranchLock::Stopped;
+    if (!c->checkWhole([](const QString& line) { sg_WriteLog(line); })) {
+        *message = QStringLiteral("The check of the branch file was ended by a stop");
+        return BranchLock::Stopped;
+    }
     g_lock = std::move(c);
     g_lockLost = false;
     vData->UpgradeBranchLayout(*g_lock);
