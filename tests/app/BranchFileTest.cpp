@@ -169,10 +169,23 @@ INSTANTIATE_TEST_SUITE_P(Losses, PathLost,
 
 namespace {
 
+enum class Damage { Page, WriteVersion3, SchemaFormat9 };
 struct DamageCase {
     const char* name;
     bool whileRunning;  // damaged once the server started, before its first tick reads the page
+    Damage damage;      // a page zeroed, or a header field the engine refuses
 };
+
+// Another program's `dd` of the header's bytes at `offset` (the file's time moves, as it does).
+void writeHeader(const QString& path, int offset, const QByteArray& bytes) {
+    QProcess dd;
+    dd.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"),
+              QStringLiteral("printf \"$1\" | dd of=\"$2\" bs=1 seek=$3 conv=notrunc,fsync"),
+              QStringLiteral("sh"), QString::fromLatin1(bytes), path, QString::number(offset)});
+    ASSERT_TRUE(dd.waitForFinished(10000));
+    ASSERT_EQ(dd.exitCode(), 0) << dd.readAllStandardError().toStdString();
+}
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 class DamagedFile : public BranchFile, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -196,13 +209,26 @@ TEST_P(DamagedFile, TheServerStopsForAnOperatorAndNoRowIsDone) {
         ASSERT_TRUE(f.seek((root - 1) * pageSize));
         ASSERT_EQ(f.read(1).at(0), char(0x05)) << "the page leads to others";
     }
+    const auto damage = [&] {
+        switch (c.damage) {
+            case Damage::Page:
+                testsupport::zeroPage(branchFile(), root, pageSize);
+                break;
+            case Damage::WriteVersion3:
+                writeHeader(branchFile(), 18, "\\003");
+                break;
+            case Damage::SchemaFormat9:
+                writeHeader(branchFile(), 44, "\\000\\000\\000\\011");
+                break;
+        }
+    };
     if (!c.whileRunning) {
-        ASSERT_NO_FATAL_FAILURE(testsupport::zeroPage(branchFile(), root, pageSize));
+        ASSERT_NO_FATAL_FAILURE(damage());
     }
     start();
     if (c.whileRunning) {
         ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Starting Server....")));
-        ASSERT_NO_FATAL_FAILURE(testsupport::zeroPage(branchFile(), root, pageSize));
+        ASSERT_NO_FATAL_FAILURE(damage());
     }
     finish();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
@@ -210,17 +236,23 @@ TEST_P(DamagedFile, TheServerStopsForAnOperatorAndNoRowIsDone) {
     EXPECT_EQ(
         err.count(QStringLiteral("The branch database file %1 is damaged (").arg(branchFile())), 1)
         << err.toStdString();
-    EXPECT_EQ(out.contains(QStringLiteral("Processing :")), c.whileRunning) << out.toStdString();
+    // A damaged page is met by the first row that reads it; a damaged header before any row.
+    EXPECT_EQ(out.contains(QStringLiteral("Processing :")),
+              c.whileRunning && c.damage == Damage::Page)
+        << out.toStdString();
     EXPECT_EQ(done(), 0);
     EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), kRows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, DamagedFile,
-                         ::testing::Values(DamageCase{"AtStart", false},
-                                           DamageCase{"WhileRunning", true}),
-                         [](const ::testing::TestParamInfo<DamageCase>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DamagedFile,
+    ::testing::Values(DamageCase{"AtStart", false, Damage::Page},
+                      DamageCase{"WhileRunning", true, Damage::Page},
+                      DamageCase{"WriteVersion3AtStart", false, Damage::WriteVersion3},
+                      DamageCase{"WriteVersion3WhileRunning", true, Damage::WriteVersion3},
+                      DamageCase{"SchemaFormat9AtStart", false, Damage::SchemaFormat9},
+                      DamageCase{"SchemaFormat9WhileRunning", true, Damage::SchemaFormat9}),
+    [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
 namespace {
 class EarlierVersion : public BranchFile {};
