@@ -35,6 +35,7 @@ enum class Change {
     CopyOfItsSizeAfterTillsCheckpoint,  // rows changed in place: the file's size kept
     CopyAfterTillsTruncatingCheckpoint,
     CopyAfterServersCheckpoint,
+    CopyAfterTheLogBeganAgain,  // the server's next write after its checkpoint began the log again
     CopyWithItsLogAndIndex,
     HeaderWriteVersion3,
     HeaderSchemaFormat9,
@@ -173,6 +174,12 @@ TEST_P(FileSigns, TheServerGoesOnOnlyWhereTheFileIsShownItsOwn) {
             server->select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             ASSERT_NO_FATAL_FAILURE(put(file(), copy));
             break;
+        case Change::CopyAfterTheLogBeganAgain:
+            server->select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            addRows(*server, 1);
+            ++rowsBefore;
+            ASSERT_NO_FATAL_FAILURE(put(file(), copy));
+            break;
         case Change::CopyWithItsLogAndIndex: {
             // A copy of the three files as the README has it, taken with rows in its log.
             copy = bytes(file());
@@ -271,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"CopyAfterTillsTruncatingCheckpoint", Change::CopyAfterTillsTruncatingCheckpoint,
                  Outcome::WrittenOver},
         SignCase{"CopyAfterServersCheckpoint", Change::CopyAfterServersCheckpoint,
+                 Outcome::WrittenOver},
+        SignCase{"CopyAfterTheLogBeganAgain", Change::CopyAfterTheLogBeganAgain,
                  Outcome::WrittenOver},
         SignCase{"CopyWithItsLogAndIndex", Change::CopyWithItsLogAndIndex, Outcome::WrittenOver},
         SignCase{"HeaderWriteVersion3", Change::HeaderWriteVersion3, Outcome::Damaged},

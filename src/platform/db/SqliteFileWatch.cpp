@@ -213,8 +213,7 @@ QString FileWatch::overwritten(sqlite3* db, const QString& path) {
         }
     }
     if (m_seen && moved && sign.isEmpty()) {
-        const bool checkpoint =
-            !after.sameCheckpoint(m_marks) || m_marks.running() || after.running();
+        const bool checkpoint = m_marks.checkpointBefore(after);
         if (!checkpoint) {
             // No checkpoint wrote the file: what can be compared is as it was, or another
             // program wrote it. Only its time moved (`touch`): the server goes on.

@@ -75,10 +75,15 @@ class FileWatch {
             return known == o.known && change == o.change && salt1 == o.salt1 && salt2 == o.salt2 &&
                    frames == o.frames && backfilled == o.backfilled && attempted == o.attempted;
         }
-        // No checkpoint between: commits alone write the log, never the file.
-        bool sameCheckpoint(const Marks& o) const {
-            return known == o.known && salt1 == o.salt1 && salt2 == o.salt2 &&
-                   backfilled == o.backfilled && attempted == o.attempted;
+        // A checkpoint may have written the file between this look and `now`: commits alone
+        // write the log, never the file. A log written back whole is begun again by its next
+        // writer before it writes, so one begun again since, with nothing written back of it
+        // yet, was not written to the file since; an empty log may grow and be written back
+        // before it begins again.
+        bool checkpointBefore(const Marks& now) const {
+            if (!known || !now.known || running() || now.running()) return true;
+            if (salt1 == now.salt1 && salt2 == now.salt2) return backfilled != now.backfilled;
+            return frames == 0 || backfilled != frames || now.backfilled != 0;
         }
         bool running() const { return !known || attempted != backfilled; }
     };
