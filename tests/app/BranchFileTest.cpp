@@ -280,6 +280,8 @@ TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
     EXPECT_TRUE(err.contains(refusal)) << err.toStdString();
     EXPECT_EQ(apptest::collectedErrors(*site), refusal + u'\n');
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
+    // Refused before it reads the file whole: a service retried every 30 s costs nothing.
+    EXPECT_FALSE(out.contains("Checking the branch file")) << out.toStdString();
     EXPECT_EQ(done(), 0);
 }
 
