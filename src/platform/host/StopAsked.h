@@ -6,6 +6,5 @@ namespace host {
 
 void askStop() noexcept;  // async-signal-safe
 bool stopAsked() noexcept;
-void clearStopAsked() noexcept;  // tests
 
 }  // namespace host
