@@ -466,6 +466,16 @@ TEST_F(BranchFile, ATouchWhileGroupsAreOpenLosesNoRow) {
     reopenBranch();
     EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", "Status = '9'"), kRows);
     EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
+    // Started again as a service would: nothing to refuse, nothing run twice.
+    site->conn(Role::Branch).disconnect();
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("NO RECORDS TO PROCESS..")));
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(done(), kRows);
+    reopenBranch();
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
 }
 
 // A backup restored into the running file through the engine between two ticks (an ordinary
