@@ -427,3 +427,37 @@ TEST(DebtorMasterFailures, ContactsFailuresLeaveTheBranchContactsAsTheyWere) {
             << c.message;
     }
 }
+
+// A value is taken or refused by its column alone: head office's travel distance, too wide for
+// the branch's NUMERIC(18,4), fails the row whatever the account's notes hold (a backslash before
+// a line break writes them in pieces).
+struct WideNumberCase {
+    const char* name;
+    const char* notepad;
+};
+void PrintTo(const WideNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class DebtorMasterWideNumber : public ::testing::TestWithParam<WideNumberCase> {};
+
+TEST_P(DebtorMasterWideNumber, IsRefusedWhateverTheNotesHold) {
+    TestSite fresh;
+    registerHandlers();
+    fresh.exec(Role::HQ,
+               "ALTER TABLE DEBMaster DROP COLUMN TravelDistance ; ALTER TABLE DEBMaster ADD "
+               "COLUMN TravelDistance NUMERIC(20,4) DEFAULT 0");
+    insertRow(fresh, Role::HQ, "DEBMaster",
+              account({{"Notepad", GetParam().notepad}, {"TravelDistance", "100000000000000"}}));
+    insertRow(fresh, Role::HQ, "DEBMstAddresses", address());
+    const qint64 id = fresh.addTrigger("DEBMS", {{"Account", "ACC1"}});
+    fresh.runQueue();
+
+    EXPECT_EQ(fresh.triggerStatus(id), "2");
+    EXPECT_TRUE(fresh.triggerMessage(id).contains("TravelDistance"))
+        << fresh.triggerMessage(id).toStdString();
+    EXPECT_EQ(fresh.count(Role::Branch, "DEBMaster"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, DebtorMasterWideNumber,
+                         ::testing::Values(WideNumberCase{"PlainNotes", "a b"},
+                                           WideNumberCase{"BackslashBeforeCrLf", "a\\\r\nb"}),
+                         [](const auto& i) { return std::string(i.param.name); });

@@ -30,9 +30,12 @@ QString joinedPieces(QStringList parts, bool maxType, bool unicode) {
     // CONCAT that takes pieces opens with a max-type piece when the whole may pass that length,
     // and a CONCAT of CONCATs, themselves max types then, keeps their results whole.
     constexpr qsizetype kMostArguments = 254;
-    const QString max = unicode ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("VARCHAR(MAX)");
     const auto call = [&](QStringList args, bool leaf) {
-        if (leaf && maxType) args.first() = QStringLiteral("CAST(%1 AS %2)").arg(args.first(), max);
+        // A lone surrogate cast to VARCHAR would become the code page's '?'.
+        const bool wide = unicode || args.first().startsWith(u'N');
+        if (leaf && maxType)
+            args.first() = QStringLiteral("CAST(%1 AS %2)").arg(
+                args.first(), wide ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("VARCHAR(MAX)"));
         return QStringLiteral("CONCAT(") + args.join(QStringLiteral(", ")) + u')';
     };
     bool leaf = true;
