@@ -87,6 +87,8 @@ const Case kCases[] = {
     {"SpacesAround", "Qty", "  12 ", "12", nullptr},
     {"TabAfter", "Qty", "12\t", nullptr, "22018"},
     {"LineBreakBefore", "Qty", "\n12", nullptr, "22018"},
+    {"BlankIntoAnInteger", "Qty", "", "0", nullptr},
+    {"BlanksIntoAnInteger", "Qty", "   ", "0", nullptr},
     {"BareDecimalLosesItsFraction", "Qty", "42.5", "42", nullptr, false, true, false},
     {"BareNegativeDecimalLosesItsFraction", "Qty", "-42.5", "-42", nullptr, false, true, false},
     // Numerics.
@@ -101,7 +103,9 @@ const Case kCases[] = {
     {"BareLargestOfNumeric182", "Cost", "9999999999999999", "9999999999999999", nullptr, false,
      true},
     {"TabAfterANumeric", "Price", "12.5\t", nullptr, "22018"},
+    {"BlankIntoANumeric", "Price", "", nullptr, "22018"},
     // Floats.
+    {"BlankIntoAFloat", "Rate", "", "0", nullptr},
     {"ExponentIntoAFloat", "Rate", "1e5", "100000", nullptr},
     {"BeyondTheLargestFloat", "Rate", "1e309", nullptr, "22003"},
 };
@@ -229,10 +233,17 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
     if (c.kept)
         m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) VALUES ('A', %2)")
                             .arg(col, quoted(QString::fromLatin1(c.kept))));
-    for (const bool shaped : {false, true}) {
-        SCOPED_TRACE(shaped ? "Shaped" : "Text");
+    for (const char* way : {"Text", "Shaped", "Bound"}) {
+        SCOPED_TRACE(way);
+        const bool shaped = QLatin1String(way) == u"Shaped";
         const std::string state = stateOf([&] {
-            if (shaped) {
+            if (QLatin1String(way) == u"Bound") {
+                m_conn->execute(
+                    QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = :c AND %1 = :v")
+                        .arg(col),
+                    {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
+                     {QStringLiteral("v"), bound(c)}});
+            } else if (shaped) {
                 db::Shaped s(
                     QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = 'A' AND [%1] = ")
                         .arg(col));

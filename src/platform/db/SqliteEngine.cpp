@@ -802,7 +802,8 @@ class SqliteEngine final : public DbEngine {
     // and fails the statement when it does not convert, whatever rows it reads or writes. A
     // shaped statement's values that convert are compared as SQL Server takes them; with
     // `dates`, a literal or named parameter compared with a date column whose text the column
-    // keeps otherwise is listed there with its date as the column keeps it.
+    // keeps otherwise is listed there with its date as the column keeps it, and a named
+    // parameter compared with a number column with its number ('' is 0).
     using TakenDates = std::vector<std::pair<const strict::Compared*, DbValue>>;
     void checkCompared(Comparisons& c, std::vector<DbValue>& values,
                        const std::vector<Param>& params, const tsql::Statement& st,
@@ -849,6 +850,8 @@ class SqliteEngine final : public DbEngine {
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
             if (bound)
                 *bound = std::move(taken);
+            else if (dates && !v.literal && taken.kind != DbValue::Kind::Text)
+                dates->emplace_back(&v, std::move(taken));
             else if (dates && rule.kind == strict::ColumnRule::Kind::Date &&
                      taken.text != (value ? value->text : v.text))
                 dates->emplace_back(&v, std::move(taken));
@@ -856,7 +859,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     // A statement run as its text, with the dates it compares as their columns keep them: the
-    // literals written anew, the named parameters bound to their dates (held in `held`).
+    // literals written anew, the named parameters bound to their dates or numbers (held in
+    // `held`).
     static QString withDates(const QString& sql, const TakenDates& dates,
                              std::vector<Param>& params, std::vector<DbValue>& held) {
         QString out;
