@@ -103,6 +103,10 @@ const Case kCases[] = {
     {"BareLargestOfNumeric182", "Cost", "9999999999999999", "9999999999999999", nullptr, false,
      true},
     {"TabAfterANumeric", "Price", "12.5\t", nullptr, "22018"},
+    {"TabBeforeANumeric", "Price", "\t12", nullptr, "22018"},
+    {"LineBreakAfterANumeric", "Price", "12\n", nullptr, "22018"},
+    {"ExponentOfAWholeNumberIntoANumeric", "Price", "1e14", nullptr, "22018"},
+    {"ExponentOfAWholeNumberIntoAnInteger", "Qty", "1e4", nullptr, "22018"},
     {"BlankIntoANumeric", "Price", "", nullptr, "22018"},
     // Floats.
     {"BlankIntoAFloat", "Rate", "", "0", nullptr},
@@ -208,6 +212,17 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
                              {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
                               {QStringLiteral("v"), bound(c)}});
          }},
+        {"Selected",
+         [&] {
+             m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) SELECT 'A', %2")
+                                 .arg(col, written(c)));
+         }},
+        {"BoundSelected",
+         [&] {
+             m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) SELECT :c, :v").arg(col),
+                             {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
+                              {QStringLiteral("v"), bound(c)}});
+         }},
         {"Shaped",
          [&] {
              db::Shaped s(QStringLiteral("INSERT INTO Taken ( [Code], [%1] ) VALUES ( ").arg(col));
@@ -226,6 +241,16 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
             EXPECT_EQ(held(col).toStdString(), expected(c).toStdString());
         }
     }
+
+    // A select that gives no row writes none, whatever its values.
+    m_conn->execute(QStringLiteral("DELETE FROM Taken"));
+    EXPECT_EQ(stateOf([&] {
+                  m_conn->execute(
+                      QStringLiteral("INSERT INTO Taken (Code, %1) SELECT 'A', %2 WHERE 1 = 0")
+                          .arg(col, written(c)));
+              }),
+              "");
+    EXPECT_EQ(held(col), QString());
 
     // Compared with the column: the row holding the value is found, or the statement refused.
     SCOPED_TRACE("Compared");

@@ -957,6 +957,11 @@ class SqliteEngine final : public DbEngine {
         } else {
             p.plan.checked = false;
         }
+        if (p.plan.selected) {
+            p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
+            p.columns = strict::columnsOf(p.plan, *p.rules);
+            if (!p.rules->found) p.plan.selected = false;
+        }
         if (p.plan.checked) {
             m_guard->clearPending();
         } else if (m_guard->pending()) {
@@ -988,7 +993,7 @@ class SqliteEngine final : public DbEngine {
         if (!p) return false;
         sqlite3_stmt* stmt = p->stmt;
         checkCompared(p->compared, values, {}, st);
-        if (p->plan.checked) {
+        if (p->plan.checked || p->plan.selected) {
             // Another connection may have changed the table's columns since.
             const int version = schemaVersion();
             if (version != p->rules->version) {
@@ -1116,7 +1121,7 @@ class SqliteEngine final : public DbEngine {
             if (m_namedPlans.size() >= kPreparedMax) m_namedPlans.clear();
             it = m_namedPlans.insert(st.sql, strict::planFor(st.sql));
         }
-        if (!it->checked) return false;
+        if (!it->checked && !it->selected) return false;
         strict::WritePlan plan = *it;
         std::vector<size_t> of;  // per value: its parameter
         for (auto& a : plan.assigns) {

@@ -956,6 +956,52 @@ WritePlan planFor(const QString& sql) {
         return ok && v->param > 0;
     };
     WritePlan plan;
+    // INSERT INTO t (columns) SELECT items ...: each item that is one value, for its column.
+    const auto selectPlan = [&](size_t select, const std::vector<QString>& cols) -> WritePlan {
+        if (word(select + 1, "DISTINCT") || word(select + 1, "ALL")) return {};
+        // Where the item at k ends: a comma or a clause at its own depth, or the end.
+        const auto itemEnd = [&](size_t k) {
+            int depth = 0;
+            for (; k < t.size(); ++k) {
+                if (punct(k, u'(')) {
+                    ++depth;
+                } else if (punct(k, u')')) {
+                    if (depth-- == 0) return k;
+                } else if (depth == 0 &&
+                           (punct(k, u',') || word(k, "FROM") || word(k, "WHERE") ||
+                            word(k, "GROUP") || word(k, "ORDER") || word(k, "LIMIT") ||
+                            word(k, "UNION") || word(k, "EXCEPT") || word(k, "INTERSECT"))) {
+                    return k;
+                }
+            }
+            return k;
+        };
+        size_t k = select + 1;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const size_t end = itemEnd(k);
+            Value v;
+            size_t next = 0;
+            const bool one = value(k, &v, &next) && next == end;
+            plan.assigns.push_back(one ? WritePlan::Assign{cols[c], v.param, v.negate, v.name}
+                                       : WritePlan::Assign{cols[c], 0, false, {}});
+            k = end;
+            if (c + 1 < cols.size()) {
+                if (!punct(k, u',')) return {};
+                ++k;
+            }
+        }
+        // One select: another joined to it gives values of its own.
+        for (int depth = 0; k < t.size(); ++k) {
+            if (punct(k, u'(')) ++depth;
+            if (punct(k, u')')) --depth;
+            if (depth == 0 && (word(k, "UNION") || word(k, "EXCEPT") || word(k, "INTERSECT")))
+                return {};
+        }
+        plan.selected = true;
+        plan.probe =
+            QStringLiteral("SELECT 1 FROM (") + sql.mid(t[select].start) + QStringLiteral(") LIMIT 1");
+        return plan;
+    };
     if (t.empty()) return plan;
     if (word(0, "SELECT") || word(0, "DELETE") || word(0, "WITH")) {
         plan.reads = true;  // writes nothing that needs a check
@@ -976,6 +1022,7 @@ WritePlan planFor(const QString& sql) {
             }
             break;
         }
+        if (punct(i, u')') && word(i + 1, "SELECT")) return selectPlan(i + 1, cols);
         if (!punct(i, u')') || !word(i + 1, "VALUES") || !punct(i + 2, u'(')) return {};
         i += 3;
         for (size_t c = 0; c < cols.size(); ++c) {
