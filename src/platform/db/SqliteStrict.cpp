@@ -397,36 +397,63 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
 
 namespace {
 
-// Digits, with a sign and blanks around, as SQL Server reads a text into a number: a point
-// (`point`) and an exponent (`exponent`) only where the type takes them.
-bool numberText(const QString& text, bool point, bool exponent) {
+// A text taken for a number, the one reader of every path (written, bound, compared): spaces
+// around (as SQL Server reads one), a sign, digits with at most one point, an exponent; what it
+// came with (`point`, `exponent`) for the column's type to judge.
+bool readNumber(const QString& text, Cell* out) {
     const QStringView t = withoutSpaces(text);
     qsizetype i = 0;
     const qsizetype n = t.size();
-    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
     qsizetype digits = 0;
-    while (digit(i)) ++i, ++digits;
-    if (point && i < n && t[i] == u'.') {
+    bool point = false, exponent = false;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        point = true;
         ++i;
-        while (digit(i)) ++i, ++digits;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
     }
     if (digits == 0) return false;
-    if (exponent && i < n && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        exponent = true;
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
+        qsizetype e = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++e;
+        if (e == 0) return false;
     }
-    return i == n;
-}
-
-DbValue numberOf(const QString& text) {
-    const QStringView t = withoutSpaces(text);
-    bool ok = false;
-    const qint64 i = t.toLongLong(&ok);
-    if (ok) return DbValue::fromInt(i);
-    return DbValue::fromReal(t.toDouble());
+    if (i != n) return false;
+    if (!point && !exponent && digits <= 18) {
+        // Up to 18 digits always fit: read here, as the general reader would.
+        qint64 v = 0;
+        for (qsizetype k = t[0] == u'+' || t[0] == u'-' ? 1 : 0; k < n; ++k)
+            v = v * 10 + (t[k].unicode() - '0');
+        out->type = SQLITE_INTEGER;
+        out->integer = t[0] == u'-' ? -v : v;
+        return true;
+    }
+    if (!point && !exponent) {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (ok) {
+            out->type = SQLITE_INTEGER;
+            out->integer = v;
+            return true;
+        }
+    }
+    out->type = SQLITE_FLOAT;
+    // Only digits, signs, a point and an exponent's letter are left: each one byte.
+    char buf[64];
+    if (n < qsizetype(sizeof buf)) {
+        for (qsizetype k = 0; k < n; ++k) buf[k] = char(t[k].unicode());
+        buf[n] = 0;
+        out->real = std::strtod(buf, nullptr);
+    } else {
+        out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    }
+    out->exponent = exponent;
+    out->point = point;
+    return true;
 }
 
 }  // namespace
@@ -437,16 +464,15 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
     Cell asText;
     asText.type = SQLITE_TEXT;
     asText.text = text;
+    Cell n;
     switch (r.kind) {
         case Kind::Integer: {
             if (blank(text)) {
                 *taken = DbValue::fromInt(0);
                 return {};
             }
-            if (!numberText(text, false, false)) return check(table, r, asText);
-            bool ok = false;
-            const qint64 v = withoutSpaces(text).toLongLong(&ok);
-            if (!ok || v < r.min || v > r.max) {
+            if (!readNumber(text, &n) || n.point || n.exponent) return check(table, r, asText);
+            if (n.type != SQLITE_INTEGER || n.integer < r.min || n.integer > r.max) {
                 const QLatin1String type(r.typeName);
                 return {"22003",
                         QStringLiteral("The conversion of the varchar value overflowed %1 %2 "
@@ -454,20 +480,20 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
                                 .arg(type == QLatin1String("int") ? u"an" : u"a", type) +
                             where(table, r)};
             }
-            *taken = DbValue::fromInt(v);
+            *taken = DbValue::fromInt(n.integer);
             return {};
         }
         case Kind::Numeric:
-            if (!numberText(text, true, false)) return check(table, r, asText);
-            *taken = numberOf(text);
+            if (!readNumber(text, &n) || n.exponent) return check(table, r, asText);
+            *taken = n.type == SQLITE_INTEGER ? DbValue::fromInt(n.integer) : DbValue::fromReal(n.real);
             return {};
         case Kind::Float:
             if (blank(text)) {
                 *taken = DbValue::fromReal(0);
                 return {};
             }
-            if (!numberText(text, true, true)) return check(table, r, asText);
-            *taken = DbValue::fromReal(withoutSpaces(text).toDouble());
+            if (!readNumber(text, &n)) return check(table, r, asText);
+            *taken = DbValue::fromReal(n.type == SQLITE_INTEGER ? double(n.integer) : n.real);
             if (!std::isfinite(taken->real)) {
                 Cell overflow;
                 overflow.type = SQLITE_FLOAT;
@@ -742,68 +768,6 @@ Affinity affinityOf(const QString& declared) {
     if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB")) return Affinity::Real;
     return Affinity::Numeric;
 }
-
-namespace {
-
-// A text taken for a number when a numeric column stores it: spaces around (as SQL Server
-// reads one), a sign, digits with at most one point, an exponent.
-bool readNumber(const QString& text, Cell* out) {
-    const QStringView t = withoutSpaces(text);
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    qsizetype digits = 0;
-    bool point = false, exponent = false;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    if (i < n && t[i] == u'.') {
-        point = true;
-        ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        exponent = true;
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        qsizetype e = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++e;
-        if (e == 0) return false;
-    }
-    if (i != n) return false;
-    if (!point && !exponent && digits <= 18) {
-        // Up to 18 digits always fit: read here, as the general reader would.
-        qint64 v = 0;
-        for (qsizetype k = t[0] == u'+' || t[0] == u'-' ? 1 : 0; k < n; ++k)
-            v = v * 10 + (t[k].unicode() - '0');
-        out->type = SQLITE_INTEGER;
-        out->integer = t[0] == u'-' ? -v : v;
-        return true;
-    }
-    if (!point && !exponent) {
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        if (ok) {
-            out->type = SQLITE_INTEGER;
-            out->integer = v;
-            return true;
-        }
-    }
-    out->type = SQLITE_FLOAT;
-    // Only digits, signs, a point and an exponent's letter are left: each one byte.
-    char buf[64];
-    if (n < qsizetype(sizeof buf)) {
-        for (qsizetype k = 0; k < n; ++k) buf[k] = char(t[k].unicode());
-        buf[n] = 0;
-        out->real = std::strtod(buf, nullptr);
-    } else {
-        out->real = std::strtod(t.toLatin1().constData(), nullptr);
-    }
-    out->exponent = exponent;
-    out->point = point;
-    return true;
-}
-
-}  // namespace
 
 Cell storedAs(const DbValue& v, Affinity a) {
     Cell c;
