@@ -182,8 +182,9 @@ TEST_F(Journal, ControlCharactersOfAKeyPrintVisibly) {
     site->addTrigger("DEBMS", {{"Account", key}});
     ticks(1);
     const QStringList lines = journal();
-    EXPECT_TRUE(lines.contains(QStringLiteral("[12/15-10:30:00] Processing : Account - "
-                                              "a\\x00b\\x01c\\x7F")))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("[12/15-10:30:00] Processing : Account - "
+                                      "a\\x00b\\x01c\\x7F")))
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(apptest::written(out).indexOf(QChar(0)), -1);
     EXPECT_EQ(apptest::written(out).indexOf(QChar(1)), -1);

@@ -179,7 +179,9 @@ TEST(TSqlDialect, ATextInPiecesIsOneValueOfTheShape) {
         const char* sqlite;
         std::vector<QString> values;
     } cases[] = {
-        {"NUL", "UPDATE T SET A = CONCAT('a', CHAR(0), 'b')", "UPDATE T SET A = ?1",
+        {"NUL",
+         "UPDATE T SET A = CONCAT('a', CHAR(0), 'b')",
+         "UPDATE T SET A = ?1",
          {"a" + nul + "b"}},
         {"unicode, a lone surrogate, cast to a max type",
          "UPDATE T SET A = CONCAT(CAST(N'a' AS NVARCHAR(MAX)), NCHAR(55357), N'b') WHERE K = 1",
@@ -187,11 +189,15 @@ TEST(TSqlDialect, ATextInPiecesIsOneValueOfTheShape) {
          {"a" + QString(QChar(0xD83D)) + "b", "1"}},
         {"CONCATs of CONCATs",
          "INSERT INTO T (A, B) VALUES (CONCAT(CONCAT('C:\\', CHAR(13), '\n'), 'x'), 'y')",
-         "INSERT INTO T (A, B) VALUES (?1, ?2)", {"C:\\\r\nx", "y"}},
-        {"a column among the pieces", "UPDATE T SET A = CONCAT(A, 'x')",
-         "UPDATE T SET A = CONCAT(A, ?1)", {"x"}},
+         "INSERT INTO T (A, B) VALUES (?1, ?2)",
+         {"C:\\\r\nx", "y"}},
+        {"a column among the pieces",
+         "UPDATE T SET A = CONCAT(A, 'x')",
+         "UPDATE T SET A = CONCAT(A, ?1)",
+         {"x"}},
         {"CHAR beyond ASCII is the code page's",
-         "UPDATE T SET A = CONCAT('a', CHAR(200))", "UPDATE T SET A = CONCAT(?1, CHAR(200))",
+         "UPDATE T SET A = CONCAT('a', CHAR(200))",
+         "UPDATE T SET A = CONCAT(?1, CHAR(200))",
          {"a"}},
     };
     for (const Case& c : cases) {

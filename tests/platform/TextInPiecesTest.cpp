@@ -107,8 +107,8 @@ class PiecesOnTheEmbeddedEngine : public ::testing::TestWithParam<PiecesCase> {
         return s;
     }
     void expectWhole(qint64 k) {
-        const auto r = m_conn->select(
-            QStringLiteral("SELECT Plain, Wide FROM Notes WHERE K = %1").arg(k), {});
+        const auto r =
+            m_conn->select(QStringLiteral("SELECT Plain, Wide FROM Notes WHERE K = %1").arg(k), {});
         ASSERT_EQ(r.rows.size(), 1);
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(r.rows[0][c].text.size(), GetParam().text.size()) << c;
@@ -135,8 +135,10 @@ TEST_P(PiecesOnTheEmbeddedEngine, ArriveWholeByEveryWay) {
     // the engine reads without shapes.
     m_conn->execute(Batch(insert(2, t, 4)).text(), {});
     expectWhole(4);
-    const QString withParam = Batch(insert(3, t, 5)).text().replace(
-        QStringLiteral("VALUES ( 5,"), QStringLiteral("VALUES ( :k,"));
+    const QString withParam =
+        Batch(insert(3, t, 5))
+            .text()
+            .replace(QStringLiteral("VALUES ( 5,"), QStringLiteral("VALUES ( :k,"));
     m_conn->execute(withParam, {{QStringLiteral("k"), db::DbValue::fromInt(5)}});
     expectWhole(5);
 }

@@ -108,7 +108,8 @@ class SqlServerReader {
             }
             ++m_i;
             if (args.size() < 2 || args.size() > 254)
-                return fail(QStringLiteral("CONCAT of %1 arguments").arg(args.size())), std::nullopt;
+                return fail(QStringLiteral("CONCAT of %1 arguments").arg(args.size())),
+                       std::nullopt;
             Read r;
             for (const Read& a : args) {
                 r.value += a.value;

@@ -34,8 +34,9 @@ QString joinedPieces(QStringList parts, bool maxType, bool unicode) {
         // A lone surrogate cast to VARCHAR would become the code page's '?'.
         const bool wide = unicode || args.first().startsWith(u'N');
         if (leaf && maxType)
-            args.first() = QStringLiteral("CAST(%1 AS %2)").arg(
-                args.first(), wide ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("VARCHAR(MAX)"));
+            args.first() = QStringLiteral("CAST(%1 AS %2)")
+                               .arg(args.first(), wide ? QStringLiteral("NVARCHAR(MAX)")
+                                                       : QStringLiteral("VARCHAR(MAX)"));
         return QStringLiteral("CONCAT(") + args.join(QStringLiteral(", ")) + u')';
     };
     bool leaf = true;

@@ -485,7 +485,8 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
         }
         case Kind::Numeric:
             if (!readNumber(text, &n) || n.exponent) return check(table, r, asText);
-            *taken = n.type == SQLITE_INTEGER ? DbValue::fromInt(n.integer) : DbValue::fromReal(n.real);
+            *taken =
+                n.type == SQLITE_INTEGER ? DbValue::fromInt(n.integer) : DbValue::fromReal(n.real);
             return {};
         case Kind::Float:
             if (blank(text)) {
@@ -962,8 +963,8 @@ WritePlan planFor(const QString& sql) {
                 return {};
         }
         plan.selected = true;
-        plan.probe =
-            QStringLiteral("SELECT 1 FROM (") + sql.mid(t[select].start) + QStringLiteral(") LIMIT 1");
+        plan.probe = QStringLiteral("SELECT 1 FROM (") + sql.mid(t[select].start) +
+                     QStringLiteral(") LIMIT 1");
         return plan;
     };
     if (t.empty()) return plan;
