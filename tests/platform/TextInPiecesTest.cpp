@@ -9,6 +9,7 @@
 #include "data/SqlValues.h"
 #include "platform/db/DbBatch.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/TSqlDialect.h"
 #include "support/SqlServerText.h"
 #include "support/SqliteFile.h"
@@ -141,6 +142,26 @@ TEST_P(PiecesOnTheEmbeddedEngine, ArriveWholeByEveryWay) {
             .replace(QStringLiteral("VALUES ( 5,"), QStringLiteral("VALUES ( :k,"));
     m_conn->execute(withParam, {{QStringLiteral("k"), db::DbValue::fromInt(5)}});
     expectWhole(5);
+}
+
+// A branch without a column or table that head office writes: the row's message names what is
+// missing, whatever the text holds.
+TEST_P(PiecesOnTheEmbeddedEngine, AMissingColumnOrTableIsNamed) {
+    const QString& t = GetParam().text;
+    const auto message = [&](Shaped s) {
+        try {
+            m_conn->execute(Batch(std::move(s)));
+        } catch (const db::EDatabaseError& e) {
+            return db::messageOf(e);
+        }
+        return QString();
+    };
+    Shaped insert(QStringLiteral("INSERT INTO Notes ( [K], [Gone] ) VALUES ( "));
+    insert.number(1).sql(u", ").text(t).sql(u" )");
+    EXPECT_TRUE(message(std::move(insert)).contains(QStringLiteral("no column named Gone")));
+    Shaped update(QStringLiteral("UPDATE NotesGone SET [Plain] = "));
+    update.text(t).sql(u" WHERE [K] = ").number(1);
+    EXPECT_TRUE(message(std::move(update)).contains(QStringLiteral("no such table: NotesGone")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PiecesOnTheEmbeddedEngine, ::testing::ValuesIn(piecesCases()),

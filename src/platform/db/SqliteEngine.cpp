@@ -1247,11 +1247,18 @@ class SqliteEngine final : public DbEngine {
                 case DbValue::Kind::Null:
                     out += QStringLiteral("NULL");
                     break;
-                default: {
-                    QString q = v.text;
-                    q.replace(u'\'', QLatin1String("''"));
-                    out += u'\'' + q + u'\'';
-                }
+                default:
+                    if (v.text.contains(QChar(0))) {
+                        // A NUL would end the statement's text: the text's bytes, read back as
+                        // a text, keep it whole at any length.
+                        out += QStringLiteral("CAST(X'") +
+                               QString::fromLatin1(textToUtf8(v.text).toHex()) +
+                               QStringLiteral("' AS TEXT)");
+                    } else {
+                        QString q = v.text;
+                        q.replace(u'\'', QLatin1String("''"));
+                        out += u'\'' + q + u'\'';
+                    }
             }
             copied = t[i + 1].start + t[i + 1].len;
         }
