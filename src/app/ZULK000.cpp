@@ -388,7 +388,8 @@ void TfrmZULK000::FormClose() {
         if (host::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream ts(&f);
             ts.setEncoding(QStringConverter::Utf8);
-            for (const QString& line : ErrorList) ts << line << '\n';
+            // Head office's control characters written visibly: the file stays text.
+            for (const QString& line : ErrorList) ts << ui::visibleControls(line) << '\n';
             ts.flush();
             written = f.error() == QFile::NoError;
         }

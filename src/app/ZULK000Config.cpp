@@ -12,6 +12,7 @@
 #include "app/IniFile.h"
 #include "data/DataUMod.h"
 #include "data/ReadRows.h"
+#include "data/SqlValues.h"
 #include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "data/SysVozBatch.h"
@@ -26,11 +27,7 @@ using namespace SysVoz;
 namespace ZULK000Config {
 namespace {
 
-QString quoted(const QString& v) {
-    QString t = v;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
-}
+QString quoted(const QString& v) { return SqlValues::quote(v); }
 
 // Reads the lines and hands the rows to `use`, the query closed after. A failed read, or an
 // error of `use` (a value it cannot read), closes the query and shows the text, a carriage

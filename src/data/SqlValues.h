@@ -11,8 +11,9 @@
 namespace SqlValues {
 
 // 'text' with every single quote inside doubled; cut to `width` characters first when
-// width >= 0 (the cut happens before quoting, so a doubled quote is never split). A text holding
-// NUL characters becomes CONCAT('piece', CHAR(0), 'piece').
+// width >= 0 (the cut happens before quoting, so a doubled quote is never split). A text that one
+// literal would not carry (a NUL, a backslash before a line break, a lone surrogate) is written
+// in pieces, as db::appendQuoted says.
 QString quote(const QString& text, int width = -1);
 // The same, written at the end of `out`.
 void appendQuoted(QString& out, const QString& text, int width = -1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <cstdio>
@@ -169,6 +170,34 @@ TEST_F(Journal, AGroupThatGoesBackSaysSoOnceBeforeItsRowsRunAgain) {
     EXPECT_EQ(site->triggerStatus(first), "9");
     EXPECT_EQ(site->triggerStatus(second), "9");
     EXPECT_EQ(site->triggerStatus(archive), "2");
+}
+
+// Head office's control characters in a key print visibly in the journal and in the collected
+// errors' file, so that neither becomes binary; the line breaks still make indented lines.
+TEST_F(Journal, ControlCharactersOfAKeyPrintVisibly) {
+    SysControl::sc_ClearHandlers();
+    const auto registered = qScopeGuard([] { SysControl::sc_ResetHandlers(); });
+    SysControl::sc_SetHandler(QStringLiteral("debms_Process"), [] { return true; });
+    const QString key = QStringLiteral("a") + QChar(0) + u'b' + QChar(1) + u'c' + QChar(0x7F);
+    site->addTrigger("DEBMS", {{"Account", key}});
+    ticks(1);
+    const QStringList lines = journal();
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("[12/15-10:30:00] Processing : Account - "
+                                      "a\\x00b\\x01c\\x7F")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(apptest::written(out).indexOf(QChar(0)), -1);
+    EXPECT_EQ(apptest::written(out).indexOf(QChar(1)), -1);
+
+    ErrorList = QStringList{QStringLiteral("refused ") + key + QStringLiteral("\r\nnext line")};
+    window->FormClose();
+    const QStringList files =
+        QDir(site->folder() + QStringLiteral("/LOGS")).entryList({"*DirodeDaz.txt"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(site->folder() + QStringLiteral("/LOGS/") + files.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("refused a\\x00b\\x01c\\x7F\r\nnext line\n"));
 }
 
 }  // namespace

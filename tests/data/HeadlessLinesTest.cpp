@@ -33,7 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Lines{"EmptyPartsDropped", "Mismatch\r\rProgram : 1\r\r",
                             "Error: Mismatch\n       Program : 1\n"},
                       Lines{"LeadingBreak", "\rcause", "Error: cause\n"},
-                      Lines{"PartsKeepTheirBlanks", "a \r  b", "Error: a \n         b\n"}),
+                      Lines{"PartsKeepTheirBlanks", "a \r  b", "Error: a \n         b\n"},
+                      // A journal keeps a line holding a control character as binary data.
+                      Lines{"ControlCharactersVisible",
+                            "a\x01"
+                            "b\x1b\x7f\tc",
+                            "Error: a\\x01b\\x1B\\x7F\\x09c\n"},
+                      Lines{"C1ControlVisible",
+                            "a\xc2\x85"
+                            "b",
+                            "Error: a\\x85b\n"},
+                      Lines{"ControlsOnEveryLine", "a\x02\nb\x03",
+                            "Error: a\\x02\n       b\\x03\n"}),
     [](const ::testing::TestParamInfo<Lines>& i) { return std::string(i.param.name); });
 
 }  // namespace

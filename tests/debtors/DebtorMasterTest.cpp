@@ -5,6 +5,9 @@
 #include "debtors/DebtorSite.h"
 #include "debtors/SysDebMaster.h"
 #include "debtors/vtDebMaster.h"
+#include "platform/db/DbQuery.h"
+#include "support/SentCommands.h"
+#include "support/SqlServerText.h"
 
 using namespace debtortest;
 
@@ -427,3 +430,96 @@ TEST(DebtorMasterFailures, ContactsFailuresLeaveTheBranchContactsAsTheyWere) {
             << c.message;
     }
 }
+
+// A value is taken or refused by its column alone: head office's travel distance, too wide for
+// the branch's NUMERIC(18,4), fails the row whatever the account's notes hold (a backslash before
+// a line break writes them in pieces).
+struct WideNumberCase {
+    const char* name;
+    const char* notepad;
+};
+void PrintTo(const WideNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class DebtorMasterWideNumber : public ::testing::TestWithParam<WideNumberCase> {};
+
+TEST_P(DebtorMasterWideNumber, IsRefusedWhateverTheNotesHold) {
+    TestSite fresh;
+    registerHandlers();
+    fresh.exec(Role::HQ,
+               "ALTER TABLE DEBMaster DROP COLUMN TravelDistance ; ALTER TABLE DEBMaster ADD "
+               "COLUMN TravelDistance NUMERIC(20,4) DEFAULT 0");
+    insertRow(fresh, Role::HQ, "DEBMaster",
+              account({{"Notepad", GetParam().notepad}, {"TravelDistance", "100000000000000"}}));
+    insertRow(fresh, Role::HQ, "DEBMstAddresses", address());
+    const qint64 id = fresh.addTrigger("DEBMS", {{"Account", "ACC1"}});
+    fresh.runQueue();
+
+    EXPECT_EQ(fresh.triggerStatus(id), "2");
+    EXPECT_TRUE(fresh.triggerMessage(id).contains("TravelDistance"))
+        << fresh.triggerMessage(id).toStdString();
+    EXPECT_EQ(fresh.count(Role::Branch, "DEBMaster"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, DebtorMasterWideNumber,
+                         ::testing::Values(WideNumberCase{"PlainNotes", "a b"},
+                                           WideNumberCase{"BackslashBeforeCrLf", "a\\\r\nb"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Notes of any length and any number of pieces (a folder list of lines ending in a backslash,
+// NULs, a lone surrogate) arrive whole at the branch, and every statement's text that carries
+// them gives them whole as SQL Server reads it.
+struct NotesCase {
+    const char* name;
+    QString notepad;
+};
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
+
+class DebtorMasterNotes : public ::testing::TestWithParam<NotesCase> {};
+
+TEST_P(DebtorMasterNotes, ArriveWholeAndTheStatementsTextGivesThemWhole) {
+    const QString& note = GetParam().notepad;
+    TestSite fresh;
+    registerHandlers();
+    insertRow(fresh, Role::HQ, "DEBMaster", account());
+    insertRow(fresh, Role::HQ, "DEBMstAddresses", address());
+    db::DbQuery q(&fresh.conn(Role::HQ));
+    q.SQL = QStringList{QStringLiteral("UPDATE DEBMaster SET Notepad = :n")};
+    q.setParam(QStringLiteral(":n"), note);
+    q.execSQL();
+    const qint64 id = fresh.addTrigger("DEBMS", {{"Account", "ACC1"}});
+    QStringList sent;
+    {
+        testsupport::SentCommands watch([&](const db::DbConnection&, auto, const QString& sql) {
+            if (sql.contains(QStringLiteral("CONCAT("))) sent << sql;
+        });
+        fresh.runQueue();
+    }
+
+    EXPECT_EQ(fresh.triggerStatus(id), "9") << fresh.triggerMessage(id).toStdString();
+    const db::DbResult r = fresh.query(Role::Branch, "SELECT Notepad FROM DEBMaster");
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_TRUE(r.rows[0][0].text == note) << r.rows[0][0].text.size();
+    bool whole = false;
+    for (const QString& sql : sent) {
+        for (qsizetype at = sql.indexOf(QStringLiteral("CONCAT(")); at >= 0;
+             at = sql.indexOf(QStringLiteral("CONCAT("), at + 1)) {
+            QString why;
+            const auto read = testsupport::SqlServerReader(sql).read(at, false, &why);
+            ASSERT_TRUE(read) << why.toStdString();
+            whole = whole || read->value == note;
+        }
+    }
+    EXPECT_TRUE(whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, DebtorMasterNotes,
+    ::testing::Values(
+        NotesCase{"FolderListOf300Lines", QStringLiteral("C:\\d\\\r\n").repeated(300)},
+        NotesCase{"ThreeHundredNuls", QString(300, QChar(0))},
+        NotesCase{"LongWithABackslashBeforeCrLf",
+                  QString(7999, u'a') + QStringLiteral("\\\r\n") + QString(4100, u'b')},
+        NotesCase{"LongWithANul", QString(5000, u'a') + QChar(0) + QString(3500, u'b')},
+        NotesCase{"LongWithALoneSurrogate",
+                  QString(2000, u'a') + QChar(0xD800) + QString(2500, u'b')}),
+    [](const auto& i) { return std::string(i.param.name); });

@@ -86,8 +86,8 @@ TEST_P(HostileTextSqlite, ValuesWrittenAsSqlLandByteForByte) {
     expectLanded(4);
 }
 
-// The first statement of a shape holding a NUL runs as its text; the shape's later statements
-// still run from its prepared form.
+// The first statement of a shape holding a NUL (its text writes it in pieces, read back as one
+// value) makes the shape's prepared form: the shape's later statements run from it.
 TEST_P(HostileTextSqlite, AShapeFirstSeenWithANulStillRunsPrepared) {
     const QString h = head(4);
     m_conn->execute(Batch(insert(h, GetParam().first, GetParam().second, 5)));

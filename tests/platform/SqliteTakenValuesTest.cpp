@@ -87,6 +87,8 @@ const Case kCases[] = {
     {"SpacesAround", "Qty", "  12 ", "12", nullptr},
     {"TabAfter", "Qty", "12\t", nullptr, "22018"},
     {"LineBreakBefore", "Qty", "\n12", nullptr, "22018"},
+    {"BlankIntoAnInteger", "Qty", "", "0", nullptr},
+    {"BlanksIntoAnInteger", "Qty", "   ", "0", nullptr},
     {"BareDecimalLosesItsFraction", "Qty", "42.5", "42", nullptr, false, true, false},
     {"BareNegativeDecimalLosesItsFraction", "Qty", "-42.5", "-42", nullptr, false, true, false},
     // Numerics.
@@ -101,7 +103,13 @@ const Case kCases[] = {
     {"BareLargestOfNumeric182", "Cost", "9999999999999999", "9999999999999999", nullptr, false,
      true},
     {"TabAfterANumeric", "Price", "12.5\t", nullptr, "22018"},
+    {"TabBeforeANumeric", "Price", "\t12", nullptr, "22018"},
+    {"LineBreakAfterANumeric", "Price", "12\n", nullptr, "22018"},
+    {"ExponentOfAWholeNumberIntoANumeric", "Price", "1e14", nullptr, "22018"},
+    {"ExponentOfAWholeNumberIntoAnInteger", "Qty", "1e4", nullptr, "22018"},
+    {"BlankIntoANumeric", "Price", "", nullptr, "22018"},
     // Floats.
+    {"BlankIntoAFloat", "Rate", "", "0", nullptr},
     {"ExponentIntoAFloat", "Rate", "1e5", "100000", nullptr},
     {"BeyondTheLargestFloat", "Rate", "1e309", nullptr, "22003"},
 };
@@ -204,6 +212,17 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
                              {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
                               {QStringLiteral("v"), bound(c)}});
          }},
+        {"Selected",
+         [&] {
+             m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) SELECT 'A', %2")
+                                 .arg(col, written(c)));
+         }},
+        {"BoundSelected",
+         [&] {
+             m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) SELECT :c, :v").arg(col),
+                             {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
+                              {QStringLiteral("v"), bound(c)}});
+         }},
         {"Shaped",
          [&] {
              db::Shaped s(QStringLiteral("INSERT INTO Taken ( [Code], [%1] ) VALUES ( ").arg(col));
@@ -223,16 +242,33 @@ TEST_P(TakenValues, AsSqlServerTakesItOnEveryPath) {
         }
     }
 
+    // A select that gives no row writes none, whatever its values.
+    m_conn->execute(QStringLiteral("DELETE FROM Taken"));
+    EXPECT_EQ(stateOf([&] {
+                  m_conn->execute(
+                      QStringLiteral("INSERT INTO Taken (Code, %1) SELECT 'A', %2 WHERE 1 = 0")
+                          .arg(col, written(c)));
+              }),
+              "");
+    EXPECT_EQ(held(col), QString());
+
     // Compared with the column: the row holding the value is found, or the statement refused.
     SCOPED_TRACE("Compared");
     m_conn->execute(QStringLiteral("DELETE FROM Taken"));
     if (c.kept)
         m_conn->execute(QStringLiteral("INSERT INTO Taken (Code, %1) VALUES ('A', %2)")
                             .arg(col, quoted(QString::fromLatin1(c.kept))));
-    for (const bool shaped : {false, true}) {
-        SCOPED_TRACE(shaped ? "Shaped" : "Text");
+    for (const char* way : {"Text", "Shaped", "Bound"}) {
+        SCOPED_TRACE(way);
+        const bool shaped = QLatin1String(way) == u"Shaped";
         const std::string state = stateOf([&] {
-            if (shaped) {
+            if (QLatin1String(way) == u"Bound") {
+                m_conn->execute(
+                    QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = :c AND %1 = :v")
+                        .arg(col),
+                    {{QStringLiteral("c"), DbValue::fromText(QStringLiteral("A"))},
+                     {QStringLiteral("v"), bound(c)}});
+            } else if (shaped) {
                 db::Shaped s(
                     QStringLiteral("UPDATE Taken SET Code = 'B' WHERE Code = 'A' AND [%1] = ")
                         .arg(col));

@@ -168,3 +168,48 @@ TEST(TSqlDialect, ErrorsNameTheStatement) {
     for (const auto& c : cases)
         EXPECT_NE(errorOf(c.batch).find(c.error), std::string::npos) << errorOf(c.batch);
 }
+
+// A text written in pieces is one value of its statement's shape, however many pieces it has;
+// a CONCAT of anything but pieces stays the engine's call.
+TEST(TSqlDialect, ATextInPiecesIsOneValueOfTheShape) {
+    const QString nul(QChar(0));
+    struct Case {
+        const char* name;
+        QString tsql;
+        const char* sqlite;
+        std::vector<QString> values;
+    } cases[] = {
+        {"NUL",
+         "UPDATE T SET A = CONCAT('a', CHAR(0), 'b')",
+         "UPDATE T SET A = ?1",
+         {"a" + nul + "b"}},
+        {"unicode, a lone surrogate, cast to a max type",
+         "UPDATE T SET A = CONCAT(CAST(N'a' AS NVARCHAR(MAX)), NCHAR(55357), N'b') WHERE K = 1",
+         "UPDATE T SET A = ?1 WHERE K = ?2",
+         {"a" + QString(QChar(0xD83D)) + "b", "1"}},
+        {"CONCATs of CONCATs",
+         "INSERT INTO T (A, B) VALUES (CONCAT(CONCAT('C:\\', CHAR(13), '\n'), 'x'), 'y')",
+         "INSERT INTO T (A, B) VALUES (?1, ?2)",
+         {"C:\\\r\nx", "y"}},
+        {"a column among the pieces",
+         "UPDATE T SET A = CONCAT(A, 'x')",
+         "UPDATE T SET A = CONCAT(A, ?1)",
+         {"x"}},
+        {"CHAR beyond ASCII is the code page's",
+         "UPDATE T SET A = CONCAT('a', CHAR(200))",
+         "UPDATE T SET A = CONCAT(?1, CHAR(200))",
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        tsql::BatchReader reader(c.tsql, true);
+        tsql::Statement st;
+        ASSERT_TRUE(reader.next(st)) << c.name;
+        EXPECT_EQ(tsql::toText(st).toStdString(), c.sqlite) << c.name;
+        ASSERT_EQ(st.values.size(), c.values.size()) << c.name;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            const DbValue& v = st.values[i];
+            const QString got = v.kind == DbValue::Kind::Text ? v.text : QString::number(v.integer);
+            EXPECT_TRUE(got == c.values[i]) << c.name << " value " << i;
+        }
+    }
+}

@@ -10,10 +10,53 @@ namespace db {
 
 namespace {
 
+// Whether SQL Server may cut the text written in pieces: a CONCAT of no max-type argument keeps
+// 8,000 bytes, or 4,000 characters once a piece is nvarchar (an NCHAR(n), an N'' literal). The
+// byte count is the text's UTF-8 length, the most any code page of a plain text takes.
+bool mayPassNonMaxLength(QStringView t) {
+    if (t.size() > 4000) return true;
+    if (t.size() * 3 <= 8000) return false;
+    qsizetype bytes = 0;
+    for (const QChar c : t) bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    return bytes > 8000;
+}
+
+// The pieces as nested CONCATs, no call given more than SQL Server takes.
+QString joinedPieces(QStringList parts, bool maxType, bool unicode) {
+    // SQL Server's CONCAT takes 2 to 254 arguments; its result is a max type, kept whole, once
+    // one argument is one (CAST(... AS VARCHAR(MAX)), or NVARCHAR(MAX)), and is cut to 8,000
+    // bytes or 4,000 characters otherwise, whatever the pieces' own lengths. A literal is typed
+    // by its own length, so one piece over 4,000 characters stays whole by itself. So every
+    // CONCAT that takes pieces opens with a max-type piece when the whole may pass that length,
+    // and a CONCAT of CONCATs, themselves max types then, keeps their results whole.
+    constexpr qsizetype kMostArguments = 254;
+    const auto call = [&](QStringList args, bool leaf) {
+        // A lone surrogate cast to VARCHAR would become the code page's '?'.
+        const bool wide = unicode || args.first().startsWith(u'N');
+        if (leaf && maxType)
+            args.first() = QStringLiteral("CAST(%1 AS %2)")
+                               .arg(args.first(), wide ? QStringLiteral("NVARCHAR(MAX)")
+                                                       : QStringLiteral("VARCHAR(MAX)"));
+        return QStringLiteral("CONCAT(") + args.join(QStringLiteral(", ")) + u')';
+    };
+    bool leaf = true;
+    while (parts.size() > kMostArguments) {
+        QStringList calls;
+        for (qsizetype i = 0; i < parts.size(); i += kMostArguments) {
+            const QStringList group = parts.mid(i, kMostArguments);
+            calls << (group.size() == 1 ? group.first() : call(group, leaf));
+        }
+        parts = calls;
+        leaf = false;
+    }
+    return call(parts, leaf);
+}
+
 // The text as CONCAT('piece', CHAR(0), 'piece'), each piece's quotes doubled: a NUL as CHAR(0),
 // the line break after a backslash as CHAR(13) or CHAR(10) with the backslash closing its piece,
 // a lone surrogate as NCHAR(n), which gives the unit itself.
-QString quoteInPieces(QStringView t, const QString& open) {
+QString quoteInPieces(QStringView t, bool unicode) {
+    const QString open = unicode ? QStringLiteral("N'") : QStringLiteral("'");
     QStringList parts;
     QString piece;
     const auto close = [&] {
@@ -40,7 +83,7 @@ QString quoteInPieces(QStringView t, const QString& open) {
     }
     close();
     if (parts.size() == 1) parts << open + u'\'';  // CONCAT takes two values at least
-    return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + u')';
+    return joinedPieces(std::move(parts), mayPassNonMaxLength(t), unicode);
 }
 
 // As the SQL buffers trim a statement: blanks and control characters.
@@ -72,7 +115,7 @@ void appendQuoted(QString& out, QStringView t, bool unicode) {
         if (c == u'\'')
             ++quotes;
         else if (tsql::mayStandApart(c) && tsql::standsApart(t, i)) {
-            out += quoteInPieces(t, unicode ? QStringLiteral("N'") : QStringLiteral("'"));
+            out += quoteInPieces(t, unicode);
             return;
         }
     }

@@ -13,8 +13,13 @@ namespace db {
 // so no character of head office's data reads as SQL or as the place of a value.
 constexpr QChar kValueMark = QChar(1);
 
-// 'text' with every quote doubled (N'text' for Unicode). A text holding NUL characters becomes
-// CONCAT('piece', CHAR(0), 'piece'): a NUL would end the statement's text for some engines.
+// 'text' with every quote doubled (N'text' for Unicode): the one way a text is written into a
+// statement's text. A text that one literal would not carry as head office holds it is written in
+// pieces, CONCAT('piece', CHAR(0), 'piece'): a NUL as CHAR(0) (it would end the statement's text
+// for some drivers), the line break after a backslash as CHAR(13) or CHAR(10) (SQL Server's line
+// continuation), a lone surrogate as NCHAR(n). No CONCAT takes more than 254 pieces (CONCATs of
+// CONCATs beyond), and one that may pass 4,000 characters opens with CAST(... AS NVARCHAR(MAX))
+// (VARCHAR(MAX) for a plain text), so that SQL Server keeps the text whole at any length.
 void appendQuoted(QString& out, QStringView text, bool unicode);
 
 // One statement the server builds, held as its shape (the text with a mark where each value

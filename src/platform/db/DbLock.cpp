@@ -17,11 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/DbBatch.h"
+
 namespace db {
 namespace {
 
+// The lock's name as every text is quoted. An EXEC argument takes a constant alone, never a
+// CONCAT of pieces: the name is made of the configuration's company and branch keys, one line
+// each with no NUL (the configuration file refuses control characters), so it is one literal.
 QString quoted(const QString& name) {
-    return QStringLiteral("N'") + QString(name).replace(u'\'', QStringLiteral("''")) + u'\'';
+    QString out;
+    appendQuoted(out, name, true);
+    return out;
 }
 
 QString systemError(int err, const QString& path) {

@@ -842,7 +842,8 @@ class SqliteEngine final : public DbEngine {
     // and fails the statement when it does not convert, whatever rows it reads or writes. A
     // shaped statement's values that convert are compared as SQL Server takes them; with
     // `dates`, a literal or named parameter compared with a date column whose text the column
-    // keeps otherwise is listed there with its date as the column keeps it.
+    // keeps otherwise is listed there with its date as the column keeps it, and a named
+    // parameter compared with a number column with its number ('' is 0).
     using TakenDates = std::vector<std::pair<const strict::Compared*, DbValue>>;
     void checkCompared(Comparisons& c, std::vector<DbValue>& values,
                        const std::vector<Param>& params, const tsql::Statement& st,
@@ -889,6 +890,8 @@ class SqliteEngine final : public DbEngine {
                                      QLatin1String(f.state), SQLITE_CONSTRAINT, false);
             if (bound)
                 *bound = std::move(taken);
+            else if (dates && !v.literal && taken.kind != DbValue::Kind::Text)
+                dates->emplace_back(&v, std::move(taken));
             else if (dates && rule.kind == strict::ColumnRule::Kind::Date &&
                      taken.text != (value ? value->text : v.text))
                 dates->emplace_back(&v, std::move(taken));
@@ -896,7 +899,8 @@ class SqliteEngine final : public DbEngine {
     }
 
     // A statement run as its text, with the dates it compares as their columns keep them: the
-    // literals written anew, the named parameters bound to their dates (held in `held`).
+    // literals written anew, the named parameters bound to their dates or numbers (held in
+    // `held`).
     static QString withDates(const QString& sql, const TakenDates& dates,
                              std::vector<Param>& params, std::vector<DbValue>& held) {
         QString out;
@@ -993,6 +997,11 @@ class SqliteEngine final : public DbEngine {
         } else {
             p.plan.checked = false;
         }
+        if (p.plan.selected) {
+            p.rules = m_rules->table(m_db, p.plan.table, schemaVersion());
+            p.columns = strict::columnsOf(p.plan, *p.rules);
+            if (!p.rules->found) p.plan.selected = false;
+        }
         if (p.plan.checked) {
             m_guard->clearPending();
         } else if (m_guard->pending()) {
@@ -1024,7 +1033,7 @@ class SqliteEngine final : public DbEngine {
         if (!p) return false;
         sqlite3_stmt* stmt = p->stmt;
         checkCompared(p->compared, values, {}, st);
-        if (p->plan.checked) {
+        if (p->plan.checked || p->plan.selected) {
             // Another connection may have changed the table's columns since.
             const int version = schemaVersion();
             if (version != p->rules->version) {
@@ -1152,7 +1161,7 @@ class SqliteEngine final : public DbEngine {
             if (m_namedPlans.size() >= kPreparedMax) m_namedPlans.clear();
             it = m_namedPlans.insert(st.sql, strict::planFor(st.sql));
         }
-        if (!it->checked) return false;
+        if (!it->checked && !it->selected) return false;
         strict::WritePlan plan = *it;
         std::vector<size_t> of;  // per value: its parameter
         for (auto& a : plan.assigns) {
@@ -1278,11 +1287,18 @@ class SqliteEngine final : public DbEngine {
                 case DbValue::Kind::Null:
                     out += QStringLiteral("NULL");
                     break;
-                default: {
-                    QString q = v.text;
-                    q.replace(u'\'', QLatin1String("''"));
-                    out += u'\'' + q + u'\'';
-                }
+                default:
+                    if (v.text.contains(QChar(0))) {
+                        // A NUL would end the statement's text: the text's bytes, read back as
+                        // a text, keep it whole at any length.
+                        out += QStringLiteral("CAST(X'") +
+                               QString::fromLatin1(textToUtf8(v.text).toHex()) +
+                               QStringLiteral("' AS TEXT)");
+                    } else {
+                        QString q = v.text;
+                        q.replace(u'\'', QLatin1String("''"));
+                        out += u'\'' + q + u'\'';
+                    }
             }
             copied = t[i + 1].start + t[i + 1].len;
         }

@@ -397,36 +397,63 @@ bool needsFix(const ColumnRule& r, const Cell& v) {
 
 namespace {
 
-// Digits, with a sign and blanks around, as SQL Server reads a text into a number: a point
-// (`point`) and an exponent (`exponent`) only where the type takes them.
-bool numberText(const QString& text, bool point, bool exponent) {
+// A text taken for a number, the one reader of every path (written, bound, compared): spaces
+// around (as SQL Server reads one), a sign, digits with at most one point, an exponent; what it
+// came with (`point`, `exponent`) for the column's type to judge.
+bool readNumber(const QString& text, Cell* out) {
     const QStringView t = withoutSpaces(text);
     qsizetype i = 0;
     const qsizetype n = t.size();
-    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
     qsizetype digits = 0;
-    while (digit(i)) ++i, ++digits;
-    if (point && i < n && t[i] == u'.') {
+    bool point = false, exponent = false;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        point = true;
         ++i;
-        while (digit(i)) ++i, ++digits;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
     }
     if (digits == 0) return false;
-    if (exponent && i < n && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        exponent = true;
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
+        qsizetype e = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++e;
+        if (e == 0) return false;
     }
-    return i == n;
-}
-
-DbValue numberOf(const QString& text) {
-    const QStringView t = withoutSpaces(text);
-    bool ok = false;
-    const qint64 i = t.toLongLong(&ok);
-    if (ok) return DbValue::fromInt(i);
-    return DbValue::fromReal(t.toDouble());
+    if (i != n) return false;
+    if (!point && !exponent && digits <= 18) {
+        // Up to 18 digits always fit: read here, as the general reader would.
+        qint64 v = 0;
+        for (qsizetype k = t[0] == u'+' || t[0] == u'-' ? 1 : 0; k < n; ++k)
+            v = v * 10 + (t[k].unicode() - '0');
+        out->type = SQLITE_INTEGER;
+        out->integer = t[0] == u'-' ? -v : v;
+        return true;
+    }
+    if (!point && !exponent) {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (ok) {
+            out->type = SQLITE_INTEGER;
+            out->integer = v;
+            return true;
+        }
+    }
+    out->type = SQLITE_FLOAT;
+    // Only digits, signs, a point and an exponent's letter are left: each one byte.
+    char buf[64];
+    if (n < qsizetype(sizeof buf)) {
+        for (qsizetype k = 0; k < n; ++k) buf[k] = char(t[k].unicode());
+        buf[n] = 0;
+        out->real = std::strtod(buf, nullptr);
+    } else {
+        out->real = std::strtod(t.toLatin1().constData(), nullptr);
+    }
+    out->exponent = exponent;
+    out->point = point;
+    return true;
 }
 
 }  // namespace
@@ -437,16 +464,15 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
     Cell asText;
     asText.type = SQLITE_TEXT;
     asText.text = text;
+    Cell n;
     switch (r.kind) {
         case Kind::Integer: {
             if (blank(text)) {
                 *taken = DbValue::fromInt(0);
                 return {};
             }
-            if (!numberText(text, false, false)) return check(table, r, asText);
-            bool ok = false;
-            const qint64 v = withoutSpaces(text).toLongLong(&ok);
-            if (!ok || v < r.min || v > r.max) {
+            if (!readNumber(text, &n) || n.point || n.exponent) return check(table, r, asText);
+            if (n.type != SQLITE_INTEGER || n.integer < r.min || n.integer > r.max) {
                 const QLatin1String type(r.typeName);
                 return {"22003",
                         QStringLiteral("The conversion of the varchar value overflowed %1 %2 "
@@ -454,20 +480,21 @@ Failure converted(const QString& table, const ColumnRule& r, const QString& text
                                 .arg(type == QLatin1String("int") ? u"an" : u"a", type) +
                             where(table, r)};
             }
-            *taken = DbValue::fromInt(v);
+            *taken = DbValue::fromInt(n.integer);
             return {};
         }
         case Kind::Numeric:
-            if (!numberText(text, true, false)) return check(table, r, asText);
-            *taken = numberOf(text);
+            if (!readNumber(text, &n) || n.exponent) return check(table, r, asText);
+            *taken =
+                n.type == SQLITE_INTEGER ? DbValue::fromInt(n.integer) : DbValue::fromReal(n.real);
             return {};
         case Kind::Float:
             if (blank(text)) {
                 *taken = DbValue::fromReal(0);
                 return {};
             }
-            if (!numberText(text, true, true)) return check(table, r, asText);
-            *taken = DbValue::fromReal(withoutSpaces(text).toDouble());
+            if (!readNumber(text, &n)) return check(table, r, asText);
+            *taken = DbValue::fromReal(n.type == SQLITE_INTEGER ? double(n.integer) : n.real);
             if (!std::isfinite(taken->real)) {
                 Cell overflow;
                 overflow.type = SQLITE_FLOAT;
@@ -743,68 +770,6 @@ Affinity affinityOf(const QString& declared) {
     return Affinity::Numeric;
 }
 
-namespace {
-
-// A text taken for a number when a numeric column stores it: spaces around (as SQL Server
-// reads one), a sign, digits with at most one point, an exponent.
-bool readNumber(const QString& text, Cell* out) {
-    const QStringView t = withoutSpaces(text);
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-    qsizetype digits = 0;
-    bool point = false, exponent = false;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    if (i < n && t[i] == u'.') {
-        point = true;
-        ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        exponent = true;
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
-        qsizetype e = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) ++i, ++e;
-        if (e == 0) return false;
-    }
-    if (i != n) return false;
-    if (!point && !exponent && digits <= 18) {
-        // Up to 18 digits always fit: read here, as the general reader would.
-        qint64 v = 0;
-        for (qsizetype k = t[0] == u'+' || t[0] == u'-' ? 1 : 0; k < n; ++k)
-            v = v * 10 + (t[k].unicode() - '0');
-        out->type = SQLITE_INTEGER;
-        out->integer = t[0] == u'-' ? -v : v;
-        return true;
-    }
-    if (!point && !exponent) {
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        if (ok) {
-            out->type = SQLITE_INTEGER;
-            out->integer = v;
-            return true;
-        }
-    }
-    out->type = SQLITE_FLOAT;
-    // Only digits, signs, a point and an exponent's letter are left: each one byte.
-    char buf[64];
-    if (n < qsizetype(sizeof buf)) {
-        for (qsizetype k = 0; k < n; ++k) buf[k] = char(t[k].unicode());
-        buf[n] = 0;
-        out->real = std::strtod(buf, nullptr);
-    } else {
-        out->real = std::strtod(t.toLatin1().constData(), nullptr);
-    }
-    out->exponent = exponent;
-    out->point = point;
-    return true;
-}
-
-}  // namespace
-
 Cell storedAs(const DbValue& v, Affinity a) {
     Cell c;
     switch (v.kind) {
@@ -956,6 +921,52 @@ WritePlan planFor(const QString& sql) {
         return ok && v->param > 0;
     };
     WritePlan plan;
+    // INSERT INTO t (columns) SELECT items ...: each item that is one value, for its column.
+    const auto selectPlan = [&](size_t select, const std::vector<QString>& cols) -> WritePlan {
+        if (word(select + 1, "DISTINCT") || word(select + 1, "ALL")) return {};
+        // Where the item at k ends: a comma or a clause at its own depth, or the end.
+        const auto itemEnd = [&](size_t k) {
+            int depth = 0;
+            for (; k < t.size(); ++k) {
+                if (punct(k, u'(')) {
+                    ++depth;
+                } else if (punct(k, u')')) {
+                    if (depth-- == 0) return k;
+                } else if (depth == 0 &&
+                           (punct(k, u',') || word(k, "FROM") || word(k, "WHERE") ||
+                            word(k, "GROUP") || word(k, "ORDER") || word(k, "LIMIT") ||
+                            word(k, "UNION") || word(k, "EXCEPT") || word(k, "INTERSECT"))) {
+                    return k;
+                }
+            }
+            return k;
+        };
+        size_t k = select + 1;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const size_t end = itemEnd(k);
+            Value v;
+            size_t next = 0;
+            const bool one = value(k, &v, &next) && next == end;
+            plan.assigns.push_back(one ? WritePlan::Assign{cols[c], v.param, v.negate, v.name}
+                                       : WritePlan::Assign{cols[c], 0, false, {}});
+            k = end;
+            if (c + 1 < cols.size()) {
+                if (!punct(k, u',')) return {};
+                ++k;
+            }
+        }
+        // One select: another joined to it gives values of its own.
+        for (int depth = 0; k < t.size(); ++k) {
+            if (punct(k, u'(')) ++depth;
+            if (punct(k, u')')) --depth;
+            if (depth == 0 && (word(k, "UNION") || word(k, "EXCEPT") || word(k, "INTERSECT")))
+                return {};
+        }
+        plan.selected = true;
+        plan.probe = QStringLiteral("SELECT 1 FROM (") + sql.mid(t[select].start) +
+                     QStringLiteral(") LIMIT 1");
+        return plan;
+    };
     if (t.empty()) return plan;
     if (word(0, "SELECT") || word(0, "DELETE") || word(0, "WITH")) {
         plan.reads = true;  // writes nothing that needs a check
@@ -976,6 +987,7 @@ WritePlan planFor(const QString& sql) {
             }
             break;
         }
+        if (punct(i, u')') && word(i + 1, "SELECT")) return selectPlan(i + 1, cols);
         if (!punct(i, u')') || !word(i + 1, "VALUES") || !punct(i + 2, u'(')) return {};
         i += 3;
         for (size_t c = 0; c < cols.size(); ++c) {

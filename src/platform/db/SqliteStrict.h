@@ -132,11 +132,15 @@ struct WritePlan {
     };
     bool reads = false;    // a read or a delete: nothing written to check
     bool checked = false;  // an INSERT ... VALUES or UPDATE ... SET of parameters alone
+    // An INSERT ... SELECT: the parameters its select gives as columns are checked before it
+    // runs, as they are written (the table's checks see them only once the column's affinity
+    // made '1e14' a number); its rows are checked as they are written too.
+    bool selected = false;
     QString table;
     std::vector<Assign> assigns;
-    // An UPDATE: a read of one row that it would write (its WHERE, with its parameters). SQL
-    // Server judges the values of the rows a statement writes: an update that matches no row
-    // passes, whatever its values.
+    // An UPDATE: a read of one row that it would write (its WHERE, with its parameters); an
+    // INSERT ... SELECT: its select. SQL Server judges the values of the rows a statement writes:
+    // a statement that writes no row passes, whatever its values.
     QString probe;
 };
 // A statement of named parameters is planned alike, its values by name (Assign::name).

@@ -447,6 +447,27 @@ class Translator {
         return castTo(expr(commas[0] + 1, end, false), typeName(g + 1, commas[0]));
     }
 
+    // The engine's functions take at most 127 arguments: a CONCAT of more, which no shape took as
+    // one value, becomes CONCATs of at most kMostArguments each.
+    static constexpr int kMostArguments = 100;
+    QString nestedConcat(int g, bool ddl) {
+        QStringList args;
+        int from = g + 1;
+        for (int i = g + 1; i <= m_match[g]; i = after(i)) {
+            if (i < m_match[g] && !isPunct(i, u',')) continue;
+            args << expr(from, i, ddl);
+            from = i + 1;
+        }
+        while (args.size() > kMostArguments) {
+            QStringList calls;
+            for (qsizetype i = 0; i < args.size(); i += kMostArguments)
+                calls << QStringLiteral("concat(") +
+                             args.mid(i, kMostArguments).join(QStringLiteral(", ")) + u')';
+            args = calls;
+        }
+        return QStringLiteral("concat(") + args.join(QStringLiteral(", ")) + u')';
+    }
+
     void render(int b, int e, Out& o, bool ddl) {
         QString limit;
         int prev = -1, prev2 = -1;
@@ -458,6 +479,13 @@ class Translator {
             const Token& k = m_t[i];
             const int nx = after(i);
             const bool call = nx < e && isOpen(nx);
+            if (param(i) > 0) {
+                o.add(QString(u'?' + QString::number(param(i))), k.space);
+                step(i);
+                // A text written in pieces is one value: its CONCAT's call goes with it.
+                i = k.kind == Tok::Word && call ? after(nx) : nx;
+                continue;
+            }
             if (k.kind == Tok::Word) {
                 const QStringView w = text(i);
                 if (same(w, "WITH") && call && isHintGroup(nx, false)) {
@@ -518,6 +546,11 @@ class Translator {
                     step(i);
                     i = after(nx);
                     continue;
+                } else if (same(w, "CONCAT") && call && m_match[nx] - nx > kMostArguments) {
+                    o.add(nestedConcat(nx, ddl), k.space);
+                    step(i);
+                    i = after(nx);
+                    continue;
                 } else {
                     o.add(w, k.space);
                 }
@@ -536,8 +569,6 @@ class Translator {
                 } else {
                     o.add(w, k.space);
                 }
-            } else if (param(i) > 0) {
-                o.add(QString(u'?' + QString::number(param(i))), k.space);
             } else if (k.kind == Tok::NString) {
                 o.add(text(i).mid(1), k.space);
             } else if (isOpen(i)) {
@@ -656,6 +687,75 @@ bool isSizedType(QStringView w) {
                      "BINARY", "FLOAT", "DATETIME2", "TIME", "DATETIMEOFFSET"});
 }
 
+// A text written in pieces, CONCAT('piece', CHAR(0), 'piece') and CONCATs of those (quoted
+// texts, CHAR(n) of an ASCII character, NCHAR(n), a piece cast to VARCHAR(MAX) or NVARCHAR(MAX)):
+// read as the one text it gives, so that the engine takes it as one value however many pieces it
+// has (a function takes at most 127 arguments on the embedded engine).
+class Pieces {
+  public:
+    Pieces(const QString& src, const std::vector<Token>& toks) : m_s(src), m_t(toks) {}
+
+    // The CONCAT at token k, *k then after it; false when a piece is anything else.
+    bool concat(size_t* k, QString* out) const {
+        if (!word(*k, "CONCAT") || !punct(*k + 1, u'(')) return false;
+        *k += 2;
+        for (;;) {
+            if (!piece(k, out)) return false;
+            if (punct(*k, u')')) {
+                ++*k;
+                return true;
+            }
+            if (!punct(*k, u',')) return false;
+            ++*k;
+        }
+    }
+
+  private:
+    QStringView text(size_t k) const { return QStringView(m_s).mid(m_t[k].start, m_t[k].len); }
+    bool word(size_t k, const char* w) const {
+        return k < m_t.size() && m_t[k].kind == Tok::Word && same(text(k), w);
+    }
+    bool punct(size_t k, QChar c) const {
+        return k < m_t.size() && m_t[k].kind == Tok::Punct && m_s.at(m_t[k].start) == c;
+    }
+    bool piece(size_t* k, QString* out) const {
+        if (*k >= m_t.size()) return false;
+        const Tok kind = m_t[*k].kind;
+        if (kind == Tok::String || kind == Tok::NString) {
+            *out += unquoted(kind == Tok::NString ? text(*k).mid(1) : text(*k));
+            ++*k;
+            return true;
+        }
+        if (word(*k, "CONCAT")) return concat(k, out);
+        const bool wide = word(*k, "NCHAR");
+        if ((wide || word(*k, "CHAR")) && punct(*k + 1, u'(') && *k + 2 < m_t.size() &&
+            m_t[*k + 2].kind == Tok::Number && punct(*k + 3, u')')) {
+            // CHAR(n) is the database's code page, the same as Unicode for ASCII alone.
+            bool ok = false;
+            const uint n = text(*k + 2).toUInt(&ok);
+            if (!ok || n > (wide ? 0xFFFFu : 0x7Fu)) return false;
+            *out += QChar(char16_t(n));
+            *k += 4;
+            return true;
+        }
+        if (word(*k, "CAST") && punct(*k + 1, u'(')) {
+            size_t j = *k + 2;
+            QString inner;
+            if (!piece(&j, &inner) || !word(j, "AS") ||
+                !(word(j + 1, "VARCHAR") || word(j + 1, "NVARCHAR")) || !punct(j + 2, u'(') ||
+                !word(j + 3, "MAX") || !punct(j + 4, u')') || !punct(j + 5, u')'))
+                return false;
+            *out += inner;
+            *k = j + 6;
+            return true;
+        }
+        return false;
+    }
+
+    const QString& m_s;
+    const std::vector<Token>& m_t;
+};
+
 Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
     Shaping sh;
     const auto text = [&](size_t i) { return QStringView(src).mid(toks[i].start, toks[i].len); };
@@ -674,6 +774,19 @@ Shaping shapeTokens(const QString& src, const std::vector<Token>& toks) {
         const Token& t = toks[i];
         const QStringView w = text(i);
         if (t.kind == Tok::Param) return {};  // parameters of its own
+        if (t.kind == Tok::Word && t.len == 6 && same(w, "CONCAT")) {
+            size_t end = i;
+            QString folded;
+            if (Pieces(src, toks).concat(&end, &folded)) {
+                sh.values.push_back(DbValue::fromText(folded));
+                sh.params[i] = int(sh.values.size());
+                sh.key += QStringView(src).mid(copied, t.start - copied);
+                sh.key += QChar(1);
+                copied = toks[end - 1].start + toks[end - 1].len;
+                i = end - 1;
+                continue;
+            }
+        }
         if (t.kind == Tok::Word) {
             if (w.startsWith(u'@')) return {};
             // Statements whose literals are grammar (widths, defaults) keep them all.
@@ -849,14 +962,6 @@ bool sameValue(const DbValue& a, const DbValue& b) {
     return false;
 }
 
-// A text its statement's text writes as CONCAT(..., CHAR(0), ...): that text does not read as
-// the shape's one value.
-bool inPieces(const std::vector<DbValue>& values) {
-    return std::any_of(values.begin(), values.end(), [](const DbValue& v) {
-        return v.kind == DbValue::Kind::Text && tsql::quotedInPieces(v.text);
-    });
-}
-
 bool sameValues(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -895,9 +1000,6 @@ bool shapedStatement(const Shaped& s, int number, Statement& out) {
     auto it = cache.constFind(s.key());
     if (it == cache.constEnd()) {
         if (textOnlyShapes().contains(s.key())) return false;
-        // Read as text this once; a later statement of the shape, or its first with no value
-        // in pieces, makes the shape's translation.
-        if (inPieces(s.values())) return false;
         // The first of its shape: its text, read as a shaped reader reads it, leaves the shape's
         // translation in the cache when the text reads as this shape with these values.
         Statement first, more;

@@ -17,7 +17,7 @@ namespace db::tsql {
 // it, at unit i: a NUL (it would end the statement's text for some engines), a backslash before
 // a line break (SQL Server's line continuation takes both out of a literal), a lone surrogate
 // (a driver carrying the statement as UTF-8 cannot carry it). The literal is then written in
-// pieces: CONCAT('piece', CHAR(0), 'piece').
+// pieces: CONCAT('piece', CHAR(0), 'piece'), which a shaped reader takes as the one value it gives.
 inline bool mayStandApart(char16_t c) {
     return c == 0 || c == u'\\' || (c >= 0xD800 && c < 0xE000);
 }
@@ -27,12 +27,6 @@ inline bool standsApart(QStringView t, qsizetype i) {
     if (c == u'\\') return i + 1 < t.size() && (t[i + 1] == u'\n' || t[i + 1] == u'\r');
     if (c >= 0xD800 && c < 0xDC00) return !(i + 1 < t.size() && t[i + 1].isLowSurrogate());
     if (c >= 0xDC00 && c < 0xE000) return !(i > 0 && t[i - 1].isHighSurrogate());
-    return false;
-}
-// Whether the text's literal is written in pieces.
-inline bool quotedInPieces(QStringView t) {
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (mayStandApart(t[i].unicode()) && standsApart(t, i)) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace ui {
@@ -15,9 +16,30 @@ LogFlush g_logFlush = nullptr;
 void setLogSink(LogSink sink) { g_logSink = sink; }
 void setLogFlush(LogFlush flush) { g_logFlush = flush; }
 
+QString visibleControls(const QString& text) {
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), control)) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!control(c)) {
+            out += c;
+            continue;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        out += QStringLiteral("\\x");
+        out += QLatin1Char(hex[c.unicode() >> 4]);
+        out += QLatin1Char(hex[c.unicode() & 0xF]);
+    }
+    return out;
+}
+
 QString headlessLines(const QString& head, const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList parts = text.split(breaks, Qt::SkipEmptyParts);
+    QStringList parts = visibleControls(text).split(breaks, Qt::SkipEmptyParts);
     if (parts.isEmpty()) parts << QString();
     const QString indent(head.size(), u' ');
     QString out = head + parts.first() + u'\n';

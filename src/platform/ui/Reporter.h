@@ -31,8 +31,11 @@ void postError(const QString& text);  // does not block
 void postSettled();                   // the posted errors are over
 
 // The text as lines for a console: head before the first line, its width of blanks before each
-// further one, every line ended by a newline.
+// further one, every line ended by a newline; control characters written visibly.
 QString headlessLines(const QString& head, const QString& text);
+// The text with every control character but the line breaks (C0, DEL, C1) written as \xNN, so
+// that head office's characters never make a line of a journal or a file binary.
+QString visibleControls(const QString& text);
 
 // Where the headless reporter logs what it shows; the server's log installs itself here.
 using LogSink = void (*)(const QString& text);
