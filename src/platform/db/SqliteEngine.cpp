@@ -23,6 +23,7 @@
 #include "platform/db/SqliteCompares.h"
 #include "platform/db/SqliteFileWatch.h"
 #include "platform/db/SqliteLayoutUpgrade.h"
+#include "platform/db/SqliteScopes.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -445,10 +446,12 @@ class SqliteEngine final : public DbEngine {
                                     "logging is taken at a later start")
                                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
-        // The upgrade's statements are the server's own, not a handler's: no checks to put on.
-        sqlite3_set_authorizer(m_db, nullptr, nullptr);
-        const LayoutReport brought = layout::upgrade(m_db);
-        sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
+        LayoutReport brought;
+        {
+            // The upgrade's statements are the server's own, not a handler's: no checks to put on.
+            const AuthorizerOff own(m_db, &strict::Guard::authorize, m_guard.get());
+            brought = layout::upgrade(m_db);
+        }
         m_guard->clearPending();
         // The journal mode and the upgrade wrote the file itself: the server's own change.
         m_watch->ownChange(m_db, m_path);

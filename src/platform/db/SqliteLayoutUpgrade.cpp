@@ -13,6 +13,7 @@
 #include "platform/db/DbValue.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteEngine.h"
+#include "platform/db/SqliteScopes.h"
 #include "platform/db/SqliteStrict.h"
 
 namespace db::layout {
@@ -286,11 +287,25 @@ class Upgrade {
                 "The layout upgrade cannot run : the program's copy of its tables is missing");
             return std::move(m_report);
         }
+        bringTables(own, marks);
+        // The whole file is marked only once no table of the server's own waits: none failed,
+        // none was left for later.
+        if (allBrought(own)) {
+            if (!(begin().ok() && markStep(QString(), kStep, QString()).ok() &&
+                  exec(m_db, QStringLiteral("COMMIT")).ok()))
+                rollback();
+        }
+        return std::move(m_report);
+    }
+
+  private:
+    static QString mark() { return QString::fromLatin1(kLayoutTable); }
+
+    // Each table of the server's own that waits, in a transaction of its own, until one finds the
+    // file busy.
+    void bringTables(const OwnTables& own, const QHash<QString, Mark>& marks) {
         // The upgrade fires no trigger of the file: it changes no value's meaning.
-        // The setting as it was, restored after: the call that changes it tells the new one.
-        int triggers = 1;
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        const TriggersOff quiet(m_db);
         for (const QStringList& r :
              rowsOf(m_db, QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type = "
                                          "'table' ORDER BY name"))) {
@@ -320,19 +335,7 @@ class Upgrade {
             }
             failed(table, m.step, done.message);
         }
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr);
-        // The whole file is marked only once no table of the server's own waits: none failed,
-        // none was left for later.
-        if (allBrought(own)) {
-            if (!(begin().ok() && markStep(QString(), kStep, QString()).ok() &&
-                  exec(m_db, QStringLiteral("COMMIT")).ok()))
-                rollback();
-        }
-        return std::move(m_report);
     }
-
-  private:
-    static QString mark() { return QString::fromLatin1(kLayoutTable); }
 
     // Waits for another writer as long as the connection waits for a locked file.
     Ran begin() { return exec(m_db, QStringLiteral("BEGIN IMMEDIATE")); }
