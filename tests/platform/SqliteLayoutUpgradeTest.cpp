@@ -125,8 +125,8 @@ TEST_F(LayoutUpgrade, TheServersOwnTablesGetTheDateCollationAndTheirDatesForm) {
     const QStringList notes = connectBranch();
     ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
     EXPECT_EQ(notes[0].toStdString(),
-              "The layout upgrade of table SvrTrig : 1 values of column CreateDate that are no "
-              "date stay as they are (rowid 4)");
+              "The layout upgrade of table SvrTrig : 1 value of column CreateDate that is no "
+              "date stays as it is (rowid 4)");
     testsupport::RawSqlite raw(path(QStringLiteral("branch")));
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(CreateDate) FROM SvrTrig ORDER BY RecID")),
               "'2026/12/15'\n'2026/12/15'\n'2026/12/15'\n'soon'");
@@ -212,8 +212,8 @@ TEST_F(LayoutUpgrade, NumbersAnEarlierVersionKeptAsDigitsBecomeNumbers) {
     const QStringList notes = connectBranch();
     ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
     EXPECT_EQ(notes[0].toStdString(),
-              "The layout upgrade of table DEBPreAuth : 1 values of column CRLimit that are no "
-              "number stay as they are (rowid 3)");
+              "The layout upgrade of table DEBPreAuth : 1 value of column CRLimit that is no "
+              "number stays as it is (rowid 3)");
     EXPECT_EQ(testsupport::RawSqlite(path(QStringLiteral("branch")))
                   .rows(QStringLiteral(
                       "SELECT group_concat(Account || ':' || typeof(CRLimit) || ':' || CASE WHEN "
@@ -221,6 +221,55 @@ TEST_F(LayoutUpgrade, NumbersAnEarlierVersionKeptAsDigitsBecomeNumbers) {
                       "',') FROM (SELECT * FROM DEBPreAuth ORDER BY Account)")),
               "A:real:12345678901234.568,B:real:0.30000000000000004,C:text:many,D:integer:7");
 }
+
+namespace {
+
+// Values of the server's own columns that the upgrade cannot bring, and what its log tells.
+struct NotBrought {
+    const char* name;
+    const char* values;  // rows of DEBPreAuth (Account, TranDate, CRLimit)
+    const char* told;
+    const char* held;  // quote(TranDate), quote(CRLimit) of each row after
+};
+void PrintTo(const NotBrought& c, std::ostream* os) { *os << c.name; }
+
+const NotBrought kNotBrought[] = {
+    {"ARealInADateColumn", "('A', 2461392.5, 1)",
+     "The layout upgrade of table DEBPreAuth : 1 number of column TranDate that is no date is now "
+     "held as its text (rowid 1)",
+     "'2461392.5'|1"},
+    {"TwoRealsInADateColumn", "('A', 2461392.5, 1), ('B', -1.25, 2)",
+     "The layout upgrade of table DEBPreAuth : 2 numbers of column TranDate that are no date are "
+     "now held as their texts (rowid 1, 2)",
+     "'2461392.5'|1\n'-1.25'|2"},
+    {"ATextThatIsNoDate", "('A', 'soon', 1)",
+     "The layout upgrade of table DEBPreAuth : 1 value of column TranDate that is no date stays "
+     "as it is (rowid 1)",
+     "'soon'|1"},
+    {"TwoTextsThatAreNoNumber", "('A', NULL, 'many'), ('B', NULL, 'few')",
+     "The layout upgrade of table DEBPreAuth : 2 values of column CRLimit that are no number "
+     "stay as they are (rowid 1, 2)",
+     "NULL|'many'\nNULL|'few'"},
+};
+
+class ValueNotBrought : public LayoutUpgrade, public ::testing::WithParamInterface<NotBrought> {};
+
+}  // namespace
+
+// Each value the upgrade cannot bring is told as what became of it, counted as one or many.
+TEST_P(ValueNotBrought, IsToldAsWhatBecameOfIt) {
+    testsupport::RawSqlite(path(QStringLiteral("branch")))
+        .exec(QStringLiteral("INSERT INTO DEBPreAuth (Account, TranDate, CRLimit) VALUES ") +
+              QLatin1String(GetParam().values));
+    EXPECT_EQ(connectBranch(), QStringList{QString::fromUtf8(GetParam().told)});
+    EXPECT_EQ(testsupport::RawSqlite(path(QStringLiteral("branch")))
+                  .rows(QStringLiteral(
+                      "SELECT quote(TranDate), quote(CRLimit) FROM DEBPreAuth ORDER BY rowid")),
+              QString::fromUtf8(GetParam().held));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ValueNotBrought, ::testing::ValuesIn(kNotBrought),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A column another program added to one of the server's tables: its declaration and its values
 // (a date in another spelling, digits) as they were; the server's own columns beside it brought.
@@ -281,10 +330,13 @@ TEST_F(LayoutUpgrade, AnIndexOverDatesSortsByDateOnceBrought) {
                                           "typeof(TranDate) = 'integer'")),
                   "2");
     }
-    const QStringList told = connectBranch();
-    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told[0].contains(QLatin1String("2 values of column TranDate that are no date")))
-        << told[0].toStdString();
+    EXPECT_EQ(connectBranch(),
+              QStringList({QStringLiteral("The layout upgrade of table DEBPreAuth : 1 number of "
+                                          "column TranDate that is no date is now held as its "
+                                          "text (rowid 6)"),
+                           QStringLiteral("The layout upgrade of table DEBPreAuth : 1 value of "
+                                          "column TranDate that is no date stays as it is (rowid "
+                                          "1)")}));
     testsupport::RawSqlite raw(path(QStringLiteral("branch")));
     // A number that is no date is kept as its text, as the column's text affinity keeps it.
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth WHERE Account = "

@@ -227,40 +227,57 @@ QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
     return sql;
 }
 
-// The values of the table's own date and number columns that stay as they are because they are
-// no date or number, each column's told with the rowids of its first ten.
-QStringList keptValues(sqlite3* db, const QString& table, const QHash<QString, QString>& own) {
-    QStringList kept;
-    strict::forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
-        if (!own.contains(col.toCaseFolded())) return;
-        const ColumnRule rule = strict::ruleFor(col, type);
-        const QString c = quotedName(col);
-        QString which;
-        if (rule.kind == Kind::Date)
-            which = QStringLiteral(
-                        "%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 > '9999/12/31 "
-                        "23:59:59.997' COLLATE %2)")
-                        .arg(c, QString::fromLatin1(kDateCollation));
-        else if (!key && numberKind(rule.kind))
-            which = QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
-        if (which.isEmpty()) return;
+// What the rewrite does with the values of the table's own date and number columns that are no
+// date or number, read before it: a number in a date column is held as its text from then on
+// (the column's text affinity), any other such value stays as it is. Each is told for its column
+// with the rowids of its first ten.
+QStringList valuesNotBrought(sqlite3* db, const QString& table,
+                             const QHash<QString, QString>& own) {
+    QStringList told;
+    // `one` and `many` tell what happened to them, after their count and before the rowids.
+    const auto tell = [&](const QString& which, const QString& one, const QString& many) {
         const QList<QStringList> rows =
             rowsOf(db, QStringLiteral("SELECT rowid FROM main.%1 WHERE %2 LIMIT 11")
                            .arg(quotedName(table), which));
         if (rows.isEmpty()) return;
         QStringList ids;
         for (const QStringList& row : rows.mid(0, 10)) ids << row.value(0);
-        kept << QStringLiteral(
-                    "The layout upgrade of table %1 : %2 values of column %3 that are no %4 "
-                    "stay as they are (rowid %5%6)")
-                    .arg(table,
-                         rows.size() > 10 ? QStringLiteral("More than 10")
-                                          : QString::number(rows.size()),
-                         col, rule.kind == Kind::Date ? u"date" : u"number",
+        const QString count =
+            rows.size() > 10 ? QStringLiteral("More than 10") : QString::number(rows.size());
+        told << QStringLiteral("The layout upgrade of table %1 : %2 %3 (rowid %4%5)")
+                    .arg(table, count, rows.size() == 1 ? one : many,
                          ids.join(QStringLiteral(", ")),
                          rows.size() > 10 ? QStringLiteral(", ...") : QString());
+    };
+    strict::forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
+        if (!own.contains(col.toCaseFolded())) return;
+        const ColumnRule rule = strict::ruleFor(col, type);
+        const QString c = quotedName(col);
+        if (rule.kind == Kind::Date) {
+            tell(QStringLiteral("typeof(%1) IN ('integer', 'real') AND typeof(branch_stored(%2, "
+                                "%1)) <> 'text'")
+                     .arg(c)
+                     .arg(rule.minYear),
+                 QStringLiteral("number of column %1 that is no date is now held as its text")
+                     .arg(col),
+                 QStringLiteral("numbers of column %1 that are no date are now held as their "
+                                "texts")
+                     .arg(col));
+            tell(QStringLiteral("typeof(%1) IN ('text', 'blob') AND (typeof(%1) = 'blob' OR %1 > "
+                                "'9999/12/31 23:59:59.997' COLLATE %2)")
+                     .arg(c, QString::fromLatin1(kDateCollation)),
+                 QStringLiteral("value of column %1 that is no date stays as it is").arg(col),
+                 QStringLiteral("values of column %1 that are no date stay as they are").arg(col));
+        } else if (!key && numberKind(rule.kind)) {
+            tell(
+                QStringLiteral("typeof(%1) IN ('text', 'blob') AND typeof(branch_stored(0, %1)) "
+                               "IN ('text', 'blob')")
+                    .arg(c),
+                QStringLiteral("value of column %1 that is no number stays as it is").arg(col),
+                QStringLiteral("values of column %1 that are no number stay as they are").arg(col));
+        }
     });
-    return kept;
+    return told;
 }
 
 // A table's row of SvrLayout: the step it reached, and whether its upgrade failed.
@@ -406,8 +423,10 @@ class Upgrade {
             if (!r.ok()) return r;
         }
         const QString rewrite = rewriteOf(m_db, table, own);
-        if (!rewrite.isEmpty() && hasRows(m_db, table)) r = exec(m_db, rewrite);
-        if (r.ok()) *kept = keptValues(m_db, table, own);
+        if (!rewrite.isEmpty() && hasRows(m_db, table)) {
+            *kept = valuesNotBrought(m_db, table, own);
+            r = exec(m_db, rewrite);
+        }
         return r;
     }
 
