@@ -32,7 +32,7 @@ void makeEarlierFile(const QString& path) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString sql = QString::fromUtf8(file.readAll());
         if (sql.contains(QLatin1String("CREATE TABLE SvrLayout"))) continue;
-        sql.replace(QStringLiteral(" TEXT COLLATE SQLDATE"), QString());
+        sql.replace(QStringLiteral(" TEXT COLLATE SQLDATE2"), QString());
         raw.exec(sql);
     }
     raw.exec(QStringLiteral("COMMIT"));
@@ -106,7 +106,7 @@ TEST_F(LayoutUpgrade, AnotherProgramsTableAndUserVersionStayAsTheyWere) {
               "Amount NUMERIC)");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA user_version")), "7");
     // The server's own tables were brought: the whole file is marked in its own table.
-    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "3");
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT count(*) FROM SvrLayout WHERE TableName = "
                                       "'TillNotes'")),
               "0");
@@ -132,8 +132,8 @@ TEST_F(LayoutUpgrade, TheServersOwnTablesGetTheDateCollationAndTheirDatesForm) {
               "'2026/12/15'\n'2026/12/15'\n'2026/12/15'\n'soon'");
     const QString declared =
         raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'SvrTrig'"));
-    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE,")));
-    EXPECT_TRUE(declared.contains(QLatin1String("ProcessDate DATETIME TEXT COLLATE SQLDATE,")));
+    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE2,")));
+    EXPECT_TRUE(declared.contains(QLatin1String("ProcessDate DATETIME TEXT COLLATE SQLDATE2,")));
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA user_version")), "0");
     // Nothing to tell at the next connect.
@@ -192,7 +192,7 @@ TEST_F(LayoutUpgrade, ATableThatFailsIsToldOnceAndTheOthersAreBrought) {
               "2026/12/17\n2026-12-17");
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT TranDate FROM DEBTxan")), "2026/12/18");
     EXPECT_TRUE(raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBTxan'"))
-                    .contains(QLatin1String("TranDate DATETIME TEXT COLLATE SQLDATE")));
+                    .contains(QLatin1String("TranDate DATETIME TEXT COLLATE SQLDATE2")));
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step, Message <> '' FROM SvrLayout WHERE TableName "
                                       "= 'DEBPreAuth'")),
               "0|1");
@@ -288,7 +288,7 @@ TEST_F(LayoutUpgrade, AnotherProgramsColumnInAServerTableStaysAsItWas) {
     const QString declared =
         raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'SvrTrig'"));
     EXPECT_TRUE(declared.endsWith(QLatin1String(", TillDay DATETIME)"))) << declared.toStdString();
-    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE,")));
+    EXPECT_TRUE(declared.contains(QLatin1String("CreateDate DATETIME TEXT COLLATE SQLDATE2,")));
 }
 
 // Another program's trigger on a server table fires at none of the upgrade's rewrites, and is in
@@ -420,15 +420,15 @@ TEST_F(LayoutUpgrade, AFileBusyWithAnotherWriterIsBroughtAtALaterStart) {
                   "0");
         EXPECT_EQ(upgrading.rows(QStringLiteral("SELECT count(*) || ':' || min(Step) FROM "
                                                 "SvrLayout")),
-                  QStringLiteral("%1:2").arg(before));
+                  QStringLiteral("%1:3").arg(before));
         EXPECT_EQ(upgrading.rows(txan), "2026-12-18");
     }
     EXPECT_TRUE(connectBranch().isEmpty());
     testsupport::RawSqlite raw(file);
     EXPECT_EQ(raw.rows(txan), "2026/12/18");
     EXPECT_TRUE(raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBTxan'"))
-                    .contains(u"TranDate DATETIME TEXT COLLATE SQLDATE"));
-    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
+                    .contains(u"TranDate DATETIME TEXT COLLATE SQLDATE2"));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "3");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
 }
 
@@ -461,7 +461,7 @@ TEST_F(LayoutUpgrade, AFailedTableIsBroughtOnceItsRowIsDeleted) {
     EXPECT_FALSE(raw.rows(declared).contains(u"SQLDATE"));
     raw.exec(QStringLiteral("DELETE FROM SvrLayout WHERE TableName = 'DEBPreAuth'"));
     EXPECT_TRUE(connectBranch().isEmpty());
-    EXPECT_TRUE(raw.rows(declared).contains(u"TranDate DATETIME TEXT COLLATE SQLDATE"));
+    EXPECT_TRUE(raw.rows(declared).contains(u"TranDate DATETIME TEXT COLLATE SQLDATE2"));
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT quote(TranDate) FROM DEBPreAuth ORDER BY rowid")),
               "'2026/12/17'\n'2026/12/18'");
     EXPECT_EQ(raw.rows(wholeFile), "1");
@@ -653,3 +653,157 @@ TEST_P(StoredSpelling, IsFoundAndOrderedAsADate) {
 
 INSTANTIATE_TEST_SUITE_P(Spellings, StoredSpelling, ::testing::ValuesIn(kStored),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The collation module as programs load it: this version's, and earlier versions' built from the
+// project's history (null where the checkout lacks it).
+#ifdef BRANCH_COLLATION_MODULE
+const char* const kThisModule = BRANCH_COLLATION_MODULE;
+#else
+const char* const kThisModule = nullptr;
+#endif
+#ifdef BRANCH_EARLIER_MODULE_0fb081e
+const char* const kFirstOrderModule = BRANCH_EARLIER_MODULE_0fb081e;
+#else
+const char* const kFirstOrderModule = nullptr;
+#endif
+#ifdef BRANCH_EARLIER_MODULE_14ab6f8
+const char* const kModuleBefore = BRANCH_EARLIER_MODULE_14ab6f8;
+#else
+const char* const kModuleBefore = nullptr;
+#endif
+
+// An earlier version that served the branch, and the module the tills loaded beside it.
+struct Earlier {
+    const char* name;
+    const char* const* module;
+    const char* dateColumn;  // how its schema declared a DATETIME column
+    int step;                // the layout step its files are at
+    bool sameOrder;          // its module's SQLDATE orders as this version's SQLDATE does
+};
+void PrintTo(const Earlier& e, std::ostream* os) { *os << e.name; }
+
+const Earlier kEarlier[] = {
+    // SQLDATE's first order: blanks, '13:00 PM' and '00:00 AM' no date, any milliseconds.
+    {"TheDateCollationsFirstOrder", &kFirstOrderModule, "DATETIME COLLATE SQLDATE", 1, true},
+    // SQLDATE read as SQL Server reads a date, under the same name.
+    {"TheOrderThatKeptItsName", &kModuleBefore, "DATETIME TEXT COLLATE SQLDATE", 2, false},
+};
+
+// Days a till writes that the two orders of SQLDATE place apart.
+const char* const kTillDays =
+    "(''), ('13:00 PM'), ('00:00 AM'), ('2026/12/18 10:00:00.001'), ('2026-12-18 10:00:00.001'), "
+    "('2026/12/17'), ('1900/01/01'), ('  '), ('12 PM'), ('soon')";
+
+class EarlierModule : public LayoutUpgrade, public ::testing::WithParamInterface<Earlier> {
+  protected:
+    void SetUp() override {
+        LayoutUpgrade::SetUp();
+        if (!kThisModule || !*GetParam().module)
+            GTEST_SKIP() << "the collation modules are not built in this checkout";
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("branch"))));
+        makeAsEarlier(path(QStringLiteral("branch")));
+    }
+    // A file as the earlier version made it, through its module.
+    void makeAsEarlier(const QString& file) {
+        testsupport::RawSqlite raw(file, module());
+        raw.exec(QStringLiteral("PRAGMA synchronous = OFF ; BEGIN"));
+        const QDir dir(testsupport::schemaFolder() + QStringLiteral("/vorelan"));
+        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile schema(dir.filePath(f));
+            ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+            QString sql = QString::fromUtf8(schema.readAll());
+            sql.replace(QStringLiteral("DATETIME TEXT COLLATE SQLDATE2"),
+                        QLatin1String(GetParam().dateColumn));
+            sql.replace(QStringLiteral("VALUES ('', %1)").arg(db::layout::kStep),
+                        QStringLiteral("VALUES ('', %1)").arg(GetParam().step));
+            raw.exec(sql);
+        }
+        raw.exec(QStringLiteral("COMMIT"));
+    }
+    const char* module() const { return *GetParam().module; }
+    // A till's own table of days and one of the server's, written through the earlier module.
+    void tillWrites() {
+        testsupport::RawSqlite till(path(QStringLiteral("branch")), module());
+        till.exec(QStringLiteral(
+                      "CREATE TABLE TillSales (D DATETIME COLLATE SQLDATE); CREATE INDEX "
+                      "TillSales_D ON TillSales (D); INSERT INTO TillSales VALUES %1; INSERT INTO "
+                      "PosDailyStats (CO, Branch, TranDate) SELECT '01', '002', D FROM TillSales")
+                      .arg(QLatin1String(kTillDays)));
+    }
+};
+
+}  // namespace
+
+// A till's own table with an index by SQLDATE, written through an earlier module, then the
+// upgrade: every index of the file in the order of the collation that now reads it, the till's
+// own included, and a seek finds its rows. Its own module still finds its table in order where its
+// SQLDATE is the first order, which this version keeps under that name.
+TEST_P(EarlierModule, EveryIndexIsInOrderAfterTheUpgrade) {
+    tillWrites();
+    const db::LayoutReport told = upgrade();
+    EXPECT_TRUE(told.failed.isEmpty()) << told.failed.join(u'\n').toStdString();
+    testsupport::RawSqlite now(path(QStringLiteral("branch")), kThisModule);
+    EXPECT_EQ(now.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+    for (const char* day : {"''", "'13:00 PM'", "'2026/12/18 10:00:00.001'"}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(now.rows(QStringLiteral("SELECT count(*) FROM TillSales INDEXED BY TillSales_D "
+                                          "WHERE D = %1")
+                               .arg(QLatin1String(day))),
+                  now.rows(QStringLiteral("SELECT count(*) FROM TillSales NOT INDEXED WHERE D = %1")
+                               .arg(QLatin1String(day))));
+    }
+    EXPECT_EQ(now.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName IN ('', "
+                                      "'COLLATE SQLDATE')")),
+              "3\n3");
+    if (GetParam().sameOrder) {
+        testsupport::RawSqlite till(path(QStringLiteral("branch")), module());
+        EXPECT_EQ(till.rows(QStringLiteral("PRAGMA integrity_check(TillSales)")), "ok");
+    }
+}
+
+// After the upgrade a till that still loads an earlier module is refused on the server's tables,
+// loudly, instead of filing a pre-authorisation where the server's look-up does not find it.
+TEST_P(EarlierModule, ATillWithItIsRefusedOnTheServersTables) {
+    upgrade();
+    testsupport::RawSqlite till(path(QStringLiteral("branch")), module());
+    EXPECT_EQ(till.refusal(QStringLiteral(
+                  "INSERT INTO DEBPreAuth (CO, Branch, Account, TranDate, Status, TxTp) VALUES "
+                  "('01', '002', 'ACC1', '', 'O', 'DEBPA')")),
+              "no such collation sequence: SQLDATE2");
+    EXPECT_EQ(testsupport::RawSqlite(path(QStringLiteral("branch")), kThisModule)
+                  .rows(QStringLiteral("SELECT count(*) FROM DEBPreAuth")),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, EarlierModule, ::testing::ValuesIn(kEarlier),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An embedded head office an earlier version made, with its module's days in an index by SQLDATE:
+// the server never rewrites it, and this version reads it in the order it was made in.
+TEST_F(LayoutUpgrade, AHeadOfficeMadeInTheFirstOrderIsReadInIt) {
+    if (!kThisModule || !kFirstOrderModule)
+        GTEST_SKIP() << "the collation modules are not built in this checkout";
+    const QString hq = path(QStringLiteral("hq"));
+    {
+        testsupport::RawSqlite made(hq, kFirstOrderModule);
+        made.exec(QStringLiteral(
+                      "CREATE TABLE PosDailyStats (CO VARCHAR(5) COLLATE SQLSERVER, Branch "
+                      "VARCHAR(5) COLLATE SQLSERVER, TranDate DATETIME COLLATE SQLDATE); CREATE "
+                      "INDEX PosDailyStats_Day ON PosDailyStats (CO, Branch, TranDate); CREATE "
+                      "TABLE Days (D TEXT); INSERT INTO Days VALUES %1; INSERT INTO PosDailyStats "
+                      "SELECT '01', '002', D FROM Days")
+                      .arg(QLatin1String(kTillDays)));
+    }
+    auto c = testsupport::openSqliteFile(m_dir.path(), QStringLiteral("hq"));
+    EXPECT_EQ(c->select(QStringLiteral("SELECT count(*) FROM PosDailyStats WHERE CO = '01' AND "
+                                       "Branch = '002' AND TranDate = ''"))
+                  .rows[0][0]
+                  .integer,
+              1);
+    c.reset();
+    EXPECT_EQ(
+        testsupport::RawSqlite(hq, kThisModule).rows(QStringLiteral("PRAGMA integrity_check")),
+        "ok");
+}

@@ -1314,6 +1314,10 @@ void addCollations(sqlite3* h) {
                              [](void*, int an, const void* a, int bn, const void* b) {
                                  return dateCompare(a, an, b, bn);
                              });
+    sqlite3_create_collation(h, kFirstDateCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return firstOrderDateCompare(a, an, b, bn);
+                             });
 }
 
 std::unique_ptr<DbEngine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }

@@ -175,8 +175,8 @@ QString rewriteOf(sqlite3* db, const QString& table, const QHash<QString, QStrin
 }
 
 // The table's declaration with each of its own DATETIME columns declared "DATETIME TEXT" with
-// the date collation (a column that has a collation of its own keeps it); the same text when
-// every one is so already.
+// the date collation, in place of none or of the collation's first name (a column that has
+// another collation of its own keeps it); the same text when every one is so already.
 QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
     const qsizetype open = sql.indexOf(u'(');
     if (open < 0) return sql;
@@ -192,6 +192,14 @@ QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
         const auto m = head.match(def);
         if (m.hasMatch() && dateColumns.contains(strict::nameOf(m.captured(2)).toCaseFolded())) {
             const bool text = m.capturedStart(4) >= 0;
+            static const QRegularExpression first(
+                QStringLiteral(R"(\bCOLLATE\s+("%1"|'%1'|\[%1\]|`%1`|%1\b))")
+                    .arg(QString::fromLatin1(kFirstDateCollation)),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto named = first.match(def);
+            if (named.hasMatch())
+                def.replace(named.capturedStart(1), named.capturedLength(1),
+                            QString::fromLatin1(kDateCollation));
             QString added;
             if (!text) added += QStringLiteral(" TEXT");
             if (!def.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
@@ -304,7 +312,7 @@ class Upgrade {
                 "The layout upgrade cannot run : the program's copy of its tables is missing");
             return std::move(m_report);
         }
-        bringTables(own, marks);
+        if (bringTables(own, marks)) reindexFirstName(marks.value(reindexMark().toCaseFolded()));
         // The whole file is marked only once no table of the server's own waits: none failed,
         // none was left for later.
         if (allBrought(own)) {
@@ -317,10 +325,14 @@ class Upgrade {
 
   private:
     static QString mark() { return QString::fromLatin1(kLayoutTable); }
+    // The row of SvrLayout that marks the rebuild of the indexes by the collation's first name.
+    static QString reindexMark() {
+        return QStringLiteral("COLLATE ") + QLatin1String(kFirstDateCollation);
+    }
 
-    // Each table of the server's own that waits, in a transaction of its own, until one finds the
-    // file busy.
-    void bringTables(const OwnTables& own, const QHash<QString, Mark>& marks) {
+    // Each table of the server's own that waits, in a transaction of its own; false when one
+    // found the file busy (the rest wait for a later start).
+    bool bringTables(const OwnTables& own, const QHash<QString, Mark>& marks) {
         // The upgrade fires no trigger of the file: it changes no value's meaning.
         const TriggersOff quiet(m_db);
         for (const QStringList& r :
@@ -335,7 +347,7 @@ class Upgrade {
             const Ran begun = begin();
             if (!begun.ok()) {
                 leftForLater(table, begun);
-                break;
+                return false;
             }
             QStringList kept;
             Ran done = bring(table, r.value(1), *it, &kept);
@@ -348,10 +360,29 @@ class Upgrade {
             rollback();
             if (done.busy()) {
                 leftForLater(table, done);
-                break;
+                return false;
             }
             failed(table, m.step, done.message);
         }
+        return true;
+    }
+
+    // Every index of the file that sorts by the collation's first name, other programs' and a
+    // failed table's included, rebuilt in that name's order: an earlier version's module (or the
+    // server itself) may have filed their rows by another. A rebuild changes no value.
+    void reindexFirstName(const Mark& m) {
+        if (m.failed || m.step >= kStep) return;
+        const QString name = reindexMark();
+        Ran r = begin();
+        if (r.ok()) r = exec(m_db, QStringLiteral("REINDEX ") + QLatin1String(kFirstDateCollation));
+        if (r.ok()) r = markStep(name, kStep, QString());
+        if (r.ok()) r = exec(m_db, QStringLiteral("COMMIT"));
+        if (r.ok()) return;
+        rollback();
+        if (r.busy())
+            leftForLater(name, r);
+        else
+            failed(name, m.step, r.message);
     }
 
     // Waits for another writer as long as the connection waits for a locked file.
@@ -430,7 +461,8 @@ class Upgrade {
         return r;
     }
 
-    // Every table of the server's own in the file has its step.
+    // Every table of the server's own in the file has its step, and the indexes by the
+    // collation's first name are rebuilt.
     bool allBrought(const OwnTables& own) {
         QSet<QString> brought;
         for (const QStringList& r :
@@ -445,7 +477,7 @@ class Upgrade {
             if (own.contains(r.value(0).toCaseFolded()) &&
                 !brought.contains(r.value(0).toCaseFolded()))
                 return false;
-        return true;
+        return brought.contains(reindexMark().toCaseFolded());
     }
 
     void leftForLater(const QString& table, const Ran& why) {
@@ -455,16 +487,20 @@ class Upgrade {
                               .arg(table, why.message);
     }
 
-    // Told once, with what to do: the table keeps its values and layout, and is not tried again
-    // until its row is removed.
+    // Told once, with what to do: the table (or the file's indexes) keeps its values and layout,
+    // and is not tried again until its row is removed.
     void failed(const QString& table, int step, const QString& message) {
+        const bool indexes = table == reindexMark();
         m_report.failed << QStringLiteral(
-                               "The layout upgrade of table %1 failed : %2 : its values and "
-                               "layout stay as they are. Once the rows it names are mended, "
-                               "delete the table's row of SvrLayout (DELETE FROM SvrLayout WHERE "
-                               "TableName = %3) and start the server again: the table is "
-                               "brought then")
-                               .arg(table, message, textValue(table));
+                               "The layout upgrade of %1 failed : %2 : its values and layout "
+                               "stay as they are. Once the rows it names are mended, delete the "
+                               "%3 row of SvrLayout (DELETE FROM SvrLayout WHERE TableName = %4) "
+                               "and start the server again: %5 brought then")
+                               .arg(indexes ? QStringLiteral("the indexes by ") +
+                                                  QLatin1String(kFirstDateCollation)
+                                            : QStringLiteral("table ") + table,
+                                    message, indexes ? u"indexes'" : u"table's", textValue(table),
+                                    indexes ? u"they are" : u"the table is");
         if (!(begin().ok() && markStep(table, step, message).ok() &&
               exec(m_db, QStringLiteral("COMMIT")).ok()))
             rollback();
