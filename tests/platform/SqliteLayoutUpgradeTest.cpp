@@ -362,31 +362,41 @@ TEST_F(LayoutUpgrade, AnIndexOverDatesSortsByDateOnceBrought) {
 
 namespace {
 
-// Another writer that takes the branch file at the n-th transaction the upgrade begins and lets
-// it go at the next one, as a till's long write would.
-struct WriterAtBegin {
-    sqlite3* writer;
+// Another program that holds the branch file from the n-th transaction the upgrade begins and
+// lets it go at the next one: a till's long write, which the begin meets, or a till's read,
+// which only the commit meets (rollback journal: a commit waits for every reader).
+struct Holder {
+    const char* name;
+    const char* take;
+};
+void PrintTo(const Holder& h, std::ostream* os) { *os << h.name; }
+
+struct HeldAtBegin {
+    sqlite3* other;
+    const char* take;
     int holdAt;
     int begins = 0;
     static int onStatement(unsigned, void* self, void*, void* sql) {
-        auto* w = static_cast<WriterAtBegin*>(self);
+        auto* w = static_cast<HeldAtBegin*>(self);
         if (std::strcmp(static_cast<const char*>(sql), "BEGIN IMMEDIATE") != 0) return 0;
         ++w->begins;
         if (w->begins == w->holdAt)
-            EXPECT_EQ(sqlite3_exec(w->writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
-                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(w->other, w->take, nullptr, nullptr, nullptr), SQLITE_OK);
         else if (w->begins == w->holdAt + 1)
-            sqlite3_exec(w->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(w->other, "ROLLBACK", nullptr, nullptr, nullptr);
         return 0;
     }
 };
 
+class FileHeld : public LayoutUpgrade, public ::testing::WithParamInterface<Holder> {};
+
 }  // namespace
 
-// The file busy with another writer when the upgrade comes to DEBTxan: the tables before it are
-// brought, DEBTxan and the rest are left as they were, and the whole file is not marked (the
-// writer lets the file go before the upgrade ends); the next start brings the rest and marks it.
-TEST_F(LayoutUpgrade, AFileBusyWithAnotherWriterIsBroughtAtALaterStart) {
+// The file held by another program when the upgrade comes to DEBTxan: the tables before it are
+// brought, DEBTxan and the rest are left as they were (none is marked failed for an operator),
+// and the whole file is not marked (the other lets the file go before the upgrade ends); the
+// next start brings the rest and marks it.
+TEST_P(FileHeld, IsBroughtAtALaterStart) {
     const QString file = path(QStringLiteral("branch"));
     int before = 0;  // tables brought before DEBTxan, in the order of their names
     {
@@ -402,14 +412,14 @@ TEST_F(LayoutUpgrade, AFileBusyWithAnotherWriterIsBroughtAtALaterStart) {
     }
     const QString txan = QStringLiteral("SELECT TranDate FROM DEBTxan");
     {
-        testsupport::RawSqlite upgrading(file), writer(file);
+        testsupport::RawSqlite upgrading(file), other(file);
         sqlite3_busy_timeout(upgrading.h, 50);
         // The record of the layout is made first, then each table in its own transaction.
-        WriterAtBegin w{writer.h, before + 2};
-        sqlite3_trace_v2(upgrading.h, SQLITE_TRACE_STMT, &WriterAtBegin::onStatement, &w);
+        HeldAtBegin w{other.h, GetParam().take, before + 2};
+        sqlite3_trace_v2(upgrading.h, SQLITE_TRACE_STMT, &HeldAtBegin::onStatement, &w);
         const db::LayoutReport told = db::layout::upgrade(upgrading.h);
         sqlite3_trace_v2(upgrading.h, 0, nullptr, nullptr);
-        sqlite3_exec(writer.h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(other.h, "ROLLBACK", nullptr, nullptr, nullptr);
         EXPECT_TRUE(told.failed.isEmpty()) << told.failed.join(u'\n').toStdString();
         EXPECT_EQ(told.notes,
                   QStringList{QStringLiteral(
@@ -431,6 +441,12 @@ TEST_F(LayoutUpgrade, AFileBusyWithAnotherWriterIsBroughtAtALaterStart) {
     EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "3");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Holders, FileHeld,
+                         ::testing::Values(Holder{"AWriterAtTheBegin", "BEGIN IMMEDIATE"},
+                                           Holder{"AReadAtTheCommit",
+                                                  "BEGIN; SELECT count(*) FROM DEBTxan"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A table whose upgrade failed on a unique index, retried as the README says once the clash is
 // mended: its row of SvrLayout deleted, the next start brings it and marks the whole file. Mended
