@@ -823,3 +823,29 @@ TEST_F(LayoutUpgrade, AHeadOfficeMadeInTheFirstOrderIsReadInIt) {
         testsupport::RawSqlite(hq, kThisModule).rows(QStringLiteral("PRAGMA integrity_check")),
         "ok");
 }
+
+// SQLDATE under this version's module orders and equates every spelling exactly as the module
+// of its first order did, so that the indexes other programs made by it stay in order.
+TEST(FirstDateOrder, IsKeptUnderItsName) {
+    if (!kThisModule || !kFirstOrderModule)
+        GTEST_SKIP() << "the collation modules are not built in this checkout";
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("days.db"));
+    testsupport::RawSqlite(file).exec(
+        QStringLiteral(
+            "CREATE TABLE Days (D TEXT); INSERT INTO Days VALUES %1, ('2026/12/18 10:00:00.999'), "
+            "('9999/12/31 23:59:59.999'), ('12:00 AM'), ('0:00 AM'), ('23:00 PM'), ('13 PM'), "
+            "('2026-12-18T10:00:00'), ('Dec 18 2026'), ('20261218'), ('261218'), ('2026/12/18'), "
+            "('2026/12/18 00:00:00.000'), ('2026/12/18 10:00:00.003'), ('  2026/12/18'), "
+            "('a\x01'), "
+            "('10:00'), ('1753/01/01'), ('0001/01/01')")
+            .arg(QLatin1String(kTillDays)));
+    // Each day's rank by SQLDATE, equal days sharing one, in the order of the rows.
+    const QString ranks = QStringLiteral(
+        "SELECT group_concat(r, ',') FROM (SELECT (SELECT count(*) FROM Days o WHERE o.D < d.D "
+        "COLLATE SQLDATE) AS r FROM Days d ORDER BY d.rowid)");
+    const QString first = testsupport::RawSqlite(file, kFirstOrderModule).rows(ranks);
+    EXPECT_FALSE(first.startsWith(u"error")) << first.toStdString();
+    EXPECT_EQ(testsupport::RawSqlite(file, kThisModule).rows(ranks), first);
+    EXPECT_EQ(testsupport::RawSqlite(file).rows(ranks), first);
+}
