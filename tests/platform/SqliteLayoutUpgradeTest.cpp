@@ -849,3 +849,48 @@ TEST(FirstDateOrder, IsKeptUnderItsName) {
     EXPECT_EQ(testsupport::RawSqlite(file, kThisModule).rows(ranks), first);
     EXPECT_EQ(testsupport::RawSqlite(file).rows(ranks), first);
 }
+
+namespace {
+
+// A byte-order look-alike registered as SQLDATE, as a program that made its own might.
+int bytesOnly(void*, int an, const void* a, int bn, const void* b) {
+    const int c = std::memcmp(a, b, size_t(an < bn ? an : bn));
+    return c != 0 ? c : an - bn;
+}
+
+}  // namespace
+
+// A till's unique index that a look-alike filled with two spellings of one day: the rebuild by
+// SQLDATE cannot be done, is told once with what to do, and the whole file is not marked; the
+// server's own tables are brought all the same.
+TEST_F(LayoutUpgrade, AnIndexThatCannotBeRebuiltIsToldOnce) {
+    {
+        sqlite3* h = nullptr;
+        sqlite3_open(QFile::encodeName(path(QStringLiteral("branch"))).constData(), &h);
+        sqlite3_create_collation(h, "SQLDATE", SQLITE_UTF8, nullptr, &bytesOnly);
+        EXPECT_EQ(sqlite3_exec(h,
+                               "CREATE TABLE TillSales (D DATETIME COLLATE SQLDATE UNIQUE); INSERT "
+                               "INTO TillSales VALUES ('2026/12/18'), ('2026-12-18')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const db::LayoutReport first = upgrade();
+    ASSERT_EQ(first.failed.size(), 1) << first.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(first.failed[0].startsWith(
+        QLatin1String("The layout upgrade of the indexes by SQLDATE failed : UNIQUE constraint "
+                      "failed: TillSales.D : ")))
+        << first.failed[0].toStdString();
+    EXPECT_TRUE(first.failed[0].endsWith(
+        QLatin1String("delete the indexes' row of SvrLayout (DELETE FROM SvrLayout WHERE "
+                      "TableName = 'COLLATE SQLDATE') and start the server again: they are "
+                      "rebuilt then")))
+        << first.failed[0].toStdString();
+    testsupport::RawSqlite raw(path(QStringLiteral("branch")));
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT TableName, Message <> '' FROM SvrLayout WHERE "
+                                      "TableName IN ('', 'COLLATE SQLDATE')")),
+              "COLLATE SQLDATE|1");
+    EXPECT_TRUE(raw.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'DEBTxan'"))
+                    .contains(u"TranDate DATETIME TEXT COLLATE SQLDATE2"));
+    EXPECT_TRUE(connectBranch().isEmpty());
+}

@@ -495,12 +495,12 @@ class Upgrade {
                                "The layout upgrade of %1 failed : %2 : its values and layout "
                                "stay as they are. Once the rows it names are mended, delete the "
                                "%3 row of SvrLayout (DELETE FROM SvrLayout WHERE TableName = %4) "
-                               "and start the server again: %5 brought then")
+                               "and start the server again: %5 then")
                                .arg(indexes ? QStringLiteral("the indexes by ") +
                                                   QLatin1String(kFirstDateCollation)
                                             : QStringLiteral("table ") + table,
                                     message, indexes ? u"indexes'" : u"table's", textValue(table),
-                                    indexes ? u"they are" : u"the table is");
+                                    indexes ? u"they are rebuilt" : u"the table is brought");
         if (!(begin().ok() && markStep(table, step, message).ok() &&
               exec(m_db, QStringLiteral("COMMIT")).ok()))
             rollback();
