@@ -1,6 +1,6 @@
-// The settings the server switches on a branch connection for a while (the file's triggers
-// during the layout upgrade, the checks' authorizer) come back as they were on every way out of
-// their scope, an exception included.
+// The settings the server switches on a branch connection for a while (the file's triggers and
+// the writable schema during the layout upgrade, the checks' authorizer) come back as they were
+// on every way out of their scope, an exception included.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -89,6 +89,19 @@ TEST_P(SettingScope, TheAuthorizerIsInForceAgainAfterIt) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(m.run("DELETE FROM TillLog"), SQLITE_AUTH);
+}
+
+TEST_P(SettingScope, TheSchemaIsReadOnlyAgainAfterIt) {
+    Memory m;
+    const char* rewrite = "UPDATE sqlite_schema SET sql = sql WHERE name = 'Sales'";
+    try {
+        const db::WritableSchema rewritten(m.h);
+        EXPECT_EQ(m.run(rewrite), SQLITE_OK);
+        leave();
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(m.run(rewrite), SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(m.h), "table sqlite_master may not be modified");
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, SettingScope,

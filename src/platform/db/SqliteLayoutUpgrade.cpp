@@ -442,13 +442,14 @@ class Upgrade {
             const QList<QStringList> version =
                 rowsOf(m_db, QStringLiteral("PRAGMA main.schema_version"));
             const int next = version.isEmpty() ? 1 : version[0].value(0).toInt() + 1;
-            r = exec(m_db,
-                     QStringLiteral("PRAGMA main.writable_schema = ON ; UPDATE main.sqlite_schema "
-                                    "SET sql = %1 WHERE type = 'table' AND name = %2 ; PRAGMA "
-                                    "main.schema_version = %3 ; PRAGMA main.writable_schema = "
-                                    "OFF")
-                         .arg(textValue(laidOut), textValue(table))
-                         .arg(next));
+            {
+                const WritableSchema rewritten(m_db);
+                r = exec(m_db, QStringLiteral("UPDATE main.sqlite_schema SET sql = %1 WHERE type = "
+                                              "'table' AND name = %2 ; PRAGMA main.schema_version "
+                                              "= %3")
+                                   .arg(textValue(laidOut), textValue(table))
+                                   .arg(next));
+            }
             // Its indexes sort by the date collation from now on.
             if (r.ok()) r = exec(m_db, QStringLiteral("REINDEX main.") + quotedName(table));
             if (!r.ok()) return r;

@@ -24,6 +24,23 @@ class TriggersOff {
     int m_was = 1;
 };
 
+// The schema table is writable by the scope's statements (a table's declaration rewritten in
+// place); read-only again after, as it was.
+class WritableSchema {
+  public:
+    explicit WritableSchema(sqlite3* db) : m_db(db) {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, -1, &m_was);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    }
+    ~WritableSchema() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, m_was, nullptr); }
+    WritableSchema(const WritableSchema&) = delete;
+    WritableSchema& operator=(const WritableSchema&) = delete;
+
+  private:
+    sqlite3* m_db;
+    int m_was = 0;
+};
+
 // No authorizer sees the scope's statements; the one named is in force again after (SQLite
 // tells no connection's authorizer, so the caller names the one it keeps).
 class AuthorizerOff {
