@@ -793,6 +793,40 @@ TEST_P(EarlierModule, ATillWithItIsRefusedOnTheServersTables) {
               "0");
 }
 
+// A till holds the file from the upgrade's first table on: the server's tables stay as the
+// earlier version filed them, perhaps in another order than this version reads, so the start
+// ends as for a busy file rather than serve them; the next start brings them.
+TEST_P(EarlierModule, ATableLeftForLaterIsNotServed) {
+    const QString file = path(QStringLiteral("branch"));
+    testsupport::RawSqlite(file, module())
+        .exec(QStringLiteral(
+            "INSERT INTO DEBPreAuth (CO, Branch, Account, TranDate, Status, TxTp) VALUES ('01', "
+            "'002', 'ACC1', '2026/12/10', 'O', 'DEBPA'), ('01', '002', 'ACC1', '2026/12/11', 'O', "
+            "'DEBPA'), ('01', '002', 'ACC1', '', 'O', 'DEBPA')"));
+    {
+        auto c = branchConnection();
+        QString where;
+        ASSERT_TRUE(c->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
+        testsupport::RawSqlite other(file);
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            const db::LayoutReport told = c->upgradeLayout();
+            // Served: every index must be in the order this version reads it in.
+            EXPECT_EQ(testsupport::RawSqlite(file).rows(QStringLiteral("PRAGMA integrity_check")),
+                      "ok")
+                << told.notes.join(u'\n').toStdString();
+        } catch (const db::EDatabaseError& e) {
+            EXPECT_EQ(e.fault(), db::Fault::Connection) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+                QLatin1String("stops at table CRDBuyerHdr : database is locked")))
+                << e.what();
+        }
+        sqlite3_exec(other.h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    EXPECT_TRUE(connectBranch().isEmpty());
+    EXPECT_EQ(testsupport::RawSqlite(file).rows(QStringLiteral("PRAGMA integrity_check")), "ok");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, EarlierModule, ::testing::ValuesIn(kEarlier),
                          [](const auto& info) { return std::string(info.param.name); });
 

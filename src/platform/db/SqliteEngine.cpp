@@ -457,6 +457,14 @@ class SqliteEngine final : public DbEngine {
         m_watch->ownChange(m_db, m_path);
         report.failed << brought.failed;
         report.notes << brought.notes;
+        // A table left as an earlier version filed it may have its dates indexed in another
+        // order than this version reads: served, its look-ups would miss rows. The start ends
+        // instead, and the service's next start goes on with the upgrade.
+        if (brought.leftForLater)
+            throw EDatabaseError(report.notes.join(QStringLiteral(" ; ")) +
+                                     QStringLiteral(" : the branch is served only once every "
+                                                    "table of the server's own is brought"),
+                                 {}, SQLITE_BUSY, Fault::Connection);
         return report;
     }
 

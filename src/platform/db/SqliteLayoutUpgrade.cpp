@@ -482,6 +482,7 @@ class Upgrade {
     }
 
     void leftForLater(const QString& table, const Ran& why) {
+        m_report.leftForLater = true;
         m_report.notes << QStringLiteral(
                               "The layout upgrade of the branch file stops at table %1 : %2 : "
                               "the tables left are brought at a later start")

@@ -24,7 +24,8 @@ inline constexpr int kStep = 3;
 // then finds equal) stays as it was and is marked with its message: it is not tried again until
 // an operator removes its row. The row of no table marks the whole file once every table of the
 // server's own is brought. A file another writer keeps busy for longer than the connection waits
-// is left at the table it stopped at, for a later start.
+// is left at the table it stopped at, for a later start (the report says so: the branch is not
+// served before then).
 LayoutReport upgrade(sqlite3* db);
 
 // branch_stored(minYear, value) on the connection: a date (minYear > 0) or a number (0) as its
