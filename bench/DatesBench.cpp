@@ -32,7 +32,7 @@ void makeFile(const QString& folder, bool kept, bool collated = true) {
         QByteArray(
             "PRAGMA journal_mode=WAL; CREATE TABLE Dated (RecID INTEGER PRIMARY KEY, Code "
             "VARCHAR(10) COLLATE SQLSERVER, Made DATETIME") +
-        (collated ? " COLLATE SQLDATE" : "") +
+        (collated ? " COLLATE SQLDATE2" : "") +
         ", Amount NUMERIC); CREATE INDEX Dated_Made ON Dated (Made); BEGIN";
     sqlite3_exec(h, layout.constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;

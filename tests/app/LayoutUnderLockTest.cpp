@@ -45,7 +45,7 @@ void toEarlierLayout(const QString& file, const QString& more) {
     testsupport::RawSqlite raw(file);
     const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
     raw.exec(QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
-                            "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE', '') "
+                            "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE2', '') "
                             "WHERE type = 'table'; PRAGMA schema_version = %1; PRAGMA "
                             "writable_schema = OFF; COMMIT; REINDEX; PRAGMA journal_mode = DELETE")
                  .arg(version + 2));
@@ -118,7 +118,7 @@ TEST_F(LayoutUnderLock, AnEarlierVersionServingTheBranchKeepsItsFileAsItWas) {
     EXPECT_TRUE(out.indexOf(QLatin1String("Branch lock held : ")) >= 0) << out.toStdString();
     EXPECT_EQ(layoutOf(), "1|2026/12/18");
     testsupport::RawSqlite raw(branchFile());
-    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "2");
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT Step FROM SvrLayout WHERE TableName = ''")), "3");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA journal_mode")), "wal");
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
 }

@@ -27,7 +27,7 @@ CREATE TABLE Dated (
   RecID INTEGER PRIMARY KEY AUTOINCREMENT,
   Code VARCHAR(5) COLLATE SQLSERVER,
   Hits INTEGER DEFAULT 0,
-  Made DATETIME COLLATE SQLDATE,
+  Made DATETIME COLLATE SQLDATE2,
   Note VARCHAR(30) COLLATE SQLSERVER,
   Amount NUMERIC,
   Total NUMERIC(18,4)
@@ -293,7 +293,7 @@ TEST_P(SameMoments, AreOneValueToTheIndexAndToEveryComparison) {
     const SameMoment& m = GetParam();
     QTemporaryDir dir;
     testsupport::RawSqlite raw(QDir(dir.path()).filePath(QStringLiteral("other.db")));
-    raw.exec(QStringLiteral("CREATE TABLE Moments (Code TEXT, Made DATETIME COLLATE SQLDATE); "
+    raw.exec(QStringLiteral("CREATE TABLE Moments (Code TEXT, Made DATETIME COLLATE SQLDATE2); "
                             "CREATE UNIQUE INDEX Moments_Made ON Moments (Made); "
                             "INSERT INTO Moments VALUES ('A', %1)")
                  .arg(quoted(QString::fromLatin1(m.first))));

@@ -201,7 +201,7 @@ QString schemaStatements() {
                                    QRegularExpression::CaseInsensitiveOption),
                 QStringLiteral("RecID bigint"));
     all.replace(QStringLiteral(" COLLATE SQLSERVER"), QString());
-    all.replace(QStringLiteral(" COLLATE SQLDATE"), QString());
+    all.replace(QStringLiteral(" COLLATE SQLDATE2"), QString());
     all.replace(QStringLiteral("DATETIME TEXT"), QStringLiteral("DATETIME"));
     all.replace(QRegularExpression(QStringLiteral("\\bBLOB\\b")), QStringLiteral("bytea"));
     all.replace(

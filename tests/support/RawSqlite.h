@@ -18,6 +18,16 @@ struct RawSqlite {
         sqlite3_open(QFile::encodeName(path).constData(), &h);
         db::addCollations(h);
     }
+    // As a program that loads a collation module opens it (a till, the sqlite3 shell): the
+    // module's collations, none of the server's own code.
+    RawSqlite(const QString& path, const char* module) {
+        sqlite3_open(QFile::encodeName(path).constData(), &h);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+        char* err = nullptr;
+        const int rc = sqlite3_load_extension(h, module, "sqlite3_sqlsrvcoll_init", &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " " << module;
+        sqlite3_free(err);
+    }
     ~RawSqlite() { sqlite3_close(h); }
     RawSqlite(const RawSqlite&) = delete;
     RawSqlite& operator=(const RawSqlite&) = delete;
@@ -27,6 +37,14 @@ struct RawSqlite {
         const std::string message = err ? err : "";
         sqlite3_free(err);
         ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql.toStdString();
+    }
+    // What a statement that the file may refuse came to: empty when it ran, else its message.
+    QString refusal(const QString& sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(err ? err : "?");
+        sqlite3_free(err);
+        return message;
     }
     // Each row's columns joined by '|', the rows by '\n'.
     QString rows(const QString& sql) {

@@ -190,7 +190,7 @@ void toEarlierLayout(const QString& file) {
     const int version = raw.rows(QStringLiteral("PRAGMA schema_version")).toInt();
     raw.exec(
         QStringLiteral("BEGIN; DROP TABLE SvrLayout; PRAGMA writable_schema = ON; UPDATE "
-                       "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE', '') WHERE "
+                       "sqlite_schema SET sql = replace(sql, ' TEXT COLLATE SQLDATE2', '') WHERE "
                        "type = 'table'; PRAGMA schema_version = %1; PRAGMA writable_schema = "
                        "OFF; COMMIT; REINDEX;")
             .arg(version + 2));

@@ -46,7 +46,7 @@ int monthOf(QStringView word) {
 
 // hh:mm[:ss[.f|:mmm]] [AM|PM], or h AM|PM. The fraction after a point is a fraction of a second
 // (at most `fractionDigits` digits), after a colon thousandths.
-bool readTime(QStringView t, int fractionDigits, DateParts* d) {
+bool readTime(QStringView t, int fractionDigits, DateForms forms, DateParts* d) {
     static const QRegularExpression hms(
         QStringLiteral(R"(^(\d{1,2})(?::(\d{2})(?::(\d{2})(?:([.:])(\d+))?)?)? *(AM|PM)?$)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -55,6 +55,7 @@ bool readTime(QStringView t, int fractionDigits, DateParts* d) {
     const QString ampm = m.captured(6).toUpper();
     if (m.capturedLength(2) == 0 && ampm.isEmpty()) return false;  // an hour alone is no time
     int hour = m.captured(1).toInt();
+    if (forms == DateForms::FirstOrder && !ampm.isEmpty() && (hour < 1 || hour > 12)) return false;
     // As SQL Server reads the hour: 0 takes AM and 13-23 take PM; 12 AM is midnight.
     if (ampm == u"AM") {
         if (hour > 12) return false;
@@ -164,7 +165,7 @@ qsizetype timeStart(QStringView t) {
 
 }  // namespace
 
-DateParts readDateParts(QStringView text, DateSource source) {
+DateParts readDateParts(QStringView text, DateSource source, DateForms forms) {
     const int fractionDigits = source == DateSource::Held ? 7 : 3;
     const QStringView t = text.trimmed();
     DateParts d;
@@ -211,18 +212,20 @@ DateParts readDateParts(QStringView text, DateSource source) {
         d = DateParts();
     }
     if (t.isEmpty()) {  // blanks alone: SQL Server's first day, 1900/01/01
-        d.read = true;
+        d.read = forms == DateForms::SqlServer;
         return d;
     }
     const qsizetype at = timeStart(t);
     if (!readDay(t.left(at).trimmed(), &d)) return DateParts();
-    if (at < t.size() && !readTime(t.mid(at).trimmed(), fractionDigits, &d)) return DateParts();
+    if (at < t.size() && !readTime(t.mid(at).trimmed(), fractionDigits, forms, &d))
+        return DateParts();
     d.read = QDate::isValid(d.year, d.month, d.day);
     return d.read ? d : DateParts();
 }
 
-DateRead readDate(QStringView text, QString* out, int minYear, DateSource source, bool* rounded) {
-    const DateParts d = readDateParts(text, source);
+DateRead readDate(QStringView text, QString* out, int minYear, DateSource source, bool* rounded,
+                  DateForms forms) {
+    const DateParts d = readDateParts(text, source, forms);
     if (!d.read) return DateRead::NoDate;
     QDate date(d.year, d.month, d.day);
     int hour = d.hour, minute = d.minute, second = d.second;

@@ -27,6 +27,11 @@ enum class DateSource {
     Held,     // a date a database holds, written out by its engine or driver
 };
 
+// Which texts are dates: as SQL Server reads them, or as the date collation's first order read
+// them, which its first name (SQLDATE) keeps for the indexes made by it: blanks alone, and an hour
+// 0 with AM or 13-23 with PM, are no date there.
+enum class DateForms { SqlServer, FirstOrder };
+
 // A date and time of day as a text gives them, before a DATETIME keeps them in ticks.
 struct DateParts {
     bool read = false;  // the text is a date (and a time) SQL Server reads
@@ -34,7 +39,8 @@ struct DateParts {
     int hour = 0, minute = 0, second = 0;
     int milliseconds = 0;  // the first three digits of the fraction given
 };
-DateParts readDateParts(QStringView text, DateSource source = DateSource::Written);
+DateParts readDateParts(QStringView text, DateSource source = DateSource::Written,
+                        DateForms forms = DateForms::SqlServer);
 
 enum class DateRead { NoDate, OutOfRange, Date };
 // The text's date as a DATETIME keeps it, in *out: "yyyy/mm/dd", with " hh:mm:ss" when it is not
@@ -42,7 +48,8 @@ enum class DateRead { NoDate, OutOfRange, Date };
 // .999 is the next second); *rounded whether that changed the milliseconds given. OutOfRange for
 // a date before `minYear` or beyond 9999/12/31 (also when the rounding passes it).
 DateRead readDate(QStringView text, QString* out, int minYear = 1,
-                  DateSource source = DateSource::Written, bool* rounded = nullptr);
+                  DateSource source = DateSource::Written, bool* rounded = nullptr,
+                  DateForms forms = DateForms::SqlServer);
 
 // The canonical text of digits SQLite's numeric affinity made a whole number of ('20261217',
 // '2026', '261217'); empty when they are no date (a 5-digit number, a negative one).

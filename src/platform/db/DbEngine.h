@@ -37,6 +37,9 @@ struct ConnectSettings {
 struct LayoutReport {
     QStringList failed;
     QStringList notes;
+    // Another program kept the file busy: tables of the server's own are left as an earlier
+    // version filed them, their indexes perhaps in another order than this version reads.
+    bool leftForLater = false;
 };
 
 // One database engine behind a DbConnection. Every method throws EDatabaseError with the

@@ -24,6 +24,7 @@
 #include "platform/db/SqliteCompares.h"
 #include "platform/db/SqliteFileWatch.h"
 #include "platform/db/SqliteLayoutUpgrade.h"
+#include "platform/db/SqliteScopes.h"
 #include "platform/db/SqliteShapes.h"
 #include "platform/db/SqliteStrict.h"
 #include "platform/db/TSqlDialect.h"
@@ -464,15 +465,25 @@ class SqliteEngine final : public DbEngine {
                                     "logging is taken at a later start")
                                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
-        // The upgrade's statements are the server's own, not a handler's: no checks to put on.
-        sqlite3_set_authorizer(m_db, nullptr, nullptr);
-        const LayoutReport brought = layout::upgrade(m_db);
-        sqlite3_set_authorizer(m_db, &strict::Guard::authorize, m_guard.get());
+        LayoutReport brought;
+        {
+            // The upgrade's statements are the server's own, not a handler's: no checks to put on.
+            const AuthorizerOff own(m_db, &strict::Guard::authorize, m_guard.get());
+            brought = layout::upgrade(m_db);
+        }
         m_guard->clearPending();
         // The journal mode and the upgrade wrote the file itself: the server's own change.
         m_watch->ownChange(m_db, m_path);
         report.failed << brought.failed;
         report.notes << brought.notes;
+        // A table left as an earlier version filed it may have its dates indexed in another
+        // order than this version reads: served, its look-ups would miss rows. The start ends
+        // instead, and the service's next start goes on with the upgrade.
+        if (brought.leftForLater)
+            throw EDatabaseError(report.notes.join(QStringLiteral(" ; ")) +
+                                     QStringLiteral(" : the branch is served only once every "
+                                                    "table of the server's own is brought"),
+                                 {}, SQLITE_BUSY, Fault::Connection);
         return report;
     }
 
@@ -1366,6 +1377,10 @@ void addCollations(sqlite3* h) {
     sqlite3_create_collation(h, kDateCollation, SQLITE_UTF8, nullptr,
                              [](void*, int an, const void* a, int bn, const void* b) {
                                  return dateCompare(a, an, b, bn);
+                             });
+    sqlite3_create_collation(h, kFirstDateCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return firstOrderDateCompare(a, an, b, bn);
                              });
 }
 

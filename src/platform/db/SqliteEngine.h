@@ -8,8 +8,9 @@ struct sqlite3;
 
 namespace db {
 
-// The server's two collations (SQLSERVER texts, SQLDATE dates) on a connection of the plain
-// sqlite3 library: every file the server makes declares them, so whoever opens one needs them.
+// The server's collations (SQLSERVER texts, SQLDATE2 dates, and SQLDATE in its first order for
+// the tables other programs declared with it) on a connection of the plain sqlite3 library:
+// every file the server makes declares them, so whoever opens one needs them.
 void addCollations(sqlite3* h);
 
 // The embedded engine: SQLite, speaking the Transact-SQL that the server generates.

@@ -13,6 +13,7 @@
 #include "platform/db/DbValue.h"
 #include "platform/db/SqliteCollation.h"
 #include "platform/db/SqliteEngine.h"
+#include "platform/db/SqliteScopes.h"
 #include "platform/db/SqliteStrict.h"
 
 namespace db::layout {
@@ -174,8 +175,8 @@ QString rewriteOf(sqlite3* db, const QString& table, const QHash<QString, QStrin
 }
 
 // The table's declaration with each of its own DATETIME columns declared "DATETIME TEXT" with
-// the date collation (a column that has a collation of its own keeps it); the same text when
-// every one is so already.
+// the date collation, in place of none or of the collation's first name (a column that has
+// another collation of its own keeps it); the same text when every one is so already.
 QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
     const qsizetype open = sql.indexOf(u'(');
     if (open < 0) return sql;
@@ -191,6 +192,14 @@ QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
         const auto m = head.match(def);
         if (m.hasMatch() && dateColumns.contains(strict::nameOf(m.captured(2)).toCaseFolded())) {
             const bool text = m.capturedStart(4) >= 0;
+            static const QRegularExpression first(
+                QStringLiteral(R"(\bCOLLATE\s+("%1"|'%1'|\[%1\]|`%1`|%1\b))")
+                    .arg(QString::fromLatin1(kFirstDateCollation)),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto named = first.match(def);
+            if (named.hasMatch())
+                def.replace(named.capturedStart(1), named.capturedLength(1),
+                            QString::fromLatin1(kDateCollation));
             QString added;
             if (!text) added += QStringLiteral(" TEXT");
             if (!def.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
@@ -226,40 +235,57 @@ QString withDateLayout(const QString& sql, const QSet<QString>& dateColumns) {
     return sql;
 }
 
-// The values of the table's own date and number columns that stay as they are because they are
-// no date or number, each column's told with the rowids of its first ten.
-QStringList keptValues(sqlite3* db, const QString& table, const QHash<QString, QString>& own) {
-    QStringList kept;
-    strict::forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
-        if (!own.contains(col.toCaseFolded())) return;
-        const ColumnRule rule = strict::ruleFor(col, type);
-        const QString c = quotedName(col);
-        QString which;
-        if (rule.kind == Kind::Date)
-            which = QStringLiteral(
-                        "%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 > '9999/12/31 "
-                        "23:59:59.997' COLLATE %2)")
-                        .arg(c, QString::fromLatin1(kDateCollation));
-        else if (!key && numberKind(rule.kind))
-            which = QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(c);
-        if (which.isEmpty()) return;
+// What the rewrite does with the values of the table's own date and number columns that are no
+// date or number, read before it: a number in a date column is held as its text from then on
+// (the column's text affinity), any other such value stays as it is. Each is told for its column
+// with the rowids of its first ten.
+QStringList valuesNotBrought(sqlite3* db, const QString& table,
+                             const QHash<QString, QString>& own) {
+    QStringList told;
+    // `one` and `many` tell what happened to them, after their count and before the rowids.
+    const auto tell = [&](const QString& which, const QString& one, const QString& many) {
         const QList<QStringList> rows =
             rowsOf(db, QStringLiteral("SELECT rowid FROM main.%1 WHERE %2 LIMIT 11")
                            .arg(quotedName(table), which));
         if (rows.isEmpty()) return;
         QStringList ids;
         for (const QStringList& row : rows.mid(0, 10)) ids << row.value(0);
-        kept << QStringLiteral(
-                    "The layout upgrade of table %1 : %2 values of column %3 that are no %4 "
-                    "stay as they are (rowid %5%6)")
-                    .arg(table,
-                         rows.size() > 10 ? QStringLiteral("More than 10")
-                                          : QString::number(rows.size()),
-                         col, rule.kind == Kind::Date ? u"date" : u"number",
+        const QString count =
+            rows.size() > 10 ? QStringLiteral("More than 10") : QString::number(rows.size());
+        told << QStringLiteral("The layout upgrade of table %1 : %2 %3 (rowid %4%5)")
+                    .arg(table, count, rows.size() == 1 ? one : many,
                          ids.join(QStringLiteral(", ")),
                          rows.size() > 10 ? QStringLiteral(", ...") : QString());
+    };
+    strict::forEachColumn(db, table, [&](const QString& col, const QString& type, bool key) {
+        if (!own.contains(col.toCaseFolded())) return;
+        const ColumnRule rule = strict::ruleFor(col, type);
+        const QString c = quotedName(col);
+        if (rule.kind == Kind::Date) {
+            tell(QStringLiteral("typeof(%1) IN ('integer', 'real') AND typeof(branch_stored(%2, "
+                                "%1)) <> 'text'")
+                     .arg(c)
+                     .arg(rule.minYear),
+                 QStringLiteral("number of column %1 that is no date is now held as its text")
+                     .arg(col),
+                 QStringLiteral("numbers of column %1 that are no date are now held as their "
+                                "texts")
+                     .arg(col));
+            tell(QStringLiteral("typeof(%1) IN ('text', 'blob') AND (typeof(%1) = 'blob' OR %1 > "
+                                "'9999/12/31 23:59:59.997' COLLATE %2)")
+                     .arg(c, QString::fromLatin1(kDateCollation)),
+                 QStringLiteral("value of column %1 that is no date stays as it is").arg(col),
+                 QStringLiteral("values of column %1 that are no date stay as they are").arg(col));
+        } else if (!key && numberKind(rule.kind)) {
+            tell(
+                QStringLiteral("typeof(%1) IN ('text', 'blob') AND typeof(branch_stored(0, %1)) "
+                               "IN ('text', 'blob')")
+                    .arg(c),
+                QStringLiteral("value of column %1 that is no number stays as it is").arg(col),
+                QStringLiteral("values of column %1 that are no number stay as they are").arg(col));
+        }
     });
-    return kept;
+    return told;
 }
 
 // A table's row of SvrLayout: the step it reached, and whether its upgrade failed.
@@ -286,41 +312,7 @@ class Upgrade {
                 "The layout upgrade cannot run : the program's copy of its tables is missing");
             return std::move(m_report);
         }
-        // The upgrade fires no trigger of the file: it changes no value's meaning.
-        // The setting as it was, restored after: the call that changes it tells the new one.
-        int triggers = 1;
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-        for (const QStringList& r :
-             rowsOf(m_db, QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type = "
-                                         "'table' ORDER BY name"))) {
-            const QString table = r.value(0);
-            const auto it = own.constFind(table.toCaseFolded());
-            if (it == own.constEnd()) continue;
-            // A table that failed waits for an operator to remove its row.
-            const Mark m = marks.value(table.toCaseFolded());
-            if (m.failed || m.step >= kStep) continue;
-            const Ran begun = begin();
-            if (!begun.ok()) {
-                leftForLater(table, begun);
-                break;
-            }
-            QStringList kept;
-            Ran done = bring(table, r.value(1), *it, &kept);
-            if (done.ok()) done = markStep(table, kStep, QString());
-            if (done.ok()) done = exec(m_db, QStringLiteral("COMMIT"));
-            if (done.ok()) {
-                m_report.notes << kept;
-                continue;
-            }
-            rollback();
-            if (done.busy()) {
-                leftForLater(table, done);
-                break;
-            }
-            failed(table, m.step, done.message);
-        }
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr);
+        if (bringTables(own, marks)) reindexFirstName(marks.value(reindexMark().toCaseFolded()));
         // The whole file is marked only once no table of the server's own waits: none failed,
         // none was left for later.
         if (allBrought(own)) {
@@ -333,6 +325,65 @@ class Upgrade {
 
   private:
     static QString mark() { return QString::fromLatin1(kLayoutTable); }
+    // The row of SvrLayout that marks the rebuild of the indexes by the collation's first name.
+    static QString reindexMark() {
+        return QStringLiteral("COLLATE ") + QLatin1String(kFirstDateCollation);
+    }
+
+    // Each table of the server's own that waits, in a transaction of its own; false when one
+    // found the file busy (the rest wait for a later start).
+    bool bringTables(const OwnTables& own, const QHash<QString, Mark>& marks) {
+        // The upgrade fires no trigger of the file: it changes no value's meaning.
+        const TriggersOff quiet(m_db);
+        for (const QStringList& r :
+             rowsOf(m_db, QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type = "
+                                         "'table' ORDER BY name"))) {
+            const QString table = r.value(0);
+            const auto it = own.constFind(table.toCaseFolded());
+            if (it == own.constEnd()) continue;
+            // A table that failed waits for an operator to remove its row.
+            const Mark m = marks.value(table.toCaseFolded());
+            if (m.failed || m.step >= kStep) continue;
+            const Ran begun = begin();
+            if (!begun.ok()) {
+                leftForLater(table, begun);
+                return false;
+            }
+            QStringList kept;
+            Ran done = bring(table, r.value(1), *it, &kept);
+            if (done.ok()) done = markStep(table, kStep, QString());
+            if (done.ok()) done = exec(m_db, QStringLiteral("COMMIT"));
+            if (done.ok()) {
+                m_report.notes << kept;
+                continue;
+            }
+            rollback();
+            if (done.busy()) {
+                leftForLater(table, done);
+                return false;
+            }
+            failed(table, m.step, done.message);
+        }
+        return true;
+    }
+
+    // Every index of the file that sorts by the collation's first name, other programs' and a
+    // failed table's included, rebuilt in that name's order: an earlier version's module (or the
+    // server itself) may have filed their rows by another. A rebuild changes no value.
+    void reindexFirstName(const Mark& m) {
+        if (m.failed || m.step >= kStep) return;
+        const QString name = reindexMark();
+        Ran r = begin();
+        if (r.ok()) r = exec(m_db, QStringLiteral("REINDEX ") + QLatin1String(kFirstDateCollation));
+        if (r.ok()) r = markStep(name, kStep, QString());
+        if (r.ok()) r = exec(m_db, QStringLiteral("COMMIT"));
+        if (r.ok()) return;
+        rollback();
+        if (r.busy())
+            leftForLater(name, r);
+        else
+            failed(name, m.step, r.message);
+    }
 
     // Waits for another writer as long as the connection waits for a locked file.
     Ran begin() { return exec(m_db, QStringLiteral("BEGIN IMMEDIATE")); }
@@ -391,24 +442,28 @@ class Upgrade {
             const QList<QStringList> version =
                 rowsOf(m_db, QStringLiteral("PRAGMA main.schema_version"));
             const int next = version.isEmpty() ? 1 : version[0].value(0).toInt() + 1;
-            r = exec(m_db,
-                     QStringLiteral("PRAGMA main.writable_schema = ON ; UPDATE main.sqlite_schema "
-                                    "SET sql = %1 WHERE type = 'table' AND name = %2 ; PRAGMA "
-                                    "main.schema_version = %3 ; PRAGMA main.writable_schema = "
-                                    "OFF")
-                         .arg(textValue(laidOut), textValue(table))
-                         .arg(next));
+            {
+                const WritableSchema rewritten(m_db);
+                r = exec(m_db, QStringLiteral("UPDATE main.sqlite_schema SET sql = %1 WHERE type = "
+                                              "'table' AND name = %2 ; PRAGMA main.schema_version "
+                                              "= %3")
+                                   .arg(textValue(laidOut), textValue(table))
+                                   .arg(next));
+            }
             // Its indexes sort by the date collation from now on.
             if (r.ok()) r = exec(m_db, QStringLiteral("REINDEX main.") + quotedName(table));
             if (!r.ok()) return r;
         }
         const QString rewrite = rewriteOf(m_db, table, own);
-        if (!rewrite.isEmpty() && hasRows(m_db, table)) r = exec(m_db, rewrite);
-        if (r.ok()) *kept = keptValues(m_db, table, own);
+        if (!rewrite.isEmpty() && hasRows(m_db, table)) {
+            *kept = valuesNotBrought(m_db, table, own);
+            r = exec(m_db, rewrite);
+        }
         return r;
     }
 
-    // Every table of the server's own in the file has its step.
+    // Every table of the server's own in the file has its step, and the indexes by the
+    // collation's first name are rebuilt.
     bool allBrought(const OwnTables& own) {
         QSet<QString> brought;
         for (const QStringList& r :
@@ -423,26 +478,31 @@ class Upgrade {
             if (own.contains(r.value(0).toCaseFolded()) &&
                 !brought.contains(r.value(0).toCaseFolded()))
                 return false;
-        return true;
+        return brought.contains(reindexMark().toCaseFolded());
     }
 
     void leftForLater(const QString& table, const Ran& why) {
+        m_report.leftForLater = true;
         m_report.notes << QStringLiteral(
                               "The layout upgrade of the branch file stops at table %1 : %2 : "
                               "the tables left are brought at a later start")
                               .arg(table, why.message);
     }
 
-    // Told once, with what to do: the table keeps its values and layout, and is not tried again
-    // until its row is removed.
+    // Told once, with what to do: the table (or the file's indexes) keeps its values and layout,
+    // and is not tried again until its row is removed.
     void failed(const QString& table, int step, const QString& message) {
+        const bool indexes = table == reindexMark();
         m_report.failed << QStringLiteral(
-                               "The layout upgrade of table %1 failed : %2 : its values and "
-                               "layout stay as they are. Once the rows it names are mended, "
-                               "delete the table's row of SvrLayout (DELETE FROM SvrLayout WHERE "
-                               "TableName = %3) and start the server again: the table is "
-                               "brought then")
-                               .arg(table, message, textValue(table));
+                               "The layout upgrade of %1 failed : %2 : its values and layout "
+                               "stay as they are. Once the rows it names are mended, delete the "
+                               "%3 row of SvrLayout (DELETE FROM SvrLayout WHERE TableName = %4) "
+                               "and start the server again: %5 then")
+                               .arg(indexes ? QStringLiteral("the indexes by ") +
+                                                  QLatin1String(kFirstDateCollation)
+                                            : QStringLiteral("table ") + table,
+                                    message, indexes ? u"indexes'" : u"table's", textValue(table),
+                                    indexes ? u"they are rebuilt" : u"the table is brought");
         if (!(begin().ok() && markStep(table, step, message).ok() &&
               exec(m_db, QStringLiteral("COMMIT")).ok()))
             rollback();

@@ -11,17 +11,21 @@ struct sqlite3;
 namespace db::layout {
 
 // The step of the layout this version keeps the branch's own tables at: each DATETIME column
-// declared "DATETIME TEXT COLLATE SQLDATE" (compared and sorted as a date; digits another program
-// writes stay the text of their date), its values in the column's form, numbers kept as numbers.
-inline constexpr int kStep = 2;
+// declared "DATETIME TEXT COLLATE SQLDATE2" (compared and sorted as a date, as SQL Server reads
+// one; digits another program writes stay the text of their date), its values in the column's
+// form, numbers kept as numbers; and every index of the file that sorts by SQLDATE, the
+// collation's first name, rebuilt in that name's order.
+inline constexpr int kStep = 3;
 
-// Brings each table of the server's own in a short transaction of its own, firing no trigger;
-// no other table, column, value or trigger, nor the file's user_version, is touched. Each table
+// Brings each table of the server's own in a short transaction of its own, firing no trigger,
+// then rebuilds the indexes by SQLDATE in one more; no other table, column, value or trigger, nor
+// the file's user_version, is touched (a rebuilt index changes no value). Each table
 // brought is marked in the server's table SvrLayout. A table that fails (two rows a unique index
 // then finds equal) stays as it was and is marked with its message: it is not tried again until
 // an operator removes its row. The row of no table marks the whole file once every table of the
 // server's own is brought. A file another writer keeps busy for longer than the connection waits
-// is left at the table it stopped at, for a later start.
+// is left at the table it stopped at, for a later start (the report says so: the branch is not
+// served before then).
 LayoutReport upgrade(sqlite3* db);
 
 // branch_stored(minYear, value) on the connection: a date (minYear > 0) or a number (0) as its

@@ -1,5 +1,5 @@
 // Loadable SQLite extension: registers the collations of the server's databases, SQLSERVER for
-// texts and SQLDATE for dates.
+// texts and SQLDATE2 for dates, and SQLDATE in its first order for other programs' own tables.
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
@@ -12,6 +12,9 @@ int compare(void*, int aBytes, const void* a, int bBytes, const void* b) {
 int compareDates(void*, int aBytes, const void* a, int bBytes, const void* b) {
     return db::dateCompare(a, aBytes, b, bBytes);
 }
+int compareFirstOrderDates(void*, int aBytes, const void* a, int bBytes, const void* b) {
+    return db::firstOrderDateCompare(a, aBytes, b, bBytes);
+}
 }  // namespace
 
 extern "C" int sqlite3_sqlsrvcoll_init(sqlite3* db, char** /*error*/,
@@ -20,5 +23,9 @@ extern "C" int sqlite3_sqlsrvcoll_init(sqlite3* db, char** /*error*/,
     const int rc =
         sqlite3_create_collation(db, db::kSqlServerCollation, SQLITE_UTF8, nullptr, compare);
     if (rc != SQLITE_OK) return rc;
-    return sqlite3_create_collation(db, db::kDateCollation, SQLITE_UTF8, nullptr, compareDates);
+    const int dates =
+        sqlite3_create_collation(db, db::kDateCollation, SQLITE_UTF8, nullptr, compareDates);
+    if (dates != SQLITE_OK) return dates;
+    return sqlite3_create_collation(db, db::kFirstDateCollation, SQLITE_UTF8, nullptr,
+                                    compareFirstOrderDates);
 }
