@@ -479,8 +479,8 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     } else {
         server = otherConfiguration(QStringLiteral("db"), QStringLiteral("VORBranch"));
     }
-    const QString lockFile = (c.besideTheLink ? folder + "/link/VORBranch.db" : branchFile()) +
-                             QStringLiteral(".lock");
+    const QString lockFile =
+        (c.besideTheLink ? folder + "/link/VORBranch.db" : branchFile()) + QStringLiteral(".lock");
     const int earlier =
         ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(earlier, 0);
@@ -495,9 +495,8 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     // The branch file's own lock was let go with the refusal; a server by the file's own name
     // never meets a lock beside a link of it.
     QString message;
-    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), c.besideTheLink
-                                                           ? SysControl::BranchLock::Taken
-                                                           : SysControl::BranchLock::Served);
+    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message),
+              c.besideTheLink ? SysControl::BranchLock::Taken : SysControl::BranchLock::Served);
     SysControl::sc_ReleaseBranchLock();
     ::close(earlier);
     EXPECT_TRUE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
