@@ -67,6 +67,21 @@ class Journal : public ::testing::Test {
         setLogToStdout(false);
         return apptest::written(out).split(u'\n', Qt::SkipEmptyParts);
     }
+    // Its texts, without their times.
+    QStringList journalTexts() {
+        QStringList texts;
+        for (const QString& line : journal()) texts << line.section(QStringLiteral("] "), 1);
+        return texts;
+    }
+    // Account ACC1's contacts are refused: its archive row fails after its first handler ran,
+    // and its group goes back.
+    static void refuseContactsOfACC1() {
+        SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
+            if (sTrigAccount != QLatin1String("ACC1")) return true;
+            sErrorMsg = QStringLiteral("contacts refused");
+            return false;
+        });
+    }
 
     std::unique_ptr<TestSite> site;
     std::unique_ptr<ui::HeadlessReporter> headless;
@@ -136,17 +151,12 @@ TEST_F(Journal, AGroupThatGoesBackSaysSoOnceBeforeItsRowsRunAgain) {
     SysControl::sc_ClearHandlers();
     const auto registered = qScopeGuard([] { SysControl::sc_ResetHandlers(); });
     SysControl::sc_SetHandler(QStringLiteral("debms_Process"), [] { return true; });
-    SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
-        if (sTrigAccount != QLatin1String("ACC1")) return true;
-        sErrorMsg = QStringLiteral("contacts refused");
-        return false;
-    });
+    refuseContactsOfACC1();
     const qint64 first = site->addTrigger("DEBMS", {{"Account", "ACC2"}});
     const qint64 second = site->addTrigger("DEBMS", {{"Account", "ACC3"}});
     const qint64 archive = site->addTrigger("DEBMSD", {{"Account", "ACC1"}});
     ticks(1);
-    QStringList said;  // the journal's texts, without their times
-    for (const QString& line : journal()) said << line.section(QStringLiteral("] "), 1);
+    const QStringList said = journalTexts();
     const QStringList rows = {
         "Processing : 1/3 - [DEBMS]",       "Processing : Account - ACC2",
         "[DEBMS] - Transaction Successful", "Processing : 2/3 - [DEBMS]",
@@ -188,16 +198,11 @@ TEST_F(Journal, ARowAnotherWriterAppliedWhileItRanAloneSaysSoBeforeItRunsAgain) 
                       .arg(sTrigRecID));
         return sg_ExecSQL(1);
     });
-    SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
-        if (sTrigAccount != QLatin1String("ACC1")) return true;
-        sErrorMsg = QStringLiteral("contacts refused");
-        return false;
-    });
+    refuseContactsOfACC1();
     const qint64 row = site->addTrigger("DEBMS", {{"Account", "ACC2"}});
     const qint64 archive = site->addTrigger("DEBMSD", {{"Account", "ACC1"}});
     ticks(1);
-    QStringList said;  // the journal's texts, without their times
-    for (const QString& line : journal()) said << line.section(QStringLiteral("] "), 1);
+    const QStringList said = journalTexts();
     const QString again = QStringLiteral(
         "The group's rows are handled again one at a time (1 row; what they printed before does "
         "not stand) : a row was applied by another writer");

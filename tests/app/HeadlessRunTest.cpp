@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -760,20 +758,15 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write("VORELAN Branch Server 01/002 : a run as root\n");
     }
-    const int earlier = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CLOEXEC);
+    const int earlier = apptest::lockAsAnEarlierVersion(lockFile);
     ASSERT_GE(earlier, 0);
-    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
     out.clear();
     err.clear();
     ASSERT_TRUE(runAsTheUser());
     finish();
     ::close(earlier);
     EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("(lock file %1 of an earlier version, held by process "
-                                            "%2; stop the earlier version's service)")
-                                 .arg(lockFile)
-                                 .arg(qint64(::getpid()))))
-        << err.toStdString();
+    EXPECT_TRUE(err.contains(apptest::heldByAnEarlierVersion(lockFile))) << err.toStdString();
     EXPECT_EQ(site->triggerStatus(id), "0");
     out.clear();
     err.clear();
