@@ -263,10 +263,8 @@ class EarlierVersion : public BranchFile {};
 // with status 1, so that the service tries again once the earlier one is gone.
 TEST_F(EarlierVersion, HoldingItsLockFileKeepsTheProgramOff) {
     const QString lockFile = branchFile() + QStringLiteral(".lock");
-    const int earlier =
-        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int earlier = apptest::lockAsAnEarlierVersion(lockFile);
     ASSERT_GE(earlier, 0);
-    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
     start();
     finish();
     ::close(earlier);
@@ -405,20 +403,14 @@ TEST_F(FileMount, AnEarlierVersionsLockBesideTheMountedNameKeepsTheProgramOff) {
     const QStringList mounted = inOwnMounts(branchFile(), onto, program, &why);
     if (mounted.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString lockFile = onto + QStringLiteral(".lock");
-    const int earlier =
-        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int earlier = apptest::lockAsAnEarlierVersion(lockFile);
     ASSERT_GE(earlier, 0);
-    ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
     const QByteArray before = fileHash(branchFile());
     startThrough(mounted);
     finish();
     ::close(earlier);
     EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("(lock file %1 of an earlier version, held by process "
-                                            "%2; stop the earlier version's service)")
-                                 .arg(lockFile)
-                                 .arg(qint64(::getpid()))))
-        << err.toStdString();
+    EXPECT_TRUE(err.contains(apptest::heldByAnEarlierVersion(lockFile))) << err.toStdString();
     EXPECT_FALSE(out.contains("Processing :")) << out.toStdString();
     EXPECT_EQ(done(), 0);
     EXPECT_EQ(fileHash(branchFile()), before);

@@ -11,6 +11,7 @@
 #include "app/ZULK000.h"
 #include "data/LogOutput.h"
 #include "data/SysVoz.h"
+#include "data/SysVozBatch.h"
 #include "platform/ui/Reporter.h"
 #include "support/GroupRows.h"
 #include "support/TestSite.h"
@@ -66,6 +67,21 @@ class Journal : public ::testing::Test {
     QStringList journal() {
         setLogToStdout(false);
         return apptest::written(out).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Its texts, without their times.
+    QStringList journalTexts() {
+        QStringList texts;
+        for (const QString& line : journal()) texts << line.section(QStringLiteral("] "), 1);
+        return texts;
+    }
+    // Account ACC1's contacts are refused: its archive row fails after its first handler ran,
+    // and its group goes back.
+    static void refuseContactsOfACC1() {
+        SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
+            if (sTrigAccount != QLatin1String("ACC1")) return true;
+            sErrorMsg = QStringLiteral("contacts refused");
+            return false;
+        });
     }
 
     std::unique_ptr<TestSite> site;
@@ -136,17 +152,12 @@ TEST_F(Journal, AGroupThatGoesBackSaysSoOnceBeforeItsRowsRunAgain) {
     SysControl::sc_ClearHandlers();
     const auto registered = qScopeGuard([] { SysControl::sc_ResetHandlers(); });
     SysControl::sc_SetHandler(QStringLiteral("debms_Process"), [] { return true; });
-    SysControl::sc_SetHandler(QStringLiteral("debcontacts_Process"), [] {
-        if (sTrigAccount != QLatin1String("ACC1")) return true;
-        sErrorMsg = QStringLiteral("contacts refused");
-        return false;
-    });
+    refuseContactsOfACC1();
     const qint64 first = site->addTrigger("DEBMS", {{"Account", "ACC2"}});
     const qint64 second = site->addTrigger("DEBMS", {{"Account", "ACC3"}});
     const qint64 archive = site->addTrigger("DEBMSD", {{"Account", "ACC1"}});
     ticks(1);
-    QStringList said;  // the journal's texts, without their times
-    for (const QString& line : journal()) said << line.section(QStringLiteral("] "), 1);
+    const QStringList said = journalTexts();
     const QStringList rows = {
         "Processing : 1/3 - [DEBMS]",       "Processing : Account - ACC2",
         "[DEBMS] - Transaction Successful", "Processing : 2/3 - [DEBMS]",
@@ -198,6 +209,48 @@ TEST_F(Journal, ControlCharactersOfAKeyPrintVisibly) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               QStringLiteral("refused a\\x00b\\x01c\\x7F\r\nnext line\n"));
+}
+
+// A row gone back with its group runs again on its own, and another writer records it while it
+// runs (on a server engine its record can come between the row's look-up and its own record;
+// here the row's handler writes it into the row's transaction): the row's change goes back once
+// more, and the journal says so before the row runs again, so its earlier lines do not stand.
+TEST_F(Journal, ARowAnotherWriterAppliedWhileItRanAloneSaysSoBeforeItRunsAgain) {
+    const GroupRowsFor limits(50);
+    SysControl::sc_ClearHandlers();
+    const auto registered = qScopeGuard([] { SysControl::sc_ResetHandlers(); });
+    int runs = 0;
+    SysControl::sc_SetHandler(QStringLiteral("debms_Process"), [&runs] {
+        if (sTrigAccount != QLatin1String("ACC2") || ++runs != 2) return true;
+        sg_AddSQL(QStringLiteral("INSERT INTO SvrTrigApplied (RecID, TxTp, Status, ReturnMsg) "
+                                 "VALUES (%1, 'DEBMS', '9', 'applied by the other writer')")
+                      .arg(sTrigRecID));
+        return sg_ExecSQL(1);
+    });
+    refuseContactsOfACC1();
+    const qint64 row = site->addTrigger("DEBMS", {{"Account", "ACC2"}});
+    const qint64 archive = site->addTrigger("DEBMSD", {{"Account", "ACC1"}});
+    ticks(1);
+    const QStringList said = journalTexts();
+    const QString again = QStringLiteral(
+        "The group's rows are handled again one at a time (1 row; what they printed before does "
+        "not stand) : a row was applied by another writer");
+    ASSERT_EQ(said.count(again), 1) << said.join(u'\n').toStdString();
+    const qsizetype at = said.indexOf(again);
+    const QStringList before = said.mid(0, at), after = said.mid(at + 1);
+    EXPECT_TRUE(before.last().startsWith(
+        QStringLiteral("The record of applied trigger row RecID %1 [DEBMS] is there already")
+            .arg(row)))
+        << said.join(u'\n').toStdString();
+    // Its lines after the go-back line are the ones that stand: the row ran once more.
+    const QStringList rowLines = {"Processing : 1/2 - [DEBMS]", "Processing : Account - ACC2",
+                                  "[DEBMS] - Transaction Successful"};
+    EXPECT_EQ(after.mid(0, rowLines.size()), rowLines) << said.join(u'\n').toStdString();
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(site->triggerStatus(row), "9");
+    EXPECT_EQ(site->triggerStatus(archive), "2");
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", QStringLiteral("RecID = %1").arg(row)),
+              1);
 }
 
 }  // namespace

@@ -704,7 +704,8 @@ TEST_F(HeadlessRun, ASignalInTheFirstMomentsClosesItCleanly) {
 
 // Run as a user who can write only the folders the service section names (the working folder,
 // LOGS/ and the embedded engine's db/), the server starts, applies a row and closes, also when a
-// run as root left the branch's lock file.
+// run as root left the branch's lock file. While an earlier version run as root holds that lock
+// file, the user's server, which may only read it, is refused and names it.
 TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -751,19 +752,30 @@ TEST_F(HeadlessRun, TheServiceUserNeedsToWriteOnlyTheFoldersTheReadmeNames) {
     ASSERT_TRUE(give(config));
     // A manual run as root left its lock file beside the branch file: root's, not writable by
     // the user.
+    const QString lockFile =
+        QFileInfo(site->databasePath(Role::Branch)).canonicalFilePath() + QStringLiteral(".lock");
     {
-        QFile lock(QFileInfo(site->databasePath(Role::Branch)).canonicalFilePath() +
-                   QStringLiteral(".lock"));
+        QFile lock(lockFile);
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write("VORELAN Branch Server 01/002 : a run as root\n");
     }
+    const int earlier = apptest::lockAsAnEarlierVersion(lockFile);
+    ASSERT_GE(earlier, 0);
+    out.clear();
+    err.clear();
+    ASSERT_TRUE(runAsTheUser());
+    finish();
+    ::close(earlier);
+    EXPECT_EQ(proc.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(apptest::heldByAnEarlierVersion(lockFile))) << err.toStdString();
+    EXPECT_EQ(site->triggerStatus(id), "0");
     out.clear();
     err.clear();
     ASSERT_TRUE(runAsTheUser());
     workOff();
     EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
     EXPECT_EQ(site->triggerStatus(id), "9");
-    EXPECT_EQ(logFiles().size(), 2);
+    EXPECT_EQ(logFiles().size(), 3);
 }
 
 // A message holding carriage returns prints one part a line, on either stream; the collected

@@ -195,38 +195,46 @@ INSTANTIATE_TEST_SUITE_P(Names, SecondServer, ::testing::ValuesIn(kNames),
 
 namespace {
 
-// Record locks of many files taken and let go as fast as they go, as the test processes and
-// servers of a busy machine take theirs: the system's lock table changes while it is read.
+// Record locks of many files taken and let go as fast as they go, by several threads, as the
+// test processes and servers of a busy machine take theirs: the system's lock table is long
+// (read in many pieces) and changes while it is read.
 class LocksComingAndGoing {
   public:
     explicit LocksComingAndGoing(const QString& folder) {
-        for (int i = 0; i < 150; ++i)
-            m_fds.push_back(::open(QFile::encodeName(folder + QStringLiteral("/busy-%1").arg(i)),
-                                   O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        m_thread = std::thread([this] {
-            struct flock l {};
-            l.l_whence = SEEK_SET;
-            l.l_len = 1;
-            while (!m_stop)
-                for (const short type : {F_WRLCK, F_UNLCK})
-                    for (const int fd : m_fds) {
-                        l.l_type = type;
-                        ::fcntl(fd, F_SETLK, &l);
-                    }
-        });
+        for (int t = 0; t < kThreads; ++t) {
+            std::vector<int>& fds = m_fds.emplace_back();
+            for (int i = 0; i < 150; ++i)
+                fds.push_back(
+                    ::open(QFile::encodeName(folder + QStringLiteral("/busy-%1-%2").arg(t).arg(i)),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        }
+        for (const std::vector<int>& fds : m_fds)
+            m_threads.emplace_back([this, &fds] {
+                struct flock l {};
+                l.l_whence = SEEK_SET;
+                l.l_len = 1;
+                while (!m_stop)
+                    for (const short type : {F_WRLCK, F_UNLCK})
+                        for (const int fd : fds) {
+                            l.l_type = type;
+                            ::fcntl(fd, F_SETLK, &l);
+                        }
+            });
     }
     ~LocksComingAndGoing() {
         m_stop = true;
-        m_thread.join();
-        for (const int fd : m_fds) ::close(fd);
+        for (std::thread& t : m_threads) t.join();
+        for (const std::vector<int>& fds : m_fds)
+            for (const int fd : fds) ::close(fd);
     }
     LocksComingAndGoing(const LocksComingAndGoing&) = delete;
     LocksComingAndGoing& operator=(const LocksComingAndGoing&) = delete;
 
   private:
-    std::vector<int> m_fds;
+    static constexpr int kThreads = 4;
+    std::vector<std::vector<int>> m_fds;
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 }  // namespace

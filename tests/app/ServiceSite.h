@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,27 @@
 #include "triggers/MainLoop.h"
 
 namespace apptest {
+
+// An earlier version serving the branch, as this process: its lock file (made if missing)
+// locked as that version locks it. The descriptor, -1 when the file cannot be locked.
+inline int lockAsAnEarlierVersion(const QString& lockFile) {
+    const int fd =
+        ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// How a refusal names an earlier version's lock file that this process holds.
+inline QString heldByAnEarlierVersion(const QString& lockFile) {
+    return QStringLiteral(
+               "(lock file %1 of an earlier version, held by process %2; stop the earlier "
+               "version's service)")
+        .arg(lockFile)
+        .arg(qint64(::getpid()));
+}
 
 // The rows that let the server start on a test site: its service row (company 01, branch 002,
 // 60-second interval, no auto-start), the settings rows of both databases with their VPN

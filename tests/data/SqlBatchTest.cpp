@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "app/AppTestSupport.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
 #include "data/SysVozBatch.h"
@@ -276,13 +277,10 @@ class MessageRuns : public QObject {
     void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
 };
 
+// The widgets application, offscreen, as the window tests make it: run in one process with
+// them, an application of another kind would leave them none.
 void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "branch_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
+    if (!QCoreApplication::instance()) apptest::widgetsApp();
 }
 
 }  // namespace

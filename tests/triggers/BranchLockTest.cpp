@@ -454,6 +454,7 @@ namespace {
 struct EarlierCase {
     const char* name;
     bool throughLinkedFile;  // this server reaches the file through a symbolic link of it
+    bool besideTheLink;      // the earlier version was given that link, and locks beside it
 };
 void PrintTo(const EarlierCase& c, std::ostream* os) { *os << c.name; }
 class EarlierVersionLock : public BranchLock, public ::testing::WithParamInterface<EarlierCase> {};
@@ -462,7 +463,9 @@ class EarlierVersionLock : public BranchLock, public ::testing::WithParamInterfa
 
 // An earlier version serving the branch holds only its lock file, "<branch file>.lock" beside
 // the name it was given or beside the file's real path: this server is refused while it holds
-// it, names it and its holder, and takes the branch once it has gone.
+// it, names it and its holder, and takes the branch once it has gone. Given the same symbolic
+// link as this server, the earlier version locks beside the link, where the real path's lock
+// file is not.
 TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     const EarlierCase& c = GetParam();
     const QString folder = site.configFolder();
@@ -476,7 +479,8 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
     } else {
         server = otherConfiguration(QStringLiteral("db"), QStringLiteral("VORBranch"));
     }
-    const QString lockFile = branchFile() + QStringLiteral(".lock");
+    const QString lockFile =
+        (c.besideTheLink ? folder + "/link/VORBranch.db" : branchFile()) + QStringLiteral(".lock");
     const int earlier =
         ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(earlier, 0);
@@ -488,9 +492,11 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
                                     "the earlier version's service")
                          .arg(lockFile)
                          .arg(qint64(::getpid())));
-    // The branch file's own lock was let go with the refusal.
+    // The branch file's own lock was let go with the refusal; a server by the file's own name
+    // never meets a lock beside a link of it.
     QString message;
-    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message), SysControl::BranchLock::Served);
+    EXPECT_EQ(SysControl::sc_TakeBranchLock(&message),
+              c.besideTheLink ? SysControl::BranchLock::Taken : SysControl::BranchLock::Served);
     SysControl::sc_ReleaseBranchLock();
     ::close(earlier);
     EXPECT_TRUE(server->takeLock(QStringLiteral("VORELAN Branch Server 01/002"), &where));
@@ -502,8 +508,9 @@ TEST_P(EarlierVersionLock, HeldItRefusesTheServer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EarlierVersionLock,
-                         ::testing::Values(EarlierCase{"BesideTheName", false},
-                                           EarlierCase{"BesideTheRealPath", true}),
+                         ::testing::Values(EarlierCase{"BesideTheName", false, false},
+                                           EarlierCase{"BesideTheRealPath", true, false},
+                                           EarlierCase{"BesideTheLinkedName", true, true}),
                          [](const ::testing::TestParamInfo<EarlierCase>& i) {
                              return std::string(i.param.name);
                          });

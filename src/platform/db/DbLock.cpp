@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,10 @@
 
 namespace db {
 namespace {
+
+// How long a refusal looks for the holder's line in the table of locks: a holder that went
+// meanwhile leaves none.
+constexpr qint64 kHolderLookupMs = 2000;
 
 // The lock's name as every text is quoted. An EXEC argument takes a constant alone, never a
 // CONCAT of pieces: the name is made of the configuration's company and branch keys, one line
@@ -268,13 +274,18 @@ qint64 lockHolder(quint64 deviceId, quint64 inodeNumber, bool recordLocks) {
                                .arg(::major(dev_t(deviceId)), 2, 16, QChar(u'0'))
                                .arg(::minor(dev_t(deviceId)), 2, 16, QChar(u'0'));
     const QString inode = QString::number(inodeNumber);
-    // The table comes in pieces, and a lock let go meanwhile moves the lines after it: a line
-    // can be missed, so a table without the holder is read again.
-    for (int read = 0; read < 5; ++read) {
+    // The table comes in pieces of a page, and a lock let go meanwhile moves the lines after it:
+    // a line can be missed, the more often the busier the machine. The lock was just refused, so
+    // its line is in the table: a table read without it was read while it changed, and is read
+    // again, a little later each time, until it holds the line or the holder has had time to go.
+    QElapsedTimer since;
+    since.start();
+    for (int read = 0;; ++read) {
         QFile table(QStringLiteral("/proc/locks"));
         if (!table.open(QIODevice::ReadOnly)) return 0;
         qint64 exact = 0, byInode = 0;
         int inodeMatches = 0;
+        bool listed = false;  // a line of the file's lock, named or not
         for (const QByteArray& line : table.readAll().split('\n')) {
             const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
             if (f.size() < 6 || f.at(3) != QLatin1String("WRITE")) continue;
@@ -283,8 +294,10 @@ qint64 lockHolder(quint64 deviceId, quint64 inodeNumber, bool recordLocks) {
                 continue;
             const qsizetype colon = f.at(5).lastIndexOf(u':');
             if (colon < 0 || f.at(5).mid(colon + 1) != inode) continue;
+            listed = true;
             bool ok = false;
             const qint64 pid = f.at(4).toLongLong(&ok);
+            // A holder in a process namespace this one does not see has no number here.
             if (!ok || pid <= 0) continue;
             if (f.at(5).left(colon).compare(device, Qt::CaseInsensitive) == 0) exact = pid;
             byInode = pid;
@@ -292,8 +305,9 @@ qint64 lockHolder(quint64 deviceId, quint64 inodeNumber, bool recordLocks) {
         }
         if (exact) return exact;
         if (inodeMatches == 1) return byInode;
+        if (listed || since.elapsed() >= kHolderLookupMs) return 0;
+        QThread::msleep(std::min(read, 20));
     }
-    return 0;
 }
 
 }  // namespace
