@@ -13,6 +13,7 @@
 #include "app/Handlers.h"
 #include "data/DataUMod.h"
 #include "data/SysVoz.h"
+#include "triggers/MainLoop.h"
 
 namespace bench {
 
@@ -49,6 +50,8 @@ struct BenchSite {
         QDir::setCurrent(dir.path());
         using namespace SysVoz;
         resetGlobals();
+        // A new branch: nothing the ticks kept of an earlier arm's branch applies.
+        SysControl::sc_ResetTicks();
         SysControl::sc_RegisterHandlers();
         sConnector = QStringLiteral("SQLite");
         sCnfFolder = dir.path();

@@ -52,6 +52,7 @@ void rearm(BenchSite& s) {
     connectBoth(s);
     s.data.RemoteDB.execute(QStringLiteral("UPDATE SvrTrig SET Status = '0' ;"));
     s.data.Vorelan.execute(QStringLiteral("DELETE FROM SvrTrigApplied ;"));
+    SysControl::sc_ForgetAppliedRecord();
     s.data.CloseALLDatabases(QStringLiteral("N"));
 }
 

@@ -20,6 +20,7 @@ void exec(db::DbConnection& c, const QString& sql) { c.execute(sql); }
 
 void forgetApplied(BenchSite& s) {
     exec(s.data.Vorelan, QStringLiteral("DELETE FROM SvrTrigApplied ;"));
+    SysControl::sc_ForgetAppliedRecord();
 }
 
 // Head-office items and their waiting trigger rows. The queue's RecIDs come round again, so

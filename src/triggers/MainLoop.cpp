@@ -186,6 +186,8 @@ void sc_ResetTicks() {
     g_badInterval.clear();
 }
 
+void sc_ForgetAppliedRecord() { g_record = {}; }
+
 bool sc_ConnectionsKept() { return g_kept; }
 
 void sc_RequestEndOfTick() { g_endOfTick = true; }

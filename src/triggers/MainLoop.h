@@ -48,6 +48,9 @@ bool sc_StopNeedsOperator();
 // What one session's ticks keep between them goes: the lock, the connections kept, a request to
 // end the tick, the interval already logged (tests start a session for each site).
 void sc_ResetTicks();
+// Benchmarks: the branch's record of applied rows was emptied on purpose between two ticks (the
+// same rows queued again), so it is no restore.
+void sc_ForgetAppliedRecord();
 
 // Queues and runs the STKBDT trigger row in the branch database.
 void sc_WriteSTKBDTTrigger();
