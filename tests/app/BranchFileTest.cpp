@@ -22,6 +22,7 @@
 #include "app/AppControl.h"
 #include "app/ServiceSite.h"
 #include "support/DamagedPage.h"
+#include "support/RawSqlite.h"
 #include "support/TestSite.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
@@ -106,6 +107,16 @@ TEST_P(PathLost, TheServerStopsAndWritesNothingBackAfterIt) {
     const LossCase& c = GetParam();
     const QString backup = site->folder() + QStringLiteral("/backup.db");
     ASSERT_TRUE(QFile::copy(branchFile(), backup));
+    // A till's table made since the backup, written back into the file: the backup is older than
+    // the file whatever the server's checkpoints did by the time it is put back (a copy of the
+    // very bytes the file holds is no change, and the server goes on).
+    {
+        testsupport::RawSqlite till(branchFile());
+        till.exec(
+            QStringLiteral("CREATE TABLE TillNotes (N TEXT); INSERT INTO TillNotes VALUES "
+                           "('since the backup'); PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    ASSERT_NE(fileHash(branchFile()), fileHash(backup));
     start();
     ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : 200")));
     struct stat before {};
