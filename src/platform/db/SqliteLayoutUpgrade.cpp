@@ -483,6 +483,13 @@ class Upgrade {
 
     void leftForLater(const QString& table, const Ran& why) {
         m_report.leftForLater = true;
+        if (table == reindexMark()) {
+            m_report.notes << QStringLiteral(
+                                  "The layout upgrade of the branch file stops at the rebuild of "
+                                  "the indexes by %1 : %2 : it is done at a later start")
+                                  .arg(QLatin1String(kFirstDateCollation), why.message);
+            return;
+        }
         m_report.notes << QStringLiteral(
                               "The layout upgrade of the branch file stops at table %1 : %2 : "
                               "the tables left are brought at a later start")
