@@ -767,12 +767,17 @@ class EarlierModule : public LayoutUpgrade, public ::testing::WithParamInterface
         raw.exec(QStringLiteral("COMMIT"));
     }
     const char* module() const { return *GetParam().module; }
-    // A till's own table of days and one of the server's, written through the earlier module.
+    // A till's own table of days and one of the server's, written through the earlier module;
+    // the till's partial index, and its index over an expression, hold what its days are beside
+    // another by SQLDATE.
     void tillWrites() {
         testsupport::RawSqlite till(path(QStringLiteral("branch")), module());
         till.exec(QStringLiteral(
                       "CREATE TABLE TillSales (D DATETIME COLLATE SQLDATE); CREATE INDEX "
-                      "TillSales_D ON TillSales (D); INSERT INTO TillSales VALUES %1; INSERT INTO "
+                      "TillSales_D ON TillSales (D); CREATE INDEX TillSales_Late ON TillSales (D "
+                      "COLLATE BINARY) WHERE D > '2026/01/01'; CREATE INDEX TillSales_IsLate ON "
+                      "TillSales (D > '2026/01/01'); INSERT INTO TillSales VALUES %1; "
+                      "INSERT INTO "
                       "PosDailyStats (CO, Branch, TranDate) SELECT '01', '002', D FROM TillSales")
                       .arg(QLatin1String(kTillDays)));
     }
