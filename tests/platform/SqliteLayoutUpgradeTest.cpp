@@ -442,6 +442,34 @@ TEST_P(FileHeld, IsBroughtAtALaterStart) {
     EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA integrity_check")), "ok");
 }
 
+// The file held when only the rebuild of the indexes by SQLDATE is left (a start stopped before
+// it): told as that rebuild, not as a table, and done at the next start.
+TEST_P(FileHeld, TheIndexesAreRebuiltAtALaterStart) {
+    const QString file = path(QStringLiteral("branch"));
+    ASSERT_TRUE(connectBranch().isEmpty());
+    testsupport::RawSqlite(file).exec(
+        QStringLiteral("DELETE FROM SvrLayout WHERE TableName IN ('', 'COLLATE SQLDATE'); "
+                       "PRAGMA journal_mode = DELETE"));
+    {
+        testsupport::RawSqlite upgrading(file), other(file);
+        sqlite3_busy_timeout(upgrading.h, 50);
+        HeldAtBegin w{other.h, GetParam().take, 1};
+        sqlite3_trace_v2(upgrading.h, SQLITE_TRACE_STMT, &HeldAtBegin::onStatement, &w);
+        const db::LayoutReport told = db::layout::upgrade(upgrading.h);
+        sqlite3_trace_v2(upgrading.h, 0, nullptr, nullptr);
+        sqlite3_exec(other.h, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_TRUE(told.leftForLater);
+        EXPECT_EQ(told.notes,
+                  QStringList{QStringLiteral(
+                      "The layout upgrade of the branch file stops at the rebuild of the indexes "
+                      "by SQLDATE : database is locked : it is done at a later start")});
+    }
+    EXPECT_TRUE(connectBranch().isEmpty());
+    EXPECT_EQ(testsupport::RawSqlite(file).rows(QStringLiteral(
+                  "SELECT Step FROM SvrLayout WHERE TableName IN ('', 'COLLATE SQLDATE')")),
+              "3\n3");
+}
+
 INSTANTIATE_TEST_SUITE_P(Holders, FileHeld,
                          ::testing::Values(Holder{"AWriterAtTheBegin", "BEGIN IMMEDIATE"},
                                            Holder{"AReadAtTheCommit",
@@ -739,12 +767,17 @@ class EarlierModule : public LayoutUpgrade, public ::testing::WithParamInterface
         raw.exec(QStringLiteral("COMMIT"));
     }
     const char* module() const { return *GetParam().module; }
-    // A till's own table of days and one of the server's, written through the earlier module.
+    // A till's own table of days and one of the server's, written through the earlier module;
+    // the till's partial index, and its index over an expression, hold what its days are beside
+    // another by SQLDATE.
     void tillWrites() {
         testsupport::RawSqlite till(path(QStringLiteral("branch")), module());
         till.exec(QStringLiteral(
                       "CREATE TABLE TillSales (D DATETIME COLLATE SQLDATE); CREATE INDEX "
-                      "TillSales_D ON TillSales (D); INSERT INTO TillSales VALUES %1; INSERT INTO "
+                      "TillSales_D ON TillSales (D); CREATE INDEX TillSales_Late ON TillSales (D "
+                      "COLLATE BINARY) WHERE D > '2026/01/01'; CREATE INDEX TillSales_IsLate ON "
+                      "TillSales (D > '2026/01/01'); INSERT INTO TillSales VALUES %1; "
+                      "INSERT INTO "
                       "PosDailyStats (CO, Branch, TranDate) SELECT '01', '002', D FROM TillSales")
                       .arg(QLatin1String(kTillDays)));
     }

@@ -288,6 +288,33 @@ QStringList valuesNotBrought(sqlite3* db, const QString& table,
     return told;
 }
 
+// The indexes whose rows the collation's first name picks or orders other than as a key's
+// collation, which a rebuild by that name leaves as they are: a partial index, or one over an
+// expression, whose own declaration or its table's names it.
+QStringList indexesByFirstNameBeyondKeys(sqlite3* db) {
+    static const QRegularExpression named(
+        QStringLiteral(R"(\b%1\b)").arg(QLatin1String(kFirstDateCollation)),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QStringList& r : rowsOf(
+             db, QStringLiteral("SELECT i.name, i.tbl_name, i.sql, t.sql FROM main.sqlite_schema "
+                                "i JOIN main.sqlite_schema t ON t.type = 'table' AND t.name = "
+                                "i.tbl_name WHERE i.type = 'index' AND i.sql IS NOT NULL"))) {
+        if (!named.match(r.value(2)).hasMatch() && !named.match(r.value(3)).hasMatch()) continue;
+        const bool partial =
+            !rowsOf(db, QStringLiteral("SELECT 1 FROM pragma_index_list(%1) WHERE name = %2 AND "
+                                       "partial")
+                            .arg(textValue(r.value(1)), textValue(r.value(0))))
+                 .isEmpty();
+        const bool expression =
+            !rowsOf(db, QStringLiteral("SELECT 1 FROM pragma_index_xinfo(%1) WHERE cid = -2")
+                            .arg(textValue(r.value(0))))
+                 .isEmpty();
+        if (partial || expression) out << r.value(0);
+    }
+    return out;
+}
+
 // A table's row of SvrLayout: the step it reached, and whether its upgrade failed.
 struct Mark {
     int step = 0;
@@ -375,6 +402,10 @@ class Upgrade {
         const QString name = reindexMark();
         Ran r = begin();
         if (r.ok()) r = exec(m_db, QStringLiteral("REINDEX ") + QLatin1String(kFirstDateCollation));
+        for (const QString& index : indexesByFirstNameBeyondKeys(m_db)) {
+            if (!r.ok()) break;
+            r = exec(m_db, QStringLiteral("REINDEX main.") + quotedName(index));
+        }
         if (r.ok()) r = markStep(name, kStep, QString());
         if (r.ok()) r = exec(m_db, QStringLiteral("COMMIT"));
         if (r.ok()) return;
@@ -483,6 +514,13 @@ class Upgrade {
 
     void leftForLater(const QString& table, const Ran& why) {
         m_report.leftForLater = true;
+        if (table == reindexMark()) {
+            m_report.notes << QStringLiteral(
+                                  "The layout upgrade of the branch file stops at the rebuild of "
+                                  "the indexes by %1 : %2 : it is done at a later start")
+                                  .arg(QLatin1String(kFirstDateCollation), why.message);
+            return;
+        }
         m_report.notes << QStringLiteral(
                               "The layout upgrade of the branch file stops at table %1 : %2 : "
                               "the tables left are brought at a later start")

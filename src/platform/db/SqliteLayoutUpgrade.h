@@ -18,7 +18,8 @@ namespace db::layout {
 inline constexpr int kStep = 3;
 
 // Brings each table of the server's own in a short transaction of its own, firing no trigger,
-// then rebuilds the indexes by SQLDATE in one more; no other table, column, value or trigger, nor
+// then rebuilds the indexes by SQLDATE (and the partial ones and those over an expression that
+// it picks rows for) in one more; no other table, column, value or trigger, nor
 // the file's user_version, is touched (a rebuilt index changes no value). Each table
 // brought is marked in the server's table SvrLayout. A table that fails (two rows a unique index
 // then finds equal) stays as it was and is marked with its message: it is not tried again until
