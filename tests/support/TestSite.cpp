@@ -22,6 +22,7 @@
 #include "data/SysVoz.h"
 #include "platform/db/SqliteEngine.h"
 #include "platform/host/Clock.h"
+#include "platform/host/StopAsked.h"
 #include "triggers/MainLoop.h"
 #include "triggers/SysControl.h"
 
@@ -209,6 +210,7 @@ TestSite::TestSite(DiskSyncs syncs) {
     using namespace SysVoz;
     resetGlobals();
     SysControl::sc_ResetTicks();
+    host::clearStop();
     SysControl::sc_ForgetParkedRows();
     sConnector = QStringLiteral("SQLite");
     sCnfFolder = configFolder();
@@ -244,6 +246,7 @@ TestSite::TestSite(DiskSyncs syncs) {
 
 TestSite::~TestSite() {
     SysControl::sc_ResetTicks();
+    host::clearStop();
     ui::setReporter(nullptr);
     data.CloseALLDatabases(QStringLiteral("N"));
     vData = nullptr;

@@ -6,5 +6,6 @@ namespace host {
 
 void askStop() noexcept;  // async-signal-safe
 bool stopAsked() noexcept;
+void clearStop() noexcept;  // tests: a new session has no stop asked
 
 }  // namespace host
