@@ -28,9 +28,9 @@
 namespace {
 
 enum class Change {
-    Touched,                // only its time moved
-    TruncatedToItsSize,     // `truncate -s <its size>`
-    TillCheckpointPartWay,  // a till's checkpoint caught between its mark and its end
+    Touched,                          // only its time moved
+    TruncatedToItsSize,               // `truncate -s <its size>`
+    TillCheckpointPartWay,            // a till's checkpoint caught between its mark and its end
     TillWritesBackBetweenItsCommits,  // the log begun again, written back, begun again
     CopyAfterTillsCheckpoint,
     CopyOfItsSizeAfterTillsCheckpoint,  // rows changed in place: the file's size kept
