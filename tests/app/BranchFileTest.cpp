@@ -527,7 +527,9 @@ TEST_P(TillBeside, ATillCheckpointingBesideTheServerStopsNothing) {
     t.start();
     while (!till.waitForFinished(10) && t.elapsed() < 60000 && proc.state() != QProcess::NotRunning)
         proc.waitForReadyRead(10);
-    if (till.state() != QProcess::NotRunning) ASSERT_TRUE(till.waitForFinished(30000));
+    if (till.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(till.waitForFinished(30000));
+    }
     EXPECT_EQ(till.exitCode(), 0) << till.readAll().toStdString();
     proc.terminate();
     finish();
