@@ -481,6 +481,80 @@ TEST_F(BranchFile, ATouchWhileGroupsAreOpenLosesNoRow) {
     EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
 }
 
+namespace {
+
+// A till beside the server writing rows of its own into the branch file, each followed by a
+// checkpoint of the mode given; `reopens`: a till that opens the file for every row and closes it.
+struct TillCase {
+    const char* name;
+    const char* checkpoint;
+    bool reopens;
+};
+void PrintTo(const TillCase& c, std::ostream* os) { *os << c.name; }
+class TillBeside : public BranchFile, public ::testing::WithParamInterface<TillCase> {};
+
+}  // namespace
+
+// The till's checkpoints write the file and begin its log again between the server's looks,
+// while it works its queue and while it idles: no sign of a copy, the queue worked off, nothing
+// set aside.
+TEST_P(TillBeside, ATillCheckpointingBesideTheServerStopsNothing) {
+    const TillCase& c = GetParam();
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty()) GTEST_SKIP() << "no sqlite3 shell";
+    const QString row = QStringLiteral("INSERT INTO TillNotes (Body) VALUES (randomblob(5000));\n");
+    const QString written =
+        row + QStringLiteral("PRAGMA wal_checkpoint(%1);\n").arg(QLatin1String(c.checkpoint));
+    // Written back and seen so; then written, written back and written again before the next
+    // look, the log begun again twice.
+    const QString open = QStringLiteral(
+        ".timeout 20000\nCREATE TABLE IF NOT EXISTS TillNotes (RecID INTEGER PRIMARY KEY, Body "
+        "BLOB);\n");
+    const QString pause = QStringLiteral(".shell sleep 0.2\n");
+    QString script = open;
+    for (int i = 0; i < 20; ++i) script += written + pause + written + row + pause;
+    const QString loop = c.reopens ? QStringLiteral(
+                                         "for i in $(seq 20); do printf '%s' \"$2$3\" | \"$1\" "
+                                         "\"$5\" && sleep 0.2 && printf '%s' \"$2$3$4\" | "
+                                         "\"$1\" \"$5\" && sleep 0.2 || exit 1; done")
+                                   : QStringLiteral("printf '%s' \"$6\" | \"$1\" \"$5\"");
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("Records Found to Process : ")));
+    QProcess till;
+    till.setProcessChannelMode(QProcess::MergedChannels);
+    till.start(QStringLiteral("sh"), {QStringLiteral("-c"), loop, QStringLiteral("sh"), sqlite3,
+                                      open, written, row, branchFile(), script});
+    ASSERT_TRUE(till.waitForStarted(10000));
+    // The queue worked off, then idle ticks while the till goes on.
+    QElapsedTimer t;
+    t.start();
+    while (!till.waitForFinished(10) && t.elapsed() < 60000 && proc.state() != QProcess::NotRunning)
+        proc.waitForReadyRead(10);
+    if (till.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(till.waitForFinished(30000));
+    }
+    EXPECT_EQ(till.exitCode(), 0) << till.readAll().toStdString();
+    proc.terminate();
+    finish();
+    EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("written over"))) << err.toStdString();
+    EXPECT_EQ(done(), kRows);
+    EXPECT_TRUE(logsAside(branchFile()).isEmpty());
+    reopenBranch();
+    EXPECT_EQ(site->count(Role::Branch, "SvrTrigApplied", "Status = '9'"), kRows);
+    EXPECT_EQ(site->scalar(Role::Branch, "SELECT Intransit FROM STKBalance"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tills, TillBeside,
+                         ::testing::Values(TillCase{"Passive", "PASSIVE", false},
+                                           TillCase{"Full", "FULL", false},
+                                           TillCase{"Restart", "RESTART", false},
+                                           TillCase{"Truncate", "TRUNCATE", false},
+                                           TillCase{"OpensAndClosesPassive", "PASSIVE", true}),
+                         [](const ::testing::TestParamInfo<TillCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // A backup restored into the running file through the engine between two ticks (an ordinary
 // transaction, which no sign of the file shows): the server's record of applied rows went back,
 // and it stops for an operator at its next tick before it writes anything more, saying what head

@@ -28,9 +28,10 @@
 namespace {
 
 enum class Change {
-    Touched,                // only its time moved
-    TruncatedToItsSize,     // `truncate -s <its size>`
-    TillCheckpointPartWay,  // a till's checkpoint caught between its mark and its end
+    Touched,                          // only its time moved
+    TruncatedToItsSize,               // `truncate -s <its size>`
+    TillCheckpointPartWay,            // a till's checkpoint caught between its mark and its end
+    TillWritesBackBetweenItsCommits,  // the log begun again, written back, begun again
     CopyAfterTillsCheckpoint,
     CopyOfItsSizeAfterTillsCheckpoint,  // rows changed in place: the file's size kept
     CopyAfterTillsTruncatingCheckpoint,
@@ -153,6 +154,21 @@ TEST_P(FileSigns, TheServerGoesOnOnlyWhereTheFileIsShownItsOwn) {
             index.word(128) = index.word(96);  // as the checkpoint would have left it, done
             break;
         }
+        case Change::TillWritesBackBetweenItsCommits:
+            // A connection of its own: the read of the copy above let the first one's locks go,
+            // which the server's keep.
+            server->disconnect();
+            server = testsupport::openSqliteFile(dir.path(), QStringLiteral("branch"));
+            addRows(*server, 5);
+            rowsBefore += 5;
+            server->select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            server->execute(QStringLiteral("SELECT 1"));  // seen written back whole
+            ASSERT_NO_FATAL_FAILURE(
+                till(QStringLiteral("INSERT INTO Items (Body) VALUES (randomblob(3000)); "
+                                    "PRAGMA wal_checkpoint(PASSIVE); "
+                                    "INSERT INTO Items (Body) VALUES (randomblob(3000));")));
+            rowsBefore += 2;
+            break;
         case Change::CopyAfterTillsCheckpoint:
             ASSERT_NO_FATAL_FAILURE(till(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")));
             ASSERT_NO_FATAL_FAILURE(put(file(), copy));
@@ -271,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"Touched", Change::Touched, Outcome::GoesOn},
         SignCase{"TruncatedToItsSize", Change::TruncatedToItsSize, Outcome::GoesOn},
         SignCase{"TillCheckpointPartWay", Change::TillCheckpointPartWay, Outcome::GoesOn},
+        SignCase{"TillWritesBackBetweenItsCommits", Change::TillWritesBackBetweenItsCommits,
+                 Outcome::GoesOn},
         SignCase{"CopyAfterTillsCheckpoint", Change::CopyAfterTillsCheckpoint,
                  Outcome::WrittenOver},
         SignCase{"CopyOfItsSizeAfterTillsCheckpoint", Change::CopyOfItsSizeAfterTillsCheckpoint,

@@ -77,13 +77,15 @@ class FileWatch {
         }
         // A checkpoint may have written the file between this look and `now`: commits alone
         // write the log, never the file. A log written back whole is begun again by its next
-        // writer before it writes, so one begun again since, with nothing written back of it
-        // yet, was not written to the file since; an empty log may grow and be written back
-        // before it begins again.
+        // writer before it writes, its first salt one on, so one begun again once since, with
+        // nothing written back of it yet, was not written to the file since; begun again more
+        // often (a till's commits around its checkpoints), the logs between were written back.
+        // An empty log may grow and be written back before it begins again.
         bool checkpointBefore(const Marks& now) const {
             if (!known || !now.known || running() || now.running()) return true;
             if (salt1 == now.salt1 && salt2 == now.salt2) return backfilled != now.backfilled;
-            return frames == 0 || backfilled != frames || now.backfilled != 0;
+            return frames == 0 || backfilled != frames || now.backfilled != 0 ||
+                   now.salt1 != salt1 + 1;
         }
         bool running() const { return !known || attempted != backfilled; }
     };
