@@ -398,7 +398,10 @@ int sta_PurgePiece(db::DbConnection& branch, const QString& today) {
     if (!day.isValid()) return 0;
     const QString expired = QStringLiteral(" FROM SvrTrigApplied WHERE AppliedDate < ") +
                             quote(SqlValues::date(day.addDays(-qMax(1, sta_RetentionDays)))) +
-                            QStringLiteral(" AND WrittenBack = 'Y'");
+                            QStringLiteral(" AND WrittenBack = 'Y'") +
+                            // The highest record stays: the server's own upkeep never takes
+                            // the highest row back, so a lower highest is a restore.
+                            QStringLiteral(" AND RecID < (SELECT MAX(RecID) FROM SvrTrigApplied)");
     // The piece is read first, then removed by its RecIDs: the one form every engine takes.
     db::DbQuery q(&branch, QStringLiteral("applied"));
     openRead(q, QStringLiteral("SELECT TOP (%1) RecID").arg(kPiece) + expired);

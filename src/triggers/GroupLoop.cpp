@@ -50,6 +50,17 @@ void logHandledAgain(std::size_t rows, const QString& why) {
 }
 
 // Rolls the branch group back; a failure to do so changes nothing of what follows.
+// The highest head-office row the branch holds a record of; -1 where the branch does not tell.
+qint64 highestRecord(db::DbConnection& c) {
+    try {
+        const db::DbResult r = c.select(QStringLiteral("SELECT MAX(RecID) FROM SvrTrigApplied"));
+        if (r.rows.empty() || r.rows.at(0).empty()) return -1;
+        return r.rows.at(0).at(0).integer;
+    } catch (const db::EDatabaseError&) {
+        return -1;
+    }
+}
+
 void rollBackGroup(db::DbConnection& c) {
     AppliedRows::ar_GroupEnded(false);
     try {
@@ -83,6 +94,8 @@ class GroupLoop {
           m_limit(qMax(1, limits.rows)),
           m_millis(limits.millis) {}
     void run();
+    // After the last group: the record still holds what the tick committed.
+    void checkRecordStands();
 
   private:
     bool handleNext(int i);
@@ -106,6 +119,11 @@ class GroupLoop {
     std::vector<Pending> m_group;  // the open group's rows, their outcomes waiting for its commit
     GroupMarks m_marks;
     QElapsedTimer m_since;  // since the open group began
+    // The highest row recorded at the branch as this tick's last group committed it, or as the
+    // tick began (-1: not known). Between two of the server's groups nothing of the server's
+    // removes a record, so a lower highest at the next group is a backup restored into the
+    // branch file part way through the tick.
+    qint64 m_recordHighest = sc_RecordHighestAtStart();
 };
 
 void GroupLoop::run() {
@@ -162,7 +180,20 @@ bool GroupLoop::beginGroup() {
         return false;
     }
     m_marks = {};
+    if (m_recordHighest >= 0) {
+        const qint64 now = highestRecord(m_branch);
+        if (now >= 0 && now < m_recordHighest) {
+            rollBackGroup(m_branch);
+            sc_RecordWentBack(m_recordHighest, now);
+        }
+    }
     return true;
+}
+
+void GroupLoop::checkRecordStands() {
+    if (m_recordHighest < 0) return;
+    const qint64 now = highestRecord(m_branch);
+    if (now >= 0 && now < m_recordHighest) sc_RecordWentBack(m_recordHighest, now);
 }
 
 // Commits the group at the branch. Of a group that lost its changes: `why` it did, and `cause`,
@@ -179,8 +210,11 @@ Commit GroupLoop::commit(QString* why, QString* cause) {
     } else {
         const db::FaultWatch watch;
         try {
+            const qint64 highest = highestRecord(m_branch);
             m_branch.commitGroup();
             AppliedRows::ar_GroupEnded(true);
+            m_recordHighest = highest;
+            sc_RecordCommitted(highest);
             return Commit::Done;
         } catch (const db::EDatabaseError& e) {
             if (e.isConnectionFault() || watch.seen()) {
@@ -442,7 +476,9 @@ void sc_ProcessTriggers() {
     const GroupGuard unfinishedGroup(branch);
     const int total = rows.recordCount();
     if (!AppliedRows::ar_BeginQueue(rows, branch)) return;
-    GroupLoop(rows, branch, total, g_limits).run();
+    GroupLoop loop(rows, branch, total, g_limits);
+    loop.run();
+    loop.checkRecordStands();
     // Head office holds the last rows' outcomes: the retention may remove their records.
     AppliedRows::ar_MarkWritten(branch);
     AppliedRows::ar_EndQueue();

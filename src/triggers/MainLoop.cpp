@@ -44,6 +44,8 @@ struct RecordState {
     qint64 rows = 0, highest = 0;
 };
 RecordState g_record;
+RecordState g_recordAtStart;    // as the tick found it, once it was found as the last tick left it
+qint64 g_recordCommitted = -1;  // the highest row recorded as the tick's last group committed
 
 RecordState recordNow() {
     RecordState r;
@@ -65,7 +67,11 @@ RecordState recordNow() {
 void keepRecord() {
     const RecordState now = recordNow();
     const RecordState was = std::exchange(g_record, RecordState{});
-    if (!was.known || !now.known || (now.rows >= was.rows && now.highest >= was.highest)) return;
+    g_recordAtStart = {};
+    if (!was.known || !now.known || (now.rows >= was.rows && now.highest >= was.highest)) {
+        g_recordAtStart = now;
+        return;
+    }
     g_mustStop = true;
     g_needsOperator = true;
     g_kept = false;
@@ -79,6 +85,18 @@ void keepRecord() {
             .arg(was.highest)
             .arg(now.rows)
             .arg(now.highest));
+}
+
+// The record as the tick leaves it, for the next tick to compare with. The server's upkeep may
+// have removed old records since its last group, never the highest: a lower highest than that
+// group committed is a backup restored as the tick ended.
+void leaveRecord() {
+    g_record = recordNow();
+    const qint64 committed = std::exchange(g_recordCommitted, -1);
+    if (g_record.known && committed >= 0 && g_record.highest < committed) {
+        const qint64 now = std::exchange(g_record, RecordState{}).highest;
+        sc_RecordWentBack(committed, now);
+    }
 }
 
 // A key as the data compares it, trailing blanks and case aside: "002" and "002 " are one
@@ -177,7 +195,8 @@ bool sc_StopNeedsOperator() { return g_mustStop && g_needsOperator; }
 
 void sc_ResetTicks() {
     sc_ReleaseBranchLock();
-    g_record = {};
+    g_record = g_recordAtStart = {};
+    g_recordCommitted = -1;
     g_mustStop = false;
     g_needsOperator = false;
     AppliedRows::ar_ForgetUpkeep();
@@ -186,7 +205,28 @@ void sc_ResetTicks() {
     g_badInterval.clear();
 }
 
-void sc_ForgetAppliedRecord() { g_record = {}; }
+void sc_ForgetAppliedRecord() {
+    g_record = g_recordAtStart = {};
+    g_recordCommitted = -1;
+}
+
+void sc_RecordCommitted(qint64 highest) { g_recordCommitted = highest; }
+
+qint64 sc_RecordHighestAtStart() { return g_recordAtStart.known ? g_recordAtStart.highest : -1; }
+
+void sc_RecordWentBack(qint64 was, qint64 now) {
+    g_mustStop = true;
+    g_needsOperator = true;
+    g_kept = false;
+    throw ERecordWentBack(
+        QStringLiteral("The branch's record of applied trigger rows went back while the tick "
+                       "worked its rows (up to head office's row %1, now up to %2): a backup was "
+                       "restored into the branch database. Head office's rows processed \"9\" "
+                       "since that backup are not in the branch: the server stops until an "
+                       "operator sets them back to \"0\"")
+            .arg(was)
+            .arg(now));
+}
 
 bool sc_ConnectionsKept() { return g_kept; }
 
@@ -288,12 +328,12 @@ void mainTick() {
              {&vData->VPN, &vData->RemoteVPN, &vData->VorelanCommon, &vData->PosDailyStats})
             c->disconnect();
         stopForBranchFile();
-        g_record = recordNow();
+        leaveRecord();
         g_kept = true;
         return;
     }
     stopForBranchFile();
-    g_record = recordNow();
+    leaveRecord();
     vData->CloseALLDatabases(QStringLiteral("Y"));
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/db/DbError.h"
+
 // The work of one main-timer tick, apart from the timer itself (the window owns that).
 namespace SysControl {
 
@@ -42,6 +44,19 @@ void sc_ReleaseBranchLock();
 // back after it. So it must when the branch's record of applied rows went back since its last
 // tick (a backup restored into the branch file): exit 3, before the tick writes anything.
 bool sc_MustStop();
+// The highest head-office row the branch held a record of as this tick began (-1: not known).
+qint64 sc_RecordHighestAtStart();
+// The highest row recorded at the branch as a group of the tick committed.
+void sc_RecordCommitted(qint64 highest);
+// A stop the tick meets as it works its rows: it ends the tick as it is, for the server to stop.
+class ERecordWentBack : public db::EDatabaseError {
+  public:
+    using db::EDatabaseError::EDatabaseError;
+};
+// The branch's record of applied rows went back while the tick worked its rows (its highest row
+// `was` at a group's commit, `now` after it): a backup restored into the branch file part way
+// through the tick. The server stops for an operator, and the tick ends at once.
+[[noreturn]] void sc_RecordWentBack(qint64 was, qint64 now);
 // The stop is one only an operator can mend: the branch file damaged, written over (its log set
 // aside, whose rows only an operator can place) or restored from a backup.
 bool sc_StopNeedsOperator();

@@ -90,6 +90,9 @@ void sc_ReadTriggers() {
         // Not the queue's fault: the tick ends here, and the server stops.
         vData->rQryTrig.close();
         throw;
+    } catch (const ERecordWentBack&) {
+        vData->rQryTrig.close();
+        throw;
     } catch (const std::exception& e) {
         readError(db::messageOf(e));
     }

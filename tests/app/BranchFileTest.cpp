@@ -85,6 +85,13 @@ class BranchFile : public apptest::ProgramSite {
         EXPECT_EQ(proc.exitCode(), 0) << err.toStdString();
     }
     int done() { return site->count(Role::HQ, "SvrTrig", "Status = '9'"); }
+    // Lets the program work until head office holds `rows` rows done (or 30 s passed).
+    int workUntilDone(int rows) {
+        QElapsedTimer t;
+        t.start();
+        while (done() < rows && t.elapsed() < 30000) proc.waitForReadyRead(5);
+        return done();
+    }
 };
 
 enum class Loss { Replaced, Renamed, CopiedOver };
@@ -440,6 +447,13 @@ bool shell(const QString& file, const QStringList& commands, QString* err) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// A backup restored into a running file through the engine (an ordinary transaction), as an
+// operator would with the sqlite3 shell.
+bool restoreInto(const QString& file, const QString& backup, QString* err) {
+    return shell(file, {QStringLiteral(".timeout 20000"), QStringLiteral(".restore ") + backup},
+                 err);
+}
+
 QStringList logsAside(const QString& file) {
     return QDir(QFileInfo(file).absolutePath())
         .entryList({QFileInfo(file).fileName() + QStringLiteral("-wal.overwritten-*")});
@@ -565,18 +579,12 @@ TEST_F(BranchFile, ABackupRestoredThroughTheEngineStopsTheServerForAnOperator) {
     QString why;
     if (!shell(backup, {QStringLiteral("SELECT 1")}, &why)) GTEST_SKIP() << "no sqlite3 shell";
     start();
-    QElapsedTimer t;
-    t.start();
-    while (done() < kRows && t.elapsed() < 30000) proc.waitForReadyRead(20);
-    ASSERT_EQ(done(), kRows);
+    ASSERT_EQ(workUntilDone(kRows), kRows);
     // Idle now: the tick that found the queue empty ends within milliseconds, the next one
     // comes a second later.
     ASSERT_NO_FATAL_FAILURE(waitFor(QStringLiteral("NO RECORDS TO PROCESS..")));
     QThread::msleep(200);
-    ASSERT_TRUE(shell(branchFile(),
-                      {QStringLiteral(".timeout 20000"), QStringLiteral(".restore ") + backup},
-                      &why))
-        << why.toStdString();
+    ASSERT_TRUE(restoreInto(branchFile(), backup, &why)) << why.toStdString();
     site->exec(Role::HQ,
                "INSERT INTO SvrTrig (Status, CO, Branch, TxTp, DocNo) VALUES ('0', '01', '002', "
                "'STKIBA', 1)");
@@ -587,6 +595,32 @@ TEST_F(BranchFile, ABackupRestoredThroughTheEngineStopsTheServerForAnOperator) {
               1)
         << err.toStdString();
     EXPECT_EQ(site->count(Role::HQ, "SvrTrig", "Status = '0'"), 1);
+    const qsizetype stop = out.indexOf(QStringLiteral("record of applied trigger rows went back"));
+    EXPECT_GE(stop, 0) << out.toStdString();
+    EXPECT_EQ(out.indexOf(QStringLiteral("Processing :"), stop), -1);
+}
+
+// A backup restored into the running file through the engine while the server works the
+// backlog (between two of its groups): the next group finds the record of applied rows gone back
+// and the server stops for an operator before it writes anything more. The rows head office holds
+// "9" that the branch has no record of are at most the group committed just before the restore.
+TEST_F(BranchFile, ABackupRestoredWhileTheServerWorksItsRowsStopsItForAnOperator) {
+    const QString backup = site->folder() + QStringLiteral("/backup.db");
+    ASSERT_TRUE(QFile::copy(branchFile(), backup));
+    QString why;
+    if (!shell(backup, {QStringLiteral("SELECT 1")}, &why)) GTEST_SKIP() << "no sqlite3 shell";
+    start();
+    ASSERT_GE(workUntilDone(100), 100);
+    ASSERT_TRUE(restoreInto(branchFile(), backup, &why)) << why.toStdString();
+    const int doneAtRestore = done();
+    finish();
+    if (doneAtRestore == kRows) GTEST_SKIP() << "the backlog was worked off before the restore";
+    EXPECT_EQ(proc.exitCode(), AppControl::kOperatorMustMend) << err.toStdString();
+    // At the next group, or at the next tick where the restore came as one ended.
+    EXPECT_EQ(err.count(QStringLiteral("The branch's record of applied trigger rows went back")), 1)
+        << err.toStdString();
+    EXPECT_LE(done(), doneAtRestore + SysControl::kGroupRowsDefault);
+    EXPECT_LT(done(), kRows);
     const qsizetype stop = out.indexOf(QStringLiteral("record of applied trigger rows went back"));
     EXPECT_GE(stop, 0) << out.toStdString();
     EXPECT_EQ(out.indexOf(QStringLiteral("Processing :"), stop), -1);

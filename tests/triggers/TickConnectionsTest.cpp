@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/DataUMod.h"
+#include "data/SvrTrigApplied.h"
 #include "data/SysVoz.h"
 #include "platform/db/DbError.h"
 #include "support/TestSite.h"
@@ -110,3 +111,27 @@ TEST_F(TickConnections, AStopDuringABacklogClosesTheConnections) {
 }
 
 }  // namespace
+
+// Every record of the branch is past its retention and marked, the highest among them too, and
+// the tick's row has a lower head-office number (an earlier row set waiting again): the tick's
+// upkeep removes the old records but the highest, so the record does not go back by the
+// server's own doing, and the server goes on.
+TEST_F(TickConnections, TheUpkeepKeepsTheHighestRecordSoTheServerGoesOn) {
+    sc_SetHandler("stkms_Process", [] { return true; });
+    SvrTrigApplied::sta_ForgetPurge();  // the day's removal is still to come
+    for (int id : {900001, 900002, 900003})
+        site.exec(Role::Branch,
+                  QString("INSERT INTO SvrTrigApplied (RecID, TxTp, Status, AppliedDate, "
+                          "WrittenBack) VALUES (%1, 'STKMS', '9', '2020/01/01', 'Y')")
+                      .arg(id));
+    queue(1);
+    ASSERT_NO_THROW(sc_MainTick());
+    EXPECT_FALSE(sc_MustStop());
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID > 900000"), 1);
+    EXPECT_EQ(site.count(Role::Branch, "SvrTrigApplied", "RecID = 900003"), 1);
+    queue(1);
+    ASSERT_NO_THROW(sc_MainTick());
+    EXPECT_FALSE(sc_MustStop());
+    EXPECT_EQ(waiting(), 0);
+}
